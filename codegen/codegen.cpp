@@ -1,0 +1,17 @@
+#include "codegen/codegen.h"
+
+namespace codegen {
+
+common::Result<Target, std::string> target_from_str(std::string_view t) {
+  if (t == "x86_64" || t == "x86-64" || t == "x86_64-linux-gnu") return Target::X86_64;
+  if (t == "riscv64" || t == "riscv64gc" || t == "riscv64-linux-gnu") return Target::Riscv64;
+  if (t == "aarch64" || t == "arm64" || t == "aarch64-linux-gnu") return Target::Aarch64;
+  return common::err("unsupported target: " + std::string(t));
+}
+
+common::Res<std::string> generate(const ::ir::ir::Module&, Target target) {
+  const char* name = target == Target::X86_64 ? "x86_64" : target == Target::Riscv64 ? "riscv64" : "aarch64";
+  return common::err(common::Error::codegen(std::string("code generation for ") + name + " is not built yet"));
+}
+
+}  // namespace codegen

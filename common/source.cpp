@@ -1,0 +1,32 @@
+#include "common/source.h"
+
+namespace common::source {
+
+std::optional<std::string_view> SourceFile::line_content(uint32_t line) const {
+  if (line == 0 || line > line_starts.size()) return std::nullopt;
+  size_t begin = line_starts[line - 1];
+  size_t end = line < line_starts.size() ? line_starts[line] : content.size();
+  std::string_view text(content.data() + begin, end - begin);
+  while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
+  return text;
+}
+
+span::FileId SourceMap::add_file(const std::string& name, std::string content) {
+  span::FileId id(next_id++);
+  SourceFile file;
+  file.name = name;
+  file.content = std::move(content);
+  file.id = id;
+  file.line_starts.push_back(0);
+  for (size_t i = 0; i < file.content.size(); ++i)
+    if (file.content[i] == '\n') file.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  files.insert_or_assign(id, std::move(file));
+  return id;
+}
+
+const SourceFile* SourceMap::get_file(span::FileId id) const {
+  auto it = files.find(id);
+  return it == files.end() ? nullptr : &it->second;
+}
+
+}  // namespace common::source

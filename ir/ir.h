@@ -1,0 +1,8 @@
+// The IR data model.
+#pragma once
+
+namespace ir::ir {
+
+struct Module {};
+
+}  // namespace ir::ir

@@ -1,0 +1,4 @@
+// Token kinds of the C lexer.
+#pragma once
+
+namespace lexer::token {}

@@ -1,0 +1,7 @@
+#include "opt/opt.h"
+
+namespace opt {
+
+common::Res<void> optimize(::ir::ir::Module&) { return {}; }
+
+}  // namespace opt
