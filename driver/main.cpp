@@ -1,6 +1,430 @@
-#include <cstdio>
+// vorn's entry point: the command line, the stages in order, and the outputs.
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
-int main() {
-  std::fputs("vorn: the driver is not built yet\n", stderr);
-  return 1;
+#include <cerrno>
+#include <csignal>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "ast/ast.h"
+#include "as/aarch64/assemble.h"
+#include "as/assemble.h"
+#include "as/riscv64/assemble.h"
+#include "codegen/codegen.h"
+#include "common/diagnostic.h"
+#include "common/error.h"
+#include "common/fs.h"
+#include "common/source.h"
+#include "driver/linker.h"
+#include "ir/builder.h"
+#include "ir/printer.h"
+#include "opt/opt.h"
+#include "parser/parser.h"
+#include "preprocessor/preprocessor.h"
+#include "sema/checker.h"
+
+namespace {
+
+struct Args {
+  std::string input;
+  std::string output = "a.out";
+  std::vector<std::string> include_dirs;
+  std::string target = "x86_64";
+  std::vector<std::string> library_dirs;
+  std::vector<std::string> linker_args;
+  std::optional<std::string> linker;
+  uint32_t opt_level = 1;
+  bool emit_asm = false;
+  bool emit_ir = false;
+  bool parse_only = false;
+  bool preprocess_only = false;
+  bool verbose = false;
+  bool compile_only = false;
+  std::optional<bool> static_link;
+};
+
+constexpr const char* kUsage =
+    "Usage: vorn [OPTIONS] <INPUT>\n"
+    "\n"
+    "Arguments:\n"
+    "  <INPUT>        Input C source file\n"
+    "\n"
+    "Options:\n"
+    "  -o <FILE>      Output file [default: a.out]\n"
+    "  -c             Compile and assemble only (produce .o)\n"
+    "  -S             Emit assembly instead of executable\n"
+    "  --emit-ir      Emit IR instead of executable\n"
+    "  --parse-only   Only run preprocessor and parser\n"
+    "  -E             Run preprocessor only\n"
+    "  -I <DIR>       Include path (can be repeated)\n"
+    "  -L <DIR>       Library search path (can be repeated)\n"
+    "  -O<N>          Optimization level [default: 1]\n"
+    "  --target <T>   Target architecture [default: x86_64]\n"
+    "                 Values: x86_64, riscv64, aarch64\n"
+    "  -static        Link statically\n"
+    "  -Wl,<opts>     Pass comma-separated options to the linker\n"
+    "  -fuse-ld=<LD>  Use linker <LD> (e.g., lld, gold, mold)\n"
+    "  -v, --verbose  Verbose output\n"
+    "  -h, --help     Print help\n";
+
+// What parsing the command line gives: the arguments, a request for help, or
+// an error message.
+struct Parsed {
+  enum class Kind { Args, Help, Error } kind = Kind::Args;
+  Args args;
+  std::string error;
+};
+
+std::string usage_error(const std::string& message) {
+  return "vorn: " + message + "\nUsage: vorn [OPTIONS] <INPUT>\nTry 'vorn --help' for more information.";
+}
+
+bool starts_with(std::string_view s, std::string_view p) { return s.substr(0, p.size()) == p; }
+
+// An optional '+', then one or more digits, at most 2^32 - 1.
+std::optional<uint32_t> parse_u32(std::string_view s) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return std::nullopt;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (c < '0' || c > '9') return std::nullopt;
+    v = v * 10 + static_cast<uint64_t>(c - '0');
+    if (v > 0xFFFFFFFFull) return std::nullopt;
+  }
+  return static_cast<uint32_t>(v);
+}
+
+Parsed parse_args(int argc, char** argv) {
+  Parsed p;
+  Args& a = p.args;
+  bool have_input = false;
+  auto fail = [&](const std::string& m) {
+    p.kind = Parsed::Kind::Error;
+    p.error = usage_error(m);
+    return p;
+  };
+  for (int i = 1; i < argc; ++i) {
+    std::string arg = argv[i];
+    if (!common::fs::is_valid_utf8(arg)) return fail("invalid UTF-8 in argument");
+    auto value = [&](const char* what, auto&& store) -> bool {
+      if (i + 1 >= argc) return false;
+      std::string v = argv[++i];
+      store(std::move(v));
+      return true;
+    };
+    if (arg == "-o") {
+      if (!value("-o", [&](std::string v) { a.output = std::move(v); })) return fail("-o requires an argument");
+      if (!common::fs::is_valid_utf8(a.output)) return fail("invalid UTF-8 in argument");
+    } else if (arg == "--target") {
+      if (!value("--target", [&](std::string v) { a.target = std::move(v); }))
+        return fail("--target requires an argument");
+      if (!common::fs::is_valid_utf8(a.target)) return fail("invalid UTF-8 in argument");
+    } else if (arg == "-I") {
+      if (!value("-I", [&](std::string v) { a.include_dirs.push_back(std::move(v)); }))
+        return fail("-I requires an argument");
+      if (!common::fs::is_valid_utf8(a.include_dirs.back())) return fail("invalid UTF-8 in argument");
+    } else if (arg == "-L") {
+      if (!value("-L", [&](std::string v) { a.library_dirs.push_back(std::move(v)); }))
+        return fail("-L requires an argument");
+      if (!common::fs::is_valid_utf8(a.library_dirs.back())) return fail("invalid UTF-8 in argument");
+    } else if (arg == "-c") {
+      a.compile_only = true;
+    } else if (arg == "-S") {
+      a.emit_asm = true;
+    } else if (arg == "-E") {
+      a.preprocess_only = true;
+    } else if (arg == "--emit-ir") {
+      a.emit_ir = true;
+    } else if (arg == "--parse-only") {
+      a.parse_only = true;
+    } else if (arg == "-v" || arg == "--verbose") {
+      a.verbose = true;
+    } else if (arg == "-static") {
+      a.static_link = true;
+    } else if (arg == "-h" || arg == "--help") {
+      p.kind = Parsed::Kind::Help;
+      return p;
+    } else if (starts_with(arg, "-fuse-ld=")) {
+      a.linker = arg.substr(9);
+    } else if (starts_with(arg, "-O")) {
+      auto level = parse_u32(std::string_view(arg).substr(2));
+      if (!level) return fail("invalid optimization level: " + arg);
+      a.opt_level = *level;
+    } else if (starts_with(arg, "-I") && arg.size() > 2) {
+      a.include_dirs.push_back(arg.substr(2));
+    } else if (starts_with(arg, "-L") && arg.size() > 2) {
+      a.library_dirs.push_back(arg.substr(2));
+    } else if (starts_with(arg, "-Wl,")) {
+      if (arg == "-Wl,") return fail("-Wl, requires at least one option");
+      std::string rest = arg.substr(4);
+      size_t start = 0;
+      for (;;) {
+        size_t comma = rest.find(',', start);
+        if (comma == std::string::npos) {
+          a.linker_args.push_back(rest.substr(start));
+          break;
+        }
+        a.linker_args.push_back(rest.substr(start, comma - start));
+        start = comma + 1;
+      }
+    } else if (starts_with(arg, "-")) {
+      return fail("unknown option: " + arg);
+    } else {
+      if (have_input) return fail("multiple input files not supported");
+      a.input = arg;
+      have_input = true;
+    }
+  }
+  if (!have_input) return fail("no input file specified");
+  return p;
+}
+
+// The directory part of a path: everything before the last '/', "" for a
+// bare name, "/" for a file in the root.
+std::string parent_dir(const std::string& path) {
+  size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return "";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
+}
+
+// prog.c -> prog.<ext>, next to the input; a leading dot is not an extension.
+std::string derived_name(const std::string& input, const std::string& ext) {
+  size_t comp = input.rfind('/');
+  comp = comp == std::string::npos ? 0 : comp + 1;
+  size_t dot = input.rfind('.');
+  if (dot != std::string::npos && dot > comp) return input.substr(0, dot) + "." + ext;
+  return input + "." + ext;
+}
+
+void progress(const Args& a, const std::string& line) {
+  if (!a.verbose) return;
+  std::string text = line + "\n";
+  std::fwrite(text.data(), 1, text.size(), stderr);
+}
+
+// Writes all bytes to an open descriptor; returns 0 or the errno.
+int write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+std::optional<std::string> write_file(const std::string& path, std::string_view data) {
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
+  if (fd < 0) return "failed to write " + path + ": " + common::system_error_text(errno);
+  int e = write_all(fd, data);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) {
+    ::unlink(path.c_str());  // never leave a half-written output behind
+    return "failed to write " + path + ": " + common::system_error_text(e);
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> write_stdout(std::string_view data) {
+  std::fflush(stdout);
+  int e = write_all(STDOUT_FILENO, data);
+  if (e != 0) return "failed to write standard output: " + common::system_error_text(e);
+  return std::nullopt;
+}
+
+// An output that names the input file itself would destroy the source.
+std::optional<std::string> check_not_input(const std::string& input, const std::string& output) {
+  struct stat in_st, out_st;
+  if (::stat(input.c_str(), &in_st) != 0 || ::stat(output.c_str(), &out_st) != 0) return std::nullopt;
+  if (in_st.st_dev == out_st.st_dev && in_st.st_ino == out_st.st_ino)
+    return "output file " + output + " is the input file";
+  return std::nullopt;
+}
+
+std::optional<std::string> write_output(const Args& a, const std::string& path, std::string_view data) {
+  if (auto e = check_not_input(a.input, path)) return e;
+  return write_file(path, data);
+}
+
+// A fresh object file in the temporary directory, removed when it goes out of
+// scope, whatever happened in between.
+class TempObject {
+ public:
+  ~TempObject() {
+    if (!path_.empty()) ::unlink(path_.c_str());
+  }
+  // Creates the file exclusively and writes the bytes; returns an error message.
+  std::optional<std::string> create(std::string_view bytes) {
+    const char* dir = std::getenv("TMPDIR");
+    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/vorn-XXXXXX.o";
+    std::vector<char> buf(tmpl.begin(), tmpl.end());
+    buf.push_back('\0');
+    int fd = ::mkstemps(buf.data(), 2);
+    if (fd < 0) return "failed to write " + tmpl + ": " + common::system_error_text(errno);
+    path_ = buf.data();
+    int e = write_all(fd, bytes);
+    if (::close(fd) != 0 && e == 0) e = errno;
+    if (e != 0) return "failed to write " + path_ + ": " + common::system_error_text(e);
+    return std::nullopt;
+  }
+  const std::string& path() const { return path_; }
+
+ private:
+  std::string path_;
+};
+
+using RunResult = common::Result<void, std::string>;
+
+RunResult fail(std::string m) { return common::err(std::move(m)); }
+
+RunResult compilation_failed(const common::diagnostic::DiagnosticEmitter& diag,
+                             const common::source::SourceMap& map) {
+  diag.print_diagnostics(map);
+  return fail("compilation failed with " + std::to_string(diag.error_count) + " errors");
+}
+
+RunResult run(int argc, char** argv) {
+  Parsed parsed = parse_args(argc, argv);
+  if (parsed.kind == Parsed::Kind::Help) {
+    std::fputs(kUsage, stderr);
+    return {};
+  }
+  if (parsed.kind == Parsed::Kind::Error) return fail(parsed.error);
+  const Args& a = parsed.args;
+  const bool output_named = a.output != "a.out";
+
+  auto source = common::fs::read_text_file(a.input);
+  if (!source) return fail("failed to read " + a.input + ": " + source.error().text());
+
+  common::source::SourceMap map;
+  common::diagnostic::DiagnosticEmitter diag;
+
+  progress(a, "vorn: compiling " + a.input);
+  progress(a, "vorn: preprocessing...");
+  preprocessor::preprocessor::Preprocessor pp;
+  pp.include_dirs = a.include_dirs;
+  auto text = pp.process(*source, parent_dir(a.input), 0);
+  if (!text) return fail("preprocessing failed: " + text.error());
+
+  if (a.preprocess_only) {
+    auto e = output_named ? write_output(a, a.output, *text) : write_stdout(*text);
+    if (e) return fail(*e);
+    return {};
+  }
+
+  common::span::FileId file_id = map.add_file(a.input, *text);
+
+  progress(a, "vorn: parsing...");
+  auto unit = parser::parse(*text, file_id, diag);
+  if (!unit) return fail("parsing failed: " + unit.error().to_string());
+  if (diag.error_count != 0) return compilation_failed(diag, map);
+
+  if (a.parse_only) {
+    if (auto e = write_stdout("Parsing successful!\n")) return fail(*e);
+    return {};
+  }
+
+  progress(a, "vorn: semantic analysis...");
+  auto checked = sema::analyze(*unit, diag);
+  if (!checked) return fail("semantic analysis failed: " + checked.error().to_string());
+  if (diag.error_count != 0) return compilation_failed(diag, map);
+
+  progress(a, "vorn: generating IR...");
+  auto module = ir::lower(*unit);
+  if (!module) return fail("IR generation failed: " + module.error().to_string());
+
+  if (a.opt_level != 0) {
+    progress(a, "vorn: optimizing IR...");
+    auto optimized = opt::optimize(*module);
+    if (!optimized) return fail("IR optimization failed: " + optimized.error().to_string());
+  }
+
+  if (a.emit_ir) {
+    std::string ir_text = ir::printer::IrPrinter::print_module(*module);
+    auto e = output_named ? write_output(a, a.output, ir_text) : write_stdout(ir_text + "\n");
+    if (e) return fail(*e);
+    return {};
+  }
+
+  auto target = codegen::target_from_str(a.target);
+  if (!target) return fail("vorn: " + target.error());
+
+  progress(a, "vorn: generating " + a.target + " assembly...");
+  auto assembly = codegen::generate(*module, *target);
+  if (!assembly) return fail("code generation failed: " + assembly.error().to_string());
+
+  if (a.emit_asm) {
+    std::string path = output_named ? a.output : derived_name(a.input, "s");
+    if (auto e = write_output(a, path, *assembly)) return fail(*e);
+    progress(a, "vorn: wrote assembly to " + path);
+    return {};
+  }
+
+  progress(a, "vorn: assembling (" + a.target + ")...");
+  common::Result<std::vector<uint8_t>, std::string> object = common::err(std::string());
+  const char* asm_prefix = "assembly failed: ";
+  switch (*target) {
+    case codegen::Target::X86_64: object = as::assemble(*assembly); break;
+    case codegen::Target::Riscv64:
+      object = as::riscv64::assemble::assemble(*assembly);
+      asm_prefix = "riscv64 assembly failed: ";
+      break;
+    case codegen::Target::Aarch64:
+      object = as::aarch64::assemble::assemble(*assembly);
+      asm_prefix = "aarch64 assembly failed: ";
+      break;
+  }
+  if (!object) return fail(asm_prefix + object.error());
+  std::string_view bytes(reinterpret_cast<const char*>(object->data()), object->size());
+
+  if (a.compile_only) {
+    std::string path = output_named ? a.output : derived_name(a.input, "o");
+    if (auto e = write_output(a, path, bytes)) return fail(*e);
+    progress(a, "vorn: wrote object file to " + path);
+    return {};
+  }
+
+  if (auto e = check_not_input(a.input, a.output)) return fail(*e);
+  TempObject temp;
+  if (auto e = temp.create(bytes)) return fail(*e);
+
+  progress(a, "vorn: linking (" + a.target + ")...");
+  linker::LinkOptions lo;
+  lo.linker = a.linker;
+  lo.object = temp.path();
+  lo.output = a.output;
+  lo.library_dirs = a.library_dirs;
+  lo.linker_args = a.linker_args;
+  lo.target = *target;
+  lo.static_link = a.static_link.value_or(*target != codegen::Target::X86_64);
+  lo.verbose = a.verbose;
+  auto linked = linker::link(lo);
+  if (!linked) return fail("linking failed: " + linked.error());
+
+  progress(a, "vorn: wrote executable to " + a.output);
+  return {};
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // A closed standard output must show up as a write error, not kill us.
+  std::signal(SIGPIPE, SIG_IGN);
+  auto result = run(argc, argv);
+  if (!result) {
+    std::string text = result.error() + "\n";
+    std::fwrite(text.data(), 1, text.size(), stderr);
+    return 1;
+  }
+  return 0;
 }
