@@ -1,1 +1,104 @@
 #include "lexer/token.h"
+
+#include <array>
+#include <unordered_map>
+
+#include "lexer/format.h"
+
+namespace lexer::token {
+
+namespace {
+
+constexpr std::array<std::string_view, TokenKind::kCount> kNames = {
+    "IntLiteral", "FloatLiteral", "CharLiteral", "StringLiteral", "Ident",
+    "Auto", "Register", "Static", "Extern", "Typedef", "Void", "Char", "Short", "Int", "Long",
+    "Float", "Double", "Signed", "Unsigned", "Bool", "Const", "Volatile", "Restrict", "Struct",
+    "Union", "Enum", "If", "Else", "Switch", "Case", "Default", "While", "Do", "For", "Break",
+    "Continue", "Goto", "Return", "Sizeof", "Inline",
+    "Plus", "Minus", "Star", "Slash", "Percent", "EqEq", "Ne", "Lt", "Gt", "Le", "Ge", "And", "Or",
+    "Not", "Amp", "Pipe", "Caret", "Tilde", "LtLt", "GtGt", "Eq", "PlusEq", "MinusEq", "StarEq",
+    "SlashEq", "PercentEq", "AmpEq", "PipeEq", "CaretEq", "LtLtEq", "GtGtEq", "PlusPlus",
+    "MinusMinus", "Dot", "Arrow", "Question", "Colon", "Comma", "Semicolon", "LParen", "RParen",
+    "LBracket", "RBracket", "LBrace", "RBrace",
+    "Eof", "Unknown",
+};
+
+// C words of the keyword tags Auto..Inline, in tag order.
+constexpr std::array<std::string_view, TokenKind::Inline - TokenKind::Auto + 1> kKeywords = {
+    "auto", "register", "static", "extern", "typedef", "void", "char", "short", "int", "long",
+    "float", "double", "signed", "unsigned", "_Bool", "const", "volatile", "restrict", "struct",
+    "union", "enum", "if", "else", "switch", "case", "default", "while", "do", "for", "break",
+    "continue", "goto", "return", "sizeof", "inline",
+};
+
+}  // namespace
+
+TokenKind TokenKind::int_literal(int64_t v) {
+  TokenKind k(IntLiteral);
+  k.int_value = v;
+  return k;
+}
+
+TokenKind TokenKind::float_literal(double v) {
+  TokenKind k(FloatLiteral);
+  k.float_value = v;
+  return k;
+}
+
+TokenKind TokenKind::char_literal(char32_t c) {
+  TokenKind k(CharLiteral);
+  k.code_point = c;
+  return k;
+}
+
+TokenKind TokenKind::string_literal(std::string s) {
+  TokenKind k(StringLiteral);
+  k.text = std::move(s);
+  return k;
+}
+
+TokenKind TokenKind::ident(std::string s) {
+  TokenKind k(Ident);
+  k.text = std::move(s);
+  return k;
+}
+
+TokenKind TokenKind::unknown(char32_t c) {
+  TokenKind k(Unknown);
+  k.code_point = c;
+  return k;
+}
+
+std::optional<TokenKind> TokenKind::keyword_from_str(std::string_view word) {
+  static const std::unordered_map<std::string_view, Tag> table = [] {
+    std::unordered_map<std::string_view, Tag> m;
+    for (size_t i = 0; i < kKeywords.size(); ++i) m.emplace(kKeywords[i], static_cast<Tag>(Auto + i));
+    return m;
+  }();
+  auto it = table.find(word);
+  if (it == table.end()) return std::nullopt;
+  return TokenKind(it->second);
+}
+
+std::string_view tag_name(TokenKind::Tag t) { return kNames[t]; }
+
+std::string TokenKind::debug() const {
+  std::string out(tag_name(tag));
+  switch (tag) {
+    case IntLiteral: out += "(" + std::to_string(int_value) + ")"; break;
+    case FloatLiteral: out += "(" + format::float_debug(float_value) + ")"; break;
+    case CharLiteral:
+    case Unknown: out += "(" + format::char_debug(code_point) + ")"; break;
+    case StringLiteral:
+    case Ident: out += "(" + format::string_debug(text) + ")"; break;
+    default: break;
+  }
+  return out;
+}
+
+bool operator==(const TokenKind& a, const TokenKind& b) {
+  return a.tag == b.tag && a.int_value == b.int_value && a.float_value == b.float_value &&
+         a.code_point == b.code_point && a.text == b.text;
+}
+
+}  // namespace lexer::token

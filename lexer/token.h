@@ -1,4 +1,79 @@
-// Token kinds of the C lexer.
+// Token kinds of the C lexer, the keyword lookup and their debug text.
 #pragma once
 
-namespace lexer::token {}
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "common/span.h"
+
+namespace lexer::token {
+
+// A token kind with its payload. `tag` says which kind it is; only the
+// payload field that belongs to the tag is meaningful (the rest stay zero or
+// empty, so equality can compare all of them).
+struct TokenKind {
+  // The order is fixed: a tag's value is its position (0..86).
+  enum Tag : uint8_t {
+    // With payload.
+    IntLiteral,    // int_value
+    FloatLiteral,  // float_value
+    CharLiteral,   // code_point
+    StringLiteral, // text (escapes decoded, no quotes)
+    Ident,         // text
+    // Keywords.
+    Auto, Register, Static, Extern, Typedef, Void, Char, Short, Int, Long, Float, Double, Signed,
+    Unsigned, Bool, Const, Volatile, Restrict, Struct, Union, Enum, If, Else, Switch, Case, Default,
+    While, Do, For, Break, Continue, Goto, Return, Sizeof, Inline,
+    // Punctuators.
+    Plus, Minus, Star, Slash, Percent, EqEq, Ne, Lt, Gt, Le, Ge, And, Or, Not, Amp, Pipe, Caret,
+    Tilde, LtLt, GtGt, Eq, PlusEq, MinusEq, StarEq, SlashEq, PercentEq, AmpEq, PipeEq, CaretEq,
+    LtLtEq, GtGtEq, PlusPlus, MinusMinus, Dot, Arrow, Question, Colon, Comma, Semicolon, LParen,
+    RParen, LBracket, RBracket, LBrace, RBrace,
+    // End of text, and one code point that starts no token (code_point).
+    Eof,
+    Unknown,
+  };
+  static constexpr int kCount = Unknown + 1;
+
+  Tag tag = Eof;
+  int64_t int_value = 0;
+  double float_value = 0.0;
+  char32_t code_point = 0;
+  std::string text;
+
+  TokenKind() = default;
+  // Payload-less kinds convert implicitly: `TokenKind k = TokenKind::Semicolon;`.
+  TokenKind(Tag t) : tag(t) {}
+
+  static TokenKind int_literal(int64_t v);
+  static TokenKind float_literal(double v);
+  static TokenKind char_literal(char32_t c);
+  static TokenKind string_literal(std::string s);
+  static TokenKind ident(std::string s);
+  static TokenKind unknown(char32_t c);
+
+  // The keyword whose C word is exactly `word` (case-sensitive), or nothing.
+  static std::optional<TokenKind> keyword_from_str(std::string_view word);
+
+  bool is(Tag t) const { return tag == t; }
+  bool is_keyword() const { return tag >= Auto && tag <= Inline; }
+
+  // Debug text: "Semicolon", "IntLiteral(42)", "FloatLiteral(1e16)",
+  // "StringLiteral(\"a\\\"b\")", "CharLiteral('\\'')", "Unknown('\\u{b}')".
+  std::string debug() const;
+
+  // Same tag and same payload (floats compare as doubles).
+  friend bool operator==(const TokenKind& a, const TokenKind& b);
+};
+
+// The variant name of a tag: "IntLiteral", "Semicolon", "Eof".
+std::string_view tag_name(TokenKind::Tag t);
+
+struct Token {
+  TokenKind kind;
+  common::span::Span span;
+};
+
+}  // namespace lexer::token

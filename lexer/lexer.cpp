@@ -1,0 +1,266 @@
+#include "lexer/lexer.h"
+
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+#include "common/unicode.h"
+#include "lexer/format.h"
+
+namespace lexer::lexer {
+
+using token::Token;
+using token::TokenKind;
+
+namespace {
+
+bool is_ascii_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_word_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+
+// Digits in `base`, fitting a signed 64-bit value; anything else reads as 0.
+int64_t parse_int(std::string_view digits, int base) {
+  if (digits.empty()) return 0;
+  uint64_t v = 0;
+  for (char c : digits) {
+    int d;
+    if (is_digit(c)) d = c - '0';
+    else if (c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return 0;
+    if (d >= base) return 0;
+    if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return 0;
+    v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
+  }
+  return static_cast<int64_t>(v);
+}
+
+// digits [ "." digits ] [ (e|E) [+|-] digits ], the first part non-empty
+// around the point.
+bool is_decimal_float(std::string_view s) {
+  size_t i = 0, mant = 0;
+  while (i < s.size() && is_digit(s[i])) ++i, ++mant;
+  if (i < s.size() && s[i] == '.') {
+    ++i;
+    while (i < s.size() && is_digit(s[i])) ++i, ++mant;
+  }
+  if (mant == 0) return false;
+  if (i < s.size() && (s[i] == 'e' || s[i] == 'E')) {
+    ++i;
+    if (i < s.size() && (s[i] == '+' || s[i] == '-')) ++i;
+    size_t exp = 0;
+    while (i < s.size() && is_digit(s[i])) ++i, ++exp;
+    if (exp == 0) return false;
+  }
+  return i == s.size();
+}
+
+}  // namespace
+
+std::optional<char32_t> Lexer::peek() const {
+  if (pos >= src.size()) return std::nullopt;
+  char32_t c;
+  common::unicode::decode_utf8(src, pos, c);
+  return c;
+}
+
+std::optional<char32_t> Lexer::advance() {
+  if (pos >= src.size()) return std::nullopt;
+  char32_t c;
+  pos += common::unicode::decode_utf8(src, pos, c);
+  return c;
+}
+
+bool Lexer::eat(char c) {
+  if (pos < src.size() && src[pos] == c) {
+    ++pos;
+    return true;
+  }
+  return false;
+}
+
+void Lexer::skip_trivia() {
+  for (;;) {
+    if (pos >= src.size()) return;
+    char c = src[pos];
+    if (is_ascii_space(static_cast<unsigned char>(c))) {
+      ++pos;
+    } else if (starts_with("//")) {
+      size_t nl = src.find('\n', pos);
+      pos = nl == std::string_view::npos ? src.size() : nl;
+    } else if (starts_with("/*")) {
+      size_t close = src.find("*/", pos + 2);
+      pos = close == std::string_view::npos ? src.size() : close + 2;
+    } else {
+      return;
+    }
+  }
+}
+
+Token Lexer::next_token() {
+  skip_trivia();
+  start = pos;
+  TokenKind kind;
+  if (pos >= src.size()) {
+    kind = TokenKind::Eof;
+  } else {
+    char c = src[pos];
+    if (is_alpha(c) || c == '_') {
+      while (pos < src.size() && is_word_char(src[pos])) ++pos;
+      std::string_view word = src.substr(start, pos - start);
+      auto kw = TokenKind::keyword_from_str(word);
+      kind = kw ? *kw : TokenKind::ident(std::string(word));
+    } else if (is_digit(c)) {
+      kind = read_number();
+    } else if (c == '"') {
+      kind = read_string_literal();
+    } else if (c == '\'') {
+      kind = read_char_literal();
+    } else {
+      kind = read_punct(*advance());
+    }
+  }
+  common::span::Span span(static_cast<uint32_t>(start), static_cast<uint32_t>(pos), file_id);
+  return Token{std::move(kind), span};
+}
+
+TokenKind Lexer::read_number() {
+  bool hex = starts_with("0x") || starts_with("0X");
+  bool floating = false;
+  if (hex) {
+    pos += 2;
+    while (pos < src.size() && is_hex_digit(src[pos])) ++pos;
+  } else {
+    while (pos < src.size()) {
+      char c = src[pos];
+      if (is_digit(c)) {
+        ++pos;
+      } else if (c == 'e' || c == 'E') {
+        ++pos;
+        floating = true;
+        if (pos < src.size() && (src[pos] == '+' || src[pos] == '-')) ++pos;
+      } else if (c == '.' && !floating) {
+        ++pos;
+        floating = true;
+      } else {
+        break;
+      }
+    }
+  }
+  auto is_int_suffix = [](char c) { return c == 'u' || c == 'U' || c == 'l' || c == 'L'; };
+  while (pos < src.size() && is_int_suffix(src[pos])) ++pos;
+  auto is_float_suffix = [](char c) { return c == 'f' || c == 'F' || c == 'l' || c == 'L'; };
+  if (floating && pos < src.size() && is_float_suffix(src[pos])) ++pos;
+
+  std::string_view text = src.substr(start, pos - start);
+  if (floating) {
+    bool single = false;
+    while (!text.empty() && is_float_suffix(text.back())) {
+      single |= text.back() == 'f' || text.back() == 'F';
+      text.remove_suffix(1);
+    }
+    if (!is_decimal_float(text)) return TokenKind::float_literal(0.0);
+    std::string s(text);
+    // strtod/strtof round correctly and give inf or 0 when out of range. An
+    // f suffix rounds straight to single precision, as C's float constants do.
+    double v = single ? static_cast<double>(std::strtof(s.c_str(), nullptr)) : std::strtod(s.c_str(), nullptr);
+    return TokenKind::float_literal(v);
+  }
+  while (!text.empty() && is_int_suffix(text.back())) text.remove_suffix(1);
+  if (hex) return TokenKind::int_literal(parse_int(text.substr(2), 16));
+  if (text.size() > 1 && text[0] == '0') return TokenKind::int_literal(parse_int(text.substr(1), 8));
+  return TokenKind::int_literal(parse_int(text, 10));
+}
+
+char32_t Lexer::read_escape() {
+  auto c = advance();
+  if (!c) return 0;
+  switch (*c) {
+    case 'n': return '\n';
+    case 't': return '\t';
+    case 'r': return '\r';
+    case '0': return 0;
+    default: return *c;
+  }
+}
+
+TokenKind Lexer::read_char_literal() {
+  ++pos;  // opening quote
+  char32_t value = 0;
+  if (auto c = peek()) {
+    if (*c == '\\') {
+      ++pos;
+      value = read_escape();
+    } else if (*c != '\'') {
+      value = *advance();
+    }
+  }
+  eat('\'');
+  return TokenKind::char_literal(value);
+}
+
+TokenKind Lexer::read_string_literal() {
+  ++pos;  // opening quote
+  std::string text;
+  while (pos < src.size()) {
+    char c = src[pos];
+    if (c == '\n') break;
+    if (c == '"') {
+      ++pos;
+      break;
+    }
+    if (c == '\\') {
+      ++pos;
+      if (pos < src.size()) {
+        format::append_utf8(text, read_escape());
+      }
+      continue;
+    }
+    size_t from = pos;
+    advance();
+    text.append(src.substr(from, pos - from));
+  }
+  return TokenKind::string_literal(std::move(text));
+}
+
+TokenKind Lexer::read_punct(char32_t c) {
+  switch (c) {
+    case '+': return eat('+') ? TokenKind::PlusPlus : eat('=') ? TokenKind::PlusEq : TokenKind::Plus;
+    case '-':
+      return eat('-') ? TokenKind::MinusMinus
+             : eat('=') ? TokenKind::MinusEq
+             : eat('>') ? TokenKind::Arrow
+                        : TokenKind::Minus;
+    case '*': return eat('=') ? TokenKind::StarEq : TokenKind::Star;
+    case '/': return eat('=') ? TokenKind::SlashEq : TokenKind::Slash;
+    case '%': return eat('=') ? TokenKind::PercentEq : TokenKind::Percent;
+    case '=': return eat('=') ? TokenKind::EqEq : TokenKind::Eq;
+    case '!': return eat('=') ? TokenKind::Ne : TokenKind::Not;
+    case '<':
+      if (eat('<')) return eat('=') ? TokenKind::LtLtEq : TokenKind::LtLt;
+      return eat('=') ? TokenKind::Le : TokenKind::Lt;
+    case '>':
+      if (eat('>')) return eat('=') ? TokenKind::GtGtEq : TokenKind::GtGt;
+      return eat('=') ? TokenKind::Ge : TokenKind::Gt;
+    case '&': return eat('&') ? TokenKind::And : eat('=') ? TokenKind::AmpEq : TokenKind::Amp;
+    case '|': return eat('|') ? TokenKind::Or : eat('=') ? TokenKind::PipeEq : TokenKind::Pipe;
+    case '^': return eat('=') ? TokenKind::CaretEq : TokenKind::Caret;
+    case '~': return TokenKind::Tilde;
+    case '.': return TokenKind::Dot;
+    case '?': return TokenKind::Question;
+    case ':': return TokenKind::Colon;
+    case ',': return TokenKind::Comma;
+    case ';': return TokenKind::Semicolon;
+    case '(': return TokenKind::LParen;
+    case ')': return TokenKind::RParen;
+    case '[': return TokenKind::LBracket;
+    case ']': return TokenKind::RBracket;
+    case '{': return TokenKind::LBrace;
+    case '}': return TokenKind::RBrace;
+    default: return TokenKind::unknown(c);
+  }
+}
+
+}  // namespace lexer::lexer

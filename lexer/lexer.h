@@ -1,0 +1,40 @@
+// The C lexer: cuts preprocessed text into tokens, one per call. It never
+// fails: unusable text becomes Unknown tokens, bad numbers read as 0.
+#pragma once
+
+#include <cstddef>
+#include <optional>
+#include <string_view>
+
+#include "common/span.h"
+#include "lexer/token.h"
+
+namespace lexer::lexer {
+
+struct Lexer {
+  std::string_view src;  // borrowed for the lexer's lifetime, UTF-8
+  size_t pos = 0;        // cursor, always on a character boundary
+  size_t start = 0;      // where the token being read began
+  common::span::FileId file_id;
+
+  Lexer(std::string_view source, common::span::FileId file) : src(source), file_id(file) {}
+
+  // The character at the cursor, or nothing at the end.
+  std::optional<char32_t> peek() const;
+  // The character at the cursor, moving past it; nothing (and no move) at the end.
+  std::optional<char32_t> advance();
+  // The next token; Eof with an empty span at the end, on every further call too.
+  token::Token next_token();
+
+ private:
+  bool starts_with(std::string_view s) const { return src.substr(pos).starts_with(s); }
+  bool eat(char c);
+  void skip_trivia();
+  token::TokenKind read_number();
+  token::TokenKind read_char_literal();
+  token::TokenKind read_string_literal();
+  token::TokenKind read_punct(char32_t c);
+  char32_t read_escape();
+};
+
+}  // namespace lexer::lexer
