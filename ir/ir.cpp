@@ -1,1 +1,234 @@
 #include "ir/ir.h"
+
+#include <cstring>
+
+namespace ir::ir {
+
+namespace {
+
+uint64_t align_up(uint64_t offset, uint64_t align) { return (offset + align - 1) & ~(align - 1); }
+
+uint64_t max_alignment(const std::vector<IrType>& members) {
+  uint64_t a = 1;
+  for (const IrType& m : members) a = std::max(a, m.alignment());
+  return a;
+}
+
+// Size of a non-array type.
+uint64_t scalar_size(const IrType& t) {
+  switch (t.tag()) {
+    case 0: return 0;  // Void
+    case 1:            // I1
+    case 2: return 1;  // I8
+    case 3: return 2;
+    case 4: return 4;
+    case 5: return 8;
+    case 6: return 4;
+    case 7: return 8;
+    case 8: return 8;  // Ptr
+    case 10: return struct_layout(t.as<IrType::Struct>()->members).first;
+    case 11: return union_layout(t.as<IrType::Union>()->members).first;
+    case 12: return 8;  // Function
+    default: return 0;  // Array is handled by the caller
+  }
+}
+
+bool eq_list(const std::vector<IrType>& a, const std::vector<IrType>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (!a[i].eq(b[i])) return false;
+  return true;
+}
+
+void fmt_list(const std::vector<IrType>& list, std::string& out) {
+  for (std::size_t i = 0; i < list.size(); ++i) {
+    if (i) out += ", ";
+    list[i].fmt(out);
+  }
+}
+
+}  // namespace
+
+uint64_t IrType::size() const {
+  uint64_t factor = 1;
+  const IrType* t = this;
+  while (const Array* a = t->as<Array>()) {
+    factor *= a->count;
+    t = &*a->element;
+  }
+  return scalar_size(*t) * factor;
+}
+
+uint64_t IrType::alignment() const {
+  const IrType* t = this;
+  while (const Array* a = t->as<Array>()) t = &*a->element;
+  switch (t->tag()) {
+    case 0:
+    case 1:
+    case 2: return 1;
+    case 3: return 2;
+    case 4: return 4;
+    case 5: return 8;
+    case 6: return 4;
+    case 7: return 8;
+    case 8: return 8;
+    case 10: return max_alignment(t->as<Struct>()->members);
+    case 11: return max_alignment(t->as<Union>()->members);
+    case 12: return 8;
+    default: return 1;
+  }
+}
+
+unsigned IrType::int_bits() const {
+  switch (tag()) {
+    case 1: return 1;
+    case 2: return 8;
+    case 3: return 16;
+    case 4: return 32;
+    case 5: return 64;
+    default: return 0;
+  }
+}
+
+bool IrType::eq(const IrType& other) const {
+  if (tag() != other.tag()) return false;
+  return std::visit(
+      [&](const auto& a) -> bool {
+        using T = std::decay_t<decltype(a)>;
+        const T& b = std::get<T>(other.v);
+        if constexpr (std::is_same_v<T, Ptr>) {
+          return a.pointee->eq(*b.pointee);
+        } else if constexpr (std::is_same_v<T, Array>) {
+          return a.count == b.count && a.element->eq(*b.element);
+        } else if constexpr (std::is_same_v<T, Struct> || std::is_same_v<T, Union>) {
+          return eq_list(a.members, b.members);
+        } else if constexpr (std::is_same_v<T, Function>) {
+          return a.ret->eq(*b.ret) && eq_list(a.params, b.params);
+        } else {
+          return true;
+        }
+      },
+      v);
+}
+
+void IrType::fmt(std::string& out) const {
+  static const char* const scalar_names[] = {"void", "i1", "i8", "i16", "i32", "i64", "f32", "f64"};
+  if (tag() < 8) {
+    out += scalar_names[tag()];
+    return;
+  }
+  if (const Ptr* p = as<Ptr>()) {
+    p->pointee->fmt(out);
+    out += '*';
+  } else if (const Array* a = as<Array>()) {
+    out += '[';
+    out += std::to_string(a->count);
+    out += " x ";
+    a->element->fmt(out);
+    out += ']';
+  } else if (const Struct* s = as<Struct>()) {
+    out += "{ ";
+    fmt_list(s->members, out);
+    out += " }";
+  } else if (const Union* u = as<Union>()) {
+    out += "union { ";
+    fmt_list(u->members, out);
+    out += " }";
+  } else if (const Function* f = as<Function>()) {
+    f->ret->fmt(out);
+    out += '(';
+    fmt_list(f->params, out);
+    out += ')';
+  }
+}
+
+std::string IrType::text() const {
+  std::string s;
+  fmt(s);
+  return s;
+}
+
+std::pair<uint64_t, std::vector<uint64_t>> struct_layout(const std::vector<IrType>& members) {
+  uint64_t offset = 0;
+  std::vector<uint64_t> offsets;
+  offsets.reserve(members.size());
+  for (const IrType& m : members) {
+    offset = align_up(offset, m.alignment());
+    offsets.push_back(offset);
+    offset += m.size();
+  }
+  return {align_up(offset, max_alignment(members)), std::move(offsets)};
+}
+
+std::pair<uint64_t, std::vector<uint64_t>> union_layout(const std::vector<IrType>& members) {
+  uint64_t largest = 0;
+  for (const IrType& m : members) largest = std::max(largest, m.size());
+  return {align_up(largest, max_alignment(members)), std::vector<uint64_t>(members.size(), 0)};
+}
+
+void Value::fmt(std::string& out) const {
+  out += '%';
+  out += std::to_string(id);
+}
+
+std::string Value::text() const {
+  std::string s;
+  fmt(s);
+  return s;
+}
+
+bool Constant::operator==(const Constant& o) const {
+  if (tag() != o.tag()) return false;
+  if (const Int* a = as<Int>()) return a->value == o.as<Int>()->value;
+  if (const Float* a = as<Float>()) {
+    uint64_t x, y;
+    std::memcpy(&x, &a->value, 8);
+    std::memcpy(&y, &o.as<Float>()->value, 8);
+    return x == y;
+  }
+  return true;
+}
+
+std::optional<int64_t> Operand::as_int() const {
+  if (const Constant* c = std::get_if<Constant>(&v))
+    if (const Constant::Int* i = c->as<Constant::Int>()) return i->value;
+  return std::nullopt;
+}
+
+const char* binop_text(BinOpKind op) {
+  static const char* const names[] = {"add", "sub",  "mul", "sdiv", "udiv", "srem", "urem",
+                                      "and", "or",   "xor", "shl",  "ashr", "lshr"};
+  auto i = static_cast<std::size_t>(op);
+  return i < 13 ? names[i] : "?";
+}
+
+const char* predicate_text(CmpPredicate pred) {
+  static const char* const names[] = {"eq", "ne", "slt", "sle", "sgt", "sge", "ult", "ule", "ugt", "uge"};
+  auto i = static_cast<std::size_t>(pred);
+  return i < 10 ? names[i] : "?";
+}
+
+const char* conversion_text(std::size_t tag) {
+  static const char* const names[] = {"sext", "zext", "trunc", "bitcast", "ptrtoint", "inttoptr", "sitofp", "fptosi"};
+  return tag >= 9 && tag <= 16 ? names[tag - 9] : nullptr;
+}
+
+const IrType* InstructionKind::conversion_type() const {
+  const IrType* r = nullptr;
+  std::visit([&](const auto& x) { if constexpr (requires { x.to_ty; }) r = &x.to_ty; }, v);
+  return r;
+}
+
+const Operand* InstructionKind::conversion_value() const {
+  const Operand* r = nullptr;
+  std::visit([&](const auto& x) { if constexpr (requires { x.to_ty; }) r = &x.value; }, v);
+  return r;
+}
+
+Operand* InstructionKind::conversion_value() {
+  Operand* r = nullptr;
+  std::visit([&](auto& x) { if constexpr (requires { x.to_ty; }) r = &x.value; }, v);
+  return r;
+}
+
+}  // namespace ir::ir

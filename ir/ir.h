@@ -1,8 +1,396 @@
-// The IR data model.
+// The IR data model: a module of string constants, globals and functions;
+// a function is a list of labelled basic blocks of instructions, each block
+// closed by an optional terminator. Everything is plain owned data: blocks
+// name each other by label, instructions name earlier results by value
+// number. Copying any IR object deep-copies everything it owns.
+//
+// Every tagged union is a struct holding `std::variant<...> v` whose
+// alternatives are nested types named after the variants, in tag order:
+//   IrType t = IrType::I32{};
+//   if (auto* b = inst.kind.as<InstructionKind::BinOp>()) ...
 #pragma once
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <string>
+#include <utility>
+#include <variant>
+#include <vector>
 
 namespace ir::ir {
 
-struct Module {};
+// An owned, deep-copying, never-null box for recursive members.
+template <typename T>
+class Box {
+ public:
+  Box() : p_(std::make_unique<T>()) {}
+  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
+  Box(Box&& o) noexcept : p_(std::move(o.p_)) {}
+  Box& operator=(const Box& o) {
+    if (this != &o) p_ = std::make_unique<T>(*o.p_);
+    return *this;
+  }
+  Box& operator=(Box&& o) noexcept {
+    p_ = std::move(o.p_);
+    return *this;
+  }
+  ~Box() = default;
+
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T& get() { return *p_; }
+  const T& get() const { return *p_; }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+// Shared accessors for the variant-holding structs below.
+#define VORN_IR_VARIANT_ACCESSORS                                         \
+  template <typename T>                                                   \
+  bool is() const {                                                       \
+    return std::holds_alternative<T>(v);                                  \
+  }                                                                       \
+  template <typename T>                                                   \
+  T* as() {                                                               \
+    return std::get_if<T>(&v);                                            \
+  }                                                                       \
+  template <typename T>                                                   \
+  const T* as() const {                                                   \
+    return std::get_if<T>(&v);                                            \
+  }                                                                       \
+  std::size_t tag() const { return v.index(); }
+
+// ---------------------------------------------------------------- IrType
+
+struct IrType {
+  struct Void {};
+  struct I1 {};
+  struct I8 {};
+  struct I16 {};
+  struct I32 {};
+  struct I64 {};
+  struct F32 {};
+  struct F64 {};
+  struct Ptr {
+    Box<IrType> pointee;
+  };
+  struct Array {
+    Box<IrType> element;
+    uint64_t count = 0;
+  };
+  struct Struct {
+    std::vector<IrType> members;
+  };
+  struct Union {
+    std::vector<IrType> members;
+  };
+  struct Function {
+    std::vector<IrType> params;
+    Box<IrType> ret;
+  };
+
+  using Variant = std::variant<Void, I1, I8, I16, I32, I64, F32, F64, Ptr, Array, Struct, Union, Function>;
+  Variant v;
+
+  IrType() = default;
+  template <typename T, typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
+                                                    !std::is_same_v<std::decay_t<T>, IrType>>>
+  IrType(T&& x) : v(std::forward<T>(x)) {}
+
+  VORN_IR_VARIANT_ACCESSORS
+
+  // Shorthands for building types.
+  static IrType ptr(IrType pointee) { return IrType(Ptr{Box<IrType>(std::move(pointee))}); }
+  static IrType array(IrType element, uint64_t count) {
+    return IrType(Array{Box<IrType>(std::move(element)), count});
+  }
+  static IrType structure(std::vector<IrType> members) { return IrType(Struct{std::move(members)}); }
+  static IrType union_of(std::vector<IrType> members) { return IrType(Union{std::move(members)}); }
+  static IrType function(std::vector<IrType> params, IrType ret) {
+    return IrType(Function{std::move(params), Box<IrType>(std::move(ret))});
+  }
+
+  // Size in bytes; products wrap in 64 bits. Same on every target.
+  uint64_t size() const;
+  // Alignment in bytes, a power of two.
+  uint64_t alignment() const;
+  // Structural equality.
+  bool eq(const IrType& other) const;
+  bool operator==(const IrType& other) const { return eq(other); }
+  // Appends the type's text ("i32", "i8**", "[2 x [3 x i8]]", "{ i32, i8* }").
+  void fmt(std::string& out) const;
+  std::string text() const;
+
+  bool is_float() const { return is<F32>() || is<F64>(); }
+  bool is_pointer() const { return is<Ptr>(); }
+  // I1 to I64.
+  bool is_integer() const { return tag() >= 1 && tag() <= 5; }
+  // The bit width of an integer type (1, 8, 16, 32, 64); 0 for any other.
+  unsigned int_bits() const;
+};
+
+// (total size, member offsets in order): natural layout, members never
+// reordered, each at the next multiple of its alignment, size rounded up to
+// the largest member alignment.
+std::pair<uint64_t, std::vector<uint64_t>> struct_layout(const std::vector<IrType>& members);
+// (total size, one offset 0 per member).
+std::pair<uint64_t, std::vector<uint64_t>> union_layout(const std::vector<IrType>& members);
+
+// ---------------------------------------------------------------- values
+
+// The number naming one instruction result within a function.
+struct Value {
+  uint64_t id = 0;
+
+  // "%" followed by the number.
+  void fmt(std::string& out) const;
+  std::string text() const;
+  bool operator==(const Value& o) const { return id == o.id; }
+  bool operator!=(const Value& o) const { return id != o.id; }
+};
+
+struct ValueHash {
+  std::size_t operator()(const Value& v) const noexcept { return std::hash<uint64_t>{}(v.id); }
+};
+
+struct Constant {
+  struct Int {
+    int64_t value = 0;
+  };
+  struct Float {
+    double value = 0.0;
+  };
+  struct Null {};
+  struct Undef {};
+
+  using Variant = std::variant<Int, Float, Null, Undef>;
+  Variant v;
+
+  Constant() = default;
+  Constant(Int x) : v(x) {}
+  Constant(Float x) : v(x) {}
+  Constant(Null x) : v(x) {}
+  Constant(Undef x) : v(x) {}
+
+  VORN_IR_VARIANT_ACCESSORS
+
+  static Constant int_(int64_t value) { return Constant(Int{value}); }
+  static Constant float_(double value) { return Constant(Float{value}); }
+
+  // Floats compare by bit pattern (so -0.0 != 0.0 and NaN == the same NaN).
+  bool operator==(const Constant& o) const;
+};
+
+struct Operand {
+  using Constant = ::ir::ir::Constant;
+  using Value = ::ir::ir::Value;
+
+  using Variant = std::variant<Constant, Value>;
+  Variant v;
+
+  Operand() = default;
+  Operand(Constant c) : v(std::move(c)) {}
+  Operand(Value x) : v(x) {}
+
+  VORN_IR_VARIANT_ACCESSORS
+
+  static Operand int_(int64_t value) { return Operand(Constant::int_(value)); }
+  static Operand float_(double value) { return Operand(Constant::float_(value)); }
+  static Operand value(uint64_t id) { return Operand(Value{id}); }
+
+  // The value this operand names, or nullptr for a constant.
+  const Value* as_value() const { return std::get_if<Value>(&v); }
+  Value* as_value() { return std::get_if<Value>(&v); }
+  // The integer constant this operand holds, if it is one.
+  std::optional<int64_t> as_int() const;
+
+  bool operator==(const Operand& o) const { return v == o.v; }
+};
+
+// ---------------------------------------------------------------- instructions
+
+enum class BinOpKind : uint8_t {
+  Add = 0,
+  Sub = 1,
+  Mul = 2,
+  SDiv = 3,
+  UDiv = 4,
+  SRem = 5,
+  URem = 6,
+  And = 7,
+  Or = 8,
+  Xor = 9,
+  Shl = 10,
+  AShr = 11,
+  LShr = 12,
+};
+// "add", "sub", ..., "lshr".
+const char* binop_text(BinOpKind op);
+
+enum class CmpPredicate : uint8_t {
+  Eq = 0,
+  Ne = 1,
+  Slt = 2,
+  Sle = 3,
+  Sgt = 4,
+  Sge = 5,
+  Ult = 6,
+  Ule = 7,
+  Ugt = 8,
+  Uge = 9,
+};
+// "eq", "ne", ..., "uge".
+const char* predicate_text(CmpPredicate pred);
+
+struct InstructionKind {
+  struct Alloca {
+    IrType ty;
+  };
+  struct Load {
+    IrType ty;
+    Operand ptr;
+  };
+  struct Store {
+    IrType ty;
+    Operand value;
+    Operand ptr;
+  };
+  struct BinOp {
+    BinOpKind op = BinOpKind::Add;
+    IrType ty;
+    Operand lhs;
+    Operand rhs;
+  };
+  struct ICmp {
+    CmpPredicate pred = CmpPredicate::Eq;
+    IrType ty;
+    Operand lhs;
+    Operand rhs;
+  };
+  struct Call {
+    IrType ret_ty;
+    std::string callee;
+    std::vector<Operand> args;
+    bool variadic = false;
+  };
+  struct StringAddr {
+    uint64_t id = 0;
+  };
+  struct GlobalAddr {
+    std::string name;
+  };
+  struct GetElementPtr {
+    Operand base;
+    std::vector<Operand> indices;
+  };
+  // The eight conversions share one shape and differ only in their tag.
+  template <int Tag>
+  struct Conversion {
+    IrType to_ty;
+    Operand value;
+  };
+  using SExt = Conversion<9>;
+  using ZExt = Conversion<10>;
+  using Trunc = Conversion<11>;
+  using Bitcast = Conversion<12>;
+  using PtrToInt = Conversion<13>;
+  using IntToPtr = Conversion<14>;
+  using SIToFP = Conversion<15>;
+  using FPToSI = Conversion<16>;
+
+  using Variant = std::variant<Alloca, Load, Store, BinOp, ICmp, Call, StringAddr, GlobalAddr, GetElementPtr, SExt,
+                               ZExt, Trunc, Bitcast, PtrToInt, IntToPtr, SIToFP, FPToSI>;
+  Variant v;
+
+  InstructionKind() = default;
+  template <typename T, typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
+                                                    !std::is_same_v<std::decay_t<T>, InstructionKind>>>
+  InstructionKind(T&& x) : v(std::forward<T>(x)) {}
+
+  VORN_IR_VARIANT_ACCESSORS
+
+  // Tags 9 to 16.
+  bool is_conversion() const { return tag() >= 9 && tag() <= 16; }
+  // The target type and value of a conversion; nullptr otherwise.
+  const IrType* conversion_type() const;
+  const Operand* conversion_value() const;
+  Operand* conversion_value();
+};
+
+// Mnemonic of a conversion tag (9..16): "sext", ..., "fptosi"; nullptr otherwise.
+const char* conversion_text(std::size_t tag);
+
+struct Instruction {
+  std::optional<Value> result;
+  InstructionKind kind;
+};
+
+struct Terminator {
+  struct Ret {
+    std::optional<Operand> value;
+  };
+  struct Br {
+    std::string target;
+  };
+  struct CondBr {
+    Operand cond;
+    std::string then_label;
+    std::string else_label;
+  };
+  struct Unreachable {};
+
+  using Variant = std::variant<Ret, Br, CondBr, Unreachable>;
+  Variant v;
+
+  Terminator() = default;
+  template <typename T, typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
+                                                    !std::is_same_v<std::decay_t<T>, Terminator>>>
+  Terminator(T&& x) : v(std::forward<T>(x)) {}
+
+  VORN_IR_VARIANT_ACCESSORS
+};
+
+// ---------------------------------------------------------------- containers
+
+struct BasicBlock {
+  std::string label;
+  std::vector<Instruction> instructions;
+  std::optional<Terminator> terminator;
+};
+
+struct Function {
+  std::string name;
+  // (parameter name, type), one per named parameter, in order.
+  std::vector<std::pair<std::string, IrType>> params;
+  // Block 0 is the entry block.
+  std::vector<BasicBlock> blocks;
+  IrType return_type;
+  bool is_declaration = false;
+};
+
+struct Global {
+  std::optional<Constant> initializer;  // absent: zero-filled
+  std::string name;
+  IrType ty;
+};
+
+struct StringConstant {
+  std::string value;  // UTF-8 bytes, no terminating NUL
+  uint64_t id = 0;
+};
+
+struct Module {
+  std::vector<Function> functions;
+  std::vector<Global> globals;
+  std::vector<StringConstant> string_constants;
+};
+
+#undef VORN_IR_VARIANT_ACCESSORS
 
 }  // namespace ir::ir
