@@ -1,5 +1,24 @@
-// IR builder entry: lowers the checked syntax tree to an IR module.
+// IR builder: lowers the checked syntax tree to an IR module.
+//
+// One IrBuilder lives for one call of ir::lower. Its member functions are
+// spread over several files:
+//   builder.cpp        core primitives, labels, translation unit, functions
+//   builder_types.cpp  type lowering and member layout queries
+//   builder_stmt.cpp   statements and switch
+//   builder_decl.cpp   declarations, initializers, constant expressions
+//   builder_expr.cpp, builder_lvalue.cpp, builder_logical.cpp,
+//   builder_assign.cpp, builder_convert.cpp   expressions
 #pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "ast/ast.h"
 #include "common/error.h"
@@ -10,3 +29,157 @@ namespace ir {
 common::Res<::ir::ir::Module> lower(const ast::TranslationUnit& unit);
 
 }  // namespace ir
+
+namespace ir::builder {
+
+// A variable visible by name inside a function: the address of its storage
+// (an Alloca for ordinary locals and parameters; the global's address for a
+// `static` local) and its IR type.
+struct LocalVar {
+  ::ir::ir::Value slot;
+  ::ir::ir::IrType ty;
+  // The C type as declared (typedef names resolved where known); absent when
+  // the variable was bound without one.
+  std::optional<ast::types::Type> c_ty;
+};
+
+// Where a named member of a struct or union lies.
+struct FieldInfo {
+  ::ir::ir::IrType ty;  // I32 for a bit-field (its 32-bit unit)
+  uint64_t offset = 0;  // byte offset from the start of the object
+  // (bit offset within the unit, bit width) for a bit-field.
+  std::optional<std::pair<uint8_t, uint8_t>> bitfield;
+  bool is_signed = false;  // the member's declared integer type is signed
+};
+
+// The cases of one switch statement: (value, block label) in source order.
+using SwitchCases = std::vector<std::pair<int64_t, std::string>>;
+
+class IrBuilder {
+ public:
+  IrBuilder();
+
+  // Lowers the whole unit; the module is moved out of the builder.
+  common::Res<::ir::ir::Module> lower_translation_unit(const ast::TranslationUnit& unit);
+
+  // ---- Core primitives (builder.cpp) ----
+  // Appends an instruction to the current block; every kind but Store gets
+  // the next value number.
+  std::optional<::ir::ir::Value> emit(::ir::ir::InstructionKind kind);
+  // Like emit, for kinds that always produce a value.
+  ::ir::ir::Value emit_value(::ir::ir::InstructionKind kind);
+  // Sets (or replaces) the current block's terminator.
+  void terminate(::ir::ir::Terminator term);
+  // Appends an empty block to the current function; returns its index.
+  size_t add_block(std::string label);
+  ::ir::ir::BasicBlock& current_block();
+  // Adds a block and makes it current.
+  void open_block(std::string label);
+  // Whether the current block still lacks a terminator.
+  bool block_is_open();
+  // "prefix" followed by the next number of label_counter.
+  std::string new_label(std::string_view prefix);
+  // Terminates the current block with a Br to `label`.
+  void jump_to(const std::string& label);
+  // Terminates the current block with a CondBr.
+  void branch_on(::ir::ir::Operand cond, const std::string& then_label, const std::string& else_label);
+  // The function being lowered.
+  ::ir::ir::Function& current_function();
+
+  // ---- Type lowering and member layout (builder_types.cpp) ----
+  ::ir::ir::IrType lower_type(const ast::types::Type& ty);
+  // The IR type of a parameter: array steps become pointers.
+  ::ir::ir::IrType build_param_type(const ast::types::Type& ty,
+                                    const std::vector<ast::decl::DerivedDeclarator>& derived);
+  // The IR type of a declared object: pointer steps, then array steps from the
+  // last to the first; array sizes are constant expressions (an error for one
+  // that is not). An array step without a size gives count 0.
+  common::Res<::ir::ir::IrType> declarator_type(const ast::types::Type& base,
+                                                const std::vector<ast::decl::DerivedDeclarator>& derived);
+  // The same, as a syntax-tree type (typedef names keep the C type they name).
+  common::Res<ast::types::Type> declarator_ast_type(const ast::types::Type& base,
+                                                    const std::vector<ast::decl::DerivedDeclarator>& derived);
+  // Follows typedef names (registered in `typedef_types`) to the type named.
+  const ast::types::Type& resolve_typedef(const ast::types::Type& ty);
+  std::optional<FieldInfo> struct_field_offset(const ast::types::Type& ty, std::string_view name);
+  ::ir::ir::IrType get_index_element_type(const ast::expr::Expr& array_expr);
+  uint64_t get_index_element_size(const ast::expr::Expr& array_expr);
+  ::ir::ir::IrType get_deref_element_type(const ast::expr::Expr& ptr_expr);
+  // Size of what a value of the recorded type points to (1 when the type is
+  // absent or not a pointer).
+  uint64_t get_pointer_element_size(const std::optional<ast::types::Type>& ty);
+  // The member list of a struct or union type (its own, else its tag's).
+  const std::vector<ast::types::StructField>* struct_members(const ast::types::Type& ty);
+
+  // ---- Statements and switch (builder_stmt.cpp) ----
+  common::Res<void> lower_stmt(const ast::stmt::Stmt& stmt);
+  common::Res<void> collect_switch_cases(const ast::stmt::Stmt& stmt, SwitchCases& cases,
+                                         std::optional<std::string>& default_label);
+  common::Res<void> lower_switch_body(const ast::stmt::Stmt& stmt, const SwitchCases& cases,
+                                      const std::optional<std::string>& default_label);
+
+  // ---- Declarations and initializers (builder_decl.cpp) ----
+  common::Res<void> lower_declaration(const ast::decl::Declaration& decl);
+  common::Res<void> lower_initializer_to(const ast::expr::InitializerValue& init, const ::ir::ir::IrType& ty,
+                                         ::ir::ir::Operand addr);
+  // Integer constant expression; division by zero is an error, and a form
+  // that is not constant counts as 0.
+  common::Res<int64_t> eval_const_expr(const ast::expr::Expr& expr);
+  // File-scope declarations (enumerators, tags, typedefs, globals).
+  common::Res<void> lower_global_declaration(const ast::decl::Declaration& decl);
+  // Registers enumerators and struct/union tags of a specifier type.
+  void register_type_names(const ast::types::Type& ty);
+  // Copies `size` bytes from `src` to `dst` in 8/4/2/1-byte pieces.
+  void copy_bytes(::ir::ir::Operand dst, ::ir::ir::Operand src, uint64_t size);
+  // Stores zero over `size` bytes at `dst` in 8/4/2/1-byte pieces.
+  void zero_bytes(::ir::ir::Operand dst, uint64_t size);
+  // `base` plus a byte offset (base itself when the offset is 0).
+  ::ir::ir::Operand offset_addr(::ir::ir::Operand base, uint64_t offset);
+
+  // ---- State ----
+  std::optional<size_t> current_function_index;
+  std::optional<size_t> current_block_index;
+  ::ir::ir::Module module;
+  // (break label, continue label), innermost last.
+  std::vector<std::pair<std::string, std::string>> loop_stack;
+  std::unordered_map<std::string, LocalVar> locals;
+  std::unordered_map<std::string, ::ir::ir::IrType> globals;
+  std::unordered_map<std::string, int64_t> enum_constants;
+  std::unordered_map<std::string, std::vector<ast::types::StructField>> struct_defs;
+  std::unordered_map<std::string, ::ir::ir::IrType> typedefs;
+  uint64_t next_value = 0;
+  uint64_t label_counter = 0;
+  uint64_t string_counter = 0;
+
+  // C type named by each typedef name (for member lookups through typedefs).
+  std::unordered_map<std::string, ast::types::Type> typedef_types;
+  // C type of each global by name, as declared.
+  std::unordered_map<std::string, ast::types::Type> global_c_types;
+  // Index in module.globals of each name that has storage.
+  std::unordered_map<std::string, size_t> global_index;
+  // Names whose global already has its initializer.
+  std::unordered_set<std::string> global_initialized;
+  // Struct/union tags being lowered right now: a pointer reaching one of
+  // them again gets an opaque pointee, so recursive types terminate.
+  std::unordered_set<std::string> tags_in_progress;
+  // C return type of the function being lowered.
+  std::optional<ast::types::Type> current_return_type;
+  // Name of the function being lowered (for names of `static` locals).
+  std::string current_function_name;
+  // Suffix that keeps the globals made for `static` locals unique.
+  uint64_t static_local_counter = 0;
+  // True while the current block is one opened after a jump and not yet
+  // reachable: an Alloca emitted there goes to the entry block instead, so
+  // the slot survives removal of the unreachable block.
+  bool current_block_unreachable = false;
+
+  // Expression lowering (builder_expr.cpp, builder_lvalue.cpp, builder_logical.cpp, builder_assign.cpp, builder_convert.cpp)
+  common::Res<::ir::ir::Operand> lower_expr(const ast::expr::Expr& expr);
+  common::Res<::ir::ir::Operand> get_lvalue_addr(const ast::expr::Expr& expr);
+  ::ir::ir::IrType get_lvalue_type(const ast::expr::Expr& expr);
+  common::Res<::ir::ir::Operand> get_array_base_addr(const ast::expr::Expr& expr);
+  common::Res<::ir::ir::Operand> lower_logical_and(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
+  common::Res<::ir::ir::Operand> lower_logical_or(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
+};
+
+}  // namespace ir::builder
