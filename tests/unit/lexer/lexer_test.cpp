@@ -1,0 +1,135 @@
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+
+#include "lexer/lexer.h"
+
+using lexer::lexer::Lexer;
+using lexer::token::Token;
+using lexer::token::TokenKind;
+
+namespace {
+
+// Debug texts of all tokens up to and excluding Eof, joined by spaces.
+std::string lex(std::string_view src) {
+  Lexer lx(src, common::span::FileId(0));
+  std::string out;
+  for (int guard = 0; guard < 10000; ++guard) {
+    Token t = lx.next_token();
+    if (t.kind.tag == TokenKind::Eof) return out;
+    if (!out.empty()) out += ' ';
+    out += t.kind.debug();
+  }
+  return "<no Eof>";
+}
+
+std::vector<Token> tokens(std::string_view src) {
+  Lexer lx(src, common::span::FileId(7));
+  std::vector<Token> out;
+  for (;;) {
+    out.push_back(lx.next_token());
+    if (out.back().kind.tag == TokenKind::Eof) return out;
+  }
+}
+
+}  // namespace
+
+TEST(Lexer, Sequences) {
+  struct Case { const char* src; const char* tokens; };
+  const Case cases[] = {
+      {"", ""},
+      {"  \t\r\n\f ", ""},
+      {"int main", "Int Ident(\"main\")"},
+      {"_Bool Bool _x9", "Bool Ident(\"Bool\") Ident(\"_x9\")"},
+      {"inline1", "Ident(\"inline1\")"},
+      {"a+++b", "Ident(\"a\") PlusPlus Plus Ident(\"b\")"},
+      {"x--->y", "Ident(\"x\") MinusMinus Arrow Ident(\"y\")"},
+      {"a<<=b", "Ident(\"a\") LtLtEq Ident(\"b\")"},
+      {"+ += - -= * *= / /= % %= = == ! != < <= << > >= >> >>=",
+       "Plus PlusEq Minus MinusEq Star StarEq Slash SlashEq Percent PercentEq Eq EqEq Not Ne Lt Le "
+       "LtLt Gt Ge GtGt GtGtEq"},
+      {"& && &= | || |= ^ ^= ~ . ? : , ; ( ) [ ] { } ->",
+       "Amp And AmpEq Pipe Or PipeEq Caret CaretEq Tilde Dot Question Colon Comma Semicolon LParen "
+       "RParen LBracket RBracket LBrace RBrace Arrow"},
+      {"...", "Dot Dot Dot"},
+      {".5", "Dot IntLiteral(5)"},
+      {"# $ ` \\ @", "Unknown('#') Unknown('$') Unknown('`') Unknown('\\\\') Unknown('@')"},
+      {"\v\xC2\xA0x", "Unknown('\\u{b}') Unknown('\\u{a0}') Ident(\"x\")"},
+      {"a/*x*/b//c\nd", "Ident(\"a\") Ident(\"b\") Ident(\"d\")"},
+      {"a /* never closed", "Ident(\"a\")"},
+      {"a // last line", "Ident(\"a\")"},
+      {"/**/*/", "Star Slash"},
+      // Numbers.
+      {"0 00 010 08 09 0x 0X1f 0xg", "IntLiteral(0) IntLiteral(0) IntLiteral(8) IntLiteral(0) IntLiteral(0) "
+                                     "IntLiteral(0) IntLiteral(31) IntLiteral(0) Ident(\"g\")"},
+      {"9223372036854775807 9223372036854775808",
+       "IntLiteral(9223372036854775807) IntLiteral(0)"},
+      {"0x7fffffffffffffff 0x8000000000000000 018",
+       "IntLiteral(9223372036854775807) IntLiteral(0) IntLiteral(0)"},
+      {"10u 10L 10ULL 10lu 0x10UL 077L", "IntLiteral(10) IntLiteral(10) IntLiteral(10) IntLiteral(10) "
+                                         "IntLiteral(16) IntLiteral(63)"},
+      {"1.5f 1.5ff 1.0fL", "FloatLiteral(1.5) FloatLiteral(1.5) Ident(\"f\") FloatLiteral(1.0) Ident(\"L\")"},
+      {"1e5 1E+2 2e-3 1. 3.25L", "FloatLiteral(100000.0) FloatLiteral(100.0) FloatLiteral(0.002) "
+                                 "FloatLiteral(1.0) FloatLiteral(3.25)"},
+      {"1.2.3", "FloatLiteral(1.2) Dot IntLiteral(3)"},
+      {"1e5e3 1e 1e+ 1.5u 1.5uf", "FloatLiteral(0.0) FloatLiteral(0.0) FloatLiteral(0.0) FloatLiteral(0.0) "
+                                  "FloatLiteral(0.0)"},
+      {"1e999 1e-999", "FloatLiteral(inf) FloatLiteral(0.0)"},
+      {"0.1f 0.1", "FloatLiteral(0.10000000149011612) FloatLiteral(0.1)"},
+      {"1x", "IntLiteral(1) Ident(\"x\")"},
+      // Characters.
+      {"'a' '\\n' '\\t' '\\r' '\\0' '\\\\' '\\'' '\\\"' '\\a' '\\x41'",
+       "CharLiteral('a') CharLiteral('\\n') CharLiteral('\\t') CharLiteral('\\r') CharLiteral('\\0') "
+       "CharLiteral('\\\\') CharLiteral('\\'') CharLiteral('\"') CharLiteral('a') CharLiteral('x') "
+       "IntLiteral(41) CharLiteral('\\0')"},
+      {"''", "CharLiteral('\\0')"},
+      {"'ab'", "CharLiteral('a') Ident(\"b\") CharLiteral('\\0')"},
+      {"'\\", "CharLiteral('\\0')"},
+      {"'é' x", "CharLiteral('é') Ident(\"x\")"},
+      {"'a", "CharLiteral('a')"},
+      // Strings.
+      {"\"a\\\"b\" \"c\"", "StringLiteral(\"a\\\"b\") StringLiteral(\"c\")"},
+      {"\"x\\n\\t\\q\\101\"", "StringLiteral(\"x\\n\\tq101\")"},
+      {"\"cut\nint", "StringLiteral(\"cut\") Int"},
+      {"\"end\\", "StringLiteral(\"end\")"},
+      {"\"héllo\\é\"", "StringLiteral(\"hélloé\")"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(lex(c.src), c.tokens) << "source: " << c.src;
+}
+
+TEST(Lexer, Spans) {
+  struct Case { const char* src; std::vector<std::pair<uint32_t, uint32_t>> spans; };
+  const Case cases[] = {
+      {"0x", {{0, 2}, {2, 2}}},
+      {"10ULL", {{0, 5}, {5, 5}}},
+      {"1.5f", {{0, 4}, {4, 4}}},
+      {" \xC2\xA0 a ", {{1, 3}, {4, 5}, {6, 6}}},
+      {"''x", {{0, 2}, {2, 3}, {3, 3}}},
+      {"/* c */ ab //x", {{8, 10}, {14, 14}}},
+  };
+  for (const auto& c : cases) {
+    auto toks = tokens(c.src);
+    ASSERT_EQ(toks.size(), c.spans.size()) << c.src;
+    for (size_t i = 0; i < toks.size(); ++i) {
+      EXPECT_EQ(toks[i].span, common::span::Span(c.spans[i].first, c.spans[i].second, common::span::FileId(7)))
+          << c.src << " token " << i;
+    }
+  }
+}
+
+TEST(Lexer, EofRepeatsAndCursorPrimitives) {
+  Lexer lx("é;", common::span::FileId(0));
+  EXPECT_EQ(lx.peek(), U'é');
+  EXPECT_EQ(lx.pos, 0u);
+  EXPECT_EQ(lx.advance(), U'é');
+  EXPECT_EQ(lx.pos, 2u);
+  EXPECT_EQ(lx.next_token().kind, TokenKind::Semicolon);
+  for (int i = 0; i < 3; ++i) {
+    Token t = lx.next_token();
+    EXPECT_EQ(t.kind, TokenKind::Eof);
+    EXPECT_EQ(t.span, common::span::Span(3, 3, common::span::FileId(0)));
+  }
+  EXPECT_FALSE(lx.peek());
+  EXPECT_FALSE(lx.advance());
+  EXPECT_EQ(lx.pos, 3u);
+}
