@@ -6,5 +6,15 @@ foreach(area ${golden_areas})
     get_filename_component(area_name ${area} NAME)
     add_test(NAME golden_${area_name}
              COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/golden.py $<TARGET_FILE:vorn> ${area})
+    set_tests_properties(golden_${area_name} PROPERTIES LABELS golden)
   endif()
+endforeach()
+
+# Run tests: programs built by vorn and by gcc must behave the same.
+set(VORN_RUN_TARGETS "x86_64" CACHE STRING "Targets the run tests build for")
+foreach(target ${VORN_RUN_TARGETS})
+  add_test(NAME run_${target}
+           COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/run.py $<TARGET_FILE:vorn>
+                   --targets ${target} ${CMAKE_SOURCE_DIR}/tests/run)
+  set_tests_properties(run_${target} PROPERTIES LABELS run TIMEOUT 900)
 endforeach()

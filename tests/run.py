@@ -1,0 +1,97 @@
+#!/usr/bin/env python3
+"""Run tests: C programs compiled by vorn, linked, run, and compared with gcc.
+
+Every .c file below the given directories is a self-contained program. The
+oracle is the same program built by the system gcc (`gcc -w -fsigned-char`)
+and run natively; vorn's build for each target and level must print the same
+standard output and end with the same exit status. Foreign targets run under
+qemu-user.
+
+usage: run.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1] DIR...
+"""
+import argparse
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+RUNNERS = {"x86_64": [], "aarch64": ["qemu-aarch64"], "riscv64": ["qemu-riscv64"]}
+TIMEOUT = 20
+
+
+def first_diff(a, b):
+    al, bl = a.splitlines(), b.splitlines()
+    for i in range(max(len(al), len(bl))):
+        x = al[i] if i < len(al) else "<missing>"
+        y = bl[i] if i < len(bl) else "<missing>"
+        if x != y:
+            return f"first difference at line {i + 1}:\n    gcc:  {x!r}\n    vorn: {y!r}"
+    return "same lines, different bytes"
+
+
+def run_exe(cmd):
+    try:
+        p = subprocess.run(cmd, capture_output=True, timeout=TIMEOUT)
+        return p.stdout.decode(errors="replace"), p.returncode
+    except subprocess.TimeoutExpired:
+        return "<timed out>", None
+
+
+def check(vorn, path, targets, levels):
+    failures = []
+    with tempfile.TemporaryDirectory(prefix="vorn-run-") as tmp:
+        ref_exe = os.path.join(tmp, "ref")
+        p = subprocess.run(["gcc", "-w", "-fsigned-char", "-o", ref_exe, path, "-lm"], capture_output=True)
+        if p.returncode != 0:
+            return [f"{path}: gcc could not build it:\n{p.stderr.decode(errors='replace')}"]
+        ref_out, ref_status = run_exe([ref_exe])
+        for target in targets:
+            for level in levels:
+                exe = os.path.join(tmp, f"{target}-O{level}")
+                p = subprocess.run([vorn, f"-O{level}", "--target", target, "-o", exe, path],
+                                   capture_output=True, timeout=120)
+                what = f"{path} [{target} -O{level}]"
+                if p.returncode != 0:
+                    failures.append(f"{what}: vorn failed:\n    " +
+                                    p.stderr.decode(errors="replace").strip().replace("\n", "\n    "))
+                    continue
+                out, status = run_exe(RUNNERS[target] + [exe])
+                if out != ref_out:
+                    failures.append(f"{what}: output differs, {first_diff(ref_out, out)}")
+                elif status != ref_status:
+                    failures.append(f"{what}: exit status {status}, gcc's program gave {ref_status}")
+    return failures
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("vorn")
+    ap.add_argument("dirs", nargs="+")
+    ap.add_argument("--targets", default="x86_64")
+    ap.add_argument("--levels", default="0,1")
+    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
+    args = ap.parse_args()
+    vorn = os.path.abspath(args.vorn)
+    targets = args.targets.split(",")
+    levels = args.levels.split(",")
+    programs = []
+    for d in args.dirs:
+        for root, dirs, files in os.walk(d):
+            dirs.sort()
+            programs += [os.path.join(root, f) for f in sorted(files) if f.endswith(".c")]
+    passed = failed = 0
+    with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
+        for path, failures in zip(programs, pool.map(lambda p: check(vorn, p, targets, levels), programs)):
+            if failures:
+                failed += 1
+                for f in failures:
+                    print("FAIL " + f)
+            else:
+                passed += 1
+    print(f"run: {passed} passed, {failed} failed")
+    return 1 if failed or not programs else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
