@@ -1,0 +1,35 @@
+// Pieces of the syntax tree's debug text: quoted text, characters, floats,
+// optionals and lists.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace ast::debug_format {
+
+// "text" with \t \r \n \\ \0 \" and \u{..} escapes.
+std::string quote_str(std::string_view utf8);
+// 'c' with the same escapes, the single quote escaped instead.
+std::string quote_char(char32_t c);
+// Shortest round-trip form: 1.0, 0.5, 1e16, 1.5e-7, NaN, inf, -inf.
+std::string float_text(double v);
+
+template <typename T, typename F>
+std::string optional(const std::optional<T>& o, F&& f) {
+  return o ? "Some(" + f(*o) + ")" : std::string("None");
+}
+
+template <typename T, typename F>
+std::string list(const std::vector<T>& items, F&& f) {
+  std::string s = "[";
+  for (size_t i = 0; i < items.size(); ++i) {
+    if (i) s += ", ";
+    s += f(items[i]);
+  }
+  return s + "]";
+}
+
+}  // namespace ast::debug_format

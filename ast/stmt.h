@@ -1,0 +1,61 @@
+// Statement nodes of the syntax tree.
+#pragma once
+
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ast/box.h"
+#include "ast/decl.h"
+#include "ast/expr.h"
+#include "ast/tagged.h"
+#include "common/span.h"
+
+namespace ast::stmt {
+
+struct Stmt;
+
+using BlockItem = std::variant<decl::Declaration, Stmt>;
+using ForInit = std::variant<decl::Declaration, expr::Expr>;
+
+struct StmtKind {
+  struct Expr { expr::Expr expr; };
+  struct Compound { std::vector<BlockItem> items; };
+  struct If { expr::Expr cond; Box<Stmt> then_branch; std::optional<Box<Stmt>> else_branch; };
+  struct While { expr::Expr cond; Box<Stmt> body; };
+  struct DoWhile { Box<Stmt> body; expr::Expr cond; };
+  struct For {
+    std::optional<ForInit> init;
+    std::optional<expr::Expr> cond;
+    std::optional<expr::Expr> step;
+    Box<Stmt> body;
+  };
+  struct Switch { expr::Expr expr; Box<Stmt> body; };
+  struct Case { expr::Expr expr; Box<Stmt> body; };
+  struct Default { Box<Stmt> body; };
+  struct Break {};
+  struct Continue {};
+  struct Return { std::optional<expr::Expr> value; };
+  struct Goto { std::string label; };
+  struct Label { std::string name; Box<Stmt> body; };
+  struct Empty {};
+
+  std::variant<Expr, Compound, If, While, DoWhile, For, Switch, Case, Default, Break, Continue, Return, Goto, Label,
+               Empty>
+      v;
+
+  VORN_AST_TAGGED_UNION(StmtKind)
+};
+
+struct Stmt {
+  StmtKind kind;
+  common::span::Span span;
+};
+
+std::string debug(const StmtKind& k);
+std::string debug(const Stmt& s);
+std::string debug(const BlockItem& item);
+std::string debug(const ForInit& init);
+
+}  // namespace ast::stmt

@@ -1,0 +1,91 @@
+#include "ast/types.h"
+
+#include "ast/debug_format.h"
+
+namespace ast::types {
+
+namespace df = ast::debug_format;
+
+Type Type::pointer_to(Type pointee) { return Type{TypeKind::Pointer{Box<Type>(std::move(pointee))}, {}}; }
+
+Type make_int(IntKind kind, Signedness signedness) { return Type{TypeKind::Int{kind, signedness}, {}}; }
+
+Type make_void() { return Type{TypeKind::Void{}, {}}; }
+
+std::string debug(IntKind k) {
+  static const char* const names[] = {"Bool", "Char", "Short", "Int", "Long", "LongLong"};
+  return names[static_cast<int>(k)];
+}
+
+std::string debug(Signedness s) { return s == Signedness::Signed ? "Signed" : "Unsigned"; }
+
+std::string debug(FloatKind k) {
+  static const char* const names[] = {"Float", "Double", "LongDouble"};
+  return names[static_cast<int>(k)];
+}
+
+static const char* boolean(bool b) { return b ? "true" : "false"; }
+
+std::string debug(const TypeQualifiers& q) {
+  return std::string("TypeQualifiers { is_const: ") + boolean(q.is_const) + ", is_volatile: " + boolean(q.is_volatile) +
+         ", is_restrict: " + boolean(q.is_restrict) + " }";
+}
+
+namespace {
+
+std::string quote(const std::string& s) { return df::quote_str(s); }
+std::string number(uint64_t n) { return std::to_string(n); }
+
+template <typename Field>
+std::string tagged_body(const char* name, const std::optional<std::string>& tag,
+                        const std::optional<std::vector<Field>>& items) {
+  return std::string(name) + "(" + df::optional(tag, quote) + ", " +
+         df::optional(items, [](const std::vector<Field>& v) {
+           return df::list(v, [](const Field& f) { return debug(f); });
+         }) +
+         ")";
+}
+
+}  // namespace
+
+std::string debug(const TypeKind& k) {
+  struct V {
+    std::string operator()(const TypeKind::Void&) const { return "Void"; }
+    std::string operator()(const TypeKind::Int& i) const {
+      return "Int(" + debug(i.kind) + ", " + debug(i.signedness) + ")";
+    }
+    std::string operator()(const TypeKind::Float& f) const { return "Float(" + debug(f.kind) + ")"; }
+    std::string operator()(const TypeKind::Pointer& p) const { return "Pointer(" + debug(*p.pointee) + ")"; }
+    std::string operator()(const TypeKind::Array& a) const {
+      return "Array(" + debug(*a.element) + ", " + df::optional(a.length, number) + ")";
+    }
+    std::string operator()(const TypeKind::Function& f) const { return "Function(" + debug(*f.func) + ")"; }
+    std::string operator()(const TypeKind::Struct& s) const { return tagged_body("Struct", s.name, s.fields); }
+    std::string operator()(const TypeKind::Union& s) const { return tagged_body("Union", s.name, s.fields); }
+    std::string operator()(const TypeKind::Enum& e) const { return tagged_body("Enum", e.name, e.variants); }
+    std::string operator()(const TypeKind::TypedefName& t) const { return "TypedefName(" + quote(t.name) + ")"; }
+  };
+  return std::visit(V{}, k.v);
+}
+
+std::string debug(const Type& t) {
+  return "Type { kind: " + debug(t.kind) + ", qualifiers: " + debug(t.qualifiers) + " }";
+}
+
+std::string debug(const FunctionType& f) {
+  return "FunctionType { return_type: " + debug(f.return_type) +
+         ", params: " + df::list(f.params, [](const Type& t) { return debug(t); }) +
+         ", is_variadic: " + boolean(f.is_variadic) + " }";
+}
+
+std::string debug(const StructField& f) {
+  return "StructField { name: " + df::optional(f.name, quote) + ", ty: " + debug(f.ty) +
+         ", bit_width: " + df::optional(f.bit_width, number) + " }";
+}
+
+std::string debug(const EnumVariant& e) {
+  return "EnumVariant { name: " + quote(e.name) +
+         ", value: " + df::optional(e.value, [](int64_t v) { return std::to_string(v); }) + " }";
+}
+
+}  // namespace ast::types

@@ -1,0 +1,112 @@
+// C types of the syntax tree: plain owned values, deep-copied when stored twice.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+#include <vector>
+
+#include "ast/box.h"
+#include "ast/tagged.h"
+
+namespace ast::types {
+
+enum class IntKind : uint8_t { Bool, Char, Short, Int, Long, LongLong };
+enum class Signedness : uint8_t { Signed = 0, Unsigned = 1 };
+enum class FloatKind : uint8_t { Float, Double, LongDouble };
+
+struct TypeQualifiers {
+  bool is_const = false;
+  bool is_volatile = false;
+  bool is_restrict = false;
+  friend bool operator==(const TypeQualifiers&, const TypeQualifiers&) = default;
+};
+
+struct Type;
+struct FunctionType;
+struct StructField;
+struct EnumVariant;
+
+struct TypeKind {
+  struct Void {};
+  struct Int {
+    IntKind kind = IntKind::Int;
+    Signedness signedness = Signedness::Signed;
+  };
+  struct Float {
+    FloatKind kind = FloatKind::Double;
+  };
+  struct Pointer {
+    Box<Type> pointee;
+  };
+  struct Array {
+    Box<Type> element;
+    std::optional<uint64_t> length;
+  };
+  struct Function {
+    Box<FunctionType> func;
+  };
+  // `fields` is present exactly when the type carries its body.
+  struct Struct {
+    std::optional<std::string> name;
+    std::optional<std::vector<StructField>> fields;
+  };
+  struct Union {
+    std::optional<std::string> name;
+    std::optional<std::vector<StructField>> fields;
+  };
+  struct Enum {
+    std::optional<std::string> name;
+    std::optional<std::vector<EnumVariant>> variants;
+  };
+  struct TypedefName {
+    std::string name;
+  };
+
+  std::variant<Void, Int, Float, Pointer, Array, Function, Struct, Union, Enum, TypedefName> v;
+
+  VORN_AST_TAGGED_UNION(TypeKind)
+};
+
+struct Type {
+  TypeKind kind;
+  TypeQualifiers qualifiers;
+
+  // A pointer (unqualified) to `pointee`; the pointee keeps its qualifiers.
+  static Type pointer_to(Type pointee);
+};
+
+struct FunctionType {
+  Type return_type;
+  std::vector<Type> params;
+  bool is_variadic = false;
+};
+
+struct StructField {
+  std::optional<std::string> name;
+  Type ty;
+  std::optional<uint64_t> bit_width;
+};
+
+struct EnumVariant {
+  std::string name;
+  std::optional<int64_t> value;
+};
+
+// Convenience constructors for common types (all qualifiers false).
+Type make_int(IntKind kind, Signedness signedness = Signedness::Signed);
+Type make_void();
+
+// Debug text of the syntax tree, e.g. "Int(Int, Signed)".
+std::string debug(IntKind k);
+std::string debug(Signedness s);
+std::string debug(FloatKind k);
+std::string debug(const TypeQualifiers& q);
+std::string debug(const TypeKind& k);
+std::string debug(const Type& t);
+std::string debug(const FunctionType& f);
+std::string debug(const StructField& f);
+std::string debug(const EnumVariant& e);
+
+}  // namespace ast::types
