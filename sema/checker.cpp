@@ -1,9 +1,749 @@
 #include "sema/checker.h"
 
+#include <limits>
+#include <utility>
+
 namespace sema {
 
-common::Res<void> analyze(ast::TranslationUnit&, common::diagnostic::DiagnosticEmitter&) {
-  return common::err(common::Error::semantic("the semantic checker is not built yet", common::span::Span::none()));
+common::Res<void> analyze(ast::TranslationUnit& unit, common::diagnostic::DiagnosticEmitter& diag) {
+  checker::SemanticChecker checker(diag);
+  return checker.check(unit);
 }
 
 }  // namespace sema
+
+namespace sema::checker {
+
+namespace {
+
+using ast::Box;
+using ast::decl::DerivedDeclarator;
+using ast::expr::BinaryOp;
+using ast::expr::Expr;
+using ast::expr::ExprKind;
+using ast::expr::UnaryOp;
+using ast::types::FloatKind;
+using ast::types::IntKind;
+using ast::types::Signedness;
+using ast::types::TypeKind;
+using symbol::Symbol;
+using symbol::SymbolKind;
+
+Type int_type(Signedness s = Signedness::Signed) { return ast::types::make_int(IntKind::Int, s); }
+Type long_type(Signedness s = Signedness::Signed) { return ast::types::make_int(IntKind::Long, s); }
+Type double_type() { return Type{TypeKind::Float{FloatKind::Double}, {}}; }
+Type char_pointer() { return Type::pointer_to(ast::types::make_int(IntKind::Char)); }
+
+template <typename K>
+bool has(const std::optional<Type>& t) {
+  return t && t->kind.is<K>();
+}
+
+bool is_pointer_like(const std::optional<Type>& t) { return has<TypeKind::Pointer>(t) || has<TypeKind::Array>(t); }
+
+// An array in a value context stands for a pointer to its first element.
+Type decayed(const Type& t) {
+  if (auto* arr = t.kind.as<TypeKind::Array>()) return Type::pointer_to(*arr->element);
+  return t;
+}
+
+// The type an integer operand has after the integer promotions, or nothing
+// when the operand is not of integer or enumeration type.
+std::optional<Type> promoted(const std::optional<Type>& t) {
+  if (!t) return std::nullopt;
+  if (t->kind.is<TypeKind::Enum>()) return int_type();
+  auto* i = t->kind.as<TypeKind::Int>();
+  if (!i) return std::nullopt;
+  switch (i->kind) {
+    case IntKind::Bool:
+    case IntKind::Char:
+    case IntKind::Short:
+      return int_type();
+    case IntKind::Int:
+      return int_type(i->signedness);
+    case IntKind::Long:
+    case IntKind::LongLong:
+      return long_type(i->signedness);
+  }
+  return std::nullopt;
+}
+
+const char* binary_symbol(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Mod: return "%";
+    case BinaryOp::Shl: return "<<";
+    case BinaryOp::Shr: return ">>";
+    case BinaryOp::BitAnd: return "&";
+    case BinaryOp::BitOr: return "|";
+    case BinaryOp::BitXor: return "^";
+    default: return nullptr;
+  }
+}
+
+// Floating operands of these operators have no meaning in C.
+bool integer_only(BinaryOp op) { return binary_symbol(op) != nullptr; }
+
+std::string incomplete_message(const char* keyword, const std::string& tag) {
+  return std::string("incomplete type '") + keyword + " " + tag + "' (undefined or forward-declared)";
+}
+
+// A parameter declared as an array is a pointer to its element, and one
+// declared as a function is a pointer to it.
+Type adjust_parameter(Type t) {
+  if (auto* arr = t.kind.as<TypeKind::Array>()) return Type::pointer_to(std::move(*arr->element));
+  if (t.kind.is<TypeKind::Function>()) return Type::pointer_to(std::move(t));
+  return t;
+}
+
+const DerivedDeclarator::Function* function_step(const std::vector<DerivedDeclarator>& steps) {
+  for (const auto& s : steps)
+    if (auto* f = s.as<DerivedDeclarator::Function>()) return f;
+  return nullptr;
+}
+
+bool is_char_kind(const Type& t) {
+  auto* i = t.kind.as<TypeKind::Int>();
+  return i && i->kind == IntKind::Char;
+}
+
+// Completes `int a[] = {1, 2}` and `char s[] = "hi"` with the element count
+// of their initializer, as C does.
+void complete_array_from_initializer(Type& t, const ast::decl::Declarator& d,
+                                     const std::optional<ast::expr::InitializerValue>& init) {
+  auto* arr = t.kind.as<TypeKind::Array>();
+  if (!arr || arr->length || !init) return;
+  // Only the outermost step, and only when it was written without a size.
+  const DerivedDeclarator::Array* outer = nullptr;
+  for (const auto& s : d.derived)
+    if ((outer = s.as<DerivedDeclarator::Array>())) break;
+  if (!outer || outer->size) return;
+  if (auto* list = init->as<ast::expr::InitializerValue::List>()) {
+    arr->length = list->items.size();
+  } else if (auto* one = init->as<ast::expr::InitializerValue::Expr>()) {
+    auto* str = one->expr->kind.as<ExprKind::StringLiteral>();
+    if (str && is_char_kind(*arr->element)) arr->length = str->value.size() + 1;
+  }
+}
+
+}  // namespace
+
+SemanticChecker::SemanticChecker(common::diagnostic::DiagnosticEmitter& e) : emitter(e) { add_builtins(); }
+
+void SemanticChecker::add_builtins() {
+  ast::types::FunctionType f{int_type(), {}, true};
+  f.params.push_back(char_pointer());
+  (void)symbols.define(Symbol{"printf", Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}},
+                              SymbolKind::Function, std::nullopt});
+}
+
+common::Res<void> SemanticChecker::check(ast::TranslationUnit& unit) {
+  for (auto& d : unit.decls) {
+    auto r = check_external_decl(d);
+    if (!r) return r;
+  }
+  return {};
+}
+
+common::Res<void> SemanticChecker::check_external_decl(ast::ExternalDecl& decl) {
+  if (auto* def = std::get_if<ast::decl::FunctionDef>(&decl)) return check_function_def(*def);
+  return check_declaration(std::get<ast::decl::Declaration>(decl));
+}
+
+// ---------------------------------------------------------------------------
+// Declarations
+
+void SemanticChecker::define_function(const std::string& name, Type fn_type) {
+  // The first declaration of a name in a scope wins; redefinitions are not
+  // reported.
+  (void)symbols.define(Symbol{name, std::move(fn_type), SymbolKind::Function, std::nullopt});
+}
+
+Type SemanticChecker::build_function_type(const Type& ret_base, const std::vector<DerivedDeclarator>& steps,
+                                          bool report_return) {
+  ast::types::FunctionType f;
+  f.return_type = report_return ? build_declarator_type(ret_base, steps) : ast::declared_type(ret_base, steps);
+  if (const auto* fn = function_step(steps)) {
+    f.is_variadic = fn->is_variadic;
+    for (const auto& p : fn->params) {
+      static const std::vector<DerivedDeclarator> no_steps;
+      const auto& psteps = p.declarator ? p.declarator->derived : no_steps;
+      auto length = [this](const Expr& size) -> std::optional<uint64_t> {
+        auto v = eval_const(size);
+        if (v && *v >= 0) return static_cast<uint64_t>(*v);
+        return std::nullopt;
+      };
+      f.params.push_back(adjust_parameter(ast::declared_type(resolve_base_type(p.ty, false), psteps, length)));
+    }
+  }
+  return Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}};
+}
+
+common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& def) {
+  def.ty = resolve_base_type(def.ty);
+  if (auto* params = def.params_mut())
+    for (auto& p : *params) p.ty = resolve_base_type(p.ty);
+
+  // Both the return type and the parameter types are complete here: they
+  // keep their declarators' pointer and array steps.
+  if (def.declarator.name) {
+    Type fn = function_step(def.declarator.derived)
+                  ? build_function_type(def.ty, def.declarator.derived, false)
+                  : Type{TypeKind::Function{Box<ast::types::FunctionType>(ast::types::FunctionType{
+                             ast::declared_type(def.ty, def.declarator.derived), {}, false})},
+                         {}};
+    define_function(*def.declarator.name, std::move(fn));
+  }
+
+  symbols.push_scope();
+  if (auto* params = def.params_mut()) {
+    for (auto& p : *params) {
+      if (!p.declarator || !p.declarator->name) continue;
+      Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
+      (void)symbols.define(Symbol{*p.declarator->name, std::move(t), SymbolKind::Variable, std::nullopt});
+    }
+  }
+  auto r = check_stmt(*def.body);
+  if (!r) return r;
+  symbols.pop_scope();
+  return {};
+}
+
+void SemanticChecker::define_enumerators(const Type& t) {
+  auto* e = t.kind.as<TypeKind::Enum>();
+  if (!e || !e->variants) return;
+  int64_t next = 0;
+  for (const auto& v : *e->variants) {
+    int64_t value = v.value ? *v.value : next;
+    next = value + 1;
+    (void)symbols.define(Symbol{v.name, int_type(), SymbolKind::Variable, value});
+  }
+}
+
+common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& decl) {
+  auto record_body = [this](const std::optional<std::string>& tag, const std::optional<FieldList>& fields) {
+    if (!tag || !fields) return;
+    FieldList resolved = *fields;
+    for (auto& f : resolved) f.ty = resolve_typedefs(f.ty);
+    struct_defs[*tag] = std::move(resolved);
+  };
+  if (auto* s = decl.ty.kind.as<TypeKind::Struct>()) record_body(s->name, s->fields);
+  if (auto* u = decl.ty.kind.as<TypeKind::Union>()) record_body(u->name, u->fields);
+  define_enumerators(decl.ty);
+
+  decl.ty = resolve_base_type(decl.ty);
+
+  for (auto& id : decl.init_declarators) {
+    const auto& d = id.declarator;
+    if (d.name) {
+      if (decl.is_typedef) {
+        (void)symbols.define(
+            Symbol{*d.name, build_declarator_type(decl.ty, d.derived), SymbolKind::Typedef, std::nullopt});
+      } else if (function_step(d.derived)) {
+        define_function(*d.name, build_function_type(decl.ty, d.derived, true));
+      } else {
+        Type t = build_declarator_type(decl.ty, d.derived);
+        complete_array_from_initializer(t, d, id.init);
+        (void)symbols.define(Symbol{*d.name, std::move(t), SymbolKind::Variable, std::nullopt});
+      }
+    }
+    // The name is visible in its own initializer, as in C.
+    if (!decl.is_typedef && id.init) {
+      auto r = check_initializer(*id.init);
+      if (!r) return r;
+    }
+  }
+  return {};
+}
+
+Type SemanticChecker::resolve_base_type(const Type& t, bool report) {
+  auto by_tag = [&](const std::optional<std::string>& tag, const std::optional<FieldList>& fields,
+                    const char* keyword, bool is_union) -> std::optional<Type> {
+    if (!tag || fields) return std::nullopt;
+    auto found = struct_defs.find(*tag);
+    if (found == struct_defs.end()) {
+      if (report) emitter.error(incomplete_message(keyword, *tag), common::span::Span::none());
+      return t;
+    }
+    if (is_union) return Type{TypeKind::Union{tag, found->second}, {}};
+    return Type{TypeKind::Struct{tag, found->second}, {}};
+  };
+  if (auto* s = t.kind.as<TypeKind::Struct>())
+    if (auto r = by_tag(s->name, s->fields, "struct", false)) return std::move(*r);
+  if (auto* u = t.kind.as<TypeKind::Union>())
+    if (auto r = by_tag(u->name, u->fields, "union", true)) return std::move(*r);
+  return resolve_typedefs(t);
+}
+
+Type SemanticChecker::resolve_typedefs(const Type& t) const {
+  if (auto* n = t.kind.as<TypeKind::TypedefName>()) {
+    // Typedef symbols hold resolved types already; a typedef name hidden by
+    // a variable stays as written.
+    const Symbol* sym = symbols.lookup(n->name);
+    if (sym && sym->kind == SymbolKind::Typedef) return sym->ty;
+    return t;
+  }
+  if (auto* p = t.kind.as<TypeKind::Pointer>())
+    return Type{TypeKind::Pointer{Box<Type>(resolve_typedefs(*p->pointee))}, t.qualifiers};
+  if (auto* a = t.kind.as<TypeKind::Array>())
+    return Type{TypeKind::Array{Box<Type>(resolve_typedefs(*a->element)), a->length}, t.qualifiers};
+  if (auto* f = t.kind.as<TypeKind::Function>()) {
+    ast::types::FunctionType ft{resolve_typedefs(f->func->return_type), {}, f->func->is_variadic};
+    for (const auto& p : f->func->params) ft.params.push_back(resolve_typedefs(p));
+    return Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(ft))}, t.qualifiers};
+  }
+  auto with_fields = [&](const std::optional<FieldList>& fields) {
+    std::optional<FieldList> out;
+    if (fields) {
+      out.emplace();
+      out->reserve(fields->size());
+      for (const auto& f : *fields) out->push_back(StructField{f.name, resolve_typedefs(f.ty), f.bit_width});
+    }
+    return out;
+  };
+  if (auto* s = t.kind.as<TypeKind::Struct>())
+    if (s->fields) return Type{TypeKind::Struct{s->name, with_fields(s->fields)}, t.qualifiers};
+  if (auto* u = t.kind.as<TypeKind::Union>())
+    if (u->fields) return Type{TypeKind::Union{u->name, with_fields(u->fields)}, t.qualifiers};
+  return t;
+}
+
+Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
+  // Sizes such as [N] or [2 * 5] are integer constant expressions in C.
+  auto length = [this](const Expr& size) -> std::optional<uint64_t> {
+    auto v = eval_const(size);
+    if (v && *v >= 0) return static_cast<uint64_t>(*v);
+    return std::nullopt;
+  };
+  return ast::declared_type(resolve_base_type(spec), steps, length);
+}
+
+const FieldList* SemanticChecker::resolve_struct_union_fields(const Type& t) const {
+  const Type* cur = &t;
+  if (auto* n = t.kind.as<TypeKind::TypedefName>()) {
+    const Symbol* sym = symbols.lookup(n->name);
+    if (!sym || sym->kind != SymbolKind::Typedef) return nullptr;
+    cur = &sym->ty;
+  }
+  auto by_tag = [&](const std::optional<std::string>& tag,
+                    const std::optional<FieldList>& fields) -> const FieldList* {
+    if (fields) return &*fields;
+    if (!tag) return nullptr;
+    auto found = struct_defs.find(*tag);
+    return found == struct_defs.end() ? nullptr : &found->second;
+  };
+  if (auto* s = cur->kind.as<TypeKind::Struct>()) return by_tag(s->name, s->fields);
+  if (auto* u = cur->kind.as<TypeKind::Union>()) return by_tag(u->name, u->fields);
+  return nullptr;
+}
+
+std::optional<Type> SemanticChecker::find_field_type(const FieldList& fields, const std::string& name) const {
+  for (const auto& f : fields)
+    if (f.name && *f.name == name) return f.ty;
+  return std::nullopt;
+}
+
+// ---------------------------------------------------------------------------
+// Constant expressions
+
+std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
+  using U = uint64_t;
+  if (auto* lit = e.kind.as<ExprKind::IntLiteral>()) return lit->value;
+  if (auto* c = e.kind.as<ExprKind::CharLiteral>()) return static_cast<int64_t>(c->value);
+  if (auto* id = e.kind.as<ExprKind::Ident>()) {
+    const Symbol* sym = symbols.lookup(id->name);
+    if (sym && sym->constant) return sym->constant;
+    return std::nullopt;
+  }
+  if (auto* u = e.kind.as<ExprKind::Unary>()) {
+    auto v = eval_const(*u->operand);
+    if (!v) return std::nullopt;
+    switch (u->op) {
+      case UnaryOp::Neg: return static_cast<int64_t>(U(0) - U(*v));
+      case UnaryOp::Not: return *v == 0 ? 1 : 0;
+      case UnaryOp::BitNot: return ~*v;
+      default: return std::nullopt;
+    }
+  }
+  if (auto* c = e.kind.as<ExprKind::Conditional>()) {
+    auto cond = eval_const(*c->condition);
+    if (!cond) return std::nullopt;
+    return eval_const(*cond ? *c->then_expr : *c->else_expr);
+  }
+  if (auto* c = e.kind.as<ExprKind::Cast>()) {
+    auto v = eval_const(*c->expr);
+    auto* i = resolve_typedefs(c->ty).kind.as<TypeKind::Int>();
+    if (!v || !i) return std::nullopt;
+    switch (i->kind) {
+      case IntKind::Bool: return *v != 0 ? 1 : 0;
+      case IntKind::Char:
+        return i->signedness == Signedness::Signed ? int64_t(int8_t(*v)) : int64_t(uint8_t(*v));
+      case IntKind::Short:
+        return i->signedness == Signedness::Signed ? int64_t(int16_t(*v)) : int64_t(uint16_t(*v));
+      case IntKind::Int:
+        return i->signedness == Signedness::Signed ? int64_t(int32_t(*v)) : int64_t(uint32_t(*v));
+      default: return v;
+    }
+  }
+  auto* b = e.kind.as<ExprKind::Binary>();
+  if (!b) return std::nullopt;
+  auto l = eval_const(*b->left);
+  if (!l) return std::nullopt;
+  if (b->op == BinaryOp::LogicalAnd && *l == 0) return 0;
+  if (b->op == BinaryOp::LogicalOr && *l != 0) return 1;
+  auto r = eval_const(*b->right);
+  if (!r) return std::nullopt;
+  int64_t x = *l, y = *r;
+  switch (b->op) {
+    case BinaryOp::Add: return static_cast<int64_t>(U(x) + U(y));
+    case BinaryOp::Sub: return static_cast<int64_t>(U(x) - U(y));
+    case BinaryOp::Mul: return static_cast<int64_t>(U(x) * U(y));
+    case BinaryOp::Div:
+    case BinaryOp::Mod:
+      if (y == 0 || (x == std::numeric_limits<int64_t>::min() && y == -1)) return std::nullopt;
+      return b->op == BinaryOp::Div ? x / y : x % y;
+    case BinaryOp::Eq: return x == y;
+    case BinaryOp::Ne: return x != y;
+    case BinaryOp::Lt: return x < y;
+    case BinaryOp::Gt: return x > y;
+    case BinaryOp::Le: return x <= y;
+    case BinaryOp::Ge: return x >= y;
+    case BinaryOp::LogicalAnd: return y != 0;
+    case BinaryOp::LogicalOr: return y != 0;
+    case BinaryOp::BitAnd: return x & y;
+    case BinaryOp::BitOr: return x | y;
+    case BinaryOp::BitXor: return x ^ y;
+    case BinaryOp::Shl:
+      if (y < 0 || y > 63) return std::nullopt;
+      return static_cast<int64_t>(U(x) << y);
+    case BinaryOp::Shr:
+      if (y < 0 || y > 63) return std::nullopt;
+      return x >> y;
+  }
+  return std::nullopt;
+}
+
+
+// ---------------------------------------------------------------------------
+// Statements
+
+common::Res<void> SemanticChecker::check_stmt(ast::stmt::Stmt& stmt) {
+  using K = ast::stmt::StmtKind;
+  auto& k = stmt.kind;
+  if (auto* s = k.as<K::Expr>()) return check_expr(s->expr);
+  if (auto* s = k.as<K::Compound>()) {
+    symbols.push_scope();
+    for (auto& item : s->items) {
+      auto r = std::holds_alternative<ast::decl::Declaration>(item)
+                   ? check_declaration(std::get<ast::decl::Declaration>(item))
+                   : check_stmt(std::get<ast::stmt::Stmt>(item));
+      if (!r) return r;
+    }
+    symbols.pop_scope();
+    return {};
+  }
+  if (auto* s = k.as<K::If>()) {
+    if (auto r = check_expr(s->cond); !r) return r;
+    if (auto r = check_stmt(*s->then_branch); !r) return r;
+    if (s->else_branch) return check_stmt(**s->else_branch);
+    return {};
+  }
+  if (auto* s = k.as<K::While>()) {
+    if (auto r = check_expr(s->cond); !r) return r;
+    return check_stmt(*s->body);
+  }
+  if (auto* s = k.as<K::DoWhile>()) {
+    if (auto r = check_stmt(*s->body); !r) return r;
+    return check_expr(s->cond);
+  }
+  if (auto* s = k.as<K::For>()) {
+    symbols.push_scope();
+    if (s->init) {
+      auto r = std::holds_alternative<ast::decl::Declaration>(*s->init)
+                   ? check_declaration(std::get<ast::decl::Declaration>(*s->init))
+                   : check_expr(std::get<Expr>(*s->init));
+      if (!r) return r;
+    }
+    if (s->cond)
+      if (auto r = check_expr(*s->cond); !r) return r;
+    if (s->step)
+      if (auto r = check_expr(*s->step); !r) return r;
+    if (auto r = check_stmt(*s->body); !r) return r;
+    symbols.pop_scope();
+    return {};
+  }
+  if (auto* s = k.as<K::Switch>()) {
+    if (auto r = check_expr(s->expr); !r) return r;
+    return check_stmt(*s->body);
+  }
+  if (auto* s = k.as<K::Case>()) {
+    if (auto r = check_expr(s->expr); !r) return r;
+    return check_stmt(*s->body);
+  }
+  if (auto* s = k.as<K::Default>()) return check_stmt(*s->body);
+  if (auto* s = k.as<K::Return>()) {
+    if (s->value) return check_expr(*s->value);
+    return {};
+  }
+  if (auto* s = k.as<K::Label>()) return check_stmt(*s->body);
+  return {};  // Break, Continue, Goto, Empty
+}
+
+common::Res<void> SemanticChecker::check_initializer(ast::expr::InitializerValue& init) {
+  if (auto* e = init.as<ast::expr::InitializerValue::Expr>()) return check_expr(*e->expr);
+  for (auto& item : init.as<ast::expr::InitializerValue::List>()->items) {
+    auto r = check_initializer(item.value);
+    if (!r) return r;
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------------------
+// Expressions
+
+Type SemanticChecker::usual_arithmetic_type(const std::optional<Type>& a, const std::optional<Type>& b) const {
+  // Every floating operation is carried out in double.
+  if (has<TypeKind::Float>(a) || has<TypeKind::Float>(b)) return double_type();
+  auto pa = promoted(a), pb = promoted(b);
+  auto info = [](const std::optional<Type>& t) { return t ? t->kind.as<TypeKind::Int>() : nullptr; };
+  auto* ia = info(pa);
+  auto* ib = info(pb);
+  auto wide = [](const TypeKind::Int* i) { return i && i->kind == IntKind::Long; };
+  auto unsig = [](const TypeKind::Int* i) { return i && i->signedness == Signedness::Unsigned; };
+  if (wide(ia) || wide(ib)) {
+    // long can hold every unsigned int, so only an unsigned 64-bit operand
+    // makes the result unsigned.
+    bool u = (wide(ia) && unsig(ia)) || (wide(ib) && unsig(ib));
+    return long_type(u ? Signedness::Unsigned : Signedness::Signed);
+  }
+  return int_type(unsig(ia) || unsig(ib) ? Signedness::Unsigned : Signedness::Signed);
+}
+
+namespace {
+
+// A typedef name at the top of `t`, replaced by what it names.
+std::optional<Type> follow_top(const symbol::SymbolTable& symbols, std::optional<Type> t) {
+  if (!t) return t;
+  if (auto* n = t->kind.as<TypeKind::TypedefName>()) {
+    const Symbol* sym = symbols.lookup(n->name);
+    if (sym && sym->kind == SymbolKind::Typedef) return sym->ty;
+  }
+  return t;
+}
+
+}  // namespace
+
+common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary& b) {
+  if (auto r = check_expr(*b.left); !r) return r;
+  if (auto r = check_expr(*b.right); !r) return r;
+  const auto& l = b.left->ty;
+  const auto& r = b.right->ty;
+  if (integer_only(b.op) && (has<TypeKind::Float>(l) || has<TypeKind::Float>(r)))
+    emitter.error(std::string("invalid operands to binary ") + binary_symbol(b.op), e.span);
+  switch (b.op) {
+    case BinaryOp::Add:
+      if (is_pointer_like(l)) e.ty = decayed(*l);
+      else if (is_pointer_like(r)) e.ty = decayed(*r);
+      else e.ty = usual_arithmetic_type(l, r);
+      break;
+    case BinaryOp::Sub:
+      if (is_pointer_like(l)) e.ty = is_pointer_like(r) ? long_type() : decayed(*l);
+      else e.ty = usual_arithmetic_type(l, r);
+      break;
+    case BinaryOp::Mul:
+    case BinaryOp::Div:
+    case BinaryOp::Mod:
+    case BinaryOp::BitAnd:
+    case BinaryOp::BitOr:
+    case BinaryOp::BitXor:
+      e.ty = usual_arithmetic_type(l, r);
+      break;
+    case BinaryOp::Shl:
+    case BinaryOp::Shr:
+      // The left operand's promoted type; the right one plays no part.
+      if (auto p = promoted(l)) e.ty = std::move(p);
+      else e.ty = l;
+      break;
+    default:  // comparisons and logical operators
+      e.ty = int_type();
+      break;
+  }
+  return {};
+}
+
+common::Res<void> SemanticChecker::check_unary(Expr& e, ExprKind::Unary& u) {
+  if (auto r = check_expr(*u.operand); !r) return r;
+  const auto& t = u.operand->ty;
+  if (!t) return {};
+  switch (u.op) {
+    case UnaryOp::AddrOf:
+      e.ty = Type::pointer_to(*t);
+      break;
+    case UnaryOp::Deref:
+      if (auto* arr = t->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, *arr->element);
+      else if (auto* p = t->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, *p->pointee);
+      else e.ty = t;
+      break;
+    case UnaryOp::Not:
+      e.ty = int_type();
+      break;
+    case UnaryOp::BitNot:
+      if (t->kind.is<TypeKind::Float>()) emitter.error("invalid operand to unary ~", e.span);
+      [[fallthrough]];
+    case UnaryOp::Neg:
+      if (auto p = promoted(t)) e.ty = std::move(p);
+      else e.ty = t;
+      break;
+  }
+  return {};
+}
+
+void SemanticChecker::check_member(Expr& e, const Expr& object, const std::string& field, bool arrow) {
+  auto obj = follow_top(symbols, object.ty);
+  if (!obj) return;
+  const FieldList* fields = nullptr;
+  if (arrow) {
+    auto* p = obj->kind.as<TypeKind::Pointer>();
+    if (!p) {
+      emitter.error("pointer member access (->) requires pointer type", e.span);
+      return;
+    }
+    fields = resolve_struct_union_fields(*p->pointee);
+    if (!fields) {
+      emitter.error("pointer member access requires pointer to struct/union", e.span);
+      return;
+    }
+  } else {
+    fields = resolve_struct_union_fields(*obj);
+    if (!fields) {
+      emitter.error("member access requires struct or union type", e.span);
+      return;
+    }
+  }
+  auto ft = find_field_type(*fields, field);
+  if (!ft) {
+    emitter.error("no member named '" + field + "' in struct/union", e.span);
+    return;
+  }
+  e.ty = resolve_typedefs(*ft);
+}
+
+common::Res<void> SemanticChecker::check_expr(Expr& e) {
+  auto& k = e.kind;
+  if (auto* lit = k.as<ExprKind::IntLiteral>()) {
+    // An unsuffixed literal too large for int is a long.
+    bool fits = lit->value >= std::numeric_limits<int32_t>::min() && lit->value <= std::numeric_limits<int32_t>::max();
+    e.ty = fits ? int_type() : long_type();
+    return {};
+  }
+  if (k.is<ExprKind::FloatLiteral>()) {
+    e.ty = double_type();
+    return {};
+  }
+  if (k.is<ExprKind::CharLiteral>()) {
+    e.ty = int_type();  // a character constant has type int
+    return {};
+  }
+  if (k.is<ExprKind::StringLiteral>()) {
+    e.ty = char_pointer();
+    return {};
+  }
+  if (auto* id = k.as<ExprKind::Ident>()) {
+    if (const Symbol* sym = symbols.lookup(id->name)) e.ty = sym->ty;
+    else emitter.error("undeclared identifier '" + id->name + "'", e.span);
+    return {};
+  }
+  if (auto* b = k.as<ExprKind::Binary>()) return check_binary(e, *b);
+  if (auto* u = k.as<ExprKind::Unary>()) return check_unary(e, *u);
+  if (auto* c = k.as<ExprKind::Call>()) {
+    if (auto r = check_expr(*c->callee); !r) return r;
+    for (auto& a : c->args)
+      if (auto r = check_expr(a); !r) return r;
+    auto callee = follow_top(symbols, c->callee->ty);
+    if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = f->func->return_type;
+    else e.ty = int_type();
+    return {};
+  }
+  if (auto* ix = k.as<ExprKind::Index>()) {
+    if (auto r = check_expr(*ix->array); !r) return r;
+    if (auto r = check_expr(*ix->index); !r) return r;
+    const auto& a = ix->array->ty;
+    if (!a) return {};
+    // a[i] is *(a + i), so i[a] names the same element.
+    const auto& base = is_pointer_like(a) || !is_pointer_like(ix->index->ty) ? a : ix->index->ty;
+    if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, *p->pointee);
+    else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, *arr->element);
+    else e.ty = int_type();
+    return {};
+  }
+  if (auto* m = k.as<ExprKind::Member>()) {
+    if (auto r = check_expr(*m->object); !r) return r;
+    check_member(e, *m->object, m->field, false);
+    return {};
+  }
+  if (auto* m = k.as<ExprKind::PtrMember>()) {
+    if (auto r = check_expr(*m->object); !r) return r;
+    check_member(e, *m->object, m->field, true);
+    return {};
+  }
+  auto same_as_operand = [&](Expr& operand) -> common::Res<void> {
+    if (auto r = check_expr(operand); !r) return r;
+    e.ty = operand.ty;
+    return {};
+  };
+  if (auto* x = k.as<ExprKind::PostIncrement>()) return same_as_operand(*x->operand);
+  if (auto* x = k.as<ExprKind::PostDecrement>()) return same_as_operand(*x->operand);
+  if (auto* x = k.as<ExprKind::PreIncrement>()) return same_as_operand(*x->operand);
+  if (auto* x = k.as<ExprKind::PreDecrement>()) return same_as_operand(*x->operand);
+  if (auto* c = k.as<ExprKind::Cast>()) {
+    if (auto r = check_expr(*c->expr); !r) return r;
+    e.ty = resolve_typedefs(c->ty);
+    return {};
+  }
+  if (auto* s = k.as<ExprKind::SizeofExpr>()) {
+    if (auto r = check_expr(*s->operand); !r) return r;
+    e.ty = long_type(Signedness::Unsigned);  // size_t
+    return {};
+  }
+  if (k.is<ExprKind::SizeofType>()) {
+    e.ty = long_type(Signedness::Unsigned);
+    return {};
+  }
+  if (auto* c = k.as<ExprKind::Conditional>()) {
+    if (auto r = check_expr(*c->condition); !r) return r;
+    if (auto r = check_expr(*c->then_expr); !r) return r;
+    if (auto r = check_expr(*c->else_expr); !r) return r;
+    const auto& t = c->then_expr->ty;
+    const auto& f = c->else_expr->ty;
+    auto arithmetic = [](const std::optional<Type>& x) { return has<TypeKind::Float>(x) || promoted(x); };
+    if (arithmetic(t) && arithmetic(f) && !is_pointer_like(f)) {
+      // Both arms are converted to their common type.
+      e.ty = usual_arithmetic_type(t, f);
+    } else if (is_pointer_like(t)) {
+      e.ty = decayed(*t);
+    } else if (is_pointer_like(f) && arithmetic(t)) {
+      // `c ? 0 : p`: the null pointer constant takes the pointer's type.
+      e.ty = decayed(*f);
+    } else {
+      e.ty = t;
+    }
+    return {};
+  }
+  if (auto* c = k.as<ExprKind::Comma>()) {
+    for (auto& x : c->exprs)
+      if (auto r = check_expr(x); !r) return r;
+    if (!c->exprs.empty()) e.ty = c->exprs.back().ty;
+    return {};
+  }
+  if (auto* a = k.as<ExprKind::Assign>()) {
+    if (auto r = check_expr(*a->target); !r) return r;
+    if (auto r = check_expr(*a->value); !r) return r;
+    if (a->op && integer_only(*a->op) &&
+        (has<TypeKind::Float>(a->target->ty) || has<TypeKind::Float>(a->value->ty)))
+      emitter.error(std::string("invalid operands to binary ") + binary_symbol(*a->op), e.span);
+    e.ty = a->target->ty;
+    return {};
+  }
+  return {};  // CompoundLiteral: nothing inside is checked
+}
+
+}  // namespace sema::checker

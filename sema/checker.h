@@ -1,9 +1,16 @@
-// Semantic checker entry: resolves declarations and records expression types.
+// Semantic checker: resolves declarations and records expression types.
 #pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <unordered_map>
+#include <vector>
 
 #include "ast/ast.h"
 #include "common/diagnostic.h"
 #include "common/error.h"
+#include "sema/symbol.h"
 
 namespace sema {
 
@@ -11,3 +18,65 @@ namespace sema {
 common::Res<void> analyze(ast::TranslationUnit& unit, common::diagnostic::DiagnosticEmitter& diag);
 
 }  // namespace sema
+
+namespace sema::checker {
+
+using ast::types::StructField;
+using ast::types::Type;
+using FieldList = std::vector<StructField>;
+
+// Walks the tree once in source order with scoped symbols. It writes resolved
+// types into the `ty` fields of declarations, definitions, parameters and
+// expressions; everything it finds wrong becomes an error diagnostic, so its
+// operations only ever pass errors on.
+struct SemanticChecker {
+  symbol::SymbolTable symbols;
+  // Struct and union bodies by tag (one namespace for both, not scoped).
+  std::unordered_map<std::string, FieldList> struct_defs;
+  common::diagnostic::DiagnosticEmitter& emitter;
+
+  explicit SemanticChecker(common::diagnostic::DiagnosticEmitter& emitter);
+
+  // Declarations and types.
+  void add_builtins();
+  common::Res<void> check(ast::TranslationUnit& unit);
+  common::Res<void> check_external_decl(ast::ExternalDecl& decl);
+  common::Res<void> check_function_def(ast::decl::FunctionDef& def);
+  common::Res<void> check_declaration(ast::decl::Declaration& decl);
+  // Struct/union references by tag and typedef names; records the
+  // incomplete-type diagnostic when `report` is set and the tag has no body.
+  Type resolve_base_type(const Type& t, bool report = true);
+  Type build_declarator_type(const Type& spec, const std::vector<ast::decl::DerivedDeclarator>& steps);
+  // The type of a function declared by `steps` (which hold a Function step)
+  // over the already resolved specifier type `ret_base`.
+  Type build_function_type(const Type& ret_base, const std::vector<ast::decl::DerivedDeclarator>& steps,
+                           bool report_return);
+  // The body of the struct or union that `t` denotes (typedef names are
+  // followed), or null. Valid until the next definition.
+  const FieldList* resolve_struct_union_fields(const Type& t) const;
+  std::optional<Type> find_field_type(const FieldList& fields, const std::string& name) const;
+
+  // Statements and expressions.
+  common::Res<void> check_stmt(ast::stmt::Stmt& stmt);
+  common::Res<void> check_expr(ast::expr::Expr& expr);
+  common::Res<void> check_initializer(ast::expr::InitializerValue& init);
+  // C's usual arithmetic conversions; operands that are not arithmetic count
+  // as neither integer nor floating.
+  Type usual_arithmetic_type(const std::optional<Type>& a, const std::optional<Type>& b) const;
+
+  // Replaces every typedef name reachable through pointers, arrays, function
+  // types and written struct/union bodies by the type it names in scope.
+  Type resolve_typedefs(const Type& t) const;
+  // Value of an integer constant expression (literals, enumeration
+  // constants, operators), or nothing.
+  std::optional<int64_t> eval_const(const ast::expr::Expr& e) const;
+
+ private:
+  common::Res<void> check_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
+  common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
+  void check_member(ast::expr::Expr& e, const ast::expr::Expr& object, const std::string& field, bool arrow);
+  void define_enumerators(const Type& t);
+  void define_function(const std::string& name, Type fn_type);
+};
+
+}  // namespace sema::checker

@@ -1,0 +1,32 @@
+#include "sema/symbol.h"
+
+namespace sema::symbol {
+
+SymbolTable::SymbolTable() : scopes(1) {}
+
+void SymbolTable::push_scope() { scopes.emplace_back(); }
+
+void SymbolTable::pop_scope() {
+  if (scopes.size() > 1) scopes.pop_back();
+}
+
+common::Result<void, std::string> SymbolTable::define(Symbol sym) {
+  Scope& inner = scopes.back();
+  if (inner.count(sym.name)) return common::err("redefinition of '" + sym.name + "'");
+  std::string key = sym.name;
+  inner.emplace(std::move(key), std::move(sym));
+  return {};
+}
+
+const Symbol* SymbolTable::lookup(std::string_view name) const {
+  // Heterogeneous lookup is not available for std::unordered_map<std::string>
+  // before C++20's transparent hashing is opted into, so build the key once.
+  std::string key(name);
+  for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+    auto found = it->find(key);
+    if (found != it->end()) return &found->second;
+  }
+  return nullptr;
+}
+
+}  // namespace sema::symbol
