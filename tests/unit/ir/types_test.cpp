@@ -1,0 +1,127 @@
+#include <gtest/gtest.h>
+
+#include "ir/ir.h"
+
+using namespace ir::ir;
+
+namespace {
+
+IrType i8() { return IrType::I8{}; }
+IrType i16() { return IrType::I16{}; }
+IrType i32() { return IrType::I32{}; }
+IrType i64() { return IrType::I64{}; }
+
+struct SizeCase {
+  const char* name;
+  IrType ty;
+  uint64_t size;
+  uint64_t align;
+};
+
+TEST(IrTypeTest, SizeAndAlignment) {
+  const SizeCase cases[] = {
+      {"void", IrType::Void{}, 0, 1},
+      {"i1", IrType::I1{}, 1, 1},
+      {"i8", i8(), 1, 1},
+      {"i16", i16(), 2, 2},
+      {"i32", i32(), 4, 4},
+      {"i64", i64(), 8, 8},
+      {"f32", IrType::F32{}, 4, 4},
+      {"f64", IrType::F64{}, 8, 8},
+      {"ptr", IrType::ptr(i8()), 8, 8},
+      {"function", IrType::function({i32()}, i8()), 8, 8},
+      {"array 3 of array 4 of i32", IrType::array(IrType::array(i32(), 4), 3), 48, 4},
+      {"array of 0 i32", IrType::array(i32(), 0), 0, 4},
+      {"array of 3 structs {i32, i8}", IrType::array(IrType::structure({i32(), i8()}), 3), 24, 4},
+      {"struct {i64, i8}", IrType::structure({i64(), i8()}), 16, 8},
+      {"empty struct", IrType::structure({}), 0, 1},
+      {"empty union", IrType::union_of({}), 0, 1},
+      {"union {i8, i32}", IrType::union_of({i8(), i32()}), 4, 4},
+      {"union {[5 x i8], i32}", IrType::union_of({IrType::array(i8(), 5), i32()}), 8, 4},
+      {"union {i16, [3 x i8]}", IrType::union_of({i16(), IrType::array(i8(), 3)}), 4, 2},
+      {"struct of array of i64", IrType::structure({i8(), IrType::array(i64(), 2)}), 24, 8},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.ty.size(), c.size) << c.name;
+    EXPECT_EQ(c.ty.alignment(), c.align) << c.name;
+  }
+}
+
+TEST(IrTypeTest, ArraySizeWrapsIn64Bits) {
+  IrType t = IrType::array(IrType::array(i64(), uint64_t{1} << 61), 4);
+  EXPECT_EQ(t.size(), 0u);
+}
+
+struct LayoutCase {
+  const char* name;
+  std::vector<IrType> members;
+  uint64_t size;
+  std::vector<uint64_t> offsets;
+};
+
+TEST(IrTypeTest, StructLayout) {
+  const LayoutCase cases[] = {
+      {"padding", {i8(), i32(), i8()}, 12, {0, 4, 8}},
+      {"bytes", {i8(), i8()}, 2, {0, 1}},
+      {"empty", {}, 0, {}},
+      {"union member", {i8(), IrType::union_of({i16(), IrType::array(i8(), 3)})}, 6, {0, 2}},
+      {"empty struct member", {i8(), IrType::structure({}), i8()}, 2, {0, 1, 1}},
+      {"nested array", {i8(), IrType::array(IrType::array(i16(), 3), 2), i64()}, 24, {0, 2, 16}},
+  };
+  for (const auto& c : cases) {
+    auto [size, offsets] = struct_layout(c.members);
+    EXPECT_EQ(size, c.size) << c.name;
+    EXPECT_EQ(offsets, c.offsets) << c.name;
+    EXPECT_EQ(IrType::structure(c.members).size(), c.size) << c.name;
+  }
+}
+
+TEST(IrTypeTest, UnionLayoutPutsEveryMemberAtZero) {
+  auto [size, offsets] = union_layout({IrType::array(i8(), 5), i32(), i8()});
+  EXPECT_EQ(size, 8u);
+  EXPECT_EQ(offsets, (std::vector<uint64_t>{0, 0, 0}));
+  auto [esize, eoffsets] = union_layout({});
+  EXPECT_EQ(esize, 0u);
+  EXPECT_TRUE(eoffsets.empty());
+}
+
+TEST(IrTypeTest, Text) {
+  const std::pair<IrType, const char*> cases[] = {
+      {IrType::Void{}, "void"},
+      {IrType::I1{}, "i1"},
+      {IrType::F32{}, "f32"},
+      {IrType::F64{}, "f64"},
+      {IrType::ptr(IrType::ptr(i8())), "i8**"},
+      {IrType::array(i32(), 10), "[10 x i32]"},
+      {IrType::array(IrType::array(i8(), 3), 2), "[2 x [3 x i8]]"},
+      {IrType::structure({i32(), IrType::ptr(i8())}), "{ i32, i8* }"},
+      {IrType::structure({}), "{  }"},
+      {IrType::union_of({}), "union {  }"},
+      {IrType::union_of({i16(), IrType::structure({i8()})}), "union { i16, { i8 } }"},
+      {IrType::function({i32(), IrType::ptr(i8())}, i32()), "i32(i32, i8*)"},
+      {IrType::function({}, IrType::Void{}), "void()"},
+      {IrType::ptr(IrType::array(IrType::structure({i64()}), 2)), "[2 x { i64 }]*"},
+  };
+  for (const auto& [ty, text] : cases) EXPECT_EQ(ty.text(), text);
+}
+
+TEST(IrTypeTest, StructuralEquality) {
+  EXPECT_EQ(IrType::structure({i32(), i8()}), IrType::structure({i32(), i8()}));
+  EXPECT_FALSE(IrType::structure({i32(), i8()}) == IrType::union_of({i32(), i8()}));
+  EXPECT_FALSE(IrType::structure({i32(), i8()}) == IrType::structure({i32()}));
+  EXPECT_FALSE(IrType::array(i32(), 3) == IrType::array(i32(), 4));
+  EXPECT_FALSE(IrType::ptr(i32()) == IrType::ptr(i64()));
+  EXPECT_FALSE(IrType::function({i32()}, i32()) == IrType::function({i32()}, i64()));
+  EXPECT_FALSE(IrType::function({i32()}, i32()) == IrType::function({i64()}, i32()));
+  EXPECT_FALSE(i8() == IrType::I1{});
+}
+
+TEST(IrTypeTest, CopiesAreIndependent) {
+  IrType a = IrType::ptr(IrType::structure({i32()}));
+  IrType b = a;
+  std::get<IrType::Struct>(std::get<IrType::Ptr>(b.v).pointee->v).members.push_back(i8());
+  EXPECT_EQ(a.text(), "{ i32 }*");
+  EXPECT_EQ(b.text(), "{ i32, i8 }*");
+}
+
+}  // namespace
