@@ -180,6 +180,55 @@ class IrBuilder {
   common::Res<::ir::ir::Operand> get_array_base_addr(const ast::expr::Expr& expr);
   common::Res<::ir::ir::Operand> lower_logical_and(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
   common::Res<::ir::ir::Operand> lower_logical_or(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
+
+  // A lowered value with the C facts that decide how it converts and
+  // operates: its IR type (arrays already decayed to pointers) and whether it
+  // is an unsigned integer.
+  struct TypedValue {
+    ::ir::ir::Operand op;
+    ::ir::ir::IrType ty;
+    bool is_unsigned = false;
+  };
+  common::Res<TypedValue> lower_typed(const ast::expr::Expr& expr);
+  // Lowers `expr` converted as C converts a value stored into an object of
+  // C type `to` (initializers, `return`, arguments). Struct, union and array
+  // targets take the value unchanged.
+  common::Res<::ir::ir::Operand> lower_expr_to(const ast::expr::Expr& expr, const ast::types::Type& to);
+  // The same for a target known only by its IR type.
+  common::Res<::ir::ir::Operand> lower_expr_as(const ast::expr::Expr& expr, const ::ir::ir::IrType& to,
+                                               bool to_unsigned = false);
+  // Lowers a condition (`if`, loops, `!`, `&&`, `||`, `?:`) to a value that is
+  // non-zero exactly when `expr` compares unequal to zero in its own type.
+  common::Res<::ir::ir::Operand> lower_condition(const ast::expr::Expr& expr);
+
+  // ---- C conversions (builder_convert.cpp) ----
+  // Converts `v` to `to`; integer constants are folded, no instruction made.
+  ::ir::ir::Operand convert_value(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned);
+  TypedValue convert_typed(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned);
+  // Integer promotion: I1/I8/I16 widen to a signed I32.
+  TypedValue promote_value(const TypedValue& v);
+  // Non-zero exactly when `v` is not zero (compares unless `v` is a narrow integer).
+  ::ir::ir::Operand truth_value(const TypedValue& v);
+  // Whether a C type (typedef names followed) is an unsigned integer or _Bool.
+  bool is_unsigned_c_type(const std::optional<ast::types::Type>& ty);
+  // The usual arithmetic conversions: the common IR type and signedness.
+  std::pair<::ir::ir::IrType, bool> usual_arithmetic(const TypedValue& a, const TypedValue& b);
+
+  // ---- Expression helpers (builder_expr.cpp, builder_lvalue.cpp, ...) ----
+  // A binary operator (not && or ||) applied to two lowered operands.
+  common::Res<TypedValue> apply_binary(ast::expr::BinaryOp op, TypedValue l, TypedValue r);
+  // The value of a bit-field from the address of its 32-bit unit.
+  TypedValue read_bitfield(::ir::ir::Operand unit_addr, const FieldInfo& field);
+  // The member described by `field` of the object at `addr`, read per C.
+  TypedValue read_member(::ir::ir::Operand addr, const FieldInfo& field, const ast::expr::Expr& member_expr);
+  // The member a `.` or `->` expression names, or nothing (no type, no member).
+  std::optional<FieldInfo> member_field(const ast::expr::Expr& member_expr);
+  common::Res<TypedValue> lower_conditional(const ast::expr::Expr& expr);
+  common::Res<TypedValue> lower_assign(const ast::expr::Expr& expr);
+  common::Res<TypedValue> lower_incdec(const ast::expr::Expr& operand, bool increment, bool post);
+  // C type of an expression without lowering it (for the `?:` result slot).
+  std::pair<::ir::ir::IrType, bool> static_type(const ast::expr::Expr& expr);
+  std::unordered_map<const ast::expr::Expr*, std::pair<::ir::ir::IrType, bool>> static_type_memo;
 };
 
 }  // namespace ir::builder

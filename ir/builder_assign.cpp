@@ -1,0 +1,186 @@
+// Assignment, compound assignment and the increments: one address, one load
+// where the old value is needed, the arithmetic of the binary operator, the
+// conversion back to the target's type, one store.
+#include "ir/builder.h"
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+using ast::expr::BinaryOp;
+using ast::expr::Expr;
+using ast::expr::ExprKind;
+using ast::expr::UnaryOp;
+using ast::types::TypeKind;
+using TV = IrBuilder::TypedValue;
+
+namespace {
+
+common::Error sem(std::string msg, common::span::Span span) {
+  return common::Error::semantic(std::move(msg), span);
+}
+
+// Where a store goes and in what type.
+struct Target {
+  Operand addr;
+  IrType ty;
+  bool is_unsigned = false;
+  std::optional<FieldInfo> bitfield;
+};
+
+int64_t low_bits(unsigned w) { return w >= 64 ? -1 : static_cast<int64_t>((uint64_t{1} << w) - 1); }
+
+}  // namespace
+
+std::optional<FieldInfo> IrBuilder::member_field(const Expr& e) {
+  if (const auto* m = e.kind.as<ExprKind::Member>()) {
+    if (!m->object->ty) return std::nullopt;
+    return struct_field_offset(*m->object->ty, m->field);
+  }
+  if (const auto* m = e.kind.as<ExprKind::PtrMember>()) {
+    if (!m->object->ty) return std::nullopt;
+    const auto* p = resolve_typedef(*m->object->ty).kind.as<TypeKind::Pointer>();
+    if (!p) return std::nullopt;
+    return struct_field_offset(*p->pointee, m->field);
+  }
+  return std::nullopt;
+}
+
+// The address and store type of an assignment target; nothing when the
+// target is not assignable.
+static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr& x) {
+  using R = std::optional<Target>;
+  bool uns = b.is_unsigned_c_type(x.ty);
+  if (x.kind.is<ExprKind::Index>()) {
+    auto a = b.get_lvalue_addr(x);
+    if (!a) return common::err(std::move(a).error());
+    return R(Target{*a, b.get_lvalue_type(x), uns, std::nullopt});
+  }
+  if (const auto* un = x.kind.as<ExprKind::Unary>()) {
+    if (un->op != UnaryOp::Deref) return R();
+    IrType ty = b.get_lvalue_type(x);
+    auto p = b.lower_expr(*un->operand);
+    if (!p) return common::err(std::move(p).error());
+    return R(Target{*p, std::move(ty), uns, std::nullopt});
+  }
+  if (const auto* id = x.kind.as<ExprKind::Ident>()) {
+    if (auto it = b.locals.find(id->name); it != b.locals.end()) {
+      bool u = b.is_unsigned_c_type(it->second.c_ty ? it->second.c_ty : x.ty);
+      return R(Target{Operand(it->second.slot), it->second.ty, u, std::nullopt});
+    }
+    if (auto it = b.globals.find(id->name); it != b.globals.end()) {
+      IrType ty = it->second;
+      Value a = b.emit_value(InstructionKind::GlobalAddr{id->name});
+      return R(Target{Operand(a), std::move(ty), uns, std::nullopt});
+    }
+    return R();
+  }
+  if (x.kind.is<ExprKind::Member>() || x.kind.is<ExprKind::PtrMember>()) {
+    std::optional<FieldInfo> f = b.member_field(x);
+    if (f && f->bitfield) {
+      if (f->bitfield->second > 32) return common::err(sem("bit-fields wider than 32 bits are not supported", x.span));
+      auto a = b.get_lvalue_addr(x);
+      if (!a) return common::err(std::move(a).error());
+      return R(Target{*a, IrType::I32{}, uns, f});
+    }
+    auto a = b.get_lvalue_addr(x);
+    if (!a) return R();
+    IrType ty = x.ty ? b.lower_type(*x.ty) : IrType(IrType::I32{});
+    return R(Target{*a, std::move(ty), uns, std::nullopt});
+  }
+  return R();
+}
+
+// The current value of the target, as C reads it.
+static TV load_target(IrBuilder& b, const Target& t) {
+  if (t.bitfield) return b.read_bitfield(t.addr, *t.bitfield);
+  Value v = b.emit_value(InstructionKind::Load{t.ty, t.addr});
+  return TV{Operand(v), t.ty, t.is_unsigned};
+}
+
+// Stores `v` (already of the target's type) and gives the value the
+// assignment expression has.
+static TV store_target(IrBuilder& b, const Target& t, TV v) {
+  if (!t.bitfield) {
+    b.emit(InstructionKind::Store{t.ty, v.op, t.addr});
+    return v;
+  }
+  unsigned bit = t.bitfield->bitfield->first, w = t.bitfield->bitfield->second;
+  int64_t m = low_bits(w);
+  int64_t keep = ~static_cast<int64_t>(static_cast<uint64_t>(m) << bit);
+  Value unit = b.emit_value(InstructionKind::Load{IrType::I32{}, t.addr});
+  Value kept = b.emit_value(InstructionKind::BinOp{BinOpKind::And, IrType::I32{}, Operand(unit), Operand::int_(keep)});
+  Value field = b.emit_value(InstructionKind::BinOp{BinOpKind::And, IrType::I32{}, v.op, Operand::int_(m)});
+  Value placed = b.emit_value(InstructionKind::BinOp{BinOpKind::Shl, IrType::I32{}, Operand(field), Operand::int_(bit)});
+  Value merged = b.emit_value(InstructionKind::BinOp{BinOpKind::Or, IrType::I32{}, Operand(kept), Operand(placed)});
+  b.emit(InstructionKind::Store{IrType::I32{}, Operand(merged), t.addr});
+  // The expression's value is the field's new value: the stored bits, sign
+  // extended for a signed field. A constant that fits is that constant.
+  bool is_signed = t.bitfield->is_signed;
+  if (std::optional<int64_t> k = v.op.as_int()) {
+    int64_t lo = is_signed ? -(int64_t{1} << (w - 1)) : 0;
+    int64_t hi = is_signed ? (int64_t{1} << (w - 1)) - 1 : m;
+    if (w >= 32 || (*k >= lo && *k <= hi)) return v;
+  }
+  if (!is_signed || w >= 32) return TV{Operand(field), IrType::I32{}, !is_signed && w >= 32};
+  Value up = b.emit_value(InstructionKind::BinOp{BinOpKind::Shl, IrType::I32{}, Operand(field), Operand::int_(32 - w)});
+  Value down = b.emit_value(InstructionKind::BinOp{BinOpKind::AShr, IrType::I32{}, Operand(up), Operand::int_(32 - w)});
+  return TV{Operand(down), IrType::I32{}, false};
+}
+
+common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
+  const auto& as = *e.kind.as<ExprKind::Assign>();
+  auto v = lower_typed(*as.value);
+  if (!v) return common::err(std::move(v).error());
+  auto target = assign_target(*this, *as.target);
+  if (!target) return common::err(std::move(target).error());
+  // A target that cannot be stored to leaves the value as it is.
+  if (!*target) return std::move(*v);
+  const Target& t = **target;
+
+  TV value = std::move(*v);
+  if (as.op) {
+    TV old = load_target(*this, t);
+    auto n = apply_binary(*as.op, std::move(old), std::move(value));
+    if (!n) return common::err(std::move(n).error());
+    value = std::move(*n);
+  }
+  return store_target(*this, t, convert_typed(value, t.ty, t.is_unsigned));
+}
+
+common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post) {
+  std::optional<FieldInfo> field = member_field(x);
+  if (field && field->bitfield) {
+    // A bit-field goes through the read-modify-write of its unit.
+    auto target = assign_target(*this, x);
+    if (!target) return common::err(std::move(target).error());
+    const Target& t = **target;
+    TV old = load_target(*this, t);
+    auto n = apply_binary(increment ? BinaryOp::Add : BinaryOp::Sub, old, TV{Operand::int_(1), IrType::I32{}, false});
+    if (!n) return common::err(std::move(n).error());
+    TV stored = store_target(*this, t, convert_typed(*n, IrType::I32{}, false));
+    return post ? old : stored;
+  }
+
+  auto a = get_lvalue_addr(x);
+  if (!a) return common::err(std::move(a).error());
+  IrType ty = get_lvalue_type(x);
+  bool uns = is_unsigned_c_type(x.ty);
+  if (const auto* id = x.kind.as<ExprKind::Ident>()) {
+    if (auto it = locals.find(id->name); it != locals.end() && it->second.c_ty) uns = is_unsigned_c_type(it->second.c_ty);
+  }
+  Value old = emit_value(InstructionKind::Load{ty, *a});
+  // Pointers step by their element size, floating values by 1.0.
+  Operand step = Operand::int_(1);
+  if (ty.is_float()) {
+    step = Operand::float_(1.0);
+  } else if (const auto* p = ty.as<IrType::Ptr>()) {
+    uint64_t s = p->pointee->size();
+    step = Operand::int_(int64_t(s == 0 ? 1 : s));
+  }
+  BinOpKind k = increment ? BinOpKind::Add : BinOpKind::Sub;
+  Value n = emit_value(InstructionKind::BinOp{k, ty, Operand(old), step});
+  emit(InstructionKind::Store{ty, Operand(n), *a});
+  return TV{Operand(post ? old : n), ty, uns};
+}
+
+}  // namespace ir::builder

@@ -1,0 +1,462 @@
+// Expression lowering: literals, names, operators, calls, element and member
+// reads, casts, sizeof and comma lists. Every value carries its C type
+// (IR type and signedness) so that each operation is done in the type that
+// C's promotions and usual arithmetic conversions give it.
+#include <limits>
+
+#include "ir/builder.h"
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+using ast::expr::BinaryOp;
+using ast::expr::Expr;
+using ast::expr::ExprKind;
+using ast::expr::UnaryOp;
+using ast::types::TypeKind;
+using TV = IrBuilder::TypedValue;
+
+namespace {
+
+// Arrays name their first element's address when used as a value.
+IrType decay(const IrType& t) {
+  if (const auto* a = t.as<IrType::Array>()) return IrType::ptr(*a->element);
+  return t;
+}
+
+bool fits_int32(int64_t v) {
+  return v >= std::numeric_limits<int32_t>::min() && v <= std::numeric_limits<int32_t>::max();
+}
+
+// Size of a pointer's target for scaling; void and unknown step by one byte.
+uint64_t pointee_size(const IrType& ptr) {
+  const auto* p = ptr.as<IrType::Ptr>();
+  if (!p) return 1;
+  uint64_t s = p->pointee->size();
+  return s == 0 ? 1 : s;
+}
+
+common::Error sem(std::string msg, common::span::Span span) {
+  return common::Error::semantic(std::move(msg), span);
+}
+
+}  // namespace
+
+common::Res<Operand> IrBuilder::lower_expr(const Expr& expr) {
+  auto v = lower_typed(expr);
+  if (!v) return common::err(std::move(v).error());
+  return std::move(v->op);
+}
+
+// ---------------------------------------------------------------- binary
+
+common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
+  bool lp = l.ty.is_pointer(), rp = r.ty.is_pointer();
+
+  // Pointer arithmetic: the integer side widens to 64 bits by its own
+  // signedness and is scaled by the element size.
+  if ((op == BinaryOp::Add || op == BinaryOp::Sub) && lp != rp && (lp || op == BinaryOp::Add)) {
+    TV& ptr = lp ? l : r;
+    TV& idx = lp ? r : l;
+    uint64_t size = pointee_size(ptr.ty);
+    Operand n = convert_value(idx, IrType::I64{}, idx.is_unsigned);
+    if (size > 1) n = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Mul, IrType::I64{}, n, Operand::int_(int64_t(size))}));
+    BinOpKind k = op == BinaryOp::Add ? BinOpKind::Add : BinOpKind::Sub;
+    Operand lhs = lp ? ptr.op : n;
+    Operand rhs = lp ? n : ptr.op;
+    Value sum = emit_value(InstructionKind::BinOp{k, IrType::I64{}, lhs, rhs});
+    return TV{Operand(sum), ptr.ty, false};
+  }
+  if (op == BinaryOp::Sub && lp && rp) {
+    uint64_t size = pointee_size(l.ty);
+    Operand d = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Sub, IrType::I64{}, l.op, r.op}));
+    if (size > 1) d = Operand(emit_value(InstructionKind::BinOp{BinOpKind::SDiv, IrType::I64{}, d, Operand::int_(int64_t(size))}));
+    return TV{d, IrType::I64{}, false};
+  }
+
+  bool is_cmp = op == BinaryOp::Eq || op == BinaryOp::Ne || op == BinaryOp::Lt || op == BinaryOp::Gt ||
+                op == BinaryOp::Le || op == BinaryOp::Ge;
+  if (is_cmp) {
+    IrType ty;
+    bool uns = false;
+    Operand a = l.op, b = r.op;
+    if (lp || rp) {
+      // Addresses compare as unsigned 64-bit numbers.
+      ty = lp ? l.ty : r.ty;
+      uns = true;
+      a = convert_value(l, ty, false);
+      b = convert_value(r, ty, false);
+    } else {
+      auto [t, u] = usual_arithmetic(l, r);
+      ty = t;
+      uns = u && !t.is_float();
+      a = convert_value(l, ty, u);
+      b = convert_value(r, ty, u);
+    }
+    CmpPredicate p = CmpPredicate::Eq;
+    switch (op) {
+      case BinaryOp::Eq: p = CmpPredicate::Eq; break;
+      case BinaryOp::Ne: p = CmpPredicate::Ne; break;
+      case BinaryOp::Lt: p = uns ? CmpPredicate::Ult : CmpPredicate::Slt; break;
+      case BinaryOp::Gt: p = uns ? CmpPredicate::Ugt : CmpPredicate::Sgt; break;
+      case BinaryOp::Le: p = uns ? CmpPredicate::Ule : CmpPredicate::Sle; break;
+      default: p = uns ? CmpPredicate::Uge : CmpPredicate::Sge; break;
+    }
+    return TV{Operand(emit_value(InstructionKind::ICmp{p, ty, a, b})), IrType::I32{}, false};
+  }
+
+  if (op == BinaryOp::Shl || op == BinaryOp::Shr) {
+    TV pl = promote_value(l);
+    if (pl.ty.is_integer()) {
+      Operand count = convert_value(r, pl.ty, r.is_unsigned);
+      BinOpKind k = op == BinaryOp::Shl ? BinOpKind::Shl : pl.is_unsigned ? BinOpKind::LShr : BinOpKind::AShr;
+      return TV{Operand(emit_value(InstructionKind::BinOp{k, pl.ty, pl.op, count})), pl.ty, pl.is_unsigned};
+    }
+  }
+
+  auto [ty, uns] = usual_arithmetic(l, r);
+  Operand a = convert_value(l, ty, uns);
+  Operand b = convert_value(r, ty, uns);
+  bool fl = ty.is_float();
+  BinOpKind k = BinOpKind::Add;
+  switch (op) {
+    case BinaryOp::Add: k = BinOpKind::Add; break;
+    case BinaryOp::Sub: k = BinOpKind::Sub; break;
+    case BinaryOp::Mul: k = BinOpKind::Mul; break;
+    case BinaryOp::Div: k = (uns && !fl) ? BinOpKind::UDiv : BinOpKind::SDiv; break;
+    case BinaryOp::Mod: k = (uns && !fl) ? BinOpKind::URem : BinOpKind::SRem; break;
+    case BinaryOp::BitAnd: k = BinOpKind::And; break;
+    case BinaryOp::BitOr: k = BinOpKind::Or; break;
+    case BinaryOp::BitXor: k = BinOpKind::Xor; break;
+    case BinaryOp::Shl: k = BinOpKind::Shl; break;
+    case BinaryOp::Shr: k = uns ? BinOpKind::LShr : BinOpKind::AShr; break;
+    default: break;
+  }
+  return TV{Operand(emit_value(InstructionKind::BinOp{k, ty, a, b})), ty, uns && !fl};
+}
+
+// ---------------------------------------------------------------- members
+
+TV IrBuilder::read_bitfield(Operand unit_addr, const FieldInfo& field) {
+  unsigned b = field.bitfield->first, w = field.bitfield->second;
+  Value unit = emit_value(InstructionKind::Load{IrType::I32{}, unit_addr});
+  if (field.is_signed && w < 32) {
+    // Move the field to the top of the unit, then shift it back down
+    // arithmetically so that its sign fills the upper bits.
+    Operand top = Operand(unit);
+    if (32 - b - w > 0) {
+      top = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Shl, IrType::I32{}, top, Operand::int_(32 - b - w)}));
+    }
+    Value v = emit_value(InstructionKind::BinOp{BinOpKind::AShr, IrType::I32{}, top, Operand::int_(32 - w)});
+    return TV{Operand(v), IrType::I32{}, false};
+  }
+  int64_t mask = w >= 64 ? -1 : static_cast<int64_t>((uint64_t{1} << w) - 1);
+  Value x = emit_value(InstructionKind::BinOp{BinOpKind::LShr, IrType::I32{}, Operand(unit), Operand::int_(b)});
+  Value v = emit_value(InstructionKind::BinOp{BinOpKind::And, IrType::I32{}, Operand(x), Operand::int_(mask)});
+  // Narrower unsigned fields promote to int; a full 32-bit one stays unsigned.
+  return TV{Operand(v), IrType::I32{}, !field.is_signed && w >= 32};
+}
+
+TV IrBuilder::read_member(Operand addr, const FieldInfo& field, const Expr& member_expr) {
+  if (field.bitfield) return read_bitfield(addr, field);
+  // An array member names its storage.
+  if (field.ty.is<IrType::Array>()) return TV{addr, decay(field.ty), false};
+  Value v = emit_value(InstructionKind::Load{field.ty, addr});
+  return TV{Operand(v), field.ty, is_unsigned_c_type(member_expr.ty)};
+}
+
+static common::Res<void> check_bitfield_width(const FieldInfo& f, const Expr& e) {
+  if (f.bitfield && f.bitfield->second > 32) {
+    return common::err(sem("bit-fields wider than 32 bits are not supported", e.span));
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- calls
+
+static const ast::types::FunctionType* function_type(IrBuilder& b, const Expr& callee) {
+  if (!callee.ty) return nullptr;
+  const auto* f = b.resolve_typedef(*callee.ty).kind.as<TypeKind::Function>();
+  return f ? &*f->func : nullptr;
+}
+
+static bool by_value_aggregate(const IrType& t) { return t.is<IrType::Struct>() || t.is<IrType::Union>(); }
+
+static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::Call& call) {
+  const auto* name = call.callee->kind.as<ExprKind::Ident>();
+  // Only named functions can be called; a variable holding a function's
+  // address is outside the accepted language.
+  const ast::types::FunctionType* ft = name ? function_type(b, *call.callee) : nullptr;
+  if (!ft || b.locals.count(name->name)) {
+    return common::err(sem("called object is not a function", call.callee->span));
+  }
+  IrType ret = b.lower_type(ft->return_type);
+  if (by_value_aggregate(ret)) return common::err(sem("passing a struct or union by value is not supported", e.span));
+
+  // A lone `void` means no parameters.
+  size_t nparams = ft->params.size();
+  if (nparams == 1 && b.lower_type(ft->params[0]).is<IrType::Void>()) nparams = 0;
+
+  std::vector<Operand> args;
+  args.reserve(call.args.size());
+  for (size_t i = 0; i < call.args.size(); ++i) {
+    auto v = b.lower_typed(call.args[i]);
+    if (!v) return common::err(std::move(v).error());
+    if (by_value_aggregate(v->ty)) {
+      return common::err(sem("passing a struct or union by value is not supported", call.args[i].span));
+    }
+    if (i < nparams) {
+      const ast::types::Type& pt = b.resolve_typedef(ft->params[i]);
+      IrType pir = b.lower_type(pt);
+      if (const auto* arr = pt.kind.as<TypeKind::Array>()) pir = IrType::ptr(b.lower_type(*arr->element));
+      if (by_value_aggregate(pir)) {
+        return common::err(sem("passing a struct or union by value is not supported", call.args[i].span));
+      }
+      args.push_back(b.convert_value(*v, pir, b.is_unsigned_c_type(pt)));
+    } else {
+      // Default argument promotions: small integers to int, float to double.
+      IrBuilder::TypedValue p = b.promote_value(*v);
+      if (p.ty.is<IrType::F32>()) p = b.convert_typed(p, IrType::F64{}, false);
+      args.push_back(p.op);
+    }
+  }
+  Value r = b.emit_value(InstructionKind::Call{ret, name->name, std::move(args), ft->is_variadic});
+  return TV{Operand(r), ret, b.is_unsigned_c_type(ft->return_type)};
+}
+
+// ---------------------------------------------------------------- casts
+
+// An explicit cast keeps one conversion instruction per cast, also for
+// constants, choosing the instruction that gives C's result.
+static TV cast_value(IrBuilder& b, const TV& v, const IrType& to, bool to_uns) {
+  const IrType& from = v.ty;
+  auto conv = [&](auto kind) { return Operand(b.emit_value(InstructionKind(kind))); };
+  if (to.is<IrType::I1>() && !from.is<IrType::Void>()) {
+    return TV{b.truth_value(v), to, true};
+  }
+  if (to.is_float() && (from.is_integer() || from.is_pointer())) {
+    if (v.op.as_int()) {
+      return TV{conv(InstructionKind::SIToFP{to, v.op}), to, false};
+    }
+    return TV{b.convert_value(v, to, to_uns), to, false};
+  }
+  if (from.is_float() && to.is_integer()) return TV{b.convert_value(v, to, to_uns), to, to_uns};
+  if (to.is_pointer() && from.is_integer()) {
+    Operand x = v.op.as_int() ? v.op : b.convert_value(v, IrType::I64{}, v.is_unsigned);
+    return TV{conv(InstructionKind::IntToPtr{to, x}), to, false};
+  }
+  if (from.is_pointer() && to.is_integer()) return TV{conv(InstructionKind::PtrToInt{to, v.op}), to, to_uns};
+  uint64_t ts = to.size(), fs = from.size();
+  if (ts > fs) {
+    if (from.is_integer() && (v.is_unsigned || from.is<IrType::I1>())) {
+      return TV{conv(InstructionKind::ZExt{to, v.op}), to, to_uns};
+    }
+    return TV{conv(InstructionKind::SExt{to, v.op}), to, to_uns};
+  }
+  if (ts < fs) return TV{conv(InstructionKind::Trunc{to, v.op}), to, to_uns};
+  return TV{conv(InstructionKind::Bitcast{to, v.op}), to, to_uns};
+}
+
+// ---------------------------------------------------------------- dispatch
+
+common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
+  const ExprKind& kind = e.kind;
+
+  if (const auto* lit = kind.as<ExprKind::IntLiteral>()) {
+    // A literal too large for int has type long.
+    return TV{Operand::int_(lit->value), fits_int32(lit->value) ? IrType(IrType::I32{}) : IrType(IrType::I64{}),
+              false};
+  }
+  if (const auto* lit = kind.as<ExprKind::FloatLiteral>()) return TV{Operand::float_(lit->value), IrType::F64{}, false};
+  if (const auto* lit = kind.as<ExprKind::CharLiteral>()) {
+    return TV{Operand::int_(static_cast<int64_t>(lit->value)), IrType::I32{}, false};
+  }
+  if (const auto* lit = kind.as<ExprKind::StringLiteral>()) {
+    uint64_t id = string_counter++;
+    module.string_constants.push_back(StringConstant{lit->value, id});
+    return TV{Operand(emit_value(InstructionKind::StringAddr{id})), IrType::ptr(IrType::I8{}), false};
+  }
+  if (const auto* id = kind.as<ExprKind::Ident>()) {
+    if (auto it = locals.find(id->name); it != locals.end()) {
+      const LocalVar& lv = it->second;
+      if (lv.ty.is<IrType::Array>()) return TV{Operand(lv.slot), decay(lv.ty), false};
+      Value v = emit_value(InstructionKind::Load{lv.ty, Operand(lv.slot)});
+      return TV{Operand(v), lv.ty, is_unsigned_c_type(lv.c_ty ? lv.c_ty : e.ty)};
+    }
+    if (auto it = enum_constants.find(id->name); it != enum_constants.end()) {
+      return TV{Operand::int_(it->second), fits_int32(it->second) ? IrType(IrType::I32{}) : IrType(IrType::I64{}),
+                false};
+    }
+    if (auto it = globals.find(id->name); it != globals.end()) {
+      IrType ty = it->second;
+      Value addr = emit_value(InstructionKind::GlobalAddr{id->name});
+      if (ty.is<IrType::Array>()) return TV{Operand(addr), decay(ty), false};
+      Value v = emit_value(InstructionKind::Load{ty, Operand(addr)});
+      auto ct = global_c_types.find(id->name);
+      bool uns = ct != global_c_types.end() ? is_unsigned_c_type(ct->second) : is_unsigned_c_type(e.ty);
+      return TV{Operand(v), ty, uns};
+    }
+    return common::err(sem("undeclared identifier '" + id->name + "'", e.span));
+  }
+  if (const auto* bin = kind.as<ExprKind::Binary>()) {
+    if (bin->op == BinaryOp::LogicalAnd || bin->op == BinaryOp::LogicalOr) {
+      auto r = bin->op == BinaryOp::LogicalAnd ? lower_logical_and(*bin->left, *bin->right)
+                                               : lower_logical_or(*bin->left, *bin->right);
+      if (!r) return common::err(std::move(r).error());
+      return TV{std::move(*r), IrType::I32{}, false};
+    }
+    auto l = lower_typed(*bin->left);
+    if (!l) return common::err(std::move(l).error());
+    auto r = lower_typed(*bin->right);
+    if (!r) return common::err(std::move(r).error());
+    // The lexer keeps no literal suffixes, so `1L << 40` arrives as int 1
+    // shifted by 40: a constant shift whose result leaves int is done in long.
+    if (bin->op == BinaryOp::Shl && bin->left->kind.is<ExprKind::IntLiteral>()) {
+      int64_t base = *l->op.as_int();
+      std::optional<int64_t> count = r->op.as_int();
+      if (count && *count >= 0 && *count < 63 && base >= 0 && !fits_int32(base << *count)) {
+        l->ty = IrType::I64{};
+      }
+    }
+    return apply_binary(bin->op, std::move(*l), std::move(*r));
+  }
+  if (const auto* un = kind.as<ExprKind::Unary>()) {
+    const Expr& x = *un->operand;
+    switch (un->op) {
+      case UnaryOp::AddrOf: {
+        auto a = get_lvalue_addr(x);
+        if (!a) return common::err(std::move(a).error());
+        IrType ty = IrType::ptr(get_lvalue_type(x));
+        if (e.ty) {
+          IrType rec = lower_type(*e.ty);
+          if (rec.is_pointer()) ty = std::move(rec);
+        }
+        return TV{std::move(*a), std::move(ty), false};
+      }
+      case UnaryOp::Deref: {
+        auto p = lower_typed(x);
+        if (!p) return common::err(std::move(p).error());
+        IrType elem = p->ty.is_pointer() ? IrType(*p->ty.as<IrType::Ptr>()->pointee) : get_deref_element_type(x);
+        if (elem.is<IrType::Array>()) return TV{p->op, decay(elem), false};
+        if (elem.is<IrType::Void>()) return TV{p->op, elem, false};
+        Value v = emit_value(InstructionKind::Load{elem, p->op});
+        return TV{Operand(v), elem, is_unsigned_c_type(e.ty)};
+      }
+      default: break;
+    }
+    auto v = lower_typed(x);
+    if (!v) return common::err(std::move(v).error());
+    if (un->op == UnaryOp::Neg) {
+      if (v->ty.is_float()) {
+        Operand d = convert_value(*v, IrType::F64{}, false);
+        Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, IrType::F64{}, Operand::float_(0.0), d});
+        return TV{Operand(r), IrType::F64{}, false};
+      }
+      TV p = promote_value(*v);
+      Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, p.ty, Operand::int_(0), p.op});
+      return TV{Operand(r), p.ty, p.is_unsigned};
+    }
+    if (un->op == UnaryOp::Not) {
+      Operand zero = v->ty.is_float() ? Operand::float_(0.0) : Operand::int_(0);
+      IrType ty = v->ty.is_float() || v->ty.is_integer() || v->ty.is_pointer() ? v->ty : IrType(IrType::I32{});
+      Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, ty, v->op, zero});
+      return TV{Operand(r), IrType::I32{}, false};
+    }
+    TV p = promote_value(*v);  // BitNot
+    Value r = emit_value(InstructionKind::BinOp{BinOpKind::Xor, p.ty, p.op, Operand::int_(-1)});
+    return TV{Operand(r), p.ty, p.is_unsigned};
+  }
+  if (const auto* call = kind.as<ExprKind::Call>()) return lower_call(*this, e, *call);
+  if (const auto* ix = kind.as<ExprKind::Index>()) {
+    const Expr* arr = ix->array.get();
+    const Expr* idx = ix->index.get();
+    // C allows the operands the other way round: i[p] is p[i].
+    auto is_int_typed = [&](const Expr* x) {
+      return x->ty && resolve_typedef(*x->ty).kind.is<TypeKind::Int>();
+    };
+    auto is_ptr_typed = [&](const Expr* x) {
+      if (!x->ty) return false;
+      const auto& k = resolve_typedef(*x->ty).kind;
+      return k.is<TypeKind::Pointer>() || k.is<TypeKind::Array>();
+    };
+    if (is_int_typed(arr) && is_ptr_typed(idx)) std::swap(arr, idx);
+    IrType elem = get_index_element_type(*arr);
+    uint64_t size = elem.size();
+    auto base = get_array_base_addr(*arr);
+    if (!base) return common::err(std::move(base).error());
+    auto i = lower_typed(*idx);
+    if (!i) return common::err(std::move(i).error());
+    Operand wide = convert_value(*i, IrType::I64{}, i->is_unsigned);
+    Value m = emit_value(InstructionKind::BinOp{BinOpKind::Mul, IrType::I64{}, wide, Operand::int_(int64_t(size))});
+    Value a = emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *base, Operand(m)});
+    if (elem.is<IrType::Array>()) return TV{Operand(a), decay(elem), false};
+    Value v = emit_value(InstructionKind::Load{elem, Operand(a)});
+    return TV{Operand(v), elem, is_unsigned_c_type(e.ty)};
+  }
+  if (const auto* mem = kind.as<ExprKind::Member>()) {
+    auto p = get_lvalue_addr(*mem->object);
+    if (!p) return common::err(std::move(p).error());
+    if (!mem->object->ty) return common::err(sem("member access: object has no type", e.span));
+    std::optional<FieldInfo> f = struct_field_offset(*mem->object->ty, mem->field);
+    if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
+    if (auto c = check_bitfield_width(*f, e); !c) return common::err(std::move(c).error());
+    Value addr = emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *p, Operand::int_(int64_t(f->offset))});
+    return read_member(Operand(addr), *f, e);
+  }
+  if (const auto* mem = kind.as<ExprKind::PtrMember>()) {
+    auto p = lower_expr(*mem->object);
+    if (!p) return common::err(std::move(p).error());
+    if (!mem->object->ty) return common::err(sem("ptr member access: object has no type", e.span));
+    const auto* ptr = resolve_typedef(*mem->object->ty).kind.as<TypeKind::Pointer>();
+    if (!ptr) return common::err(sem("'->' operator requires pointer to struct/union", e.span));
+    std::optional<FieldInfo> f = struct_field_offset(*ptr->pointee, mem->field);
+    if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
+    if (auto c = check_bitfield_width(*f, e); !c) return common::err(std::move(c).error());
+    Operand addr = *p;
+    if (f->offset != 0) {
+      addr = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, addr, Operand::int_(int64_t(f->offset))}));
+    }
+    return read_member(addr, *f, e);
+  }
+  if (kind.is<ExprKind::PostIncrement>()) return lower_incdec(*kind.as<ExprKind::PostIncrement>()->operand, true, true);
+  if (kind.is<ExprKind::PostDecrement>()) return lower_incdec(*kind.as<ExprKind::PostDecrement>()->operand, false, true);
+  if (kind.is<ExprKind::PreIncrement>()) return lower_incdec(*kind.as<ExprKind::PreIncrement>()->operand, true, false);
+  if (kind.is<ExprKind::PreDecrement>()) return lower_incdec(*kind.as<ExprKind::PreDecrement>()->operand, false, false);
+  if (const auto* cast = kind.as<ExprKind::Cast>()) {
+    auto v = lower_typed(*cast->expr);
+    if (!v) return common::err(std::move(v).error());
+    IrType to = lower_type(cast->ty);
+    bool to_uns = is_unsigned_c_type(cast->ty);
+    if (v->ty.eq(to)) return TV{v->op, to, to_uns};
+    return cast_value(*this, *v, to, to_uns);
+  }
+  if (const auto* so = kind.as<ExprKind::SizeofType>()) {
+    return TV{Operand::int_(int64_t(lower_type(*so->ty).size())), IrType::I64{}, true};
+  }
+  if (const auto* so = kind.as<ExprKind::SizeofExpr>()) {
+    const Expr& x = *so->operand;
+    uint64_t size = 4;
+    if (const auto* s = x.kind.as<ExprKind::StringLiteral>()) {
+      size = s->value.size() + 1;  // the array of characters with its NUL
+    } else if (x.ty) {
+      size = lower_type(*x.ty).size();
+    } else if (const auto* id = x.kind.as<ExprKind::Ident>()) {
+      if (auto it = locals.find(id->name); it != locals.end()) size = it->second.ty.size();
+    }
+    return TV{Operand::int_(int64_t(size)), IrType::I64{}, true};
+  }
+  if (kind.is<ExprKind::Conditional>()) return lower_conditional(e);
+  if (const auto* comma = kind.as<ExprKind::Comma>()) {
+    TV last{Operand::int_(0), IrType::I32{}, false};
+    for (const Expr& x : comma->exprs) {
+      auto v = lower_typed(x);
+      if (!v) return common::err(std::move(v).error());
+      last = std::move(*v);
+    }
+    return last;
+  }
+  if (kind.is<ExprKind::Assign>()) return lower_assign(e);
+  return common::err(sem("unsupported expression in IR lowering: " + ast::expr::debug(kind), e.span));
+}
+
+}  // namespace ir::builder

@@ -1,0 +1,157 @@
+// Short-circuit and conditional lowering: &&, || and ?: evaluate an operand
+// only under a condition, so they make blocks and pass their result through
+// a stack slot (the IR has no phi).
+#include "ir/builder.h"
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+using ast::expr::BinaryOp;
+using ast::expr::Expr;
+using ast::expr::ExprKind;
+using ast::expr::UnaryOp;
+using ast::types::TypeKind;
+using TV = IrBuilder::TypedValue;
+
+// Shared by && (initial 0, continue when the left holds) and || (initial 1,
+// continue when it fails).
+static common::Res<Operand> lower_short_circuit(IrBuilder& b, const Expr& lhs, const Expr& rhs, bool is_and) {
+  Value slot = b.emit_value(InstructionKind::Alloca{IrType::I32{}});
+  b.emit(InstructionKind::Store{IrType::I32{}, Operand::int_(is_and ? 0 : 1), Operand(slot)});
+  auto l = b.lower_condition(lhs);
+  if (!l) return common::err(std::move(l).error());
+  std::string rhs_label = b.new_label(is_and ? "and_rhs" : "or_rhs");
+  std::string end_label = b.new_label(is_and ? "and_end" : "or_end");
+  if (is_and) {
+    b.branch_on(*l, rhs_label, end_label);
+  } else {
+    b.branch_on(*l, end_label, rhs_label);
+  }
+  b.open_block(rhs_label);
+  auto r = b.lower_typed(rhs);
+  if (!r) return common::err(std::move(r).error());
+  // The right operand is compared with zero in its own type.
+  IrType ty = r->ty.is_integer() || r->ty.is_float() || r->ty.is_pointer() ? r->ty : IrType(IrType::I32{});
+  Operand zero = ty.is_float() ? Operand::float_(0.0) : Operand::int_(0);
+  Value c = b.emit_value(InstructionKind::ICmp{CmpPredicate::Ne, ty, r->op, zero});
+  b.emit(InstructionKind::Store{IrType::I32{}, Operand(c), Operand(slot)});
+  b.jump_to(end_label);
+  b.open_block(end_label);
+  return Operand(b.emit_value(InstructionKind::Load{IrType::I32{}, Operand(slot)}));
+}
+
+common::Res<Operand> IrBuilder::lower_logical_and(const Expr& lhs, const Expr& rhs) {
+  return lower_short_circuit(*this, lhs, rhs, true);
+}
+
+common::Res<Operand> IrBuilder::lower_logical_or(const Expr& lhs, const Expr& rhs) {
+  return lower_short_circuit(*this, lhs, rhs, false);
+}
+
+// The C type of an expression, found without emitting anything. Leaves take
+// their recorded types; operators follow the same rules as their lowering.
+// Memoized, so asking for nested conditionals stays linear.
+std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
+  if (auto it = static_type_memo.find(&e); it != static_type_memo.end()) return it->second;
+  auto recorded = [&]() -> std::pair<IrType, bool> {
+    if (!e.ty) return {IrType::I32{}, false};
+    IrType t = lower_type(*e.ty);
+    if (const auto* a = t.as<IrType::Array>()) t = IrType::ptr(*a->element);
+    return {t, is_unsigned_c_type(e.ty)};
+  };
+  auto promoted = [](std::pair<IrType, bool> t) -> std::pair<IrType, bool> {
+    if (t.first.is_integer() && t.first.int_bits() < 32) return {IrType::I32{}, false};
+    return t;
+  };
+  std::pair<IrType, bool> r;
+  const ExprKind& k = e.kind;
+  if (const auto* lit = k.as<ExprKind::IntLiteral>()) {
+    r = {lit->value >= INT32_MIN && lit->value <= INT32_MAX ? IrType(IrType::I32{}) : IrType(IrType::I64{}), false};
+  } else if (k.is<ExprKind::FloatLiteral>()) {
+    r = {IrType::F64{}, false};
+  } else if (k.is<ExprKind::CharLiteral>()) {
+    r = {IrType::I32{}, false};
+  } else if (k.is<ExprKind::StringLiteral>()) {
+    r = {IrType::ptr(IrType::I8{}), false};
+  } else if (k.is<ExprKind::SizeofExpr>() || k.is<ExprKind::SizeofType>()) {
+    r = {IrType::I64{}, true};
+  } else if (const auto* bin = k.as<ExprKind::Binary>()) {
+    auto l = static_type(*bin->left);
+    auto rt = static_type(*bin->right);
+    switch (bin->op) {
+      case BinaryOp::Eq: case BinaryOp::Ne: case BinaryOp::Lt: case BinaryOp::Gt: case BinaryOp::Le:
+      case BinaryOp::Ge: case BinaryOp::LogicalAnd: case BinaryOp::LogicalOr:
+        r = {IrType::I32{}, false};
+        break;
+      case BinaryOp::Shl: case BinaryOp::Shr:
+        r = promoted(l);
+        break;
+      default:
+        if (l.first.is_pointer() && rt.first.is_pointer()) {
+          r = {IrType::I64{}, false};
+        } else if (l.first.is_pointer()) {
+          r = l;
+        } else if (rt.first.is_pointer()) {
+          r = rt;
+        } else {
+          r = usual_arithmetic(TV{Operand::int_(0), l.first, l.second}, TV{Operand::int_(0), rt.first, rt.second});
+        }
+    }
+  } else if (const auto* un = k.as<ExprKind::Unary>()) {
+    if (un->op == UnaryOp::Not) {
+      r = {IrType::I32{}, false};
+    } else if (un->op == UnaryOp::Neg || un->op == UnaryOp::BitNot) {
+      auto t = static_type(*un->operand);
+      r = t.first.is_float() ? std::pair<IrType, bool>{IrType::F64{}, false} : promoted(t);
+    } else {
+      r = recorded();
+    }
+  } else if (const auto* c = k.as<ExprKind::Conditional>()) {
+    auto a = static_type(*c->then_expr);
+    auto b = static_type(*c->else_expr);
+    if (a.first.is_pointer()) {
+      r = a;
+    } else if (b.first.is_pointer()) {
+      r = b;
+    } else if ((a.first.is_integer() || a.first.is_float()) && (b.first.is_integer() || b.first.is_float())) {
+      r = usual_arithmetic(TV{Operand::int_(0), a.first, a.second}, TV{Operand::int_(0), b.first, b.second});
+    } else {
+      r = a;
+    }
+  } else if (const auto* comma = k.as<ExprKind::Comma>()) {
+    r = comma->exprs.empty() ? std::pair<IrType, bool>{IrType::I32{}, false} : static_type(comma->exprs.back());
+  } else {
+    r = recorded();
+  }
+  static_type_memo.emplace(&e, r);
+  return r;
+}
+
+common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
+  const auto& c = *e.kind.as<ExprKind::Conditional>();
+  // The result slot has the arms' common type, so a double or pointer result
+  // passes through whole.
+  auto [ty, uns] = static_type(e);
+  bool is_void = ty.is<IrType::Void>();
+  IrType slot_ty = is_void ? IrType(IrType::I32{}) : ty;
+  Value slot = emit_value(InstructionKind::Alloca{slot_ty});
+  auto cond = lower_condition(*c.condition);
+  if (!cond) return common::err(std::move(cond).error());
+  std::string then_label = new_label("tern_then");
+  std::string else_label = new_label("tern_else");
+  std::string end_label = new_label("tern_end");
+  branch_on(*cond, then_label, else_label);
+
+  for (int arm = 0; arm < 2; ++arm) {
+    open_block(arm == 0 ? then_label : else_label);
+    auto v = lower_typed(arm == 0 ? *c.then_expr : *c.else_expr);
+    if (!v) return common::err(std::move(v).error());
+    if (!is_void) emit(InstructionKind::Store{slot_ty, convert_value(*v, slot_ty, uns), Operand(slot)});
+    jump_to(end_label);
+  }
+  open_block(end_label);
+  Value r = emit_value(InstructionKind::Load{slot_ty, Operand(slot)});
+  return TV{Operand(r), is_void ? IrType(IrType::Void{}) : slot_ty, uns};
+}
+
+}  // namespace ir::builder
