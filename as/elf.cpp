@@ -1,0 +1,252 @@
+#include "as/elf.h"
+
+#include <cassert>
+#include <string>
+
+namespace as::elf {
+
+namespace {
+
+constexpr uint64_t kHashBase = 1099511628211ULL;
+
+uint64_t round_up(uint64_t v, uint64_t a) { return a <= 1 ? v : (v + a - 1) / a * a; }
+
+constexpr uint32_t kShtSymtab = 2;
+constexpr uint32_t kShtStrtab = 3;
+constexpr uint32_t kShtRela = 4;
+constexpr uint64_t kShfInfoLink = 0x40;
+constexpr const char* kNoteGnuStack = ".note.GNU-stack";
+
+struct ElfSymbol {
+  uint32_t name;
+  uint8_t info;
+  uint16_t shndx;
+  uint64_t value;
+};
+
+}  // namespace
+
+StringTable::StringTable() { index_suffixes(0, 0); }
+
+// Suffix hashes are built from the end, so each costs O(1): over the table
+// this is linear in its length.
+void StringTable::index_suffixes(size_t start, size_t len) {
+  std::vector<uint64_t> hashes(len + 1);
+  uint64_t h = 0;
+  hashes[len] = 0;
+  for (size_t k = len; k-- > 0;) {
+    h = h * kHashBase + data[start + k] + 1;
+    hashes[k] = h;
+  }
+  for (size_t k = 0; k <= len; ++k) suffixes_[hashes[k]].push_back(static_cast<uint32_t>(start + k));
+}
+
+uint32_t StringTable::add(std::string_view name) {
+  uint64_t h = 0;
+  for (size_t k = name.size(); k-- > 0;) h = h * kHashBase + static_cast<uint8_t>(name[k]) + 1;
+  if (auto it = suffixes_.find(h); it != suffixes_.end()) {
+    for (uint32_t off : it->second) {
+      if (off + name.size() < data.size() && data[off + name.size()] == 0 &&
+          std::string_view(reinterpret_cast<const char*>(data.data()) + off, name.size()) == name)
+        return off;
+    }
+  }
+  uint32_t off = static_cast<uint32_t>(data.size());
+  data.insert(data.end(), name.begin(), name.end());
+  data.push_back(0);
+  index_suffixes(off, name.size());
+  return off;
+}
+
+void ElfWriter::u16(uint16_t v) {
+  for (int i = 0; i < 2; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void ElfWriter::u32(uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+void ElfWriter::u64(uint64_t v) {
+  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+}
+
+void ElfWriter::write_section_header(uint32_t name, uint32_t sh_type, uint64_t sh_flags, uint64_t sh_offset,
+                                     uint64_t sh_size, uint32_t sh_link, uint32_t sh_info, uint64_t sh_addralign,
+                                     uint64_t sh_entsize) {
+  u32(name);
+  u32(sh_type);
+  u64(sh_flags);
+  u64(0);
+  u64(sh_offset);
+  u64(sh_size);
+  u32(sh_link);
+  u32(sh_info);
+  u64(sh_addralign);
+  u64(sh_entsize);
+}
+
+std::vector<uint8_t> write_elf(const section::SectionManager& mgr, const symbol::SymbolTable& table,
+                               ElfTarget target) {
+  const auto& secs = mgr.sections;
+
+  // 1. Emitted sections. A section a label stands in is kept even when
+  // empty, so that the label does not read as undefined.
+  std::vector<bool> has_symbol(secs.size(), false);
+  for (const auto& s : table.symbols)
+    if (s.section && *s.section < secs.size()) has_symbol[*s.section] = true;
+  std::vector<size_t> emitted;
+  bool have_note = false;
+  for (size_t i = 0; i < secs.size(); ++i) {
+    if (!secs[i].data.empty() || !secs[i].has_contents() || has_symbol[i]) {
+      emitted.push_back(i);
+      if (secs[i].name == kNoteGnuStack) have_note = true;
+    }
+  }
+  std::vector<uint16_t> elf_index(secs.size(), 0);
+  for (size_t k = 0; k < emitted.size(); ++k) elf_index[emitted[k]] = static_cast<uint16_t>(k + 1);
+
+  // Relocations, grouped by the section they patch, in emitted order.
+  std::vector<std::vector<size_t>> relocs_of(secs.size());
+  for (size_t r = 0; r < table.relocations.size(); ++r) relocs_of[table.relocations[r].section].push_back(r);
+  std::vector<size_t> rela_for;  // manager indices with a ".rela" section
+  for (size_t i : emitted)
+    if (!relocs_of[i].empty()) rela_for.push_back(i);
+
+  const uint32_t E = static_cast<uint32_t>(emitted.size());
+  const uint32_t first_rela = E + 1 + (have_note ? 0 : 1);
+  const uint32_t symtab_index = first_rela + static_cast<uint32_t>(rela_for.size());
+  const uint32_t strtab_index = symtab_index + 1;
+  const uint32_t shstrtab_index = symtab_index + 2;
+  const uint32_t shnum = shstrtab_index + 1;
+
+  // 2. Section names.
+  StringTable shstr;
+  std::vector<uint32_t> sec_name;
+  for (size_t i : emitted) sec_name.push_back(shstr.add(secs[i].name));
+  uint32_t note_name = have_note ? 0 : shstr.add(kNoteGnuStack);
+  std::vector<uint32_t> rela_name;
+  for (size_t i : rela_for) rela_name.push_back(shstr.add(".rela" + secs[i].name));
+  uint32_t symtab_name = shstr.add(".symtab");
+  uint32_t strtab_name = shstr.add(".strtab");
+  uint32_t shstrtab_name = shstr.add(".shstrtab");
+
+  // 3. Symbols: null, section symbols, locals, globals, undefined.
+  StringTable str;
+  std::vector<ElfSymbol> syms;
+  syms.push_back({0, 0, 0, 0});
+  for (size_t k = 0; k < emitted.size(); ++k)
+    syms.push_back({str.add(secs[emitted[k]].name), 3, static_cast<uint16_t>(k + 1), 0});
+  std::vector<bool> referenced(table.symbols.size(), false);
+  for (const auto& r : table.relocations) referenced[r.symbol] = true;
+  std::vector<size_t> locals, globals, undefined;
+  for (size_t i = 0; i < table.symbols.size(); ++i) {
+    const auto& s = table.symbols[i];
+    if (!s.section) undefined.push_back(i);
+    else if (s.global || table.is_global_name(s.name)) globals.push_back(i);
+    else if (s.name.size() >= 2 && s.name.compare(0, 2, ".L") == 0 && !referenced[i]) continue;
+    else locals.push_back(i);
+  }
+  std::vector<uint32_t> sym_index(table.symbols.size(), 0);
+  for (size_t i : locals) {
+    const auto& s = table.symbols[i];
+    sym_index[i] = static_cast<uint32_t>(syms.size());
+    syms.push_back({str.add(s.name), 0, elf_index[*s.section], s.value});
+  }
+  const uint32_t first_global = static_cast<uint32_t>(syms.size());
+  for (size_t i : globals) {
+    const auto& s = table.symbols[i];
+    sym_index[i] = static_cast<uint32_t>(syms.size());
+    syms.push_back({str.add(s.name), static_cast<uint8_t>(*s.section == 0 ? 0x12 : 0x10), elf_index[*s.section],
+                    s.value});
+  }
+  for (size_t i : undefined) {
+    sym_index[i] = static_cast<uint32_t>(syms.size());
+    syms.push_back({str.add(table.symbols[i].name), 0x10, 0, 0});
+  }
+
+  // 5. Layout.
+  uint64_t cursor = 64;
+  std::vector<uint64_t> sec_offset;
+  for (size_t i : emitted) {
+    const auto& s = secs[i];
+    cursor = round_up(cursor, s.align == 0 ? 1 : s.align);
+    sec_offset.push_back(cursor);
+    cursor += s.data.size();
+  }
+  const uint64_t note_offset = cursor;
+  std::vector<uint64_t> rela_offset;
+  for (size_t i : rela_for) {
+    cursor = round_up(cursor, 8);
+    rela_offset.push_back(cursor);
+    cursor += 24 * relocs_of[i].size();
+  }
+  const uint64_t symtab_offset = round_up(cursor, 8);
+  const uint64_t strtab_offset = symtab_offset + 24 * syms.size();
+  const uint64_t shstrtab_offset = strtab_offset + str.data.size();
+  const uint64_t shoff = round_up(shstrtab_offset + shstr.data.size(), 8);
+
+  // 6. Write.
+  ElfWriter w;
+  w.out.reserve(shoff + 64 * shnum);
+  const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  w.out.insert(w.out.end(), ident, ident + 16);
+  w.u16(1);
+  w.u16(target.machine);
+  w.u32(1);
+  w.u64(0);
+  w.u64(0);
+  w.u64(shoff);
+  w.u32(target.flags);
+  w.u16(64);
+  w.u16(0);
+  w.u16(0);
+  w.u16(64);
+  w.u16(static_cast<uint16_t>(shnum));
+  w.u16(static_cast<uint16_t>(shstrtab_index));
+  for (size_t k = 0; k < emitted.size(); ++k) {
+    const auto& s = secs[emitted[k]];
+    if (!s.has_contents()) continue;
+    w.pad_to(sec_offset[k]);
+    w.out.insert(w.out.end(), s.data.begin(), s.data.end());
+  }
+  for (size_t k = 0; k < rela_for.size(); ++k) {
+    w.pad_to(rela_offset[k]);
+    for (size_t r : relocs_of[rela_for[k]]) {
+      const auto& rel = table.relocations[r];
+      w.u64(rel.offset);
+      w.u64(static_cast<uint64_t>(sym_index[rel.symbol]) << 32 | rel.r_type);
+      w.u64(static_cast<uint64_t>(rel.addend));
+    }
+  }
+  w.pad_to(symtab_offset);
+  for (const auto& s : syms) {
+    w.u32(s.name);
+    w.u8(s.info);
+    w.u8(0);
+    w.u16(s.shndx);
+    w.u64(s.value);
+    w.u64(0);
+  }
+  assert(w.out.size() == strtab_offset);
+  w.out.insert(w.out.end(), str.data.begin(), str.data.end());
+  assert(w.out.size() == shstrtab_offset);
+  w.out.insert(w.out.end(), shstr.data.begin(), shstr.data.end());
+  w.pad_to(shoff);
+
+  w.write_section_header(0, 0, 0, 0, 0, 0, 0, 0, 0);
+  for (size_t k = 0; k < emitted.size(); ++k) {
+    const auto& s = secs[emitted[k]];
+    w.write_section_header(sec_name[k], s.sh_type, s.flags, s.has_contents() ? sec_offset[k] : 0, s.size(), 0, 0,
+                           s.align, 0);
+  }
+  if (!have_note) w.write_section_header(note_name, section::kShtProgbits, 0, note_offset, 0, 0, 0, 1, 0);
+  for (size_t k = 0; k < rela_for.size(); ++k) {
+    w.write_section_header(rela_name[k], kShtRela, kShfInfoLink, rela_offset[k], 24 * relocs_of[rela_for[k]].size(),
+                           symtab_index, elf_index[rela_for[k]], 8, 24);
+  }
+  w.write_section_header(symtab_name, kShtSymtab, 0, symtab_offset, 24 * syms.size(), strtab_index, first_global, 8,
+                         24);
+  w.write_section_header(strtab_name, kShtStrtab, 0, strtab_offset, str.data.size(), 0, 0, 1, 0);
+  w.write_section_header(shstrtab_name, kShtStrtab, 0, shstrtab_offset, shstr.data.size(), 0, 0, 1, 0);
+  return std::move(w.out);
+}
+
+}  // namespace as::elf

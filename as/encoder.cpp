@@ -1,0 +1,590 @@
+#include "as/encoder.h"
+
+#include <initializer_list>
+
+#include "as/modrm.h"
+
+namespace as::encoder {
+
+using types::MemOperand;
+using types::Operand;
+using types::Register;
+using types::RegSize;
+
+namespace {
+
+using Kind = Operand::Kind;
+using Status = common::Result<void, std::string>;
+constexpr int kNoPrefix = -1;
+
+common::Err<std::string> fail(std::string msg) { return common::err(std::move(msg)); }
+
+bool fits_i32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
+bool fits_i8(int64_t v) { return v >= -128 && v <= 127; }
+// spl, bpl, sil and dil exist only with a REX prefix.
+bool needs_byte_rex(Register r) { return types::code(r) >= 4 && types::code(r) <= 7; }
+
+enum class RegClass { Gpr, Xmm };
+
+struct Ctx {
+  std::string_view mn;
+  const std::vector<Operand>& ops;
+  const LabelMap& labels;
+  uint64_t offset;
+  size_t section;
+  EncodeResult out;
+
+  void byte(uint8_t b) { out.bytes.push_back(b); }
+  void imm(int64_t v, int n) {
+    for (int i = 0; i < n; ++i) byte(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
+  }
+
+  bool has(size_t i) const { return i < ops.size(); }
+  Kind kind(size_t i) const { return ops[i].kind; }
+
+  Status expect_present(size_t i) const {
+    if (!has(i)) return fail("missing operand " + std::to_string(i));
+    return {};
+  }
+  Status expect_register(size_t i, RegClass cls) const {
+    if (auto s = expect_present(i); !s) return s;
+    const Operand& op = ops[i];
+    if (op.kind != Kind::Register)
+      return fail("expected register at operand " + std::to_string(i) + ", got " + types::to_debug(op));
+    return expect_class(i, cls);
+  }
+  // A register of the wrong kind has no encoding in this slot.
+  Status expect_class(size_t i, RegClass cls) const {
+    Register r = ops[i].reg.reg;
+    bool ok = cls == RegClass::Gpr ? types::is_gpr(r) : types::is_xmm(r);
+    if (!ok)
+      return fail(std::string("expected ") + (cls == RegClass::Gpr ? "general" : "xmm") + " register at operand " +
+                  std::to_string(i) + ", got " + types::to_debug(ops[i]));
+    return {};
+  }
+  Status expect_memory(size_t i) const {
+    if (auto s = expect_present(i); !s) return s;
+    if (ops[i].kind != Kind::Memory)
+      return fail("expected memory at operand " + std::to_string(i) + ", got " + types::to_debug(ops[i]));
+    return {};
+  }
+  Status expect_label(size_t i) const {
+    if (auto s = expect_present(i); !s) return s;
+    if (ops[i].kind != Kind::Label)
+      return fail("expected label at operand " + std::to_string(i) + ", got " + types::to_debug(ops[i]));
+    return {};
+  }
+  Status require_count(size_t n, const std::string& what) const {
+    if (ops.size() != n) return fail(what);
+    return {};
+  }
+
+  void rex(bool w, bool r, bool x, bool b, bool force) {
+    uint8_t v = static_cast<uint8_t>(0x40 | w << 3 | r << 2 | x << 1 | b);
+    if (v != 0x40 || force) byte(v);
+  }
+
+  // [prefix] [REX] opcode ModRM(11, reg, rm).
+  void reg_reg(int prefix, bool w, std::initializer_list<uint8_t> opcode, Register reg, Register rm,
+               bool force = false) {
+    if (prefix != kNoPrefix) byte(static_cast<uint8_t>(prefix));
+    rex(w, types::needs_ext(reg), false, types::needs_ext(rm), force);
+    for (uint8_t b : opcode) byte(b);
+    byte(static_cast<uint8_t>(0xC0 | types::low3(reg) << 3 | types::low3(rm)));
+  }
+  // Register-direct form with an opcode digit in the reg field.
+  void digit_reg(int prefix, bool w, std::initializer_list<uint8_t> opcode, uint8_t digit, Register rm,
+                 bool force = false) {
+    if (prefix != kNoPrefix) byte(static_cast<uint8_t>(prefix));
+    rex(w, false, false, types::needs_ext(rm), force);
+    for (uint8_t b : opcode) byte(b);
+    byte(static_cast<uint8_t>(0xC0 | digit << 3 | types::low3(rm)));
+  }
+  // [prefix] [REX] opcode ModRM/SIB/disp; `imm_bytes` immediate bytes follow,
+  // which a RIP-relative addend has to skip.
+  Status mem(int prefix, bool w, std::initializer_list<uint8_t> opcode, uint8_t reg_bits, bool reg_ext,
+             const MemOperand& m, int imm_bytes, bool force = false) {
+    auto enc = modrm::encode_memory(m, reg_bits);
+    if (!enc) return fail(std::move(enc.error()));
+    if (prefix != kNoPrefix) byte(static_cast<uint8_t>(prefix));
+    rex(w, reg_ext, enc->rex_x, enc->rex_b, force);
+    for (uint8_t b : opcode) byte(b);
+    size_t modrm_pos = out.bytes.size();
+    out.bytes.insert(out.bytes.end(), enc->bytes.begin(), enc->bytes.end());
+    if (enc->symbol) {
+      out.relocations.push_back(
+          {*enc->symbol, modrm_pos + enc->disp_offset, -(4 + static_cast<int64_t>(imm_bytes)), 0});
+    }
+    return {};
+  }
+  Status mem_reg(int prefix, bool w, std::initializer_list<uint8_t> opcode, Register reg, const MemOperand& m,
+                 bool force = false) {
+    return mem(prefix, w, opcode, types::low3(reg), types::needs_ext(reg), m, 0, force);
+  }
+
+  // rel32 of jmp/jcc/call: resolved when the label is in this section.
+  void branch_target(size_t len) {
+    const std::string& name = ops[0].label;
+    auto it = labels.find(name);
+    if (it != labels.end() && it->second.first == section) {
+      int64_t rel = static_cast<int64_t>(it->second.second) - static_cast<int64_t>(offset + len);
+      imm(rel, 4);
+      return;
+    }
+    out.relocations.push_back({name, out.bytes.size(), -4, 1});
+    imm(0, 4);
+  }
+};
+
+Status out_of_range(int64_t v, std::string_view mn) {
+  return fail("immediate " + std::to_string(v) + " out of range for " + std::string(mn));
+}
+
+Status encode_push_pop(Ctx& c, uint8_t base) {
+  if (auto s = c.expect_register(0, RegClass::Gpr); !s) return s;
+  Register r = c.ops[0].reg.reg;
+  if (types::needs_ext(r)) c.byte(0x41);
+  c.byte(static_cast<uint8_t>(base + types::low3(r)));
+  return {};
+}
+
+// size: 'b', 'w', 'l' or 'q'.
+Status encode_mov(Ctx& c, char size) {
+  if (c.ops.size() != 2) return fail("mov requires 2 operands, got " + std::to_string(c.ops.size()));
+  const bool w = size == 'q';
+  const bool b = size == 'b';
+  const int prefix = size == 'w' ? 0x66 : kNoPrefix;
+  const uint8_t store_op = b ? 0x88 : 0x89;
+  const Operand& src = c.ops[0];
+  const Operand& dst = c.ops[1];
+  if (src.kind == Kind::Register && dst.kind == Kind::Register) {
+    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    bool force = b && (needs_byte_rex(src.reg.reg) || needs_byte_rex(dst.reg.reg));
+    c.reg_reg(prefix, w, {store_op}, src.reg.reg, dst.reg.reg, force);
+    return {};
+  }
+  if (src.kind == Kind::Memory && dst.kind == Kind::Register) {
+    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    return c.mem_reg(prefix, w, {static_cast<uint8_t>(b ? 0x8A : 0x8B)}, dst.reg.reg, src.mem,
+                     b && needs_byte_rex(dst.reg.reg));
+  }
+  if (src.kind == Kind::Register && dst.kind == Kind::Memory) {
+    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    return c.mem_reg(prefix, w, {store_op}, src.reg.reg, dst.mem, b && needs_byte_rex(src.reg.reg));
+  }
+  if (src.kind == Kind::Immediate && dst.kind == Kind::Register) {
+    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    Register r = dst.reg.reg;
+    uint8_t low = types::low3(r);
+    bool ext = types::needs_ext(r);
+    switch (size) {
+      case 'b':
+        c.rex(false, false, false, ext, needs_byte_rex(r));
+        c.byte(static_cast<uint8_t>(0xB0 + low));
+        c.imm(src.imm, 1);
+        break;
+      case 'w':
+        c.byte(0x66);
+        c.rex(false, false, false, ext, false);
+        c.byte(static_cast<uint8_t>(0xB8 + low));
+        c.imm(src.imm, 2);
+        break;
+      case 'l':
+        c.rex(false, false, false, ext, false);
+        c.byte(static_cast<uint8_t>(0xB8 + low));
+        c.imm(src.imm, 4);
+        break;
+      default:
+        if (fits_i32(src.imm)) {
+          c.digit_reg(kNoPrefix, true, {0xC7}, 0, r);
+          c.imm(src.imm, 4);
+        } else {
+          c.rex(true, false, false, ext, false);
+          c.byte(static_cast<uint8_t>(0xB8 + low));
+          c.imm(src.imm, 8);
+        }
+    }
+    return {};
+  }
+  if (src.kind == Kind::Immediate && dst.kind == Kind::Memory) {
+    // The 32-bit field is sign-extended to 64 bits: a wider value cannot be stored.
+    if (w && !fits_i32(src.imm)) return out_of_range(src.imm, c.mn);
+    int n = b ? 1 : size == 'w' ? 2 : 4;
+    if (auto s = c.mem(prefix, w, {static_cast<uint8_t>(b ? 0xC6 : 0xC7)}, 0, false, dst.mem, n); !s) return s;
+    c.imm(src.imm, n);
+    return {};
+  }
+  return fail("unsupported mov operand combination");
+}
+
+// movz/movs: register or memory source, register destination. `byte_src`
+// marks the forms whose register source is a byte register.
+Status encode_movx(Ctx& c, bool w, std::initializer_list<uint8_t> opcode, bool byte_src, const char* family,
+                   const char* unsupported) {
+  if (c.ops.size() != 2) return fail(std::string(family) + " requires 2 operands");
+  const Operand& src = c.ops[0];
+  const Operand& dst = c.ops[1];
+  if (dst.kind != Kind::Register || (src.kind != Kind::Register && src.kind != Kind::Memory))
+    return fail(unsupported);
+  if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+  if (src.kind == Kind::Register) {
+    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    c.reg_reg(kNoPrefix, w, opcode, dst.reg.reg, src.reg.reg, byte_src && needs_byte_rex(src.reg.reg));
+    return {};
+  }
+  return c.mem_reg(kNoPrefix, w, opcode, dst.reg.reg, src.mem);
+}
+
+// add, or, and, sub, xor, cmp: index 0-5.
+Status encode_alu(Ctx& c, int op, bool w) {
+  if (c.ops.size() != 2)
+    return fail("ALU instruction requires 2 operands, got " + std::to_string(c.ops.size()));
+  static const uint8_t digits[] = {0, 1, 4, 5, 6, 7};
+  const uint8_t d = digits[op];
+  const uint8_t base = static_cast<uint8_t>(d * 8);  // 0x00, 0x08, 0x20, 0x28, 0x30, 0x38
+  const Operand& src = c.ops[0];
+  const Operand& dst = c.ops[1];
+  if (src.kind == Kind::Register && (dst.kind == Kind::Register || dst.kind == Kind::Memory)) {
+    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    if (dst.kind == Kind::Register) {
+      if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+      c.reg_reg(kNoPrefix, w, {static_cast<uint8_t>(base + 1)}, src.reg.reg, dst.reg.reg);
+      return {};
+    }
+    return c.mem_reg(kNoPrefix, w, {static_cast<uint8_t>(base + 1)}, src.reg.reg, dst.mem);
+  }
+  if (src.kind == Kind::Memory && dst.kind == Kind::Register) {
+    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    return c.mem_reg(kNoPrefix, w, {static_cast<uint8_t>(base + 3)}, dst.reg.reg, src.mem);
+  }
+  if (src.kind == Kind::Immediate && (dst.kind == Kind::Register || dst.kind == Kind::Memory)) {
+    // The 64-bit forms sign-extend a 32-bit field.
+    if (w && !fits_i32(src.imm)) return out_of_range(src.imm, c.mn);
+    const bool short_imm = fits_i8(src.imm);
+    if (dst.kind == Kind::Register) {
+      if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+      Register r = dst.reg.reg;
+      if (short_imm) {
+        c.digit_reg(kNoPrefix, w, {0x83}, d, r);
+        c.imm(src.imm, 1);
+      } else if (r == Register::Rax) {
+        c.rex(w, false, false, false, false);
+        c.byte(static_cast<uint8_t>(base + 5));
+        c.imm(src.imm, 4);
+      } else {
+        c.digit_reg(kNoPrefix, w, {0x81}, d, r);
+        c.imm(src.imm, 4);
+      }
+      return {};
+    }
+    int n = short_imm ? 1 : 4;
+    if (auto s = c.mem(kNoPrefix, w, {static_cast<uint8_t>(short_imm ? 0x83 : 0x81)}, d, false, dst.mem, n); !s)
+      return s;
+    c.imm(src.imm, n);
+    return {};
+  }
+  return fail("unsupported ALU operand combination");
+}
+
+// size: 'b', 'l' or 'q'.
+Status encode_test(Ctx& c, char size) {
+  if (c.ops.size() != 2) return fail("test requires 2 operands");
+  const bool w = size == 'q';
+  const bool b = size == 'b';
+  const Operand& src = c.ops[0];
+  const Operand& dst = c.ops[1];
+  if (src.kind == Kind::Register && dst.kind == Kind::Register) {
+    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    bool force = b && (needs_byte_rex(src.reg.reg) || needs_byte_rex(dst.reg.reg));
+    c.reg_reg(kNoPrefix, w, {static_cast<uint8_t>(b ? 0x84 : 0x85)}, src.reg.reg, dst.reg.reg, force);
+    return {};
+  }
+  if (src.kind == Kind::Immediate && dst.kind == Kind::Register) {
+    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    if (w && !fits_i32(src.imm)) return out_of_range(src.imm, c.mn);
+    c.digit_reg(kNoPrefix, w, {static_cast<uint8_t>(b ? 0xF6 : 0xF7)}, 0, dst.reg.reg,
+                b && needs_byte_rex(dst.reg.reg));
+    c.imm(src.imm, b ? 1 : 4);
+    return {};
+  }
+  return fail("unsupported test operand combination");
+}
+
+Status encode_imul(Ctx& c, bool w) {
+  if (c.ops.size() != 2) return fail("imul requires 2 operands");
+  if (c.kind(0) != Kind::Register || c.kind(1) != Kind::Register) return fail("unsupported imul operand combination");
+  if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+  c.reg_reg(kNoPrefix, w, {0x0F, 0xAF}, c.ops[1].reg.reg, c.ops[0].reg.reg);
+  return {};
+}
+
+Status encode_unary_f7(Ctx& c, uint8_t digit, bool w) {
+  if (auto s = c.expect_register(0, RegClass::Gpr); !s) return s;
+  c.digit_reg(kNoPrefix, w, {0xF7}, digit, c.ops[0].reg.reg);
+  return {};
+}
+
+Status encode_shift(Ctx& c, uint8_t digit, bool w) {
+  if (c.ops.size() != 2) return fail("shift requires 2 operands");
+  if (auto s = c.expect_register(1, RegClass::Gpr); !s) return s;
+  const Operand& count = c.ops[0];
+  Register r = c.ops[1].reg.reg;
+  if (count.kind == Kind::Register && count.reg.reg == Register::Rcx && count.reg.size == RegSize::B8) {
+    c.digit_reg(kNoPrefix, w, {0xD3}, digit, r);
+  } else if (count.kind == Kind::Immediate && count.imm == 1) {
+    c.digit_reg(kNoPrefix, w, {0xD1}, digit, r);
+  } else if (count.kind == Kind::Immediate) {
+    c.digit_reg(kNoPrefix, w, {0xC1}, digit, r);
+    c.imm(count.imm, 1);
+  } else {
+    return fail("shift source must be %cl or immediate");
+  }
+  return {};
+}
+
+Status encode_setcc(Ctx& c, uint8_t cc) {
+  if (auto s = c.expect_register(0, RegClass::Gpr); !s) return s;
+  Register r = c.ops[0].reg.reg;
+  c.digit_reg(kNoPrefix, false, {0x0F, cc}, 0, r, needs_byte_rex(r));
+  return {};
+}
+
+Status encode_lea(Ctx& c) {
+  if (c.ops.size() != 2) return fail("leaq requires 2 operands");
+  if (auto s = c.expect_memory(0); !s) return s;
+  if (auto s = c.expect_register(1, RegClass::Gpr); !s) return s;
+  return c.mem_reg(kNoPrefix, true, {0x8D}, c.ops[1].reg.reg, c.ops[0].mem);
+}
+
+Status encode_jmp(Ctx& c) {
+  if (auto s = c.expect_label(0); !s) return s;
+  c.byte(0xE9);
+  c.branch_target(5);
+  return {};
+}
+
+Status encode_call(Ctx& c) {
+  if (auto s = c.expect_label(0); !s) return s;
+  c.byte(0xE8);
+  c.branch_target(5);
+  return {};
+}
+
+Status encode_jcc(Ctx& c, uint8_t cc) {
+  if (auto s = c.expect_label(0); !s) return s;
+  c.byte(0x0F);
+  c.byte(cc);
+  c.branch_target(6);
+  return {};
+}
+
+// movsd (F2) and movss (F3): xmm<-xmm, xmm<-memory, memory<-xmm.
+Status encode_movs_fp(Ctx& c, uint8_t prefix, const char* name) {
+  if (c.ops.size() != 2) return fail(std::string(name) + " requires 2 operands");
+  const Operand& src = c.ops[0];
+  const Operand& dst = c.ops[1];
+  if (dst.kind == Kind::Register && (src.kind == Kind::Register || src.kind == Kind::Memory)) {
+    if (auto s = c.expect_class(1, RegClass::Xmm); !s) return s;
+    if (src.kind == Kind::Register) {
+      if (auto s = c.expect_class(0, RegClass::Xmm); !s) return s;
+      c.reg_reg(prefix, false, {0x0F, 0x10}, dst.reg.reg, src.reg.reg);
+      return {};
+    }
+    return c.mem_reg(prefix, false, {0x0F, 0x10}, dst.reg.reg, src.mem);
+  }
+  if (src.kind == Kind::Register && dst.kind == Kind::Memory) {
+    if (auto s = c.expect_class(0, RegClass::Xmm); !s) return s;
+    return c.mem_reg(prefix, false, {0x0F, 0x11}, src.reg.reg, dst.mem);
+  }
+  return fail(std::string("unsupported ") + name + " operand combination");
+}
+
+// Two-register SSE forms; reg = destination (operand 1), rm = source.
+Status encode_sse_rr(Ctx& c, int prefix, bool w, std::initializer_list<uint8_t> opcode, RegClass src_cls,
+                     RegClass dst_cls, const std::string& count_msg) {
+  if (c.ops.size() != 2) return fail(count_msg);
+  if (auto s = c.expect_register(0, src_cls); !s) return s;
+  if (auto s = c.expect_register(1, dst_cls); !s) return s;
+  c.reg_reg(prefix, w, opcode, c.ops[1].reg.reg, c.ops[0].reg.reg);
+  return {};
+}
+
+// cvtss2sd/cvtsd2ss: xmm or memory source, xmm destination.
+Status encode_cvt_fp(Ctx& c, uint8_t prefix, const char* name) {
+  if (c.ops.size() != 2) return fail(std::string(name) + " requires 2 operands");
+  if (auto s = c.expect_register(1, RegClass::Xmm); !s) return s;
+  if (c.kind(0) == Kind::Memory) return c.mem_reg(prefix, false, {0x0F, 0x5A}, c.ops[1].reg.reg, c.ops[0].mem);
+  if (auto s = c.expect_register(0, RegClass::Xmm); !s) return s;
+  c.reg_reg(prefix, false, {0x0F, 0x5A}, c.ops[1].reg.reg, c.ops[0].reg.reg);
+  return {};
+}
+
+struct CondName {
+  const char* name;
+  uint8_t cc;  // low nibble of the condition
+};
+
+// Set names (second opcode byte 0x90 + cc) and jump names (0x80 + cc).
+const CondName kSetNames[] = {
+    {"sete", 0x4},  {"setz", 0x4},   {"setne", 0x5}, {"setnz", 0x5},  {"setl", 0xC},  {"setnge", 0xC},
+    {"setle", 0xE}, {"setng", 0xE},  {"setg", 0xF},  {"setnle", 0xF}, {"setge", 0xD}, {"setnl", 0xD},
+    {"setb", 0x2},  {"setc", 0x2},   {"setnae", 0x2}, {"setbe", 0x6}, {"setna", 0x6}, {"seta", 0x7},
+    {"setnbe", 0x7}, {"setae", 0x3}, {"setnb", 0x3}, {"setnc", 0x3},  {"setp", 0xA},  {"setnp", 0xB},
+};
+const CondName kJumpNames[] = {
+    {"je", 0x4},  {"jz", 0x4},   {"jne", 0x5}, {"jnz", 0x5},  {"jl", 0xC}, {"jnge", 0xC},
+    {"jle", 0xE}, {"jng", 0xE},  {"jg", 0xF},  {"jnle", 0xF}, {"jge", 0xD}, {"jnl", 0xD},
+    {"jb", 0x2},  {"jnae", 0x2}, {"ja", 0x7},  {"jnbe", 0x7},
+};
+
+enum class Family {
+  PushPop, Mov, Movx, Movslq, Alu, Test, Imul, UnaryF7, Shift, Setcc, Lea, Jmp, Jcc, Call, Fixed, MovFp, SseArith,
+  Ucomisd, Xorpd, Cvtsi2sd, Cvttsd2si, CvtFp,
+};
+
+struct Entry {
+  Family family;
+  int a = 0;       // family-specific: opcode, digit, size letter, ALU index
+  bool w = false;  // REX.W
+  int b = 0;       // second opcode byte / byte-source flag
+};
+
+using Table = std::unordered_map<std::string_view, Entry>;
+
+const Table& table() {
+  static const Table t = [] {
+    Table m;
+    m["pushq"] = {Family::PushPop, 0x50};
+    m["popq"] = {Family::PushPop, 0x58};
+    m["movb"] = {Family::Mov, 'b'};
+    m["movw"] = {Family::Mov, 'w'};
+    m["movl"] = {Family::Mov, 'l'};
+    m["movq"] = {Family::Mov, 'q', true};
+    m["movzbl"] = {Family::Movx, 0xB6, false, 1};
+    m["movzwl"] = {Family::Movx, 0xB7, false, 0};
+    m["movzbq"] = {Family::Movx, 0xB6, true, 1};
+    m["movzwq"] = {Family::Movx, 0xB7, true, 0};
+    m["movsbl"] = {Family::Movx, 0xBE, false, 1};
+    m["movswl"] = {Family::Movx, 0xBF, false, 0};
+    m["movsbq"] = {Family::Movx, 0xBE, true, 1};
+    m["movswq"] = {Family::Movx, 0xBF, true, 0};
+    m["movslq"] = {Family::Movslq, 0x63, true};
+    static const char* const alu_l[] = {"addl", "orl", "andl", "subl", "xorl", "cmpl"};
+    static const char* const alu_q[] = {"addq", "orq", "andq", "subq", "xorq", "cmpq"};
+    for (int i = 0; i < 6; ++i) {
+      m[alu_l[i]] = {Family::Alu, i, false};
+      m[alu_q[i]] = {Family::Alu, i, true};
+    }
+    m["testb"] = {Family::Test, 'b'};
+    m["testl"] = {Family::Test, 'l'};
+    m["testq"] = {Family::Test, 'q', true};
+    m["imull"] = {Family::Imul, 0, false};
+    m["imulq"] = {Family::Imul, 0, true};
+    m["negl"] = {Family::UnaryF7, 3, false};
+    m["negq"] = {Family::UnaryF7, 3, true};
+    m["divl"] = {Family::UnaryF7, 6, false};
+    m["divq"] = {Family::UnaryF7, 6, true};
+    m["idivl"] = {Family::UnaryF7, 7, false};
+    m["idivq"] = {Family::UnaryF7, 7, true};
+    m["shll"] = {Family::Shift, 4, false};
+    m["shlq"] = {Family::Shift, 4, true};
+    m["shrl"] = {Family::Shift, 5, false};
+    m["shrq"] = {Family::Shift, 5, true};
+    m["sarl"] = {Family::Shift, 7, false};
+    m["sarq"] = {Family::Shift, 7, true};
+    for (const CondName& s : kSetNames) m[s.name] = {Family::Setcc, 0x90 + s.cc};
+    for (const CondName& j : kJumpNames) m[j.name] = {Family::Jcc, 0x80 + j.cc};
+    m["leaq"] = {Family::Lea};
+    m["jmp"] = {Family::Jmp};
+    m["call"] = {Family::Call};
+    m["cltd"] = m["cdq"] = {Family::Fixed, 0x99};
+    m["cqto"] = m["cqo"] = {Family::Fixed, 0x99, true};
+    m["ret"] = {Family::Fixed, 0xC3};
+    m["ud2"] = {Family::Fixed, 0x0F, false, 0x0B};
+    m["nop"] = {Family::Fixed, 0x90};
+    m["movsd"] = {Family::MovFp, 0xF2};
+    m["movss"] = {Family::MovFp, 0xF3};
+    m["addsd"] = {Family::SseArith, 0x58};
+    m["subsd"] = {Family::SseArith, 0x5C};
+    m["mulsd"] = {Family::SseArith, 0x59};
+    m["divsd"] = {Family::SseArith, 0x5E};
+    m["ucomisd"] = {Family::Ucomisd};
+    m["xorpd"] = {Family::Xorpd};
+    m["cvtsi2sdq"] = {Family::Cvtsi2sd, 0, true};
+    m["cvttsd2siq"] = {Family::Cvttsd2si, 0, true};
+    m["cvtss2sd"] = {Family::CvtFp, 0xF3};
+    m["cvtsd2ss"] = {Family::CvtFp, 0xF2};
+    return m;
+  }();
+  return t;
+}
+
+}  // namespace
+
+common::Result<EncodeResult, std::string> encode(std::string_view mnemonic, const std::vector<Operand>& operands,
+                                                 const LabelMap& labels, uint64_t offset, size_t section) {
+  auto it = table().find(mnemonic);
+  if (it == table().end()) return fail("unsupported mnemonic: " + std::string(mnemonic));
+  const Entry& e = it->second;
+  Ctx c{mnemonic, operands, labels, offset, section, {}};
+  Status st;
+  const auto u8 = [](int v) { return static_cast<uint8_t>(v); };
+  switch (e.family) {
+    case Family::PushPop: st = encode_push_pop(c, u8(e.a)); break;
+    case Family::Mov: st = encode_mov(c, static_cast<char>(e.a)); break;
+    case Family::Movx:
+      st = encode_movx(c, e.w, {0x0F, u8(e.a)}, e.b != 0, "movz/movs", "unsupported movz/movs operand combination");
+      break;
+    case Family::Movslq:
+      st = encode_movx(c, true, {0x63}, false, "movslq", "unsupported movslq operand combination");
+      break;
+    case Family::Alu: st = encode_alu(c, e.a, e.w); break;
+    case Family::Test: st = encode_test(c, static_cast<char>(e.a)); break;
+    case Family::Imul: st = encode_imul(c, e.w); break;
+    case Family::UnaryF7: st = encode_unary_f7(c, u8(e.a), e.w); break;
+    case Family::Shift: st = encode_shift(c, u8(e.a), e.w); break;
+    case Family::Setcc: st = encode_setcc(c, u8(e.a)); break;
+    case Family::Lea: st = encode_lea(c); break;
+    case Family::Jmp: st = encode_jmp(c); break;
+    case Family::Jcc: st = encode_jcc(c, u8(e.a)); break;
+    case Family::Call: st = encode_call(c); break;
+    case Family::Fixed:
+      if (e.w) c.byte(0x48);
+      c.byte(u8(e.a));
+      if (e.b) c.byte(u8(e.b));
+      break;
+    case Family::MovFp: st = encode_movs_fp(c, u8(e.a), e.a == 0xF2 ? "movsd" : "movss"); break;
+    case Family::SseArith:
+      st = encode_sse_rr(c, 0xF2, false, {0x0F, u8(e.a)}, RegClass::Xmm, RegClass::Xmm,
+                         "SSE arithmetic requires 2 operands");
+      break;
+    case Family::Ucomisd:
+      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x2E}, RegClass::Xmm, RegClass::Xmm, "ucomisd requires 2 operands");
+      break;
+    case Family::Xorpd:
+      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x57}, RegClass::Xmm, RegClass::Xmm, "xorpd requires 2 operands");
+      break;
+    case Family::Cvtsi2sd:
+      st = encode_sse_rr(c, 0xF2, true, {0x0F, 0x2A}, RegClass::Gpr, RegClass::Xmm, "cvtsi2sdq requires 2 operands");
+      break;
+    case Family::Cvttsd2si:
+      st = encode_sse_rr(c, 0xF2, true, {0x0F, 0x2C}, RegClass::Xmm, RegClass::Gpr,
+                         "cvttsd2siq requires 2 operands");
+      break;
+    case Family::CvtFp: st = encode_cvt_fp(c, u8(e.a), e.a == 0xF3 ? "cvtss2sd" : "cvtsd2ss"); break;
+  }
+  if (!st) return fail(std::move(st.error()));
+  return std::move(c.out);
+}
+
+common::Result<size_t, std::string> instruction_size(std::string_view mnemonic, const std::vector<Operand>& operands) {
+  static const LabelMap empty;
+  auto r = encode(mnemonic, operands, empty, 0, 0);
+  if (!r) return fail(std::move(r.error()));
+  return r->bytes.size();
+}
+
+}  // namespace as::encoder

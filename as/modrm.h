@@ -1,0 +1,29 @@
+// ModRM/SIB/displacement bytes of an x86-64 memory operand.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "as/types.h"
+#include "common/result.h"
+
+namespace as::modrm {
+
+struct MemEncoding {
+  std::vector<uint8_t> bytes;      // ModRM, [SIB], displacement
+  size_t disp_offset = 1;          // where the 4-byte field of a symbol sits
+  std::optional<std::string> symbol;  // RIP-relative symbol to relocate
+  bool rex_b = false;
+  bool rex_x = false;
+};
+
+// `reg` is the three-bit ModRM reg field (a register number or an opcode
+// digit). Rejects forms that have no faithful encoding: no base, a base or
+// index that is not a 64-bit general register, %rsp as index, a scale other
+// than 1/2/4/8, an index with %rip, a symbol with a base other than %rip and
+// a literal displacement beyond 32 bits.
+common::Result<MemEncoding, std::string> encode_memory(const types::MemOperand& mem, uint8_t reg);
+
+}  // namespace as::modrm

@@ -1,0 +1,504 @@
+#include "as/parser.h"
+
+#include <limits>
+
+namespace as::parser {
+
+using types::Directive;
+using types::Displacement;
+using types::MemOperand;
+using types::Operand;
+using types::ParsedLine;
+using types::Register;
+using types::RegSize;
+using types::SizedReg;
+
+namespace {
+
+// Decodes the UTF-8 character at s[i]; malformed bytes decode as themselves
+// (never white space, never numeric) with length 1.
+uint32_t decode_at(std::string_view s, size_t i, size_t& len) {
+  unsigned char c = static_cast<unsigned char>(s[i]);
+  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
+  if (n == 0 || i + n > s.size()) {
+    len = 1;
+    return 0xFFFFFFFF;
+  }
+  uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
+  for (size_t k = 1; k < n; ++k) {
+    unsigned char cc = static_cast<unsigned char>(s[i + k]);
+    if ((cc & 0xC0) != 0x80) {
+      len = 1;
+      return 0xFFFFFFFF;
+    }
+    cp = (cp << 6) | (cc & 0x3F);
+  }
+  len = n;
+  return cp;
+}
+
+bool is_unicode_space(uint32_t cp) {
+  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
+         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
+         cp == 0x3000;
+}
+
+// Non-ASCII characters of the numeric categories (decimal digits, letter
+// numbers, other numbers) in the blocks where they occur; such a character
+// starts a number that then fails to read.
+bool is_unicode_numeric(uint32_t cp) {
+  static const uint32_t ranges[][2] = {
+      {0x00B2, 0x00B3},   {0x00B9, 0x00B9},   {0x00BC, 0x00BE},   {0x0660, 0x0669},   {0x06F0, 0x06F9},
+      {0x07C0, 0x07C9},   {0x0966, 0x096F},   {0x09E6, 0x09EF},   {0x09F4, 0x09F9},   {0x0A66, 0x0A6F},
+      {0x0AE6, 0x0AEF},   {0x0B66, 0x0B6F},   {0x0B72, 0x0B77},   {0x0BE6, 0x0BF2},   {0x0C66, 0x0C6F},
+      {0x0C78, 0x0C7E},   {0x0CE6, 0x0CEF},   {0x0D58, 0x0D5E},   {0x0D66, 0x0D78},   {0x0DE6, 0x0DEF},
+      {0x0E50, 0x0E59},   {0x0ED0, 0x0ED9},   {0x0F20, 0x0F33},   {0x1040, 0x1049},   {0x1090, 0x1099},
+      {0x1369, 0x137C},   {0x16EE, 0x16F0},   {0x17E0, 0x17E9},   {0x17F0, 0x17F9},   {0x1810, 0x1819},
+      {0x1946, 0x194F},   {0x19D0, 0x19DA},   {0x1A80, 0x1A89},   {0x1A90, 0x1A99},   {0x1B50, 0x1B59},
+      {0x1BB0, 0x1BB9},   {0x1C40, 0x1C49},   {0x1C50, 0x1C59},   {0x2070, 0x2070},   {0x2074, 0x2079},
+      {0x2080, 0x2089},   {0x2150, 0x2182},   {0x2185, 0x2189},   {0x2460, 0x249B},   {0x24EA, 0x24FF},
+      {0x2776, 0x2793},   {0x2CFD, 0x2CFD},   {0x3007, 0x3007},   {0x3021, 0x3029},   {0x3038, 0x303A},
+      {0x3192, 0x3195},   {0x3220, 0x3229},   {0x3248, 0x324F},   {0x3251, 0x325F},   {0x3280, 0x3289},
+      {0x32B1, 0x32BF},   {0xA620, 0xA629},   {0xA6E6, 0xA6EF},   {0xA830, 0xA835},   {0xA8D0, 0xA8D9},
+      {0xA900, 0xA909},   {0xA9D0, 0xA9D9},   {0xA9F0, 0xA9F9},   {0xAA50, 0xAA59},   {0xABF0, 0xABF9},
+      {0xFF10, 0xFF19},   {0x10107, 0x10133}, {0x10140, 0x10178}, {0x1D7CE, 0x1D7FF}, {0x1F100, 0x1F10C},
+  };
+  for (const auto& r : ranges)
+    if (cp >= r[0] && cp <= r[1]) return true;
+  return false;
+}
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_label_char(char c) { return is_alpha(c) || is_digit(c) || c == '_' || c == '.'; }
+
+template <typename T>
+common::Err<std::string> fail(T&& msg) {
+  return common::err(std::string(std::forward<T>(msg)));
+}
+
+// Unsigned number in the given radix after one optional '+'; false when
+// empty, not all digits, or above 2^64 - 1.
+bool read_unsigned(std::string_view s, unsigned radix, uint64_t& out) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    unsigned d;
+    if (is_digit(c)) d = c - '0';
+    else if (radix == 16 && c >= 'a' && c <= 'f') d = c - 'a' + 10;
+    else if (radix == 16 && c >= 'A' && c <= 'F') d = c - 'A' + 10;
+    else return false;
+    if (d >= radix) return false;
+    if (v > (std::numeric_limits<uint64_t>::max() - d) / radix) return false;
+    v = v * radix + d;
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::string_view trim_start(std::string_view s) {
+  size_t i = 0;
+  while (i < s.size()) {
+    size_t len;
+    uint32_t cp = decode_at(s, i, len);
+    if (!is_unicode_space(cp)) break;
+    i += len;
+  }
+  return s.substr(i);
+}
+
+std::string_view trim_end(std::string_view s) {
+  size_t end = s.size();
+  while (end > 0) {
+    size_t start = end - 1;
+    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+    size_t len;
+    uint32_t cp = decode_at(s, start, len);
+    if (start + len != end) {
+      // Not a well-formed character ending here: a lone byte, never space.
+      break;
+    }
+    if (!is_unicode_space(cp)) break;
+    end = start;
+  }
+  return s.substr(0, end);
+}
+
+Res<int64_t> parse_integer(std::string_view text) {
+  std::string_view t = trim(text);
+  if (t.empty()) return fail("empty integer");
+  bool neg = false;
+  if (t[0] == '-') {
+    neg = true;
+    t.remove_prefix(1);
+  } else if (t[0] == '+') {
+    t.remove_prefix(1);
+  }
+  uint64_t v = 0;
+  if (t.size() >= 2 && t[0] == '0' && (t[1] == 'x' || t[1] == 'X')) {
+    if (!read_unsigned(t.substr(2), 16, v)) return fail("invalid hex integer: '" + std::string(t) + "'");
+  } else if (!read_unsigned(t, 10, v)) {
+    return fail("invalid integer: '" + std::string(t) + "'");
+  }
+  if (neg) v = 0 - v;
+  return static_cast<int64_t>(v);
+}
+
+std::pair<std::string_view, std::string_view> split_first_word(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_ascii_space(text[i])) ++i;
+  size_t j = i;
+  while (j < text.size() && !is_ascii_space(text[j])) ++j;
+  return {text.substr(i, j - i), text.substr(j)};
+}
+
+Res<std::string> parse_string_literal(std::string_view arg) {
+  if (arg.empty() || arg[0] != '"') return fail("expected string literal, got: '" + std::string(arg) + "'");
+  std::string out;
+  size_t i = 1;
+  while (i < arg.size()) {
+    char c = arg[i];
+    if (c == '"') return out;
+    if (c != '\\') {
+      out.push_back(c);
+      ++i;
+      continue;
+    }
+    if (i + 1 >= arg.size()) return fail("unterminated escape in string");
+    char e = arg[i + 1];
+    i += 2;
+    switch (e) {
+      case 'n': out.push_back('\n'); break;
+      case 'r': out.push_back('\r'); break;
+      case 't': out.push_back('\t'); break;
+      case '\\': out.push_back('\\'); break;
+      case '"': out.push_back('"'); break;
+      default:
+        if (e >= '0' && e <= '7') {
+          std::string digits(1, e);
+          unsigned v = e - '0';
+          while (digits.size() < 3 && i < arg.size() && arg[i] >= '0' && arg[i] <= '7') {
+            v = v * 8 + (arg[i] - '0');
+            digits.push_back(arg[i++]);
+          }
+          if (v > 255) return fail("invalid octal escape: \\" + digits);
+          out.push_back(static_cast<char>(v));
+        } else {
+          out.push_back(e);
+        }
+    }
+  }
+  return fail("unterminated string literal");
+}
+
+std::string_view strip_comment(std::string_view line) {
+  bool in_string = false;
+  for (size_t i = 0; i < line.size(); ++i) {
+    char c = line[i];
+    if (in_string) {
+      if (c == '\\') ++i;
+      else if (c == '"') in_string = false;
+    } else if (c == '"') {
+      in_string = true;
+    } else if (c == '#') {
+      return line.substr(0, i);
+    }
+  }
+  return line;
+}
+
+bool try_parse_label(std::string_view line, std::string& name) {
+  if (line.size() <= 1 || line.back() != ':') return false;
+  std::string_view n = line.substr(0, line.size() - 1);
+  if (!(is_alpha(n[0]) || n[0] == '_' || n[0] == '.')) return false;
+  for (char c : n)
+    if (!is_label_char(c)) return false;
+  name = std::string(n);
+  return true;
+}
+
+namespace {
+
+Res<uint64_t> parse_count(std::string_view arg, const char* directive) {
+  uint64_t v;
+  if (!read_unsigned(arg, 10, v))
+    return fail(std::string("invalid ") + directive + " value: '" + std::string(arg) + "'");
+  return v;
+}
+
+}  // namespace
+
+Res<Directive> parse_directive(std::string_view line) {
+  auto [name, rest] = split_first_word(line.substr(1));
+  std::string_view arg = trim(rest);
+  Directive d;
+  using K = Directive::Kind;
+  if (name == "text") d.kind = K::Text;
+  else if (name == "data") d.kind = K::Data;
+  else if (name == "bss") d.kind = K::Bss;
+  else if (name == "section" || name == "globl" || name == "global") {
+    d.kind = name == "section" ? K::Section : K::Global;
+    d.text = std::string(arg);
+  } else if (name == "align" || name == "zero") {
+    d.kind = name == "align" ? K::Align : K::Zero;
+    auto n = parse_count(arg, name == "align" ? ".align" : ".zero");
+    if (!n) return fail(std::move(n.error()));
+    d.count = *n;
+  } else if (name == "byte" || name == "value" || name == "long" || name == "quad") {
+    d.kind = name == "byte" ? K::Byte : name == "value" ? K::Value : name == "long" ? K::Long : K::Quad;
+    auto v = parse_integer(arg);
+    if (!v) return fail(std::move(v.error()));
+    d.value = *v;
+  } else if (name == "string") {
+    d.kind = K::String;
+    auto s = parse_string_literal(arg);
+    if (!s) return fail(std::move(s.error()));
+    d.text = std::move(*s);
+  } else {
+    return fail("unknown directive: ." + std::string(name));
+  }
+  return d;
+}
+
+Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view text) {
+  std::string_view t = trim_start(text);
+  size_t i = 0;
+  if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
+  size_t digits_start = i;
+  if (i + 1 < t.size() && t[i] == '0' && t[i + 1] == 'x') {
+    i += 2;
+    while (i < t.size() && is_hex(t[i])) ++i;
+  } else {
+    while (i < t.size() && is_digit(t[i])) ++i;
+  }
+  if (i == digits_start) return fail("expected integer, got: '" + std::string(t) + "'");
+  auto v = parse_integer(t.substr(0, i));
+  if (!v) return fail(std::move(v.error()));
+  return std::pair<int64_t, std::string_view>{*v, t.substr(i)};
+}
+
+std::pair<std::string_view, std::string_view> parse_symbol_name(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && (is_label_char(text[i]) || text[i] == '@')) ++i;
+  return {text.substr(0, i), text.substr(i)};
+}
+
+namespace {
+
+struct RegName {
+  const char* name;
+  Register reg;
+  RegSize size;
+};
+
+bool lookup_register(std::string_view name, SizedReg& out) {
+  static const char* const n64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
+  static const char* const n32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+  static const char* const n16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+  static const char* const n8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
+  for (int i = 0; i < 8; ++i) {
+    Register r = static_cast<Register>(i);
+    if (name == n64[i]) { out = {r, RegSize::B64}; return true; }
+    if (name == n32[i]) { out = {r, RegSize::B32}; return true; }
+    if (name == n16[i]) { out = {r, RegSize::B16}; return true; }
+    if (name == n8[i]) { out = {r, RegSize::B8}; return true; }
+  }
+  if (name == "rip") { out = {Register::Rip, RegSize::B64}; return true; }
+  // r8..r15 with an optional d/w/b suffix, xmm0..xmm15.
+  auto number = [](std::string_view digits, int& n) {
+    if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return false;
+    n = 0;
+    for (char c : digits) {
+      if (!is_digit(c)) return false;
+      n = n * 10 + (c - '0');
+    }
+    return true;
+  };
+  int n;
+  if (name.size() > 3 && name.substr(0, 3) == "xmm" && number(name.substr(3), n) && n <= 15) {
+    out = {static_cast<Register>(16 + n), RegSize::B64};
+    return true;
+  }
+  if (name.size() >= 2 && name[0] == 'r') {
+    std::string_view rest = name.substr(1);
+    RegSize size = RegSize::B64;
+    char last = rest.back();
+    if (last == 'd' || last == 'w' || last == 'b') {
+      size = last == 'd' ? RegSize::B32 : last == 'w' ? RegSize::B16 : RegSize::B8;
+      rest.remove_suffix(1);
+    }
+    if (number(rest, n) && n >= 8 && n <= 15) {
+      out = {static_cast<Register>(n), size};
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace
+
+Res<std::pair<SizedReg, std::string_view>> parse_register(std::string_view text) {
+  size_t i = 1;
+  while (i < text.size() && (is_alpha(text[i]) || is_digit(text[i]))) ++i;
+  std::string_view name = text.substr(1, i - 1);
+  SizedReg r;
+  if (!lookup_register(name, r)) return fail("unknown register: %" + std::string(name));
+  return std::pair<SizedReg, std::string_view>{r, text.substr(i)};
+}
+
+Res<std::pair<Operand, std::string_view>> parse_memory_operand(std::string_view text,
+                                                               std::optional<Displacement> disp) {
+  MemOperand m;
+  m.disp = std::move(disp);
+  std::string_view t = trim_start(text.substr(1));
+  auto expect_close_or_comma = [](std::string_view rest) {
+    return fail("expected ',' or ')' in memory operand, got: '" + std::string(rest) + "'");
+  };
+  if (!t.empty() && t[0] == ')') {
+    return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+  }
+  if (t.empty() || t[0] != '%') return fail("invalid memory operand: '" + std::string(text) + "'");
+  auto base = parse_register(t);
+  if (!base) return fail(std::move(base.error()));
+  m.base = base->first;
+  t = trim_start(base->second);
+  if (!t.empty() && t[0] == ')')
+    return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+  if (t.empty() || t[0] != ',') return expect_close_or_comma(t);
+  t = trim_start(t.substr(1));
+  if (t.empty() || t[0] != '%')
+    return fail("expected register after ',' in memory operand, got: '" + std::string(t) + "'");
+  auto index = parse_register(t);
+  if (!index) return fail(std::move(index.error()));
+  m.index = index->first;
+  t = trim_start(index->second);
+  if (!t.empty() && t[0] == ')')
+    return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+  if (t.empty() || t[0] != ',') return expect_close_or_comma(t);
+  auto scale = parse_integer_prefix(t.substr(1));
+  if (!scale) return fail(std::move(scale.error()));
+  m.scale = static_cast<uint8_t>(scale->first);
+  t = trim_start(scale->second);
+  if (t.empty() || t[0] != ')') return fail("expected ')' in memory operand, got: '" + std::string(t) + "'");
+  return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+}
+
+Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view text) {
+  std::string_view t = trim_start(text);
+  while (!t.empty() && t[0] == '*') t = trim_start(t.substr(1));
+  char c = t.empty() ? '\0' : t[0];
+  if (c == '$') {
+    auto v = parse_integer_prefix(t.substr(1));
+    if (!v) return fail(std::move(v.error()));
+    return std::pair<Operand, std::string_view>{Operand::make_imm(v->first), v->second};
+  }
+  if (c == '%') {
+    auto r = parse_register(t);
+    if (!r) return fail(std::move(r.error()));
+    return std::pair<Operand, std::string_view>{Operand::make_reg(r->first), r->second};
+  }
+  if (c == '(') return parse_memory_operand(t, std::nullopt);
+  bool numeric = c == '-' || is_digit(c);
+  if (!numeric && !t.empty() && static_cast<unsigned char>(c) >= 0x80) {
+    size_t len;
+    numeric = is_unicode_numeric(decode_at(t, 0, len));
+  }
+  if (numeric) {
+    auto v = parse_integer_prefix(t);
+    if (!v) return fail(std::move(v.error()));
+    std::string_view rest = trim_start(v->second);
+    if (!rest.empty() && rest[0] == '(') {
+      Displacement d;
+      d.value = v->first;
+      return parse_memory_operand(rest, d);
+    }
+    return std::pair<Operand, std::string_view>{Operand::make_imm(v->first), v->second};
+  }
+  auto [name, after] = parse_symbol_name(t);
+  std::string_view rest = trim_start(after);
+  if (!rest.empty() && rest[0] == '(') {
+    Displacement d;
+    d.kind = Displacement::Kind::Symbol;
+    d.symbol = std::string(name);
+    return parse_memory_operand(rest, d);
+  }
+  return std::pair<Operand, std::string_view>{Operand::make_label(std::string(name)), after};
+}
+
+Res<std::vector<Operand>> parse_operand_list(std::string_view text) {
+  std::vector<Operand> ops;
+  std::string_view t = text;
+  while (true) {
+    auto op = parse_one_operand(t);
+    if (!op) return fail(std::move(op.error()));
+    ops.push_back(std::move(op->first));
+    std::string_view rest = trim_start(op->second);
+    if (rest.empty()) break;
+    if (rest[0] != ',') return fail("expected ',' or end of operands, got: '" + std::string(rest) + "'");
+    t = trim_start(rest.substr(1));
+    if (t.empty()) break;
+  }
+  return ops;
+}
+
+Res<ParsedLine> parse_instruction(std::string_view line) {
+  auto [mnemonic, rest] = split_first_word(line);
+  ParsedLine p;
+  p.kind = ParsedLine::Kind::Instruction;
+  p.mnemonic = std::string(mnemonic);
+  std::string_view ops = trim(rest);
+  if (!ops.empty()) {
+    auto list = parse_operand_list(ops);
+    if (!list) return fail(std::move(list.error()));
+    p.operands = std::move(*list);
+  }
+  return p;
+}
+
+Res<ParsedLine> parse_line(std::string_view raw) {
+  std::string_view line = trim(strip_comment(raw));
+  ParsedLine p;
+  if (line.empty()) return p;
+  if (try_parse_label(line, p.name)) {
+    p.kind = ParsedLine::Kind::Label;
+    return p;
+  }
+  if (line[0] == '.') {
+    auto d = parse_directive(line);
+    if (!d) return fail(std::move(d.error()));
+    p.kind = ParsedLine::Kind::Directive;
+    p.directive = std::move(*d);
+    return p;
+  }
+  return parse_instruction(line);
+}
+
+Res<std::vector<ParsedLine>> parse(std::string_view text) {
+  std::vector<ParsedLine> lines;
+  size_t pos = 0;
+  size_t number = 0;
+  while (pos < text.size()) {
+    size_t nl = text.find('\n', pos);
+    std::string_view line;
+    if (nl == std::string_view::npos) {
+      line = text.substr(pos);
+      pos = text.size();
+    } else {
+      line = text.substr(pos, nl - pos);
+      pos = nl + 1;
+      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+    }
+    ++number;
+    auto p = parse_line(line);
+    if (!p) return fail("line " + std::to_string(number) + ": " + p.error());
+    lines.push_back(std::move(*p));
+  }
+  return lines;
+}
+
+}  // namespace as::parser

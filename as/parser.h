@@ -1,0 +1,52 @@
+// Reads x86-64 assembly text into parsed lines (labels, directives,
+// instructions with AT&T operands). Errors name the 1-based line.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "as/types.h"
+#include "common/result.h"
+
+namespace as::parser {
+
+template <typename T>
+using Res = common::Result<T, std::string>;
+
+// One record per source line, or "line {n}: {message}".
+Res<std::vector<types::ParsedLine>> parse(std::string_view text);
+
+// Signed 64-bit integer with optional sign and "0x"/"0X" prefix; values
+// above INT64_MAX wrap.
+Res<int64_t> parse_integer(std::string_view text);
+// First word (ended by ASCII white space) and the untrimmed rest.
+std::pair<std::string_view, std::string_view> split_first_word(std::string_view text);
+// The bytes of a double-quoted literal with its escapes decoded.
+Res<std::string> parse_string_literal(std::string_view text);
+
+// Line steps.
+Res<types::ParsedLine> parse_line(std::string_view line);
+std::string_view strip_comment(std::string_view line);
+bool try_parse_label(std::string_view line, std::string& name);
+Res<types::Directive> parse_directive(std::string_view line);
+Res<types::ParsedLine> parse_instruction(std::string_view line);
+Res<std::vector<types::Operand>> parse_operand_list(std::string_view text);
+
+// Operand readers: each takes the text up to the end of the line and returns
+// its result with the unread rest.
+Res<std::pair<types::Operand, std::string_view>> parse_one_operand(std::string_view text);
+Res<std::pair<types::Operand, std::string_view>> parse_memory_operand(std::string_view text,
+                                                                      std::optional<types::Displacement> disp);
+Res<std::pair<types::SizedReg, std::string_view>> parse_register(std::string_view text);
+std::pair<std::string_view, std::string_view> parse_symbol_name(std::string_view text);
+Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view text);
+
+// Unicode White_Space trimming of UTF-8 text.
+std::string_view trim_start(std::string_view s);
+std::string_view trim_end(std::string_view s);
+inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+
+}  // namespace as::parser

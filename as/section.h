@@ -1,0 +1,60 @@
+// Output sections of an assembler run. Shared by the three assemblers: only
+// the alignment of ".text" differs between targets.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
+
+namespace as::section {
+
+constexpr uint32_t kShtProgbits = 1;
+constexpr uint32_t kShtNobits = 8;
+constexpr uint64_t kShfWrite = 1;
+constexpr uint64_t kShfAlloc = 2;
+constexpr uint64_t kShfExecinstr = 4;
+
+struct Section {
+  std::string name;
+  std::vector<uint8_t> data;  // contents; stays empty for SHT_NOBITS
+  uint64_t reserved = 0;      // size of a SHT_NOBITS section
+  uint64_t align = 8;
+  uint64_t flags = kShfAlloc;
+  uint32_t sh_type = kShtProgbits;
+
+  static Section make(std::string name);
+  bool has_contents() const { return sh_type != kShtNobits; }
+  // Current length: the data, or the reserved size of a section without contents.
+  uint64_t size() const { return has_contents() ? data.size() : reserved; }
+  // Zero bytes that `align_to(n)` appends at the current size.
+  uint64_t padding_for(uint64_t n) const;
+  void align_to(uint64_t n);
+  // A section without contents only grows: its bytes are zeros by definition.
+  void emit_bytes(const uint8_t* bytes, size_t n);
+  void advance(uint64_t n);
+};
+
+struct SectionManager {
+  std::vector<Section> sections;
+  size_t current = 0;
+
+  // ".text" (alignment `text_align`), ".data", ".rodata", ".bss"; ".text" current.
+  explicit SectionManager(uint64_t text_align = 16);
+
+  void switch_to(std::string_view name);
+  Section& current_section_mut() { return sections[current]; }
+  const Section& current_section() const { return sections[current]; }
+  uint64_t current_offset() const { return sections[current].size(); }
+  void emit_bytes(const std::vector<uint8_t>& bytes) { sections[current].emit_bytes(bytes.data(), bytes.size()); }
+  void advance(uint64_t n) { sections[current].advance(n); }
+  // Empties every section (keeping them, their settings and storage) and
+  // makes ".text" current again.
+  void reset_data();
+
+ private:
+  std::unordered_map<std::string, size_t> by_name_;
+};
+
+}  // namespace as::section

@@ -1,0 +1,48 @@
+// Symbols, relocations and ".globl" names of an assembler run. Shared by the
+// three assemblers; lookups go through hash maps, while the lists keep
+// creation order, which fixes the object's symbol and relocation order.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <vector>
+
+namespace as::symbol {
+
+struct SymbolEntry {
+  std::optional<size_t> section;  // absent while undefined
+  std::string name;
+  uint64_t value = 0;
+  bool global = false;
+};
+
+struct Relocation {
+  uint64_t offset = 0;  // within `section`
+  size_t symbol = 0;    // index into `symbols`
+  int64_t addend = 0;
+  uint32_t r_type = 0;
+  size_t section = 0;   // the section whose bytes are patched
+};
+
+struct SymbolTable {
+  std::vector<SymbolEntry> symbols;
+  std::vector<Relocation> relocations;
+  std::vector<std::string> globals;
+
+  void add_global(std::string_view name);
+  bool is_global_name(std::string_view name) const { return global_set_.count(std::string(name)) != 0; }
+  size_t get_or_create(std::string_view name);
+  void define(std::string_view name, size_t section, uint64_t value);
+  void add_relocation(size_t section, uint64_t offset, std::string_view name, int64_t addend, uint32_t r_type);
+  void finalize();
+
+ private:
+  std::unordered_map<std::string, size_t> index_;
+  std::unordered_set<std::string> global_set_;
+};
+
+}  // namespace as::symbol
