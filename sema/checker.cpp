@@ -108,6 +108,16 @@ bool is_char_kind(const Type& t) {
 
 // Completes `int a[] = {1, 2}` and `char s[] = "hi"` with the element count
 // of their initializer, as C does.
+// How many scalar initializers one element of type `t` takes when braces
+// are left out; 0 when that is not known here.
+uint64_t scalars_per_element(const Type& t) {
+  const auto& k = t.kind;
+  if (k.is<TypeKind::Int>() || k.is<TypeKind::Float>() || k.is<TypeKind::Pointer>() || k.is<TypeKind::Enum>())
+    return 1;
+  if (auto* a = k.as<TypeKind::Array>()) return a->length ? *a->length * scalars_per_element(*a->element) : 0;
+  return 0;
+}
+
 void complete_array_from_initializer(Type& t, const ast::decl::Declarator& d,
                                      const std::optional<ast::expr::InitializerValue>& init) {
   auto* arr = t.kind.as<TypeKind::Array>();
@@ -117,12 +127,31 @@ void complete_array_from_initializer(Type& t, const ast::decl::Declarator& d,
   for (const auto& s : d.derived)
     if ((outer = s.as<DerivedDeclarator::Array>())) break;
   if (!outer || outer->size) return;
-  if (auto* list = init->as<ast::expr::InitializerValue::List>()) {
-    arr->length = list->items.size();
-  } else if (auto* one = init->as<ast::expr::InitializerValue::Expr>()) {
-    auto* str = one->expr->kind.as<ExprKind::StringLiteral>();
-    if (str && is_char_kind(*arr->element)) arr->length = str->value.size() + 1;
+  auto string_length = [&](const ast::expr::Expr& e) -> std::optional<uint64_t> {
+    auto* str = e.kind.as<ExprKind::StringLiteral>();
+    if (str && is_char_kind(*arr->element)) return str->value.size() + 1;
+    return std::nullopt;
+  };
+  if (auto* one = init->as<ast::expr::InitializerValue::Expr>()) {
+    arr->length = string_length(*one->expr);
+    return;
   }
+  const auto& items = init->as<ast::expr::InitializerValue::List>()->items;
+  if (items.size() == 1)
+    if (auto* one = items[0].value.as<ast::expr::InitializerValue::Expr>())
+      if (auto n = string_length(*one->expr)) {  // char s[] = {"hi"}
+        arr->length = n;
+        return;
+      }
+  size_t braced = 0;
+  for (const auto& item : items) braced += item.value.is<ast::expr::InitializerValue::List>();
+  if (braced == items.size()) {
+    arr->length = items.size();
+    return;
+  }
+  // Without braces the scalars fill the elements one after the other.
+  if (braced == 0)
+    if (uint64_t per = scalars_per_element(*arr->element)) arr->length = (items.size() + per - 1) / per;
 }
 
 }  // namespace
@@ -532,9 +561,24 @@ std::optional<Type> follow_top(const symbol::SymbolTable& symbols, std::optional
 
 }  // namespace
 
-common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary& b) {
-  if (auto r = check_expr(*b.left); !r) return r;
-  if (auto r = check_expr(*b.right); !r) return r;
+common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary&) {
+  // Long operator chains such as a + b + c + ... nest to the left; walk that
+  // spine without recursion so their length is not bounded by the stack.
+  std::vector<Expr*> spine{&e};
+  while (auto* inner = spine.back()->kind.as<ExprKind::Binary>()->left->kind.as<ExprKind::Binary>()) {
+    (void)inner;
+    spine.push_back(spine.back()->kind.as<ExprKind::Binary>()->left.get());
+  }
+  if (auto r = check_expr(*spine.back()->kind.as<ExprKind::Binary>()->left); !r) return r;
+  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
+    auto& b = *(*it)->kind.as<ExprKind::Binary>();
+    if (auto r = check_expr(*b.right); !r) return r;
+    type_binary(**it, b);
+  }
+  return {};
+}
+
+void SemanticChecker::type_binary(Expr& e, const ExprKind::Binary& b) {
   const auto& l = b.left->ty;
   const auto& r = b.right->ty;
   if (integer_only(b.op) && (has<TypeKind::Float>(l) || has<TypeKind::Float>(r)))
@@ -567,7 +611,6 @@ common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary& b) {
       e.ty = int_type();
       break;
   }
-  return {};
 }
 
 common::Res<void> SemanticChecker::check_unary(Expr& e, ExprKind::Unary& u) {
@@ -715,7 +758,7 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
     const auto& t = c->then_expr->ty;
     const auto& f = c->else_expr->ty;
     auto arithmetic = [](const std::optional<Type>& x) { return has<TypeKind::Float>(x) || promoted(x); };
-    if (arithmetic(t) && arithmetic(f) && !is_pointer_like(f)) {
+    if (arithmetic(t) && arithmetic(f)) {
       // Both arms are converted to their common type.
       e.ty = usual_arithmetic_type(t, f);
     } else if (is_pointer_like(t)) {

@@ -73,6 +73,7 @@ struct SemanticChecker {
 
  private:
   common::Res<void> check_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
+  void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
   void check_member(ast::expr::Expr& e, const ast::expr::Expr& object, const std::string& field, bool arrow);
   void define_enumerators(const Type& t);

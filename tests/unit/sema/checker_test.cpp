@@ -1,0 +1,233 @@
+#include "sema/checker.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "parser/parser.h"
+
+namespace {
+
+using ast::types::Type;
+using ast::types::TypeKind;
+using common::diagnostic::DiagnosticEmitter;
+
+// The short notation of types: Int(Char, Signed), Pointer(Void),
+// Array(Int(Int, Signed), 4), Struct(Some("s")).
+std::string brief(const Type& t) {
+  const auto& k = t.kind;
+  if (auto* p = k.as<TypeKind::Pointer>()) return "Pointer(" + brief(*p->pointee) + ")";
+  if (auto* a = k.as<TypeKind::Array>())
+    return "Array(" + brief(*a->element) + ", " + (a->length ? std::to_string(*a->length) : "None") + ")";
+  if (auto* f = k.as<TypeKind::Function>()) {
+    std::string s = "Function(" + brief(f->func->return_type) + ", [";
+    for (size_t i = 0; i < f->func->params.size(); ++i) s += (i ? ", " : "") + brief(f->func->params[i]);
+    return s + "], " + (f->func->is_variadic ? "true" : "false") + ")";
+  }
+  if (auto* s = k.as<TypeKind::Struct>()) return "Struct(" + (s->name ? *s->name : "") + (s->fields ? " {..}" : "") + ")";
+  return ast::types::debug(k);
+}
+
+std::string brief(const std::optional<Type>& t) { return t ? brief(*t) : "None"; }
+
+struct Checked {
+  ast::TranslationUnit unit;
+  DiagnosticEmitter diag;
+  std::vector<std::string> messages() const {
+    std::vector<std::string> out;
+    for (const auto& d : diag.diagnostics) out.push_back(d.message);
+    return out;
+  }
+};
+
+Checked check(const std::string& src) {
+  Checked c;
+  auto parsed = parser::parse(src, common::span::FileId(0), c.diag);
+  EXPECT_TRUE(parsed.ok()) << src;
+  EXPECT_EQ(c.diag.error_count, 0u) << "syntax errors in: " << src;
+  if (!parsed.ok()) return c;
+  c.unit = std::move(parsed.value());
+  auto r = sema::analyze(c.unit, c.diag);
+  EXPECT_TRUE(r.ok()) << src;
+  return c;
+}
+
+// The body statements of the last function definition in the unit.
+const std::vector<ast::stmt::BlockItem>& last_body(const ast::TranslationUnit& u) {
+  const auto& def = std::get<ast::decl::FunctionDef>(u.decls.back());
+  return def.body->kind.as<ast::stmt::StmtKind::Compound>()->items;
+}
+
+// The recorded type of the last expression statement of the last function.
+std::string last_expr_type(const Checked& c) {
+  const auto& items = last_body(c.unit);
+  for (auto it = items.rbegin(); it != items.rend(); ++it)
+    if (auto* s = std::get_if<ast::stmt::Stmt>(&*it))
+      if (auto* e = s->kind.as<ast::stmt::StmtKind::Expr>()) return brief(e->expr.ty);
+  return "<no expression statement>";
+}
+
+struct TypeCase {
+  const char* globals;  // file-scope declarations
+  const char* locals;   // declarations at the top of the function
+  const char* expr;
+  const char* type;
+};
+
+TEST(CheckerTypes, RecordedExpressionTypes) {
+  const TypeCase cases[] = {
+      {"", "int i; double d;", "i + 2.0", "Float(Double)"},
+      {"", "long l; unsigned u;", "l + u", "Int(Long, Signed)"},
+      {"", "long l; unsigned long ul;", "l + ul", "Int(Long, Unsigned)"},
+      {"", "unsigned u; int i;", "u * i", "Int(Int, Unsigned)"},
+      {"", "unsigned char uc;", "uc + 1", "Int(Int, Signed)"},
+      {"", "float f;", "f * f", "Float(Double)"},
+      {"", "int *p; int *q;", "p - q", "Int(Long, Signed)"},
+      {"", "int *p;", "p + 1", "Pointer(Int(Int, Signed))"},
+      {"", "int *p;", "1 + p", "Pointer(Int(Int, Signed))"},
+      {"", "int *p;", "p - 1", "Pointer(Int(Int, Signed))"},
+      {"", "int arr[4];", "arr + 1", "Pointer(Int(Int, Signed))"},
+      {"", "int arr[4];", "arr - 1", "Pointer(Int(Int, Signed))"},
+      {"", "int arr[4]; int *p;", "p - arr", "Int(Long, Signed)"},
+      {"", "char c; int i;", "c << i", "Int(Int, Signed)"},
+      {"", "long l; char c;", "l >> c", "Int(Long, Signed)"},
+      {"", "char c; int i; double d;", "c ? i : d", "Float(Double)"},
+      {"", "int c; char *s; int *p;", "c ? s : 0", "Pointer(Int(Char, Signed))"},
+      {"", "int c; int *p;", "c ? 0 : p", "Pointer(Int(Int, Signed))"},
+      {"char *f(int);", "", "f(1)", "Pointer(Int(Char, Signed))"},
+      {"void *malloc(unsigned long);", "", "malloc(8)", "Pointer(Void)"},
+      {"char *g(void) { return 0; }", "", "g()", "Pointer(Int(Char, Signed))"},
+      {"", "", "printf(\"x\")", "Int(Int, Signed)"},
+      {"typedef unsigned long T;", "int x;", "(T)x", "Int(Long, Unsigned)"},
+      {"typedef unsigned long T;", "int x;", "(T)x + 1", "Int(Long, Unsigned)"},
+      {"typedef struct { int x; } Pt;", "void *v;", "((Pt *)v)->x", "Int(Int, Signed)"},
+      {"typedef long L; struct S { L n; } s;", "", "s.n * 2", "Int(Long, Signed)"},
+      {"", "double d;", "!d", "Int(Int, Signed)"},
+      {"", "double d;", "d < d", "Int(Int, Signed)"},
+      {"", "unsigned char uc;", "-uc", "Int(Int, Signed)"},
+      {"", "unsigned u;", "~u", "Int(Int, Unsigned)"},
+      {"", "int i;", "*i", "Int(Int, Signed)"},
+      {"", "int i;", "&i", "Pointer(Int(Int, Signed))"},
+      {"", "int x;", "sizeof x", "Int(Long, Unsigned)"},
+      {"", "", "sizeof(int)", "Int(Long, Unsigned)"},
+      {"", "", "'a'", "Int(Int, Signed)"},
+      {"", "", "3000000000", "Int(Long, Signed)"},
+      {"", "", "\"s\"", "Pointer(Int(Char, Signed))"},
+      {"", "int a[2][3];", "a[1]", "Array(Int(Int, Signed), 3)"},
+      {"", "char *s;", "2[s]", "Int(Char, Signed)"},
+      {"", "double d; int i;", "i = d", "Int(Int, Signed)"},
+      {"", "char c;", "c++", "Int(Char, Signed)"},
+      {"", "int i; double d;", "(i, d)", "Float(Double)"},
+      {"enum { N = 4 };", "int a[N * 2];", "a", "Array(Int(Int, Signed), 8)"},
+      {"", "int a[] = {1, 2, 3};", "a", "Array(Int(Int, Signed), 3)"},
+      {"", "char s[] = \"hi\";", "s", "Array(Int(Char, Signed), 3)"},
+      {"", "int *a[3];", "a", "Array(Pointer(Int(Int, Signed)), 3)"},
+      {"int h(int v[10], int m[][3]) { return 0; }", "", "h", "Function(Int(Int, Signed), "
+       "[Pointer(Int(Int, Signed)), Pointer(Array(Int(Int, Signed), 3))], false)"},
+      {"int k(char *fmt, ...);", "", "k", "Function(Int(Int, Signed), [Pointer(Int(Char, Signed))], true)"},
+  };
+  for (const auto& c : cases) {
+    std::string src = std::string(c.globals) + "\nvoid t(void) {\n" + c.locals + "\n" + c.expr + ";\n}\n";
+    auto checked = check(src);
+    EXPECT_EQ(checked.messages(), std::vector<std::string>{}) << src;
+    EXPECT_EQ(last_expr_type(checked), c.type) << src;
+  }
+}
+
+TEST(CheckerTypes, ParameterOfArrayTypeIsAPointerInTheBody) {
+  auto c = check("int f(int v[10]) { sizeof v; v; }");
+  EXPECT_EQ(last_expr_type(c), "Pointer(Int(Int, Signed))");
+}
+
+TEST(CheckerTypes, MainIsAFunctionSymbol) {
+  DiagnosticEmitter diag;
+  auto parsed = parser::parse("int main(void) { return 0; }", common::span::FileId(0), diag);
+  ASSERT_TRUE(parsed.ok());
+  sema::checker::SemanticChecker checker(diag);
+  ASSERT_TRUE(checker.check(parsed.value()).ok());
+  EXPECT_EQ(diag.diagnostics.size(), 0u);
+  const auto* main = checker.symbols.lookup("main");
+  ASSERT_NE(main, nullptr);
+  EXPECT_EQ(main->kind, sema::symbol::SymbolKind::Function);
+  EXPECT_EQ(brief(main->ty), "Function(Int(Int, Signed), [], false)");
+}
+
+// The resolved specifier types written back into declarations.
+TEST(CheckerTypes, DeclarationTypesAreResolved) {
+  auto c = check(
+      "struct point { int x; int y; };\n"
+      "const struct point cp;\n"
+      "const int ci;\n"
+      "typedef const int CI;\n"
+      "CI k;\n");
+  const auto& decls = c.unit.decls;
+  const auto& cp = std::get<ast::decl::Declaration>(decls[1]).ty;
+  EXPECT_EQ(brief(cp), "Struct(point {..})");
+  EXPECT_FALSE(cp.qualifiers.is_const);
+  EXPECT_TRUE(std::get<ast::decl::Declaration>(decls[2]).ty.qualifiers.is_const);
+  const auto& k = std::get<ast::decl::Declaration>(decls[4]).ty;
+  EXPECT_EQ(brief(k), "Int(Int, Signed)");
+  EXPECT_TRUE(k.qualifiers.is_const);
+}
+
+struct DiagCase {
+  const char* src;
+  std::vector<std::string> messages;
+};
+
+TEST(CheckerDiagnostics, Findings) {
+  const std::string inc = "incomplete type 'struct node' (undefined or forward-declared)";
+  const DiagCase cases[] = {
+      {"int main(void) { return 0; }", {}},
+      {"int f(void) { return y + 1; }", {"undeclared identifier 'y'"}},
+      {"int f(void) { for (int i = 0; i < 3; i++) {} return i; }", {"undeclared identifier 'i'"}},
+      {"int f(void) { printf(\"%d\", 1); return foo(1); }", {"undeclared identifier 'foo'"}},
+      {"struct s { int x; }; int f(struct s *p, struct s v, int *ip) { p.x; v->x; ip->x; v.z; return 0; }",
+       {"member access requires struct or union type", "pointer member access (->) requires pointer type",
+        "pointer member access requires pointer to struct/union", "no member named 'z' in struct/union"}},
+      {"struct node *p;", {inc, inc}},
+      {"struct node *p, *q;", {inc, inc, inc}},
+      {"struct node;", {inc}},
+      {"struct node { int v; struct node *next; }; struct node *p, *q;", {}},
+      {"struct node { int v; struct node *next; }; int f(struct node *n) { return n->next->next->v; }", {}},
+      // A prototype is a function: its call yields the declared pointer.
+      {"struct P { int x; }; struct P *mk(void); int f(void) { return mk()->x + mk()->y; }",
+       {"no member named 'y' in struct/union"}},
+      // A union body replaces a struct body of the same tag.
+      {"struct u { int a; }; union u { int b; }; int f(struct u s) { return s.a + s.b; }",
+       {"no member named 'a' in struct/union"}},
+      // Redefinitions are not reported; a local may reuse a parameter's name.
+      {"int x; int x; int f(int a) { int a; return a; }", {}},
+      {"enum { RED, GREEN }; int f(void) { return RED + GREEN; }", {}},
+      {"typedef struct { int x; } Pt; struct L { Pt *p; }; int f(struct L l) { return l.p->x + l.p->y; }",
+       {"no member named 'y' in struct/union"}},
+      {"int f(double d, int i) { i % d; d << 1; i >> d; d & i; i | d; d ^ 1; ~d; i %= d; d <<= 2; d += 1; "
+       "return 0; }",
+       {"invalid operands to binary %", "invalid operands to binary <<", "invalid operands to binary >>",
+        "invalid operands to binary &", "invalid operands to binary |", "invalid operands to binary ^",
+        "invalid operand to unary ~", "invalid operands to binary %", "invalid operands to binary <<"}},
+  };
+  for (const auto& c : cases) {
+    auto checked = check(c.src);
+    EXPECT_EQ(checked.messages(), c.messages) << c.src;
+    EXPECT_EQ(checked.diag.error_count, c.messages.size()) << c.src;
+  }
+}
+
+TEST(CheckerDiagnostics, SpansPointAtTheExpression) {
+  const std::string src = "struct s { int x; }; int f(struct s v) { return v.zz + y; }";
+  auto c = check(src);
+  ASSERT_EQ(c.diag.diagnostics.size(), 2u);
+  auto text = [&](size_t i) {
+    const auto& sp = *c.diag.diagnostics[i].span;
+    return src.substr(sp.start, sp.end - sp.start);
+  };
+  EXPECT_EQ(text(0), "v.zz");
+  EXPECT_EQ(text(1), "y");
+  auto inc = check("struct node *p;");
+  ASSERT_FALSE(inc.diag.diagnostics.empty());
+  EXPECT_FALSE(inc.diag.diagnostics[0].span->has_location());
+}
+
+}  // namespace
