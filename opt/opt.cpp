@@ -1,7 +1,20 @@
 #include "opt/opt.h"
 
+#include "opt/common_subexpr.h"
+#include "opt/constant_propagation.h"
+#include "opt/dead_code_elimination.h"
+
 namespace opt {
 
-common::Res<void> optimize(::ir::ir::Module&) { return {}; }
+common::Res<void> optimize(::ir::ir::Module& module) {
+  for (::ir::ir::Function& function : module.functions) {
+    if (function.is_declaration || function.blocks.empty()) continue;
+    constant_propagation::run_until_fixpoint(function);
+    dead_code_elimination::run(function);
+    common_subexpr::eliminate_common_subexprs(function);
+    dead_code_elimination::run(function);
+  }
+  return {};
+}
 
 }  // namespace opt

@@ -1,0 +1,24 @@
+// Function analyses shared by the passes: which values are read, which
+// blocks can run.
+#pragma once
+
+#include <cstddef>
+#include <unordered_set>
+
+#include "ir/ir.h"
+
+namespace opt::analysis {
+
+using ValueSet = std::unordered_set<::ir::ir::Value, ::ir::ir::ValueHash>;
+using BlockSet = std::unordered_set<std::size_t>;
+
+// Every value that stands as an operand anywhere in the function,
+// unreachable blocks included.
+ValueSet used_values(const ::ir::ir::Function& function);
+
+// Indices of the blocks reachable from block 0 (which must exist). A label
+// borne by two blocks means the later one; a label no block bears leads
+// nowhere. Branch conditions are never evaluated.
+BlockSet reachable_blocks(const ::ir::ir::Function& function);
+
+}  // namespace opt::analysis

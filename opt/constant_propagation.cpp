@@ -1,0 +1,18 @@
+#include "opt/constant_propagation.h"
+
+#include "opt/constant_folding.h"
+
+namespace opt::constant_propagation {
+
+void run_until_fixpoint(::ir::ir::Function& function) {
+  // Every pass that folds something removes at least one instruction, so
+  // this ends.
+  for (;;) {
+    constant_folding::FoldMap folds = constant_folding::fold_constants_in_function(function);
+    if (folds.empty()) return;
+    constant_folding::substitute_constants(function, folds);
+    constant_folding::remove_folded_instructions(function, folds);
+  }
+}
+
+}  // namespace opt::constant_propagation

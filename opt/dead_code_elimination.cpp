@@ -1,0 +1,113 @@
+#include "opt/dead_code_elimination.h"
+
+#include <algorithm>
+#include <iterator>
+#include <vector>
+
+#include "ir/visit.h"
+
+namespace opt::dead_code_elimination {
+
+using namespace ::ir::ir;
+
+namespace {
+
+bool keeps(const Instruction& inst, const analysis::ValueSet& used) {
+  if (inst.kind.is<InstructionKind::Store>() || inst.kind.is<InstructionKind::Call>()) return true;
+  if (!inst.result) return true;
+  return used.count(*inst.result) != 0;
+}
+
+// Position in the entry block just after the parameter slots.
+std::size_t after_parameter_slots(const Function& function) {
+  const auto& insts = function.blocks[0].instructions;
+  std::size_t slots = function.params.size(), seen = 0, pos = 0;
+  while (seen < slots && pos < insts.size()) {
+    if (insts[pos].kind.is<InstructionKind::Alloca>()) ++seen;
+    ++pos;
+  }
+  return seen < slots ? insts.size() : pos;
+}
+
+// Drops the unreachable blocks. A variable declared after a jump has its
+// Alloca in a block nothing branches to while later, reachable code still
+// uses its slot; Allocas are fixed frame slots, so such an Alloca moves into
+// the entry block instead of leaving a dangling value behind.
+void drop_unreachable_blocks(Function& function, const analysis::BlockSet& reachable) {
+  analysis::ValueSet kept_uses;
+  for (std::size_t i = 0; i < function.blocks.size(); ++i) {
+    if (!reachable.count(i)) continue;
+    ::ir::visit::for_each_operand(function.blocks[i], [&](const Operand& op) {
+      if (const Value* v = op.as_value()) kept_uses.insert(*v);
+    });
+  }
+
+  std::vector<Instruction> hoisted;
+  analysis::ValueSet lost;  // results that leave with their block
+  std::vector<BasicBlock> kept;
+  kept.reserve(reachable.size());
+  for (std::size_t i = 0; i < function.blocks.size(); ++i) {
+    BasicBlock& block = function.blocks[i];
+    if (reachable.count(i)) {
+      kept.push_back(std::move(block));
+      continue;
+    }
+    for (Instruction& inst : block.instructions) {
+      if (!inst.result || !kept_uses.count(*inst.result)) continue;
+      if (inst.kind.is<InstructionKind::Alloca>()) {
+        hoisted.push_back(std::move(inst));
+      } else {
+        lost.insert(*inst.result);
+      }
+    }
+  }
+  function.blocks = std::move(kept);
+
+  if (!hoisted.empty()) {
+    auto& entry = function.blocks[0].instructions;
+    std::size_t pos = after_parameter_slots(function);
+    entry.insert(entry.begin() + static_cast<std::ptrdiff_t>(pos), std::make_move_iterator(hoisted.begin()),
+                 std::make_move_iterator(hoisted.end()));
+  }
+  // A value computed only in a dropped block is never computed on any path
+  // that reaches its use: what the use reads is undefined.
+  if (!lost.empty()) {
+    for (BasicBlock& block : function.blocks) {
+      ::ir::visit::for_each_operand(block, [&](Operand& op) {
+        if (const Value* v = op.as_value(); v && lost.count(*v)) op = Operand(Constant(Constant::Undef{}));
+      });
+    }
+  }
+}
+
+}  // namespace
+
+void eliminate_dead_instructions(Function& function, const analysis::ValueSet& used) {
+  for (std::size_t b = 0; b < function.blocks.size(); ++b) {
+    auto& insts = function.blocks[b].instructions;
+    // Parameter slots: the code generators bind arguments to them by position.
+    std::size_t slots_left = b == 0 ? function.params.size() : 0;
+    std::vector<Instruction> out;
+    out.reserve(insts.size());
+    for (Instruction& inst : insts) {
+      bool slot = false;
+      if (slots_left > 0 && inst.kind.is<InstructionKind::Alloca>()) {
+        slot = true;
+        --slots_left;
+      }
+      if (slot || keeps(inst, used)) out.push_back(std::move(inst));
+    }
+    insts = std::move(out);
+  }
+}
+
+void run(Function& function) {
+  if (function.blocks.empty()) return;
+  analysis::ValueSet used = analysis::used_values(function);
+  eliminate_dead_instructions(function, used);
+  analysis::BlockSet reachable = analysis::reachable_blocks(function);
+  if (reachable.size() == function.blocks.size()) return;
+  drop_unreachable_blocks(function, reachable);
+}
+
+}  // namespace opt::dead_code_elimination
