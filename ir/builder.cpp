@@ -1,9 +1,179 @@
+// IR builder core: primitives, block labels, the translation unit and
+// function definitions.
 #include "ir/builder.h"
+
+#include <cstdio>
+#include <cstdlib>
 
 namespace ir {
 
-common::Res<::ir::ir::Module> lower(const ast::TranslationUnit&) {
-  return common::err(common::Error::semantic("the IR builder is not built yet", common::span::Span::none()));
+common::Res<::ir::ir::Module> lower(const ast::TranslationUnit& unit) {
+  builder::IrBuilder b;
+  return b.lower_translation_unit(unit);
 }
 
 }  // namespace ir
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+
+IrBuilder::IrBuilder() = default;
+
+// ---------------------------------------------------------------- primitives
+
+[[noreturn]] static void internal_failure(const char* what) {
+  std::fprintf(stderr, "%s\n", what);
+  std::abort();
+}
+
+Function& IrBuilder::current_function() {
+  if (!current_function_index) internal_failure("no current function");
+  return module.functions[*current_function_index];
+}
+
+BasicBlock& IrBuilder::current_block() {
+  Function& f = current_function();
+  if (!current_block_index) internal_failure("no current block");
+  return f.blocks[*current_block_index];
+}
+
+std::optional<Value> IrBuilder::emit(InstructionKind kind) {
+  BasicBlock* block = &current_block();
+  // A slot made in a block that nothing reaches (after a jump) would vanish
+  // with that block while later labelled code still uses it: keep it in the
+  // entry block instead.
+  if (current_block_unreachable && kind.is<InstructionKind::Alloca>()) block = &current_function().blocks[0];
+  std::optional<Value> result;
+  if (!kind.is<InstructionKind::Store>()) result = Value{next_value++};
+  block->instructions.push_back(Instruction{result, std::move(kind)});
+  return result;
+}
+
+Value IrBuilder::emit_value(InstructionKind kind) {
+  std::optional<Value> v = emit(std::move(kind));
+  if (!v) internal_failure("instruction without a result");
+  return *v;
+}
+
+void IrBuilder::terminate(Terminator term) { current_block().terminator = std::move(term); }
+
+size_t IrBuilder::add_block(std::string label) {
+  Function& f = current_function();
+  f.blocks.push_back(BasicBlock{std::move(label), {}, std::nullopt});
+  return f.blocks.size() - 1;
+}
+
+void IrBuilder::open_block(std::string label) {
+  current_block_index = add_block(std::move(label));
+  current_block_unreachable = false;
+}
+
+bool IrBuilder::block_is_open() { return !current_block().terminator.has_value(); }
+
+std::string IrBuilder::new_label(std::string_view prefix) {
+  std::string label(prefix);
+  label += std::to_string(label_counter++);
+  return label;
+}
+
+void IrBuilder::jump_to(const std::string& label) { terminate(Terminator::Br{label}); }
+
+void IrBuilder::branch_on(Operand cond, const std::string& then_label, const std::string& else_label) {
+  terminate(Terminator::CondBr{std::move(cond), then_label, else_label});
+}
+
+// ---------------------------------------------------------------- functions
+
+// The return type of a definition: the specifier type with the declarator's
+// pointer steps, so a function returning a pointer returns all of it.
+static ast::types::Type return_c_type(const ast::decl::FunctionDef& def) {
+  ast::types::Type t = def.ty;
+  for (const auto& step : def.declarator.derived) {
+    if (step.is<ast::decl::DerivedDeclarator::Function>()) break;
+    if (step.is<ast::decl::DerivedDeclarator::Pointer>()) t = ast::types::Type::pointer_to(std::move(t));
+  }
+  return t;
+}
+
+static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionDef& def) {
+  Function f;
+  f.name = def.declarator.name ? *def.declarator.name : "unknown";
+  ast::types::Type ret_c = return_c_type(def);
+  f.return_type = b.lower_type(ret_c);
+  f.is_declaration = false;
+
+  // Every parameter gets a slot, unnamed ones too, so that the i-th slot
+  // receives the i-th argument. A lone unnamed `void` means no parameters.
+  struct Param {
+    std::optional<std::string> name;
+    IrType ty;
+    ast::types::Type c_ty;
+  };
+  std::vector<Param> params;
+  if (const auto* list = def.params()) {
+    bool only_void = list->size() == 1 && !(*list)[0].declarator &&
+                     b.lower_type((*list)[0].ty).is<IrType::Void>();
+    if (!only_void) {
+      for (size_t i = 0; i < list->size(); ++i) {
+        const auto& p = (*list)[i];
+        static const std::vector<ast::decl::DerivedDeclarator> no_steps;
+        const auto& steps = p.declarator ? p.declarator->derived : no_steps;
+        Param param;
+        if (p.declarator && p.declarator->name) param.name = *p.declarator->name;
+        param.ty = b.build_param_type(p.ty, steps);
+        // The C type with arrays adjusted to pointers, as C passes them.
+        ast::types::Type c = ast::declared_type(p.ty, steps);
+        if (auto* arr = c.kind.as<ast::types::TypeKind::Array>()) c = ast::types::Type::pointer_to(*arr->element);
+        param.c_ty = std::move(c);
+        params.push_back(std::move(param));
+      }
+    }
+  }
+  for (size_t i = 0; i < params.size(); ++i) {
+    f.params.emplace_back(params[i].name ? *params[i].name : "arg" + std::to_string(i), params[i].ty);
+  }
+  f.blocks.push_back(BasicBlock{"entry", {}, std::nullopt});
+
+  b.module.functions.push_back(std::move(f));
+  b.current_function_index = b.module.functions.size() - 1;
+  b.current_block_index = 0;
+  b.current_block_unreachable = false;
+  b.locals.clear();
+  b.next_value = 0;
+  b.loop_stack.clear();
+  b.current_return_type = ret_c;
+  b.current_function_name = b.module.functions.back().name;
+
+  for (auto& p : params) {
+    Value slot = b.emit_value(InstructionKind::Alloca{p.ty});
+    if (p.name) b.locals[*p.name] = LocalVar{slot, p.ty, p.c_ty};
+  }
+
+  auto body = b.lower_stmt(*def.body);
+  if (!body) return common::err(std::move(body).error());
+
+  if (b.block_is_open()) b.terminate(Terminator::Ret{Operand::int_(0)});
+  b.current_function_index.reset();
+  b.current_block_index.reset();
+  b.current_return_type.reset();
+  b.locals.clear();
+  return {};
+}
+
+common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit& unit) {
+  for (const auto& ext : unit.decls) {
+    if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) {
+      auto r = lower_function(*this, *def);
+      if (!r) return common::err(std::move(r).error());
+    } else if (const auto* decl = std::get_if<ast::decl::Declaration>(&ext)) {
+      auto r = lower_global_declaration(*decl);
+      if (!r) return common::err(std::move(r).error());
+    }
+  }
+  Module out = std::move(module);
+  module = Module{};
+  return out;
+}
+
+}  // namespace ir::builder

@@ -136,6 +136,31 @@ class IrBuilder {
   // `base` plus a byte offset (base itself when the offset is 0).
   ::ir::ir::Operand offset_addr(::ir::ir::Operand base, uint64_t offset);
 
+  // ---- Internals of declarations and constants (builder_decl.cpp) ----
+  // A compile-time constant: an integer of a given width and signedness, or
+  // a floating value.
+  struct ConstValue {
+    bool is_float = false;
+    double f = 0.0;
+    int64_t i = 0;
+    unsigned bits = 32;
+    bool is_unsigned = false;
+  };
+  // The value of a constant expression, or nothing for a form that is not
+  // constant; division by zero is an error.
+  common::Res<std::optional<ConstValue>> try_eval_const(const ast::expr::Expr& expr);
+  // An array size: a non-negative integer constant expression.
+  common::Res<uint64_t> eval_array_size(const ast::expr::Expr& size);
+  // Layout of every member of a struct or union type, one entry per member
+  // in list order (empty when the type has no members).
+  std::vector<FieldInfo> member_layout(const ast::types::Type& ty);
+  // Emits into the entry block of the current function.
+  ::ir::ir::Value emit_in_entry(::ir::ir::InstructionKind kind);
+  // Stores an initializer into the object of C type `cty` (may be null:
+  // then only the IR type is known) at `addr`.
+  common::Res<void> init_object(const ast::expr::InitializerValue& init, const ::ir::ir::IrType& ty,
+                                const ast::types::Type* cty, ::ir::ir::Operand addr);
+
   // ---- State ----
   std::optional<size_t> current_function_index;
   std::optional<size_t> current_block_index;
@@ -168,6 +193,14 @@ class IrBuilder {
   std::string current_function_name;
   // Suffix that keeps the globals made for `static` locals unique.
   uint64_t static_local_counter = 0;
+  // The switch statements whose bodies are being lowered, innermost last:
+  // case value to the label of its first case, and the default label. A
+  // `case` anywhere in a body (inside ifs, loops, blocks) finds its block here.
+  struct SwitchContext {
+    std::unordered_map<int64_t, std::string> labels;
+    std::optional<std::string> default_label;
+  };
+  std::vector<SwitchContext> switch_stack;
   // True while the current block is one opened after a jump and not yet
   // reachable: an Alloca emitted there goes to the entry block instead, so
   // the slot survives removal of the unreachable block.

@@ -1,0 +1,791 @@
+// Declarations, initializers and constant expressions.
+#include <cmath>
+#include <limits>
+
+#include "ir/builder.h"
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+using TK = ast::types::TypeKind;
+using EK = ast::expr::ExprKind;
+using ast::expr::BinaryOp;
+using ast::expr::UnaryOp;
+
+// ---------------------------------------------------------------- constants
+
+namespace {
+
+using CV = IrBuilder::ConstValue;
+
+// Two's-complement wrap of `v` to `bits`, sign- or zero-extended back to 64.
+int64_t wrap(int64_t v, unsigned bits, bool is_unsigned) {
+  if (bits >= 64) return v;
+  uint64_t mask = (uint64_t{1} << bits) - 1;
+  uint64_t u = static_cast<uint64_t>(v) & mask;
+  if (!is_unsigned && (u >> (bits - 1)) & 1) u |= ~mask;
+  return static_cast<int64_t>(u);
+}
+
+CV make_int(int64_t v, unsigned bits, bool is_unsigned) {
+  CV c;
+  c.bits = bits;
+  c.is_unsigned = is_unsigned;
+  c.i = wrap(v, bits, is_unsigned);
+  return c;
+}
+
+CV make_float(double f) {
+  CV c;
+  c.is_float = true;
+  c.f = f;
+  c.bits = 64;
+  return c;
+}
+
+double as_double(const CV& c) {
+  if (c.is_float) return c.f;
+  if (c.is_unsigned) return static_cast<double>(static_cast<uint64_t>(c.i));
+  return static_cast<double>(c.i);
+}
+
+// Float to integer as C truncates; out-of-range values saturate instead of
+// being undefined in the compiler itself.
+int64_t float_to_int(double f) {
+  if (std::isnan(f)) return 0;
+  if (f >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
+  if (f <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(f);
+}
+
+// Integer promotion.
+CV promote(CV c) {
+  if (!c.is_float && c.bits < 32) return make_int(c.i, 32, false);
+  return c;
+}
+
+// The common integer type of two promoted operands.
+std::pair<unsigned, bool> common_int(const CV& a, const CV& b) {
+  if (a.bits != b.bits) return a.bits > b.bits ? std::make_pair(a.bits, a.is_unsigned) : std::make_pair(b.bits, b.is_unsigned);
+  return {a.bits, a.is_unsigned || b.is_unsigned};
+}
+
+}  // namespace
+
+// Width and signedness of an integer C type; nothing for other types.
+static std::optional<std::pair<unsigned, bool>> int_type_info(IrBuilder& b, const ast::types::Type& ty) {
+  const ast::types::Type& t = b.resolve_typedef(ty);
+  if (t.kind.is<TK::Enum>()) return std::make_pair(32u, false);
+  const auto* i = t.kind.as<TK::Int>();
+  if (!i) return std::nullopt;
+  bool uns = i->signedness == ast::types::Signedness::Unsigned;
+  switch (i->kind) {
+    case ast::types::IntKind::Bool: return std::make_pair(1u, true);
+    case ast::types::IntKind::Char: return std::make_pair(8u, uns);
+    case ast::types::IntKind::Short: return std::make_pair(16u, uns);
+    case ast::types::IntKind::Int: return std::make_pair(32u, uns);
+    default: return std::make_pair(64u, uns);
+  }
+}
+
+// Converts a constant to a C type (integer or floating); other types keep it.
+static CV convert_const(IrBuilder& b, const CV& c, const ast::types::Type& ty) {
+  const ast::types::Type& t = b.resolve_typedef(ty);
+  if (t.kind.is<TK::Float>()) {
+    double f = as_double(c);
+    if (t.kind.as<TK::Float>()->kind == ast::types::FloatKind::Float) f = static_cast<float>(f);
+    return make_float(f);
+  }
+  if (auto info = int_type_info(b, t)) {
+    if (info->first == 1) {
+      bool nz = c.is_float ? c.f != 0.0 : c.i != 0;
+      return make_int(nz ? 1 : 0, 1, true);
+    }
+    int64_t v = c.is_float ? float_to_int(c.f) : c.i;
+    return make_int(v, info->first, info->second);
+  }
+  if (t.kind.is<TK::Pointer>() && !c.is_float) return make_int(c.i, 64, true);
+  return c;
+}
+
+common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& e) {
+  using R = common::Res<std::optional<CV>>;
+  auto sub = [&](const ast::expr::Expr& x) { return try_eval_const(x); };
+  std::optional<CV> out;
+
+  if (const auto* lit = e.kind.as<EK::IntLiteral>()) {
+    bool fits32 = lit->value >= std::numeric_limits<int32_t>::min() && lit->value <= std::numeric_limits<int32_t>::max();
+    out = make_int(lit->value, fits32 ? 32 : 64, false);
+  } else if (const auto* fl = e.kind.as<EK::FloatLiteral>()) {
+    out = make_float(fl->value);
+  } else if (const auto* ch = e.kind.as<EK::CharLiteral>()) {
+    out = make_int(static_cast<int64_t>(ch->value), 32, false);
+  } else if (const auto* id = e.kind.as<EK::Ident>()) {
+    // A local or global of the same name hides the enumerator.
+    if (locals.count(id->name)) return R(std::nullopt);
+    auto it = enum_constants.find(id->name);
+    if (it == enum_constants.end()) return R(std::nullopt);
+    out = make_int(it->second, 32, false);
+  } else if (const auto* un = e.kind.as<EK::Unary>()) {
+    if (un->op == UnaryOp::AddrOf || un->op == UnaryOp::Deref) return R(std::nullopt);
+    auto r = sub(*un->operand);
+    if (!r) return r;
+    if (!*r) return R(std::nullopt);
+    CV v = promote(**r);
+    switch (un->op) {
+      case UnaryOp::Neg:
+        out = v.is_float ? make_float(-v.f)
+                         : make_int(static_cast<int64_t>(0 - static_cast<uint64_t>(v.i)), v.bits, v.is_unsigned);
+        break;
+      case UnaryOp::BitNot:
+        if (v.is_float) return R(std::nullopt);
+        out = make_int(~v.i, v.bits, v.is_unsigned);
+        break;
+      default:  // Not
+        out = make_int((v.is_float ? v.f == 0.0 : v.i == 0) ? 1 : 0, 32, false);
+        break;
+    }
+  } else if (const auto* bin = e.kind.as<EK::Binary>()) {
+    auto lr = sub(*bin->left);
+    if (!lr) return lr;
+    if (!*lr) return R(std::nullopt);
+    CV l = promote(**lr);
+    if (bin->op == BinaryOp::LogicalAnd || bin->op == BinaryOp::LogicalOr) {
+      bool lt = l.is_float ? l.f != 0.0 : l.i != 0;
+      if (bin->op == BinaryOp::LogicalAnd && !lt) return R(make_int(0, 32, false));
+      if (bin->op == BinaryOp::LogicalOr && lt) return R(make_int(1, 32, false));
+      auto rr = sub(*bin->right);
+      if (!rr) return rr;
+      if (!*rr) return R(std::nullopt);
+      bool rt = (*rr)->is_float ? (*rr)->f != 0.0 : (*rr)->i != 0;
+      return R(make_int(rt ? 1 : 0, 32, false));
+    }
+    auto rr = sub(*bin->right);
+    if (!rr) return rr;
+    if (!*rr) return R(std::nullopt);
+    CV r = promote(**rr);
+    auto div_zero = [&]() {
+      return common::err(common::Error::semantic("division by zero in constant expression", e.span));
+    };
+    bool shift = bin->op == BinaryOp::Shl || bin->op == BinaryOp::Shr;
+    if ((l.is_float || r.is_float) && !shift) {
+      double a = as_double(l), c = as_double(r);
+      switch (bin->op) {
+        case BinaryOp::Add: out = make_float(a + c); break;
+        case BinaryOp::Sub: out = make_float(a - c); break;
+        case BinaryOp::Mul: out = make_float(a * c); break;
+        case BinaryOp::Div: out = make_float(a / c); break;
+        case BinaryOp::Eq: out = make_int(a == c, 32, false); break;
+        case BinaryOp::Ne: out = make_int(a != c, 32, false); break;
+        case BinaryOp::Lt: out = make_int(a < c, 32, false); break;
+        case BinaryOp::Gt: out = make_int(a > c, 32, false); break;
+        case BinaryOp::Le: out = make_int(a <= c, 32, false); break;
+        case BinaryOp::Ge: out = make_int(a >= c, 32, false); break;
+        default: return R(std::nullopt);
+      }
+    } else if (shift) {
+      if (l.is_float || r.is_float) return R(std::nullopt);
+      unsigned amount = static_cast<unsigned>(static_cast<uint64_t>(r.i) & (l.bits - 1));
+      uint64_t u = static_cast<uint64_t>(l.i);
+      if (bin->op == BinaryOp::Shl) {
+        out = make_int(static_cast<int64_t>(u << amount), l.bits, l.is_unsigned);
+      } else if (l.is_unsigned) {
+        uint64_t mask = l.bits >= 64 ? ~uint64_t{0} : (uint64_t{1} << l.bits) - 1;
+        out = make_int(static_cast<int64_t>((u & mask) >> amount), l.bits, true);
+      } else {
+        out = make_int(l.i >> amount, l.bits, false);
+      }
+    } else {
+      auto [bits, uns] = common_int(l, r);
+      int64_t a = wrap(l.i, bits, uns), c = wrap(r.i, bits, uns);
+      uint64_t ua = static_cast<uint64_t>(a), uc = static_cast<uint64_t>(c);
+      if (uns && bits < 64) {
+        uint64_t mask = (uint64_t{1} << bits) - 1;
+        ua &= mask;
+        uc &= mask;
+      }
+      switch (bin->op) {
+        case BinaryOp::Add: out = make_int(static_cast<int64_t>(ua + uc), bits, uns); break;
+        case BinaryOp::Sub: out = make_int(static_cast<int64_t>(ua - uc), bits, uns); break;
+        case BinaryOp::Mul: out = make_int(static_cast<int64_t>(ua * uc), bits, uns); break;
+        case BinaryOp::Div:
+        case BinaryOp::Mod: {
+          if (uc == 0) return div_zero();
+          bool div = bin->op == BinaryOp::Div;
+          if (uns) {
+            out = make_int(static_cast<int64_t>(div ? ua / uc : ua % uc), bits, true);
+          } else if (c == -1) {
+            // Avoids the host's overflow trap on the most negative value.
+            out = make_int(div ? static_cast<int64_t>(0 - ua) : 0, bits, false);
+          } else {
+            out = make_int(div ? a / c : a % c, bits, false);
+          }
+          break;
+        }
+        case BinaryOp::BitAnd: out = make_int(a & c, bits, uns); break;
+        case BinaryOp::BitOr: out = make_int(a | c, bits, uns); break;
+        case BinaryOp::BitXor: out = make_int(a ^ c, bits, uns); break;
+        case BinaryOp::Eq: out = make_int(ua == uc, 32, false); break;
+        case BinaryOp::Ne: out = make_int(ua != uc, 32, false); break;
+        case BinaryOp::Lt: out = make_int(uns ? ua < uc : a < c, 32, false); break;
+        case BinaryOp::Gt: out = make_int(uns ? ua > uc : a > c, 32, false); break;
+        case BinaryOp::Le: out = make_int(uns ? ua <= uc : a <= c, 32, false); break;
+        case BinaryOp::Ge: out = make_int(uns ? ua >= uc : a >= c, 32, false); break;
+        default: return R(std::nullopt);
+      }
+    }
+  } else if (const auto* cond = e.kind.as<EK::Conditional>()) {
+    auto cr = sub(*cond->condition);
+    if (!cr) return cr;
+    if (!*cr) return R(std::nullopt);
+    bool t = (*cr)->is_float ? (*cr)->f != 0.0 : (*cr)->i != 0;
+    auto arm = sub(t ? *cond->then_expr : *cond->else_expr);
+    if (!arm) return arm;
+    out = *arm;
+  } else if (const auto* cast = e.kind.as<EK::Cast>()) {
+    auto r = sub(*cast->expr);
+    if (!r) return r;
+    if (!*r) return R(std::nullopt);
+    const ast::types::Type& to = resolve_typedef(cast->ty);
+    if (!to.kind.is<TK::Int>() && !to.kind.is<TK::Enum>() && !to.kind.is<TK::Float>() && !to.kind.is<TK::Pointer>())
+      return R(std::nullopt);
+    if (to.kind.is<TK::Pointer>() && (*r)->is_float) return R(std::nullopt);
+    return R(convert_const(*this, **r, to));
+  } else if (const auto* st = e.kind.as<EK::SizeofType>()) {
+    out = make_int(static_cast<int64_t>(lower_type(*st->ty).size()), 64, true);
+  } else if (const auto* se = e.kind.as<EK::SizeofExpr>()) {
+    const ast::expr::Expr& x = *se->operand;
+    uint64_t size = 4;
+    if (const auto* s = x.kind.as<EK::StringLiteral>()) {
+      size = s->value.size() + 1;
+    } else if (const auto* id = x.kind.as<EK::Ident>(); id && locals.count(id->name)) {
+      size = locals.at(id->name).ty.size();
+    } else if (x.ty) {
+      size = lower_type(*x.ty).size();
+    } else if (id && globals.count(id->name)) {
+      size = globals.at(id->name).size();
+    }
+    out = make_int(static_cast<int64_t>(size), 64, true);
+  } else {
+    return R(std::nullopt);
+  }
+
+  // The recorded type of the expression decides its width and signedness.
+  if (out && e.ty && !e.kind.is<EK::Cast>()) {
+    const ast::types::Type& t = resolve_typedef(*e.ty);
+    if (t.kind.is<TK::Int>() || t.kind.is<TK::Float>() || t.kind.is<TK::Enum>()) out = convert_const(*this, *out, t);
+  }
+  return R(out);
+}
+
+common::Res<int64_t> IrBuilder::eval_const_expr(const ast::expr::Expr& expr) {
+  auto r = try_eval_const(expr);
+  if (!r) return common::err(std::move(r).error());
+  if (!*r) return int64_t{0};
+  if ((*r)->is_float) return float_to_int((*r)->f);
+  return (*r)->i;
+}
+
+common::Res<uint64_t> IrBuilder::eval_array_size(const ast::expr::Expr& size) {
+  auto r = try_eval_const(size);
+  if (!r) return common::err(std::move(r).error());
+  if (!*r || (*r)->is_float)
+    return common::err(common::Error::semantic("array size is not an integer constant", size.span));
+  if ((*r)->i < 0 && !(*r)->is_unsigned)
+    return common::err(common::Error::semantic("array size is negative", size.span));
+  return static_cast<uint64_t>((*r)->i);
+}
+
+// ---------------------------------------------------------------- names
+
+void IrBuilder::register_type_names(const ast::types::Type& ty) {
+  if (const auto* en = ty.kind.as<TK::Enum>()) {
+    if (en->variants) {
+      int64_t next = 0;
+      for (const auto& v : *en->variants) {
+        int64_t value = v.value ? *v.value : next;
+        enum_constants[v.name] = value;
+        next = static_cast<int64_t>(static_cast<uint64_t>(value) + 1);
+      }
+    }
+    return;
+  }
+  const std::optional<std::string>* tag = nullptr;
+  const std::optional<std::vector<ast::types::StructField>>* fields = nullptr;
+  if (const auto* s = ty.kind.as<TK::Struct>()) {
+    tag = &s->name;
+    fields = &s->fields;
+  } else if (const auto* u = ty.kind.as<TK::Union>()) {
+    tag = &u->name;
+    fields = &u->fields;
+  }
+  if (tag && *tag && *fields) struct_defs[**tag] = **fields;
+}
+
+static bool has_function_step(const ast::decl::Declarator& d) {
+  for (const auto& s : d.derived)
+    if (s.is<ast::decl::DerivedDeclarator::Function>()) return true;
+  return false;
+}
+
+static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declaration& decl) {
+  for (const auto& id : decl.init_declarators) {
+    if (!id.declarator.name) continue;
+    auto t = b.declarator_ast_type(decl.ty, id.declarator.derived);
+    if (!t) return common::err(std::move(t).error());
+    // A typedef naming itself (typedef struct T T;) keeps the tag type.
+    b.typedefs[*id.declarator.name] = b.lower_type(*t);
+    b.typedef_types[*id.declarator.name] = std::move(*t);
+  }
+  return {};
+}
+
+// Element count that an initializer gives an array declared without a size.
+static std::optional<uint64_t> count_from_initializer(const ast::types::Type& array_ty,
+                                                      const ast::expr::InitializerValue& init) {
+  const auto* arr = array_ty.kind.as<TK::Array>();
+  if (!arr || arr->length) return std::nullopt;
+  if (const auto* e = init.as<ast::expr::InitializerValue::Expr>()) {
+    if (const auto* s = e->expr->kind.as<EK::StringLiteral>()) return s->value.size() + 1;
+    return std::nullopt;
+  }
+  const auto& items = init.as<ast::expr::InitializerValue::List>()->items;
+  // `char s[] = {"hi"}` is the string's bytes.
+  if (items.size() == 1)
+    if (const auto* e = items[0].value.as<ast::expr::InitializerValue::Expr>())
+      if (const auto* s = e->expr->kind.as<EK::StringLiteral>()) {
+        const auto* el = arr->element->kind.as<TK::Int>();
+        if (el && el->kind == ast::types::IntKind::Char) return s->value.size() + 1;
+      }
+  return items.size();
+}
+
+// The declared type of a declarator, with the element count of an unsized
+// array taken from its initializer.
+static common::Res<ast::types::Type> object_type(IrBuilder& b, const ast::decl::Declaration& decl,
+                                                 const ast::decl::InitDeclarator& id) {
+  auto t = b.declarator_ast_type(decl.ty, id.declarator.derived);
+  if (!t) return t;
+  if (id.init)
+    if (auto n = count_from_initializer(b.resolve_typedef(*t), *id.init)) {
+      ast::types::Type resolved = b.resolve_typedef(*t);
+      resolved.kind.as<TK::Array>()->length = *n;
+      return resolved;
+    }
+  return t;
+}
+
+// ---------------------------------------------------------------- globals
+
+// The constant initializer of a global of C type `cty`.
+static common::Res<std::optional<Constant>> global_initializer(IrBuilder& b, const std::string& name,
+                                                               const ast::types::Type& cty,
+                                                               const ast::expr::InitializerValue& init) {
+  auto unsupported = [&]() {
+    return common::err(common::Error::semantic("unsupported initializer for global '" + name + "'",
+                                               common::span::Span::none()));
+  };
+  const ast::expr::InitializerValue* v = &init;
+  const ast::types::Type& t = b.resolve_typedef(cty);
+  bool scalar = t.kind.is<TK::Int>() || t.kind.is<TK::Float>() || t.kind.is<TK::Enum>() || t.kind.is<TK::Pointer>();
+  if (!scalar) return unsupported();
+  // A braced scalar initializer takes its first item.
+  while (const auto* list = v->as<ast::expr::InitializerValue::List>()) {
+    if (list->items.empty()) return std::optional<Constant>(Constant::int_(0));
+    v = &list->items[0].value;
+  }
+  const ast::expr::Expr& e = *v->as<ast::expr::InitializerValue::Expr>()->expr;
+  auto r = b.try_eval_const(e);
+  if (!r) return common::err(std::move(r).error());
+  if (!*r) return unsupported();
+  if (t.kind.is<TK::Pointer>() && (*r)->is_float) return unsupported();
+  CV c = convert_const(b, **r, t);
+  if (c.is_float) return std::optional<Constant>(Constant::float_(c.f));
+  return std::optional<Constant>(Constant::int_(c.i));
+}
+
+common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declaration& decl) {
+  register_type_names(decl.ty);
+  if (decl.is_typedef) return register_typedefs(*this, decl);
+
+  for (const auto& id : decl.init_declarators) {
+    if (!id.declarator.name) continue;
+    if (has_function_step(id.declarator)) continue;  // a prototype
+    const std::string& name = *id.declarator.name;
+    auto cty = object_type(*this, decl, id);
+    if (!cty) return common::err(std::move(cty).error());
+    IrType ty = lower_type(*cty);
+
+    std::optional<Constant> initializer;
+    if (id.init) {
+      auto r = global_initializer(*this, name, *cty, *id.init);
+      if (!r) return common::err(std::move(r).error());
+      initializer = std::move(*r);
+    }
+
+    auto existing = global_index.find(name);
+    bool known = globals.count(name) > 0;
+    // A later declaration of a known name keeps the more complete type.
+    bool replace_type = !known || ty.size() > globals.at(name).size();
+    if (replace_type) {
+      globals[name] = ty;
+      global_c_types[name] = *cty;
+    }
+    if (decl.is_extern && !id.init) continue;  // refers to storage elsewhere
+
+    if (existing == global_index.end()) {
+      global_index[name] = module.globals.size();
+      module.globals.push_back(Global{std::move(initializer), name, globals.at(name)});
+    } else {
+      Global& g = module.globals[existing->second];
+      if (replace_type) g.ty = ty;
+      if (initializer && !global_initialized.count(name)) g.initializer = std::move(initializer);
+    }
+    if (id.init) global_initialized.insert(name);
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- locals
+
+Value IrBuilder::emit_in_entry(InstructionKind kind) {
+  size_t saved = *current_block_index;
+  bool saved_unreachable = current_block_unreachable;
+  current_block_index = 0;
+  current_block_unreachable = false;
+  Value v = emit_value(std::move(kind));
+  current_block_index = saved;
+  current_block_unreachable = saved_unreachable;
+  return v;
+}
+
+common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& decl) {
+  register_type_names(decl.ty);
+  if (decl.init_declarators.empty()) return {};
+  if (decl.is_typedef) return register_typedefs(*this, decl);
+
+  for (const auto& id : decl.init_declarators) {
+    if (!id.declarator.name) continue;
+    const std::string& name = *id.declarator.name;
+    // A prototype inside a body names a function, not storage.
+    if (has_function_step(id.declarator)) {
+      locals.erase(name);
+      continue;
+    }
+    auto cty = object_type(*this, decl, id);
+    if (!cty) return common::err(std::move(cty).error());
+    IrType ty = lower_type(*cty);
+
+    if (decl.is_extern && !id.init) {
+      // The name refers to the global of that name.
+      locals.erase(name);
+      if (!globals.count(name)) {
+        globals[name] = ty;
+        global_c_types[name] = *cty;
+      }
+      continue;
+    }
+
+    if (const auto* arr = ty.as<IrType::Array>(); arr && arr->count == 0 && !id.init)
+      return common::err(common::Error::semantic("array '" + name + "' has no size", id.declarator.span));
+
+    if (decl.is_static) {
+      // Storage for the whole run: a global with a name no C identifier can
+      // take, initialized once by its constant.
+      std::string gname = current_function_name + "." + name + "." + std::to_string(static_local_counter++);
+      std::optional<Constant> initializer;
+      if (id.init) {
+        auto r = global_initializer(*this, name, *cty, *id.init);
+        if (!r) return common::err(std::move(r).error());
+        initializer = std::move(*r);
+      }
+      module.globals.push_back(Global{std::move(initializer), gname, ty});
+      Value addr = emit_in_entry(InstructionKind::GlobalAddr{gname});
+      locals[name] = LocalVar{addr, ty, *cty};
+      continue;
+    }
+
+    Value slot = emit_value(InstructionKind::Alloca{ty});
+    locals[name] = LocalVar{slot, ty, *cty};
+    if (id.init) {
+      auto r = init_object(*id.init, ty, &*cty, Operand(slot));
+      if (!r) return r;
+    }
+  }
+  return {};
+}
+
+// ---------------------------------------------------------------- initializers
+
+Operand IrBuilder::offset_addr(Operand base, uint64_t offset) {
+  if (offset == 0) return base;
+  return emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, std::move(base),
+                                           Operand::int_(static_cast<int64_t>(offset))});
+}
+
+static IrType piece_type(uint64_t n) {
+  switch (n) {
+    case 8: return IrType::I64{};
+    case 4: return IrType::I32{};
+    case 2: return IrType::I16{};
+    default: return IrType::I8{};
+  }
+}
+
+static uint64_t piece_size(uint64_t remaining) {
+  if (remaining >= 8) return 8;
+  if (remaining >= 4) return 4;
+  if (remaining >= 2) return 2;
+  return 1;
+}
+
+void IrBuilder::copy_bytes(Operand dst, Operand src, uint64_t size) {
+  for (uint64_t off = 0; off < size;) {
+    uint64_t n = piece_size(size - off);
+    Operand from = offset_addr(src, off);
+    Value v = emit_value(InstructionKind::Load{piece_type(n), from});
+    Operand to = offset_addr(dst, off);
+    emit(InstructionKind::Store{piece_type(n), Operand(v), to});
+    off += n;
+  }
+}
+
+void IrBuilder::zero_bytes(Operand dst, uint64_t size) {
+  for (uint64_t off = 0; off < size;) {
+    uint64_t n = piece_size(size - off);
+    Operand to = offset_addr(dst, off);
+    emit(InstructionKind::Store{piece_type(n), Operand::int_(0), to});
+    off += n;
+  }
+}
+
+namespace {
+
+bool is_aggregate(const IrType& t) { return t.is<IrType::Array>() || t.is<IrType::Struct>() || t.is<IrType::Union>(); }
+
+bool is_lvalue_form(const ast::expr::Expr& e) {
+  if (e.kind.is<EK::Ident>() || e.kind.is<EK::Member>() || e.kind.is<EK::PtrMember>() || e.kind.is<EK::Index>())
+    return true;
+  const auto* u = e.kind.as<EK::Unary>();
+  return u && u->op == UnaryOp::Deref;
+}
+
+// One object to initialize: its IR type, its C type when known, and its
+// bit-field placement when it is one.
+struct Target {
+  IrType ty;
+  const ast::types::Type* cty = nullptr;
+  std::optional<FieldInfo> bitfield;
+};
+
+// Walks an initializer against an object. In a dry run it emits nothing and
+// only finds out whether every byte that matters gets a value; the real run
+// then stores the items, after zeroing the object when the dry run said the
+// items do not cover it.
+class Initializer {
+ public:
+  Initializer(IrBuilder& b, bool dry) : b_(b), dry_(dry) {}
+
+  // Initializes the object from a whole initializer (an expression or a
+  // braced list of its own). Returns whether the object is fully covered.
+  common::Res<bool> value(const ast::expr::InitializerValue& v, const Target& t, const Operand& addr) {
+    if (const auto* e = v.as<ast::expr::InitializerValue::Expr>()) return expr(*e->expr, t, addr);
+    const auto& items = v.as<ast::expr::InitializerValue::List>()->items;
+    if (!is_aggregate(t.ty)) {
+      // {5} and {{5}} initialize a scalar like 5; {} writes nothing.
+      if (items.empty()) return false;
+      return value(items[0].value, t, addr);
+    }
+    size_t idx = 0;
+    return fill(items, idx, t, addr);
+  }
+
+ private:
+  // A single expression into the object.
+  common::Res<bool> expr(const ast::expr::Expr& e, const Target& t, const Operand& addr) {
+    if (t.bitfield) return store_bitfield(e, t, addr);
+    if (const auto* arr = t.ty.as<IrType::Array>()) {
+      const auto* s = e.kind.as<EK::StringLiteral>();
+      if (!s || !arr->element->is<IrType::I8>())
+        return common::err(common::Error::semantic("invalid initializer for an array", e.span));
+      uint64_t n = std::min<uint64_t>(s->value.size() + 1, arr->count);
+      if (!dry_) {
+        auto src = b_.lower_expr(e);
+        if (!src) return common::err(std::move(src).error());
+        b_.copy_bytes(addr, *src, n);
+      }
+      return n == arr->count;
+    }
+    if (t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>()) {
+      if (dry_) return true;
+      if (is_lvalue_form(e)) {
+        // Copy the whole object piece by piece.
+        auto src = b_.get_lvalue_addr(e);
+        if (!src) return common::err(std::move(src).error());
+        b_.copy_bytes(addr, *src, t.ty.size());
+        return true;
+      }
+      auto v = b_.lower_expr(e);
+      if (!v) return common::err(std::move(v).error());
+      b_.emit(InstructionKind::Store{t.ty, *v, addr});
+      return true;
+    }
+    if (dry_) return true;
+    auto v = t.cty ? b_.lower_expr_to(e, *t.cty) : b_.lower_expr_as(e, t.ty);
+    if (!v) return common::err(std::move(v).error());
+    b_.emit(InstructionKind::Store{t.ty, *v, addr});
+    return true;
+  }
+
+  // Inserts the value into its bits of the 32-bit unit at `addr`.
+  common::Res<bool> store_bitfield(const ast::expr::Expr& e, const Target& t, const Operand& addr) {
+    if (dry_) return true;
+    auto v = b_.lower_expr_as(e, IrType::I32{});
+    if (!v) return common::err(std::move(v).error());
+    uint64_t bit = t.bitfield->bitfield->first, width = t.bitfield->bitfield->second;
+    uint64_t mask = width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    int64_t keep = static_cast<int64_t>(~(mask << bit));
+    Value w = b_.emit_value(InstructionKind::Load{IrType::I32{}, addr});
+    Value k = b_.emit_value(InstructionKind::BinOp{BinOpKind::And, IrType::I32{}, Operand(w), Operand::int_(keep)});
+    Value m = b_.emit_value(
+        InstructionKind::BinOp{BinOpKind::And, IrType::I32{}, *v, Operand::int_(static_cast<int64_t>(mask))});
+    Value p = b_.emit_value(
+        InstructionKind::BinOp{BinOpKind::Shl, IrType::I32{}, Operand(m), Operand::int_(static_cast<int64_t>(bit))});
+    Value n = b_.emit_value(InstructionKind::BinOp{BinOpKind::Or, IrType::I32{}, Operand(k), Operand(p)});
+    b_.emit(InstructionKind::Store{IrType::I32{}, Operand(n), addr});
+    return true;
+  }
+
+  // One sub-object from the item at `idx`: a braced item initializes it
+  // whole; a bare expression either initializes it or, for an aggregate it
+  // cannot initialize, starts a run of items that fill it (brace elision).
+  common::Res<bool> sub(const std::vector<ast::expr::Initializer>& items, size_t& idx, const Target& t,
+                        const Operand& addr) {
+    const auto& item = items[idx];
+    if (item.value.is<ast::expr::InitializerValue::List>() || !is_aggregate(t.ty) || t.bitfield) {
+      ++idx;
+      return value(item.value, t, addr);
+    }
+    const ast::expr::Expr& e = *item.value.as<ast::expr::InitializerValue::Expr>()->expr;
+    if (takes_whole(e, t)) {
+      ++idx;
+      return expr(e, t, addr);
+    }
+    size_t before = idx;
+    auto r = fill(items, idx, t, addr);
+    if (r && idx == before) ++idx;  // an aggregate with no room takes nothing
+    return r;
+  }
+
+  // Whether a bare expression initializes an aggregate by itself: a string
+  // for a char array, a struct or union value for a struct or union.
+  bool takes_whole(const ast::expr::Expr& e, const Target& t) {
+    if (const auto* arr = t.ty.as<IrType::Array>())
+      return e.kind.is<EK::StringLiteral>() && arr->element->is<IrType::I8>();
+    if (e.ty) {
+      const ast::types::Type& et = b_.resolve_typedef(*e.ty);
+      return et.kind.is<TK::Struct>() || et.kind.is<TK::Union>();
+    }
+    if (const auto* id = e.kind.as<EK::Ident>()) {
+      auto it = b_.locals.find(id->name);
+      return it != b_.locals.end() && (it->second.ty.is<IrType::Struct>() || it->second.ty.is<IrType::Union>());
+    }
+    return false;
+  }
+
+  // Fills an aggregate from items[idx...], consuming as many as it takes.
+  common::Res<bool> fill(const std::vector<ast::expr::Initializer>& items, size_t& idx, const Target& t,
+                         const Operand& addr) {
+    const ast::types::Type* cty = t.cty ? &b_.resolve_typedef(*t.cty) : nullptr;
+    if (const auto* arr = t.ty.as<IrType::Array>()) {
+      Target elem{*arr->element, nullptr, std::nullopt};
+      if (cty)
+        if (const auto* ca = cty->kind.as<TK::Array>()) elem.cty = &*ca->element;
+      uint64_t esize = arr->element->size();
+      bool covered = true;
+      uint64_t i = 0;
+      for (; i < arr->count && idx < items.size(); ++i) {
+        Operand a = dry_ ? addr : b_.offset_addr(addr, i * esize);
+        auto r = sub(items, idx, elem, a);
+        if (!r) return r;
+        covered = covered && *r;
+      }
+      return covered && i == arr->count;
+    }
+    if (t.ty.is<IrType::Union>()) {
+      const auto& members = t.ty.as<IrType::Union>()->members;
+      if (members.empty() || idx >= items.size()) return members.empty();
+      Target first{members[0], nullptr, std::nullopt};
+      if (cty)
+        if (const auto* fields = b_.struct_members(*cty); fields && !fields->empty()) first.cty = &(*fields)[0].ty;
+      auto r = sub(items, idx, first, addr);
+      if (!r) return r;
+      return *r;  // a union holds one member: the rest of its bytes are not part of the value
+    }
+    // Struct: with its C type, the members and their bit-field placement;
+    // without, the IR members in their natural layout.
+    std::vector<Target> members;
+    std::vector<uint64_t> offsets;
+    bool has_bits = false;
+    const std::vector<ast::types::StructField>* fields = cty ? b_.struct_members(*cty) : nullptr;
+    if (fields) {
+      std::vector<FieldInfo> layout = b_.member_layout(*cty);
+      for (size_t i = 0; i < fields->size() && i < layout.size(); ++i) {
+        const auto& f = (*fields)[i];
+        if (f.bit_width) {
+          has_bits = true;
+          if (*f.bit_width == 0 || !f.name) continue;  // unnamed bit-fields take no item
+          members.push_back(Target{IrType::I32{}, &f.ty, layout[i]});
+        } else {
+          members.push_back(Target{layout[i].ty, &f.ty, std::nullopt});
+        }
+        offsets.push_back(layout[i].offset);
+      }
+    } else {
+      const auto& m = t.ty.as<IrType::Struct>()->members;
+      auto layout = struct_layout(m);
+      for (size_t i = 0; i < m.size(); ++i) {
+        members.push_back(Target{m[i], nullptr, std::nullopt});
+        offsets.push_back(layout.second[i]);
+      }
+    }
+    bool covered = !has_bits;
+    size_t i = 0;
+    for (; i < members.size() && idx < items.size(); ++i) {
+      Operand a = dry_ ? addr : b_.offset_addr(addr, offsets[i]);
+      auto r = sub(items, idx, members[i], a);
+      if (!r) return r;
+      covered = covered && *r;
+    }
+    return covered && i == members.size();
+  }
+
+  IrBuilder& b_;
+  bool dry_;
+};
+
+}  // namespace
+
+common::Res<void> IrBuilder::init_object(const ast::expr::InitializerValue& init, const IrType& ty,
+                                         const ast::types::Type* cty, Operand addr) {
+  Target t{ty, cty, std::nullopt};
+  if (init.is<ast::expr::InitializerValue::List>() && is_aggregate(ty)) {
+    // Members and elements without an item are zero: clear the object first
+    // when the items leave any of it unwritten.
+    Initializer dry(*this, true);
+    auto covered = dry.value(init, t, addr);
+    if (!covered) return common::err(std::move(covered).error());
+    if (!*covered) zero_bytes(addr, ty.size());
+  }
+  Initializer real(*this, false);
+  auto r = real.value(init, t, addr);
+  if (!r) return common::err(std::move(r).error());
+  return {};
+}
+
+common::Res<void> IrBuilder::lower_initializer_to(const ast::expr::InitializerValue& init, const IrType& ty,
+                                                  Operand addr) {
+  return init_object(init, ty, nullptr, std::move(addr));
+}
+
+}  // namespace ir::builder

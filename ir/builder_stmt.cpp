@@ -1,0 +1,333 @@
+// Statements and switch.
+#include "ir/builder.h"
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+using SK = ast::stmt::StmtKind;
+
+namespace {
+
+// Restores the visible locals when a scope ends (on success and on error).
+struct ScopeGuard {
+  IrBuilder& b;
+  std::unordered_map<std::string, LocalVar> saved;
+  explicit ScopeGuard(IrBuilder& builder) : b(builder), saved(builder.locals) {}
+  ~ScopeGuard() { b.locals = std::move(saved); }
+};
+
+}  // namespace
+
+// Opens the block that follows a jump: nothing branches to it.
+static void open_after_jump(IrBuilder& b) {
+  b.open_block(b.new_label("post_goto"));
+  b.current_block_unreachable = true;
+}
+
+// Opens the block of a case or default label, falling into it from an open
+// block before it.
+static void open_label_block(IrBuilder& b, const std::string& label) {
+  if (b.block_is_open()) b.jump_to(label);
+  b.open_block(label);
+}
+
+common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
+  const auto& k = stmt.kind;
+
+  if (const auto* s = k.as<SK::Expr>()) {
+    auto r = lower_expr(s->expr);
+    if (!r) return common::err(std::move(r).error());
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::Compound>()) {
+    ScopeGuard scope(*this);
+    for (const auto& item : s->items) {
+      if (const auto* d = std::get_if<ast::decl::Declaration>(&item)) {
+        auto r = lower_declaration(*d);
+        if (!r) return r;
+      } else {
+        auto r = lower_stmt(std::get<ast::stmt::Stmt>(item));
+        if (!r) return r;
+      }
+    }
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::If>()) {
+    auto c = lower_condition(s->cond);
+    if (!c) return common::err(std::move(c).error());
+    std::string then_l = new_label("then");
+    std::string end_l = new_label("end");
+    std::optional<std::string> else_l;
+    if (s->else_branch) else_l = new_label("else");
+    branch_on(*c, then_l, else_l ? *else_l : end_l);
+    open_block(then_l);
+    auto r = lower_stmt(*s->then_branch);
+    if (!r) return r;
+    if (block_is_open()) jump_to(end_l);
+    if (else_l) {
+      open_block(*else_l);
+      auto e = lower_stmt(**s->else_branch);
+      if (!e) return e;
+      if (block_is_open()) jump_to(end_l);
+    }
+    open_block(end_l);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::While>()) {
+    std::string cond_l = new_label("cond");
+    std::string body_l = new_label("body");
+    std::string end_l = new_label("end");
+    jump_to(cond_l);
+    open_block(cond_l);
+    auto c = lower_condition(s->cond);
+    if (!c) return common::err(std::move(c).error());
+    branch_on(*c, body_l, end_l);
+    open_block(body_l);
+    loop_stack.emplace_back(end_l, cond_l);
+    auto r = lower_stmt(*s->body);
+    if (!r) return r;
+    loop_stack.pop_back();
+    if (block_is_open()) jump_to(cond_l);
+    open_block(end_l);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::DoWhile>()) {
+    std::string body_l = new_label("do_body");
+    std::string cond_l = new_label("do_cond");
+    std::string end_l = new_label("do_end");
+    jump_to(body_l);
+    open_block(body_l);
+    loop_stack.emplace_back(end_l, cond_l);
+    auto r = lower_stmt(*s->body);
+    if (!r) return r;
+    loop_stack.pop_back();
+    if (block_is_open()) jump_to(cond_l);
+    open_block(cond_l);
+    auto c = lower_condition(s->cond);
+    if (!c) return common::err(std::move(c).error());
+    branch_on(*c, body_l, end_l);
+    open_block(end_l);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::For>()) {
+    ScopeGuard scope(*this);
+    if (s->init) {
+      if (const auto* d = std::get_if<ast::decl::Declaration>(&*s->init)) {
+        auto r = lower_declaration(*d);
+        if (!r) return r;
+      } else {
+        auto r = lower_expr(std::get<ast::expr::Expr>(*s->init));
+        if (!r) return common::err(std::move(r).error());
+      }
+    }
+    std::string cond_l = new_label("cond");
+    std::string body_l = new_label("body");
+    std::string inc_l = new_label("inc");
+    std::string end_l = new_label("end");
+    jump_to(cond_l);
+    open_block(cond_l);
+    if (s->cond) {
+      auto c = lower_condition(*s->cond);
+      if (!c) return common::err(std::move(c).error());
+      branch_on(*c, body_l, end_l);
+    } else {
+      jump_to(body_l);
+    }
+    open_block(body_l);
+    loop_stack.emplace_back(end_l, inc_l);
+    auto r = lower_stmt(*s->body);
+    if (!r) return r;
+    loop_stack.pop_back();
+    if (block_is_open()) jump_to(inc_l);
+    open_block(inc_l);
+    if (s->step) {
+      auto st = lower_expr(*s->step);
+      if (!st) return common::err(std::move(st).error());
+    }
+    jump_to(cond_l);
+    open_block(end_l);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::Switch>()) {
+    // The value is compared in its promoted type.
+    auto v = lower_typed(s->expr);
+    if (!v) return common::err(std::move(v).error());
+    TypedValue value = promote_value(*v);
+    std::string end_l = new_label("sw_end");
+    SwitchCases cases;
+    std::optional<std::string> default_label;
+    auto c = collect_switch_cases(*s->body, cases, default_label);
+    if (!c) return c;
+    unsigned bits = value.ty.is_integer() ? value.ty.int_bits() : 64;
+    for (const auto& [case_value, label] : cases) {
+      int64_t cv = case_value;
+      if (bits < 64) {
+        // The case constant converted to the promoted type of the value.
+        uint64_t mask = (uint64_t{1} << bits) - 1;
+        uint64_t u = static_cast<uint64_t>(cv) & mask;
+        if ((u >> (bits - 1)) & 1) u |= ~mask;
+        cv = static_cast<int64_t>(u);
+      }
+      Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, value.ty, value.op, Operand::int_(cv)});
+      std::string next_l = new_label("sw_next");
+      branch_on(Operand(r), label, next_l);
+      open_block(next_l);
+    }
+    jump_to(default_label ? *default_label : end_l);
+
+    SwitchContext ctx;
+    for (const auto& [case_value, label] : cases) ctx.labels.emplace(case_value, label);  // first one wins
+    ctx.default_label = default_label;
+    switch_stack.push_back(std::move(ctx));
+    loop_stack.emplace_back(end_l, loop_stack.empty() ? end_l : loop_stack.back().second);
+    {
+      ScopeGuard scope(*this);
+      auto r = lower_switch_body(*s->body, cases, default_label);
+      if (!r) return r;
+    }
+    loop_stack.pop_back();
+    switch_stack.pop_back();
+    if (block_is_open()) jump_to(end_l);
+    open_block(end_l);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::Case>()) {
+    // A case label nested inside another statement of a switch body.
+    if (switch_stack.empty()) return {};
+    auto v = eval_const_expr(s->expr);
+    if (!v) return common::err(std::move(v).error());
+    auto it = switch_stack.back().labels.find(*v);
+    if (it != switch_stack.back().labels.end()) open_label_block(*this, it->second);
+    return lower_stmt(*s->body);
+  }
+
+  if (const auto* s = k.as<SK::Default>()) {
+    if (switch_stack.empty()) return {};
+    if (const auto& d = switch_stack.back().default_label) open_label_block(*this, *d);
+    return lower_stmt(*s->body);
+  }
+
+  if (k.is<SK::Break>() || k.is<SK::Continue>()) {
+    if (loop_stack.empty()) return {};
+    jump_to(k.is<SK::Break>() ? loop_stack.back().first : loop_stack.back().second);
+    open_after_jump(*this);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::Return>()) {
+    if (!s->value) {
+      terminate(Terminator::Ret{std::nullopt});
+    } else {
+      bool void_fn = !current_return_type || lower_type(*current_return_type).is<IrType::Void>();
+      auto v = void_fn ? lower_expr(*s->value) : lower_expr_to(*s->value, *current_return_type);
+      if (!v) return common::err(std::move(v).error());
+      terminate(Terminator::Ret{*v});
+    }
+    open_after_jump(*this);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::Goto>()) {
+    jump_to("lbl_" + s->label);
+    open_after_jump(*this);
+    return {};
+  }
+
+  if (const auto* s = k.as<SK::Label>()) {
+    std::string label = "lbl_" + s->name;
+    if (block_is_open()) jump_to(label);
+    open_block(label);
+    return lower_stmt(*s->body);
+  }
+
+  return {};  // Empty
+}
+
+common::Res<void> IrBuilder::collect_switch_cases(const ast::stmt::Stmt& stmt, SwitchCases& cases,
+                                                  std::optional<std::string>& default_label) {
+  const auto& k = stmt.kind;
+  auto walk = [&](const ast::stmt::Stmt& s) { return collect_switch_cases(s, cases, default_label); };
+  if (const auto* s = k.as<SK::Compound>()) {
+    for (const auto& item : s->items)
+      if (const auto* st = std::get_if<ast::stmt::Stmt>(&item)) {
+        auto r = walk(*st);
+        if (!r) return r;
+      }
+    return {};
+  }
+  if (const auto* s = k.as<SK::Case>()) {
+    auto v = eval_const_expr(s->expr);
+    if (!v) return common::err(std::move(v).error());
+    cases.emplace_back(*v, new_label("case"));
+    return walk(*s->body);
+  }
+  if (const auto* s = k.as<SK::Default>()) {
+    default_label = new_label("default");
+    return walk(*s->body);
+  }
+  // Labels inside nested statements belong to this switch too; a nested
+  // switch keeps its own.
+  if (const auto* s = k.as<SK::If>()) {
+    auto r = walk(*s->then_branch);
+    if (!r || !s->else_branch) return r;
+    return walk(**s->else_branch);
+  }
+  if (const auto* s = k.as<SK::While>()) return walk(*s->body);
+  if (const auto* s = k.as<SK::DoWhile>()) return walk(*s->body);
+  if (const auto* s = k.as<SK::For>()) return walk(*s->body);
+  if (const auto* s = k.as<SK::Label>()) return walk(*s->body);
+  return {};
+}
+
+// Whether a statement of a switch body is a case or default label.
+static bool is_switch_label(const ast::stmt::Stmt& s) {
+  return s.kind.is<SK::Case>() || s.kind.is<SK::Default>();
+}
+
+common::Res<void> IrBuilder::lower_switch_body(const ast::stmt::Stmt& stmt, const SwitchCases& cases,
+                                               const std::optional<std::string>& default_label) {
+  const auto& k = stmt.kind;
+  if (const auto* s = k.as<SK::Compound>()) {
+    ScopeGuard scope(*this);
+    for (const auto& item : s->items) {
+      if (const auto* d = std::get_if<ast::decl::Declaration>(&item)) {
+        // Code before the first label never runs: an initializer there goes
+        // into a block that nothing reaches (the slot still exists).
+        bool has_init = false;
+        for (const auto& id : d->init_declarators) has_init = has_init || id.init.has_value();
+        if (has_init && !block_is_open()) open_after_jump(*this);
+        auto r = lower_declaration(*d);
+        if (!r) return r;
+      } else {
+        auto r = lower_switch_body(std::get<ast::stmt::Stmt>(item), cases, default_label);
+        if (!r) return r;
+      }
+    }
+    return {};
+  }
+  if (const auto* s = k.as<SK::Case>()) {
+    auto v = eval_const_expr(s->expr);
+    if (!v) return common::err(std::move(v).error());
+    for (const auto& [value, label] : cases) {
+      if (value != *v) continue;
+      open_label_block(*this, label);
+      break;
+    }
+    return lower_switch_body(*s->body, cases, default_label);
+  }
+  if (const auto* s = k.as<SK::Default>()) {
+    if (default_label) open_label_block(*this, *default_label);
+    return lower_switch_body(*s->body, cases, default_label);
+  }
+  if (!is_switch_label(stmt) && !k.is<SK::Empty>() && !block_is_open()) open_after_jump(*this);
+  return lower_stmt(stmt);
+}
+
+}  // namespace ir::builder

@@ -1,0 +1,313 @@
+// Type lowering and member layout queries.
+#include "ir/builder.h"
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+using TK = ast::types::TypeKind;
+
+namespace {
+
+bool has_bitfield(const std::vector<ast::types::StructField>& fields) {
+  for (const auto& f : fields)
+    if (f.bit_width) return true;
+  return false;
+}
+
+bool is_signed_int(const ast::types::Type& t) {
+  const auto* i = t.kind.as<TK::Int>();
+  return i && i->kind != ast::types::IntKind::Bool && i->signedness == ast::types::Signedness::Signed;
+}
+
+// Marks a tag as being lowered for the lifetime of the guard.
+struct TagGuard {
+  std::unordered_set<std::string>& set;
+  std::string tag;
+  bool active;
+  TagGuard(std::unordered_set<std::string>& s, const std::optional<std::string>& t)
+      : set(s), tag(t ? *t : std::string()), active(t.has_value()) {
+    if (active) set.insert(tag);
+  }
+  ~TagGuard() {
+    if (active) set.erase(tag);
+  }
+};
+
+}  // namespace
+
+const ast::types::Type& IrBuilder::resolve_typedef(const ast::types::Type& ty) {
+  const ast::types::Type* t = &ty;
+  // A typedef chain is finite (each name is defined from earlier ones); the
+  // bound only guards against a malformed table.
+  for (int i = 0; i < 1000; ++i) {
+    const auto* td = t->kind.as<TK::TypedefName>();
+    if (!td) break;
+    auto it = typedef_types.find(td->name);
+    if (it == typedef_types.end()) break;
+    t = &it->second;
+  }
+  return *t;
+}
+
+const std::vector<ast::types::StructField>* IrBuilder::struct_members(const ast::types::Type& ty) {
+  const ast::types::Type& t = resolve_typedef(ty);
+  const std::optional<std::string>* name = nullptr;
+  const std::optional<std::vector<ast::types::StructField>>* fields = nullptr;
+  if (const auto* s = t.kind.as<TK::Struct>()) {
+    name = &s->name;
+    fields = &s->fields;
+  } else if (const auto* u = t.kind.as<TK::Union>()) {
+    name = &u->name;
+    fields = &u->fields;
+  } else {
+    return nullptr;
+  }
+  if (*fields) return &**fields;
+  if (!*name) return nullptr;
+  auto it = struct_defs.find(**name);
+  if (it == struct_defs.end()) return nullptr;
+  return &it->second;
+}
+
+// Member types of a struct in storage order. Without bit-fields these are the
+// members' own types. With bit-fields, each run of bit-fields that shares a
+// 4-byte unit becomes one I32, so the type's size covers every unit that the
+// member accesses touch.
+static std::vector<IrType> struct_storage(IrBuilder& b, const std::vector<ast::types::StructField>& fields) {
+  std::vector<IrType> out;
+  out.reserve(fields.size());
+  if (!has_bitfield(fields)) {
+    for (const auto& f : fields) out.push_back(b.lower_type(f.ty));
+    return out;
+  }
+  bool unit_open = false;
+  uint64_t bits_used = 0;
+  for (const auto& f : fields) {
+    if (f.bit_width) {
+      uint64_t w = *f.bit_width;
+      if (w == 0) {
+        unit_open = false;
+        continue;
+      }
+      if (unit_open && bits_used + w <= 32) {
+        bits_used += w;
+        continue;
+      }
+      out.push_back(IrType::I32{});
+      unit_open = true;
+      bits_used = w;
+      continue;
+    }
+    unit_open = false;
+    out.push_back(b.lower_type(f.ty));
+  }
+  return out;
+}
+
+IrType IrBuilder::lower_type(const ast::types::Type& ty) {
+  const auto& k = ty.kind;
+  if (k.is<TK::Void>()) return IrType::Void{};
+  if (const auto* i = k.as<TK::Int>()) {
+    switch (i->kind) {
+      case ast::types::IntKind::Bool: return IrType::I1{};
+      case ast::types::IntKind::Char: return IrType::I8{};
+      case ast::types::IntKind::Short: return IrType::I16{};
+      case ast::types::IntKind::Int: return IrType::I32{};
+      case ast::types::IntKind::Long:
+      case ast::types::IntKind::LongLong: return IrType::I64{};
+    }
+    return IrType::I32{};
+  }
+  if (const auto* f = k.as<TK::Float>()) {
+    if (f->kind == ast::types::FloatKind::Float) return IrType::F32{};
+    return IrType::F64{};
+  }
+  if (const auto* p = k.as<TK::Pointer>()) return IrType::ptr(lower_type(*p->pointee));
+  if (const auto* a = k.as<TK::Array>()) return IrType::array(lower_type(*a->element), a->length.value_or(0));
+  if (k.is<TK::Function>()) return IrType::ptr(IrType::I8{});
+  if (k.is<TK::Enum>()) return IrType::I32{};
+  if (const auto* td = k.as<TK::TypedefName>()) {
+    auto it = typedef_types.find(td->name);
+    if (it != typedef_types.end()) return lower_type(it->second);
+    auto jt = typedefs.find(td->name);
+    if (jt != typedefs.end()) return jt->second;
+    return IrType::I32{};
+  }
+
+  bool is_union = k.is<TK::Union>();
+  const std::optional<std::string>& tag = is_union ? k.as<TK::Union>()->name : k.as<TK::Struct>()->name;
+  const auto& own = is_union ? k.as<TK::Union>()->fields : k.as<TK::Struct>()->fields;
+  // A tag met again while its own members are being lowered can only be
+  // reached through a pointer: that pointer gets an opaque pointee, which
+  // keeps every size and offset.
+  if (tag && tags_in_progress.count(*tag)) return IrType::I8{};
+  const std::vector<ast::types::StructField>* fields = nullptr;
+  if (own) {
+    fields = &*own;
+  } else if (tag) {
+    auto it = struct_defs.find(*tag);
+    if (it != struct_defs.end()) fields = &it->second;
+  }
+  if (!fields) return IrType::I32{};
+  TagGuard guard(tags_in_progress, tag);
+  if (is_union) {
+    std::vector<IrType> members;
+    members.reserve(fields->size());
+    for (const auto& f : *fields) members.push_back(lower_type(f.ty));
+    return IrType::union_of(std::move(members));
+  }
+  return IrType::structure(struct_storage(*this, *fields));
+}
+
+common::Res<ast::types::Type> IrBuilder::declarator_ast_type(const ast::types::Type& base,
+                                                             const std::vector<ast::decl::DerivedDeclarator>& derived) {
+  std::optional<common::Error> failure;
+  auto length = [&](const ast::expr::Expr& size) -> std::optional<uint64_t> {
+    if (failure) return std::nullopt;
+    auto v = eval_array_size(size);
+    if (!v) {
+      failure = std::move(v).error();
+      return std::nullopt;
+    }
+    return *v;
+  };
+  ast::types::Type t = ast::declared_type(base, derived, length);
+  if (failure) return common::err(std::move(*failure));
+  return t;
+}
+
+common::Res<IrType> IrBuilder::declarator_type(const ast::types::Type& base,
+                                               const std::vector<ast::decl::DerivedDeclarator>& derived) {
+  auto t = declarator_ast_type(base, derived);
+  if (!t) return common::err(std::move(t).error());
+  return lower_type(*t);
+}
+
+IrType IrBuilder::build_param_type(const ast::types::Type& ty,
+                                   const std::vector<ast::decl::DerivedDeclarator>& derived) {
+  IrType t = lower_type(ty);
+  for (const auto& step : derived)
+    if (step.is<ast::decl::DerivedDeclarator::Pointer>()) t = IrType::ptr(std::move(t));
+  for (auto it = derived.rbegin(); it != derived.rend(); ++it)
+    if (it->is<ast::decl::DerivedDeclarator::Array>()) t = IrType::ptr(std::move(t));
+  return t;
+}
+
+std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
+  std::vector<FieldInfo> out;
+  const ast::types::Type& t = resolve_typedef(ty);
+  bool is_union = t.kind.is<TK::Union>();
+  if (!is_union && !t.kind.is<TK::Struct>()) return out;
+  const std::vector<ast::types::StructField>* fields = struct_members(t);
+  if (!fields) return out;
+  out.reserve(fields->size());
+
+  if (is_union || !has_bitfield(*fields)) {
+    std::vector<IrType> members;
+    members.reserve(fields->size());
+    for (const auto& f : *fields) members.push_back(lower_type(f.ty));
+    auto layout = is_union ? union_layout(members) : struct_layout(members);
+    for (size_t i = 0; i < fields->size(); ++i)
+      out.push_back(FieldInfo{std::move(members[i]), layout.second[i], std::nullopt,
+                              is_signed_int(resolve_typedef((*fields)[i].ty))});
+    return out;
+  }
+
+  // Bit-fields share 4-byte units; a width of 0, or a member that is not a
+  // bit-field, closes the open unit.
+  uint64_t offset = 0;
+  bool unit_open = false;
+  uint64_t unit_start = 0;
+  uint64_t bits_used = 0;
+  auto close_unit = [&] {
+    if (unit_open) {
+      offset = unit_start + 4;
+      unit_open = false;
+    }
+  };
+  for (const auto& f : *fields) {
+    bool is_signed = is_signed_int(resolve_typedef(f.ty));
+    if (f.bit_width) {
+      uint64_t w = *f.bit_width;
+      if (w == 0) {
+        close_unit();
+        out.push_back(FieldInfo{IrType::I32{}, offset, std::make_pair(uint8_t{0}, uint8_t{0}), is_signed});
+        continue;
+      }
+      if (!(unit_open && bits_used + w <= 32)) {
+        uint64_t from = unit_open ? unit_start + 4 : offset;
+        unit_start = (from + 3) & ~uint64_t{3};
+        offset = unit_start;
+        unit_open = true;
+        bits_used = 0;
+      }
+      out.push_back(FieldInfo{IrType::I32{}, unit_start,
+                              std::make_pair(static_cast<uint8_t>(bits_used), static_cast<uint8_t>(w)), is_signed});
+      bits_used += w;
+      continue;
+    }
+    close_unit();
+    IrType mt = lower_type(f.ty);
+    uint64_t a = mt.alignment();
+    uint64_t pos = (offset + a - 1) & ~(a - 1);
+    offset = pos + mt.size();
+    out.push_back(FieldInfo{std::move(mt), pos, std::nullopt, is_signed});
+  }
+  return out;
+}
+
+std::optional<FieldInfo> IrBuilder::struct_field_offset(const ast::types::Type& ty, std::string_view name) {
+  const std::vector<ast::types::StructField>* fields = struct_members(ty);
+  if (!fields) return std::nullopt;
+  const ast::types::Type& t = resolve_typedef(ty);
+  if (!t.kind.is<TK::Struct>() && !t.kind.is<TK::Union>()) return std::nullopt;
+  std::vector<FieldInfo> layout = member_layout(t);
+  for (size_t i = 0; i < fields->size() && i < layout.size(); ++i) {
+    const auto& f = (*fields)[i];
+    // A zero-width bit-field only closes a unit; it is never a member.
+    if (f.bit_width && *f.bit_width == 0) continue;
+    if (f.name && *f.name == name) return std::move(layout[i]);
+  }
+  return std::nullopt;
+}
+
+IrType IrBuilder::get_index_element_type(const ast::expr::Expr& e) {
+  if (const auto* id = e.kind.as<ast::expr::ExprKind::Ident>()) {
+    auto it = locals.find(id->name);
+    if (it != locals.end()) {
+      const IrType& t = it->second.ty;
+      if (const auto* p = t.as<IrType::Ptr>()) return *p->pointee;
+      if (const auto* a = t.as<IrType::Array>()) return *a->element;
+      return IrType::I32{};
+    }
+  }
+  if (!e.ty) return IrType::I32{};
+  IrType t = lower_type(*e.ty);
+  if (auto* p = t.as<IrType::Ptr>()) return std::move(*p->pointee);
+  if (auto* a = t.as<IrType::Array>()) return std::move(*a->element);
+  return IrType::I32{};
+}
+
+uint64_t IrBuilder::get_index_element_size(const ast::expr::Expr& e) { return get_index_element_type(e).size(); }
+
+IrType IrBuilder::get_deref_element_type(const ast::expr::Expr& e) {
+  if (e.ty) {
+    IrType t = lower_type(*e.ty);
+    if (auto* p = t.as<IrType::Ptr>()) return std::move(*p->pointee);
+  }
+  if (const auto* id = e.kind.as<ast::expr::ExprKind::Ident>()) {
+    auto it = locals.find(id->name);
+    if (it != locals.end())
+      if (const auto* p = it->second.ty.as<IrType::Ptr>()) return *p->pointee;
+  }
+  return IrType::I32{};
+}
+
+uint64_t IrBuilder::get_pointer_element_size(const std::optional<ast::types::Type>& ty) {
+  if (!ty) return 1;
+  IrType t = lower_type(*ty);
+  if (const auto* p = t.as<IrType::Ptr>()) return p->pointee->size();
+  return 1;
+}
+
+}  // namespace ir::builder
