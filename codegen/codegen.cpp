@@ -1,5 +1,7 @@
 #include "codegen/codegen.h"
 
+#include "codegen/x86_64/codegen.h"
+
 namespace codegen {
 
 common::Result<Target, std::string> target_from_str(std::string_view t) {
@@ -9,7 +11,8 @@ common::Result<Target, std::string> target_from_str(std::string_view t) {
   return common::err("unsupported target: " + std::string(t));
 }
 
-common::Res<std::string> generate(const ::ir::ir::Module&, Target target) {
+common::Res<std::string> generate(const ::ir::ir::Module& module, Target target) {
+  if (target == Target::X86_64) return x86_64::generate(module);
   const char* name = target == Target::X86_64 ? "x86_64" : target == Target::Riscv64 ? "riscv64" : "aarch64";
   return common::err(common::Error::codegen(std::string("code generation for ") + name + " is not built yet"));
 }

@@ -1,0 +1,39 @@
+// The one writer of assembly text: fixed line layout and string escaping,
+// shared by every back end. `asm` is a C++ keyword, hence `asm_`.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+namespace codegen::asm_ {
+
+// Escapes a string literal's text for a ".string" directive: the five
+// two-character escapes, printable ASCII as is, every other byte of the
+// UTF-8 text as a three-digit octal escape.
+std::string escape_string_for_asm(std::string_view text);
+
+class AsmPrinter {
+ public:
+  void directive(std::string_view name);                                  // "\t.{name}\n"
+  void directive_with_arg(std::string_view name, std::string_view arg);   // "\t.{name}\t{arg}\n"
+  void label(std::string_view name);                                      // "{name}:\n"
+  void global_label(std::string_view name);                               // "\t.globl\t{name}\n{name}:\n"
+  void inst(std::string_view mn);
+  void inst1(std::string_view mn, std::string_view a);
+  void inst2(std::string_view mn, std::string_view a, std::string_view b);
+  void inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c);
+  void inst4(std::string_view mn, std::string_view a, std::string_view b, std::string_view c, std::string_view d);
+  void comment(std::string_view text);  // "\t# {text}\n"
+  void newline();
+  void raw(std::string_view text);      // "{text}\n"
+  void string_literal(std::string_view label, std::string_view text);
+
+  const std::string& text() const { return out_; }
+  // Hands the finished text to the caller; the printer is empty afterwards.
+  std::string take() { return std::move(out_); }
+
+ private:
+  std::string out_;
+};
+
+}  // namespace codegen::asm_

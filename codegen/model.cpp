@@ -1,0 +1,206 @@
+#include "codegen/model.h"
+
+#include <cmath>
+#include <cstring>
+
+namespace codegen::model {
+
+using ::ir::ir::Constant;
+using ::ir::ir::Function;
+using ::ir::ir::InstructionKind;
+using ::ir::ir::IrType;
+using ::ir::ir::Module;
+using ::ir::ir::Value;
+
+bool is_float_type(const IrType& t) { return t.is<IrType::F32>() || t.is<IrType::F64>(); }
+
+IrType recorded_type(const InstructionKind& kind) {
+  using K = InstructionKind;
+  if (auto* a = kind.as<K::Alloca>()) return IrType::ptr(a->ty);
+  if (auto* l = kind.as<K::Load>()) return l->ty;
+  if (auto* b = kind.as<K::BinOp>()) return b->ty;
+  if (kind.is<K::ICmp>()) return IrType::I1{};
+  if (auto* c = kind.as<K::Call>()) return c->ret_ty;
+  if (const IrType* t = kind.conversion_type()) return *t;
+  // Store, StringAddr, GlobalAddr, GetElementPtr.
+  return IrType::I64{};
+}
+
+FrameLayout calculate_stack_size(const Function& fn) {
+  FrameLayout layout;
+  // Unsigned and saturating: a huge array must not wrap into a small frame.
+  uint64_t p = 0;
+  auto add = [&](uint64_t n) {
+    if (n > static_cast<uint64_t>(kMaxFrame) || p + n > static_cast<uint64_t>(kMaxFrame)) {
+      layout.too_large = true;
+      p = static_cast<uint64_t>(kMaxFrame);
+    } else {
+      p += n;
+    }
+  };
+  for (const auto& block : fn.blocks) {
+    for (const auto& inst : block.instructions) {
+      if (!inst.result) continue;
+      FrameSlot slot;
+      slot.value = *inst.result;
+      slot.before = static_cast<int64_t>(p);
+      if (auto* a = inst.kind.as<InstructionKind::Alloca>()) {
+        uint64_t size = a->ty.size();
+        add(size > static_cast<uint64_t>(kMaxFrame) ? size : (size + 7) / 8 * 8);
+        slot.is_alloca = true;
+      } else {
+        add(8);
+      }
+      slot.after = static_cast<int64_t>(p);
+      slot.type = recorded_type(inst.kind);
+      layout.slots.push_back(std::move(slot));
+    }
+  }
+  uint64_t frame = (p + 15) / 16 * 16;
+  if (frame > static_cast<uint64_t>(kMaxFrame)) layout.too_large = true;
+  layout.frame_size = static_cast<int64_t>(frame);
+  return layout;
+}
+
+std::vector<std::optional<Value>> bind_parameters(const Function& fn) {
+  std::vector<std::optional<Value>> slots(fn.params.size());
+  if (fn.blocks.empty()) return slots;
+  std::size_t i = 0;
+  for (const auto& inst : fn.blocks[0].instructions) {
+    if (i >= slots.size()) break;
+    if (!inst.kind.is<InstructionKind::Alloca>()) continue;
+    slots[i++] = inst.result;
+  }
+  return slots;
+}
+
+uint64_t double_bits(double d) {
+  uint64_t b;
+  std::memcpy(&b, &d, sizeof b);
+  return b;
+}
+
+uint32_t single_bits(double d) {
+  float f = static_cast<float>(d);
+  uint32_t b;
+  std::memcpy(&b, &f, sizeof b);
+  return b;
+}
+
+std::size_t add_float_constant(std::vector<double>& pool, double value) {
+  uint64_t bits = double_bits(value);
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    if (double_bits(pool[i]) == bits) return i;
+  }
+  pool.push_back(value);
+  return pool.size() - 1;
+}
+
+void emit_string_constants(asm_::AsmPrinter& out, const Module& module) {
+  if (module.string_constants.empty()) return;
+  out.directive("section .rodata");
+  for (const auto& s : module.string_constants) {
+    out.string_literal(".LC" + std::to_string(s.id), s.value);
+  }
+  out.newline();
+}
+
+namespace {
+
+// C's conversion of a floating initializer to an integer object; values
+// without an integer counterpart (NaN, out of range) become 0 instead of
+// undefined behaviour in the compiler.
+int64_t float_to_int(double f) {
+  if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) return 0;
+  return static_cast<int64_t>(f);
+}
+
+// An integer value in exactly `size` bytes: one directive for 1, 2, 4 and 8
+// bytes, little-endian pieces for 3, 5, 6 and 7, the low 8 bytes and zeros
+// beyond that.
+void emit_int_data(asm_::AsmPrinter& out, int64_t v, uint64_t size, const DataDirectives& d) {
+  auto one = [&](const char* dir, int64_t value) { out.directive(std::string(dir) + " " + std::to_string(value)); };
+  switch (size) {
+    case 0: return;
+    case 1: one("byte", v); return;
+    case 2: one(d.half, v); return;
+    case 4: one(d.word, v); return;
+    case 8: one(d.quad, v); return;
+    default: break;
+  }
+  if (size > 8) {
+    one(d.quad, v);
+    out.directive("zero " + std::to_string(size - 8));
+    return;
+  }
+  uint64_t u = static_cast<uint64_t>(v);
+  uint64_t done = 0;
+  for (uint64_t piece : {4u, 2u, 1u}) {
+    if (size - done < piece) continue;
+    uint64_t part = (u >> (8 * done)) & ((piece == 4) ? 0xFFFFFFFFull : (piece == 2) ? 0xFFFFull : 0xFFull);
+    const char* dir = piece == 4 ? d.word : piece == 2 ? d.half : "byte";
+    out.directive(std::string(dir) + " " + std::to_string(part));
+    done += piece;
+  }
+}
+
+void emit_float_data(asm_::AsmPrinter& out, double f, const IrType& ty, const DataDirectives& d) {
+  if (ty.is<IrType::F32>()) {
+    out.directive(std::string(d.word) + " " + std::to_string(single_bits(f)));
+  } else {
+    out.directive(std::string(d.quad) + " " + std::to_string(double_bits(f)));
+  }
+}
+
+}  // namespace
+
+void emit_globals(asm_::AsmPrinter& out, const Module& module, const DataDirectives& d) {
+  for (const auto& g : module.globals) {
+    out.directive(g.initializer ? "data" : "bss");
+    out.directive("globl " + g.name);
+    out.directive(std::string(d.align) + " " + std::to_string(g.ty.alignment()));
+    out.label(g.name);
+    uint64_t size = g.ty.size();
+    const Constant* c = g.initializer ? &*g.initializer : nullptr;
+    bool scalar = g.ty.is_integer() || g.ty.is_pointer() || is_float_type(g.ty);
+    if (c && c->is<Constant::Int>()) {
+      int64_t v = c->as<Constant::Int>()->value;
+      if (is_float_type(g.ty)) {
+        emit_float_data(out, static_cast<double>(v), g.ty, d);
+      } else {
+        emit_int_data(out, v, size, d);
+      }
+    } else if (c && c->is<Constant::Float>() && scalar) {
+      double f = c->as<Constant::Float>()->value;
+      if (is_float_type(g.ty)) {
+        emit_float_data(out, f, g.ty, d);
+      } else {
+        emit_int_data(out, float_to_int(f), size, d);
+      }
+    } else {
+      out.directive("zero " + std::to_string(size));
+    }
+    out.newline();
+  }
+}
+
+void emit_float_pool(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d) {
+  if (pool.empty()) return;
+  out.directive("section .rodata");
+  for (std::size_t i = 0; i < pool.size(); ++i) {
+    out.directive(std::string(d.align) + " 8");
+    out.label(".LCf_" + std::to_string(i));
+    out.directive(std::string(d.quad) + " " + std::to_string(double_bits(pool[i])));
+  }
+  out.newline();
+}
+
+std::string block_label(std::string_view function, std::string_view label) {
+  std::string r = ".L";
+  r += function;
+  r += '_';
+  r += label;
+  return r;
+}
+
+}  // namespace codegen::model

@@ -1,0 +1,92 @@
+// What every back end shares: the module layout (strings, globals, text,
+// float pool), the frame pass that gives every result its own stack slot,
+// the binding of parameters to the entry block's allocas, and the float
+// pool. Each back end adds its own frame base, registers and instructions.
+#pragma once
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "codegen/asm.h"
+#include "ir/ir.h"
+
+namespace codegen::model {
+
+// Target names of the data directives.
+struct DataDirectives {
+  const char* align;  // alignment of globals and pool entries
+  const char* half;   // 2-byte integer
+  const char* word;   // 4-byte integer
+  const char* quad;   // 8-byte integer, pool entries
+};
+
+inline constexpr DataDirectives kX86_64Data{"align", "value", "long", "quad"};
+inline constexpr DataDirectives kAarch64Data{"balign", "hword", "word", "xword"};
+inline constexpr DataDirectives kRiscv64Data{"balign", "half", "word", "dword"};
+
+// F32 or F64.
+bool is_float_type(const ::ir::ir::IrType& t);
+
+// The type the frame pass records for an instruction's result: a pointer to
+// the allocated type for an alloca, i64 for addresses, i1 for comparisons,
+// the instruction's own type otherwise.
+::ir::ir::IrType recorded_type(const ::ir::ir::InstructionKind& kind);
+
+// One result of the frame pass, in instruction order. `before` and `after`
+// are the running frame depth P before and after the value's step; each
+// target derives its slot offset from them.
+struct FrameSlot {
+  ::ir::ir::Value value;
+  int64_t before = 0;
+  int64_t after = 0;
+  bool is_alloca = false;
+  ::ir::ir::IrType type;
+};
+
+struct FrameLayout {
+  std::vector<FrameSlot> slots;
+  int64_t frame_size = 0;  // P rounded up to 16
+  // Set when the frame does not fit a signed 32-bit displacement.
+  bool too_large = false;
+};
+
+// Every result gets 8 bytes, an alloca its type's size rounded up to 8.
+FrameLayout calculate_stack_size(const ::ir::ir::Function& fn);
+
+// The largest frame size whose slots and adjustments all fit a signed
+// 32-bit displacement.
+inline constexpr int64_t kMaxFrame = 0x7FFFFFF0;
+
+// Parameter i of the function is the i-th alloca of the entry block
+// (allocas only counted). One entry per parameter: the alloca's result, or
+// nothing when that alloca has no result or does not exist.
+std::vector<std::optional<::ir::ir::Value>> bind_parameters(const ::ir::ir::Function& fn);
+
+// Index of the first pool entry with the same 64-bit pattern, appending the
+// value when there is none.
+std::size_t add_float_constant(std::vector<double>& pool, double value);
+
+// ".LC{id}" string literals in ".section .rodata", then an empty line; nothing
+// without string constants.
+void emit_string_constants(asm_::AsmPrinter& out, const ::ir::ir::Module& module);
+
+// Each global as its own group: section, ".globl name", alignment, label,
+// its bytes, an empty line.
+void emit_globals(asm_::AsmPrinter& out, const ::ir::ir::Module& module, const DataDirectives& d);
+
+// The pool in ".section .rodata", one aligned ".LCf_{i}" entry each, then an
+// empty line; nothing for an empty pool.
+void emit_float_pool(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d);
+
+// ".L{function}_{label}"
+std::string block_label(std::string_view function, std::string_view label);
+
+// The 64-bit pattern of a double.
+uint64_t double_bits(double d);
+// The 32-bit pattern of a double rounded to single precision.
+uint32_t single_bits(double d);
+
+}  // namespace codegen::model

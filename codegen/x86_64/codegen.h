@@ -1,0 +1,107 @@
+// The x86-64 back end: AT&T assembly on a %rbp frame, every value in its own
+// 8-byte slot, operands loaded into fixed scratch registers.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <unordered_map>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "codegen/asm.h"
+#include "common/error.h"
+#include "ir/ir.h"
+
+namespace codegen::x86_64 {
+
+// Where a value lives.
+struct Location {
+  struct Stack {
+    int64_t offset = 0;  // from %rbp
+  };
+  struct InRegister {
+    std::string reg;
+  };
+  std::variant<Stack, InRegister> v;
+};
+
+// How an operand naming a value is materialised.
+struct ValueInfo {
+  struct StackSlot {
+    int64_t offset = 0;
+  };
+  struct InRegister {
+    std::string reg;
+  };
+  struct KnownConstant {
+    int64_t value = 0;
+  };
+  struct StringAddress {
+    uint64_t id = 0;
+  };
+  struct AllocaSlot {
+    int64_t offset = 0;
+  };
+  std::variant<StackSlot, InRegister, KnownConstant, StringAddress, AllocaSlot> v;
+};
+
+struct Codegen {
+  asm_::AsmPrinter output;
+  std::vector<double> float_constants;
+  std::unordered_map<uint64_t, Location> locations;
+  std::unordered_map<uint64_t, ValueInfo> value_info;
+  std::unordered_map<uint64_t, ::ir::ir::IrType> value_types;
+  int64_t frame_size = 0;
+  // Name of the function being translated, for block labels and messages.
+  std::string current_function;
+
+  static Codegen create() { return Codegen{}; }
+
+  common::Res<common::Unit> generate(const ::ir::ir::Module& module);
+  common::Res<common::Unit> generate_function(const ::ir::ir::Function& fn);
+  // Frame pass: fills the three maps and the frame size.
+  common::Res<common::Unit> calculate_stack_size(const ::ir::ir::Function& fn);
+  common::Res<common::Unit> generate_instruction(const ::ir::ir::Instruction& inst);
+  void generate_terminator(const ::ir::ir::Terminator& term, const ::ir::ir::IrType& return_type);
+  std::size_t add_float_constant(double value);
+  bool is_float_operand(const ::ir::ir::Operand& op) const;
+
+  // Operand loaders.
+  void load_operand_to_reg(const ::ir::ir::Operand& op);
+  void load_operand_safe(const ::ir::ir::Operand& op, std::string_view reg);
+  void load_float_operand(const ::ir::ir::Operand& op, std::string_view xmm);
+
+  // "{base}l" for size 4, "{base}q" otherwise.
+  static std::string typed_inst(std::string_view base, uint64_t size);
+  // (mnemonic, register) of an integer load or store of `size` bytes.
+  static std::pair<const char*, const char*> typed_mov_load(uint64_t size);
+  static std::pair<const char*, const char*> typed_mov_store(uint64_t size);
+
+ private:
+  const ::ir::ir::IrType* type_of(const ::ir::ir::Operand& op) const;
+  void store_result(const ::ir::ir::Instruction& inst, bool is_float);
+  void store_parameters(const ::ir::ir::Function& fn);
+  // Loads an operand as an integer into `reg`; a floating operand is
+  // converted (truncated toward zero) through "%xmm0".
+  void load_int_operand(const ::ir::ir::Operand& op, std::string_view reg);
+  // The memory operand of a load or store: the slot itself for an alloca
+  // result, otherwise "(%rcx)" after loading the pointer into %rcx.
+  std::string access_address(const ::ir::ir::Operand& ptr);
+  // Conversion of an operand to `to` by value, result in %rax or %xmm0;
+  // returns true for a floating result.
+  bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
+  void int_to_double(const ::ir::ir::IrType* from, bool zero_extend, bool to_single);
+  common::Res<common::Unit> select_load(const ::ir::ir::InstructionKind::Load& load);
+  common::Res<common::Unit> select_store(const ::ir::ir::InstructionKind::Store& store);
+  common::Res<common::Unit> select_binop(const ::ir::ir::InstructionKind::BinOp& op);
+  void select_icmp(const ::ir::ir::InstructionKind::ICmp& cmp);
+  common::Res<common::Unit> select_call(const ::ir::ir::InstructionKind::Call& call);
+  common::Error error(const std::string& what) const;
+};
+
+// The module's whole x86-64 assembly text.
+common::Res<std::string> generate(const ::ir::ir::Module& module);
+
+}  // namespace codegen::x86_64

@@ -1,0 +1,489 @@
+// Instruction selection: one IR instruction into x86-64 lines, then the
+// store of its result to its slot.
+#include <limits>
+
+#include "codegen/model.h"
+#include "codegen/x86_64/codegen.h"
+
+namespace codegen::x86_64 {
+
+using ::ir::ir::BinOpKind;
+using ::ir::ir::CmpPredicate;
+using ::ir::ir::Constant;
+using ::ir::ir::Instruction;
+using ::ir::ir::InstructionKind;
+using ::ir::ir::IrType;
+using ::ir::ir::Operand;
+
+namespace {
+
+std::string slot(int64_t off) { return std::to_string(off) + "(%rbp)"; }
+std::string imm(int64_t v) { return "$" + std::to_string(v); }
+
+constexpr const char* kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
+constexpr const char* kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
+
+// Operation width of an integer type: 8 for i64 and pointers, else 8 from
+// five bytes up and 4 below.
+uint64_t op_width(const IrType& t) {
+  if (t.is<IrType::I64>() || t.is_pointer()) return 8;
+  return t.size() >= 5 ? 8 : 4;
+}
+
+// A type whose values are one or two bytes: computed in 32 bits, so
+// operations that read the upper bits need the operands extended first.
+uint64_t narrow_size(const IrType& t) {
+  if (t.is_pointer()) return 0;
+  uint64_t s = t.size();
+  return s == 1 || s == 2 ? s : 0;
+}
+
+struct Regs {
+  const char* a;
+  const char* c;
+  const char* r;
+  const char* d;
+};
+
+Regs regs_for(uint64_t width) {
+  if (width == 4) return {"%eax", "%ecx", "%r10d", "%edx"};
+  return {"%rax", "%rcx", "%r10", "%rdx"};
+}
+
+}  // namespace
+
+void Codegen::store_result(const Instruction& inst, bool is_float) {
+  if (!inst.result) return;
+  auto loc = locations.find(inst.result->id);
+  if (loc == locations.end()) return;
+  auto* s = std::get_if<Location::Stack>(&loc->second.v);
+  if (!s) return;
+  output.inst2(is_float ? "movsd" : "movq", is_float ? "%xmm0" : "%rax", slot(s->offset));
+}
+
+std::string Codegen::access_address(const Operand& ptr) {
+  if (auto* v = ptr.as_value()) {
+    auto info = value_info.find(v->id);
+    if (info != value_info.end()) {
+      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->second.v)) return slot(a->offset);
+    }
+  }
+  load_operand_safe(ptr, "%rcx");
+  return "(%rcx)";
+}
+
+common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load) {
+  if (load.ty.is<IrType::F64>()) {
+    output.inst2("movsd", access_address(load.ptr), "%xmm0");
+    return common::Unit{};
+  }
+  if (load.ty.is<IrType::F32>()) {
+    output.inst2("cvtss2sd", access_address(load.ptr), "%xmm0");
+    return common::Unit{};
+  }
+  uint64_t size = load.ty.size();
+  if (size != 1 && size != 2 && size != 4 && size != 8) {
+    return common::err(error("cannot load a value of type " + load.ty.text() + " (" + std::to_string(size) + " bytes)"));
+  }
+  auto [mn, reg] = typed_mov_load(size);
+  output.inst2(mn, access_address(load.ptr), reg);
+  return common::Unit{};
+}
+
+common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& store) {
+  if (model::is_float_type(store.ty)) {
+    load_float_operand(store.value, "%xmm0");
+    if (store.ty.is<IrType::F32>()) {
+      output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
+      output.inst2("movss", "%xmm0", access_address(store.ptr));
+    } else {
+      output.inst2("movsd", "%xmm0", access_address(store.ptr));
+    }
+    return common::Unit{};
+  }
+  uint64_t size = store.ty.size();
+  if (size != 1 && size != 2 && size != 4 && size != 8) {
+    return common::err(error("cannot store a value of type " + store.ty.text() + " (" + std::to_string(size) + " bytes)"));
+  }
+  load_int_operand(store.value, "%rax");
+  auto [mn, reg] = typed_mov_store(size);
+  output.inst2(mn, reg, access_address(store.ptr));
+  return common::Unit{};
+}
+
+common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b) {
+  if (model::is_float_type(b.ty)) {
+    const char* fop = nullptr;
+    switch (b.op) {
+      case BinOpKind::Add: fop = "addsd"; break;
+      case BinOpKind::Sub: fop = "subsd"; break;
+      case BinOpKind::Mul: fop = "mulsd"; break;
+      case BinOpKind::SDiv:
+      case BinOpKind::UDiv: fop = "divsd"; break;
+      default:
+        return common::err(error(std::string("floating-point '") + ::ir::ir::binop_text(b.op) + "' is not supported"));
+    }
+    load_float_operand(b.lhs, "%xmm0");
+    load_float_operand(b.rhs, "%xmm1");
+    output.inst2(fop, "%xmm1", "%xmm0");
+    return common::Unit{};
+  }
+  uint64_t w = op_width(b.ty);
+  Regs g = regs_for(w);
+  std::string mov = typed_inst("mov", w);
+  load_int_operand(b.lhs, "%rax");
+  output.inst2(mov, g.a, g.r);
+  load_int_operand(b.rhs, "%rcx");
+  output.inst2(mov, g.r, g.a);
+
+  // One- and two-byte operands sit in 32-bit registers with whatever their
+  // producer left above them; division and right shifts read those bits.
+  uint64_t narrow = narrow_size(b.ty);
+  bool sign_ops = b.op == BinOpKind::SDiv || b.op == BinOpKind::SRem || b.op == BinOpKind::AShr;
+  bool zero_ops = b.op == BinOpKind::UDiv || b.op == BinOpKind::URem || b.op == BinOpKind::LShr;
+  bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
+  if (narrow && (sign_ops || zero_ops)) {
+    if (sign_ops) {
+      output.inst2(narrow == 1 ? "movsbq" : "movswq", narrow == 1 ? "%al" : "%ax", "%rax");
+      if (!is_shift) output.inst2(narrow == 1 ? "movsbq" : "movswq", narrow == 1 ? "%cl" : "%cx", "%rcx");
+    } else {
+      output.inst2(narrow == 1 ? "movzbl" : "movzwl", narrow == 1 ? "%al" : "%ax", "%eax");
+      if (!is_shift) output.inst2(narrow == 1 ? "movzbl" : "movzwl", narrow == 1 ? "%cl" : "%cx", "%ecx");
+    }
+  }
+
+  auto alu = [&](const char* base) { output.inst2(typed_inst(base, w), g.c, g.a); };
+  switch (b.op) {
+    case BinOpKind::Add: alu("add"); break;
+    case BinOpKind::Sub: alu("sub"); break;
+    case BinOpKind::Mul: alu("imul"); break;
+    case BinOpKind::And: alu("and"); break;
+    case BinOpKind::Or: alu("or"); break;
+    case BinOpKind::Xor: alu("xor"); break;
+    case BinOpKind::Shl: output.inst2(typed_inst("shl", w), "%cl", g.a); break;
+    case BinOpKind::AShr: output.inst2(typed_inst("sar", w), "%cl", g.a); break;
+    case BinOpKind::LShr: output.inst2(typed_inst("shr", w), "%cl", g.a); break;
+    case BinOpKind::SDiv:
+    case BinOpKind::SRem:
+      output.inst(w == 4 ? "cltd" : "cqto");
+      output.inst1(typed_inst("idiv", w), g.c);
+      if (b.op == BinOpKind::SRem) output.inst2(mov, g.d, g.a);
+      break;
+    case BinOpKind::UDiv:
+    case BinOpKind::URem:
+      output.inst2(typed_inst("xor", w), g.d, g.d);
+      output.inst1(typed_inst("div", w), g.c);
+      if (b.op == BinOpKind::URem) output.inst2(mov, g.d, g.a);
+      break;
+  }
+  return common::Unit{};
+}
+
+void Codegen::select_icmp(const InstructionKind::ICmp& c) {
+  if (model::is_float_type(c.ty)) {
+    load_float_operand(c.lhs, "%xmm0");
+    load_float_operand(c.rhs, "%xmm1");
+    // ucomisd flags an unordered pair (a NaN operand) as ZF = PF = CF = 1.
+    // Equality also needs PF clear; an ordered "less" is taken as the
+    // swapped "above", which is false when unordered.
+    switch (c.pred) {
+      case CmpPredicate::Eq:
+      case CmpPredicate::Ne: {
+        bool eq = c.pred == CmpPredicate::Eq;
+        output.inst2("ucomisd", "%xmm1", "%xmm0");
+        output.inst1(eq ? "sete" : "setne", "%al");
+        output.inst1(eq ? "setnp" : "setp", "%cl");
+        output.inst2("movzbq", "%al", "%rax");
+        output.inst2("movzbq", "%cl", "%rcx");
+        output.inst2(eq ? "andq" : "orq", "%rcx", "%rax");
+        return;
+      }
+      case CmpPredicate::Slt:
+      case CmpPredicate::Ult:
+      case CmpPredicate::Sle:
+      case CmpPredicate::Ule: {
+        bool strict = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Ult;
+        output.inst2("ucomisd", "%xmm0", "%xmm1");
+        output.inst1(strict ? "seta" : "setae", "%al");
+        break;
+      }
+      default: {
+        bool strict = c.pred == CmpPredicate::Sgt || c.pred == CmpPredicate::Ugt;
+        output.inst2("ucomisd", "%xmm1", "%xmm0");
+        output.inst1(strict ? "seta" : "setae", "%al");
+        break;
+      }
+    }
+    output.inst2("movzbq", "%al", "%rax");
+    return;
+  }
+  uint64_t w = op_width(c.ty);
+  Regs g = regs_for(w);
+  std::string mov = typed_inst("mov", w);
+  // One- and two-byte operands are compared as their own width's values.
+  uint64_t narrow = narrow_size(c.ty);
+  bool is_signed = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Sle || c.pred == CmpPredicate::Sgt ||
+                   c.pred == CmpPredicate::Sge;
+  auto extend = [&](const char* r8, const char* r16, const char* r32, const char* r64) {
+    if (!narrow) return;
+    if (is_signed) {
+      output.inst2(narrow == 1 ? "movsbq" : "movswq", narrow == 1 ? r8 : r16, r64);
+    } else {
+      output.inst2(narrow == 1 ? "movzbl" : "movzwl", narrow == 1 ? r8 : r16, r32);
+    }
+  };
+  load_int_operand(c.lhs, "%rax");
+  extend("%al", "%ax", "%eax", "%rax");
+  output.inst2(mov, g.a, g.r);
+  load_int_operand(c.rhs, "%rcx");
+  extend("%cl", "%cx", "%ecx", "%rcx");
+  output.inst2(typed_inst("cmp", w), g.c, g.r);
+  const char* set = "sete";
+  switch (c.pred) {
+    case CmpPredicate::Eq: set = "sete"; break;
+    case CmpPredicate::Ne: set = "setne"; break;
+    case CmpPredicate::Slt: set = "setl"; break;
+    case CmpPredicate::Sle: set = "setle"; break;
+    case CmpPredicate::Sgt: set = "setg"; break;
+    case CmpPredicate::Sge: set = "setge"; break;
+    case CmpPredicate::Ult: set = "setb"; break;
+    case CmpPredicate::Ule: set = "setbe"; break;
+    case CmpPredicate::Ugt: set = "seta"; break;
+    case CmpPredicate::Uge: set = "setae"; break;
+  }
+  output.inst1(set, "%al");
+  output.inst2("movzbq", "%al", "%rax");
+}
+
+common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call) {
+  struct Arg {
+    const Operand* op;
+    bool is_float;
+    const char* reg;  // nullptr: passed on the stack
+  };
+  std::vector<Arg> args;
+  std::vector<const Arg*> stack;
+  args.reserve(call.args.size());
+  std::size_t ints = 0, floats = 0;
+  for (const auto& op : call.args) {
+    bool f = is_float_operand(op);
+    const char* reg = nullptr;
+    if (f && floats < 8) reg = kXmmArgRegs[floats++];
+    else if (!f && ints < 6) reg = kIntArgRegs[ints++];
+    args.push_back(Arg{&op, f, reg});
+  }
+  for (const auto& a : args) {
+    if (!a.reg) stack.push_back(&a);
+  }
+  std::size_t n = stack.size();
+  if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
+  if (n % 2 == 1) output.inst2("subq", "$8", "%rsp");
+  for (std::size_t j = n; j-- > 0;) {
+    const Arg& a = *stack[j];
+    if (a.is_float) {
+      load_float_operand(*a.op, "%xmm0");
+      output.inst2("subq", "$8", "%rsp");
+      output.inst2("movsd", "%xmm0", "(%rsp)");
+    } else {
+      load_operand_safe(*a.op, "%rax");
+      output.inst1("pushq", "%rax");
+    }
+  }
+  for (const auto& a : args) {
+    if (!a.reg) continue;
+    if (a.is_float) load_float_operand(*a.op, a.reg);
+    else load_operand_safe(*a.op, a.reg);
+  }
+  if (floats > 0) output.inst2("movq", imm(static_cast<int64_t>(floats)), "%rax");
+  else output.inst2("xorq", "%rax", "%rax");
+  output.inst1("call", call.callee);
+  int64_t b = 8 * static_cast<int64_t>(n % 2 == 1 ? n + 1 : n);
+  if (b != 0) output.inst2("addq", imm(b), "%rsp");
+  return common::Unit{};
+}
+
+void Codegen::int_to_double(const IrType* from, bool zero_extend, bool to_single) {
+  uint64_t size = from ? (from->is_pointer() ? 8 : from->size()) : 8;
+  if (size == 1) output.inst2(zero_extend ? "movzbl" : "movsbq", "%al", zero_extend ? "%eax" : "%rax");
+  else if (size == 2) output.inst2(zero_extend ? "movzwl" : "movswq", "%ax", zero_extend ? "%eax" : "%rax");
+  else if (size == 3 || size == 4) {
+    if (zero_extend) output.inst2("movl", "%eax", "%eax");
+    else output.inst2("movslq", "%eax", "%rax");
+  }
+  if (to_single) {
+    output.inst2("cvtsi2ssq", "%rax", "%xmm0");
+    output.inst2("cvtss2sd", "%xmm0", "%xmm0");
+  } else {
+    output.inst2("cvtsi2sdq", "%rax", "%xmm0");
+  }
+}
+
+bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
+  bool from_float = is_float_operand(value);
+  bool to_float = model::is_float_type(to);
+  if (from_float) {
+    load_float_operand(value, "%xmm0");
+    if (!to_float) {
+      output.inst2("cvttsd2siq", "%xmm0", "%rax");
+      return false;
+    }
+    const IrType* t = type_of(value);
+    bool from_single = t && t->is<IrType::F32>();
+    if (to.is<IrType::F32>() && !from_single) {
+      // Rounded to single precision, then held as a double again.
+      output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
+      output.inst2("cvtss2sd", "%xmm0", "%xmm0");
+    }
+    return true;
+  }
+  if (to_float) {
+    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
+      // A constant already is its value.
+      load_operand_safe(value, "%rax");
+      int_to_double(nullptr, false, to.is<IrType::F32>());
+    } else {
+      load_operand_safe(value, "%rax");
+      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
+    }
+    return true;
+  }
+  load_operand_safe(value, "%rax");
+  return false;
+}
+
+common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst) {
+  using K = InstructionKind;
+  const auto& kind = inst.kind;
+  bool is_float = false;
+  switch (kind.tag()) {
+    case 0:  // Alloca: the frame pass reserved the slot.
+      return common::Unit{};
+    case 1: {
+      const auto& l = *kind.as<K::Load>();
+      auto r = select_load(l);
+      if (!r) return r;
+      is_float = model::is_float_type(l.ty);
+      break;
+    }
+    case 2:
+      return select_store(*kind.as<K::Store>());
+    case 3: {
+      const auto& b = *kind.as<K::BinOp>();
+      auto r = select_binop(b);
+      if (!r) return r;
+      is_float = model::is_float_type(b.ty);
+      break;
+    }
+    case 4:
+      select_icmp(*kind.as<K::ICmp>());
+      break;
+    case 5: {
+      const auto& c = *kind.as<K::Call>();
+      auto r = select_call(c);
+      if (!r) return r;
+      is_float = model::is_float_type(c.ret_ty);
+      break;
+    }
+    case 6: {
+      uint64_t id = kind.as<K::StringAddr>()->id;
+      output.inst2("leaq", ".LC" + std::to_string(id) + "(%rip)", "%rax");
+      if (inst.result) value_info.insert_or_assign(inst.result->id, ValueInfo{ValueInfo::StringAddress{id}});
+      break;
+    }
+    case 7:
+      output.inst2("leaq", kind.as<K::GlobalAddr>()->name + "(%rip)", "%rax");
+      break;
+    case 8: {
+      const auto& g = *kind.as<K::GetElementPtr>();
+      load_operand_safe(g.base, "%rax");
+      for (const auto& idx : g.indices) {
+        load_operand_safe(idx, "%rcx");
+        output.inst2("addq", "%rcx", "%rax");
+      }
+      break;
+    }
+    case 9: {  // SExt
+      const auto& c = *kind.as<K::SExt>();
+      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
+        is_float = convert(c.value, c.to_ty, false);
+        break;
+      }
+      load_operand_safe(c.value, "%rax");
+      const IrType* from = type_of(c.value);
+      uint64_t src = from ? from->size() : 4;
+      uint64_t dst = c.to_ty.size();
+      if (auto* k = c.value.as<Constant>()) {
+        // A constant beyond 32 bits is already the full value.
+        if (auto* i = k->as<Constant::Int>();
+            i && (i->value < std::numeric_limits<int32_t>::min() || i->value > std::numeric_limits<int32_t>::max())) {
+          break;
+        }
+      }
+      if (src < dst) {
+        if (src == 1) output.inst2("movsbq", "%al", "%rax");
+        else if (src == 2) output.inst2("movswq", "%ax", "%rax");
+        else if (src == 4 && dst == 8) output.inst2("movslq", "%eax", "%rax");
+      }
+      break;
+    }
+    case 10: {  // ZExt
+      const auto& c = *kind.as<K::ZExt>();
+      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
+        is_float = convert(c.value, c.to_ty, true);
+        break;
+      }
+      load_operand_safe(c.value, "%rax");
+      const IrType* from = type_of(c.value);
+      if (!from) break;
+      uint64_t src = from->is_pointer() ? 8 : from->size();
+      if (src < c.to_ty.size()) {
+        if (src == 1) output.inst2("movzbl", "%al", "%eax");
+        else if (src == 2) output.inst2("movzwl", "%ax", "%eax");
+        else if (src == 4) output.inst2("movl", "%eax", "%eax");
+      }
+      break;
+    }
+    case 11:
+    case 12: {  // Trunc, Bitcast: a copy between integers, else by value.
+      const IrType& to = *kind.conversion_type();
+      const Operand& v = *kind.conversion_value();
+      if (is_float_operand(v) || model::is_float_type(to)) {
+        is_float = convert(v, to, false);
+      } else {
+        load_operand_safe(v, "%rax");
+      }
+      break;
+    }
+    case 13:
+    case 14:  // PtrToInt, IntToPtr
+      load_operand_safe(*kind.conversion_value(), "%rax");
+      break;
+    case 15: {  // SIToFP
+      const auto& c = *kind.as<K::SIToFP>();
+      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
+      if (is_float_operand(c.value)) {
+        convert(c.value, to, false);
+      } else {
+        load_operand_safe(c.value, "%rax");
+        const IrType* from = type_of(c.value);
+        // Constants and untyped values convert from all 64 bits.
+        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
+                      to.is<IrType::F32>());
+      }
+      is_float = true;
+      break;
+    }
+    case 16: {  // FPToSI
+      const auto& c = *kind.as<K::FPToSI>();
+      load_float_operand(c.value, "%xmm0");
+      output.inst2("cvttsd2siq", "%xmm0", "%rax");
+      break;
+    }
+    default:
+      break;
+  }
+  store_result(inst, is_float);
+  return common::Unit{};
+}
+
+}  // namespace codegen::x86_64

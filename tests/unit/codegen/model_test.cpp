@@ -1,0 +1,127 @@
+// The shared model: frame pass, parameter binding, data layout, float pool.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "codegen/codegen.h"
+#include "codegen/model.h"
+#include "ir_fixture.h"
+
+using namespace cgtest;
+namespace model = codegen::model;
+
+static std::string x86(const Module& m) {
+  auto r = codegen::generate(m, codegen::Target::X86_64);
+  EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error().to_string());
+  return r.ok() ? *r : "";
+}
+
+TEST(Model, FramePass) {
+  struct Case {
+    std::vector<IrType> allocas;  // then one plain value
+    int64_t last_after, frame;
+  } cases[] = {
+      {{}, 8, 16},
+      {{IrType::array(i32(), 3)}, 24, 32},  // 12 bytes round to 16
+      {{IrType::structure({})}, 8, 16},     // zero-sized alloca takes nothing
+      {{i8(), i64()}, 24, 32},
+  };
+  for (const auto& c : cases) {
+    Fn f("f");
+    for (const auto& t : c.allocas) f.alloca_(t);
+    f.bin(BinOpKind::Add, i32(), cgtest::c(1), cgtest::c(2));
+    auto layout = model::calculate_stack_size(f.f);
+    ASSERT_FALSE(layout.too_large);
+    EXPECT_EQ(layout.slots.back().after, c.last_after);
+    EXPECT_EQ(layout.frame_size, c.frame);
+    EXPECT_TRUE(layout.slots.back().type.is<IrType::I32>());
+  }
+  // Constant-only function: no frame at all.
+  Fn g("g");
+  g.ret(c(0));
+  EXPECT_EQ(model::calculate_stack_size(g.f).frame_size, 0);
+}
+
+TEST(Model, ParameterBindingCountsAllocasOnly) {
+  Fn f("f", {i32(), i32()});
+  Operand a = f.alloca_(i32());
+  f.store(i32(), c(1), a);  // no result: does not shift the numbering
+  Operand b = f.alloca_(i32());
+  Operand local = f.alloca_(i32());
+  auto bound = model::bind_parameters(f.f);
+  ASSERT_EQ(bound.size(), 2u);
+  EXPECT_EQ(bound[0]->id, a.as_value()->id);
+  EXPECT_EQ(bound[1]->id, b.as_value()->id);
+  EXPECT_NE(bound[1]->id, local.as_value()->id);
+}
+
+TEST(Model, FloatPoolByBits) {
+  std::vector<double> pool;
+  EXPECT_EQ(model::add_float_constant(pool, 1.5), 0u);
+  EXPECT_EQ(model::add_float_constant(pool, 0.0), 1u);
+  EXPECT_EQ(model::add_float_constant(pool, -0.0), 2u);
+  EXPECT_EQ(model::add_float_constant(pool, 1.5), 0u);
+  EXPECT_EQ(model::add_float_constant(pool, NAN), 3u);
+  EXPECT_EQ(model::add_float_constant(pool, NAN), 3u);
+}
+
+TEST(Model, IntGlobalWithoutInitializer) {
+  Global g{std::nullopt, "counter", i32()};
+  EXPECT_EQ(x86(module_of({}, {}, {g})),
+            "\t.bss\n\t.globl counter\n\t.align 4\ncounter:\n\t.zero 4\n\n\t.text\n");
+}
+
+TEST(Model, GlobalInitializers) {
+  struct Case {
+    IrType ty;
+    std::optional<Constant> init;
+    std::string data;  // the lines after the label
+  } cases[] = {
+      {i8(), Constant::int_(-1), "\t.byte -1\n"},
+      {i16(), Constant::int_(300), "\t.value 300\n"},
+      {i32(), Constant::int_(7), "\t.long 7\n"},
+      {i64(), Constant::int_(-5000000000), "\t.quad -5000000000\n"},
+      {ptr(i8()), Constant::int_(0), "\t.quad 0\n"},
+      // Exactly the object's bytes, never more.
+      {IrType::array(i8(), 3), Constant::int_(0x030201), "\t.value 513\n\t.byte 3\n"},
+      {IrType::structure({i64(), i64()}), Constant::int_(9), "\t.quad 9\n\t.zero 8\n"},
+      // Floating initializers are their IEEE bits.
+      {f64(), Constant::float_(1.5), "\t.quad 4609434218613702656\n"},
+      {f32(), Constant::float_(1.5), "\t.long 1069547520\n"},
+      {f64(), Constant::int_(2), "\t.quad 4611686018427387904\n"},
+      {i32(), Constant::float_(2.75), "\t.long 2\n"},
+      {i64(), Constant(Constant::Null{}), "\t.zero 8\n"},
+  };
+  for (const auto& c : cases) {
+    std::string text = x86(module_of({}, {}, {Global{c.init, "g", c.ty}}));
+    std::string want = "\t.data\n\t.globl g\n\t.align " + std::to_string(c.ty.alignment()) + "\ng:\n" + c.data + "\n\t.text\n";
+    EXPECT_EQ(text, want) << c.ty.text();
+  }
+}
+
+TEST(Model, ModuleOrderAndSharedFloatPool) {
+  Fn a("a", {}, f64());
+  a.ret(cf(2.0));
+  Fn b("b", {}, f64());
+  b.ret(cf(2.0));
+  Fn d("d", {}, f64());
+  d.ret(cf(-0.0));
+  Function decl;
+  decl.name = "puts";
+  decl.is_declaration = true;
+  std::string text = x86(module_of({a.f, decl, b.f, d.f}, {StringConstant{"hi", 0}}, {Global{std::nullopt, "g", i8()}}));
+  EXPECT_EQ(text,
+            "\t.section .rodata\n.LC0:\n\t.string\t\"hi\"\n\n"
+            "\t.bss\n\t.globl g\n\t.align 1\ng:\n\t.zero 1\n\n"
+            "\t.text\n"
+            "\t.globl\ta\na:\n\tpushq\t%rbp\n\tmovq\t%rsp, %rbp\n\tmovsd\t.LCf_0(%rip), %xmm0\n"
+            "\tmovq\t%rbp, %rsp\n\tpopq\t%rbp\n\tret\n\n"
+            "\t.globl\tb\nb:\n\tpushq\t%rbp\n\tmovq\t%rsp, %rbp\n\tmovsd\t.LCf_0(%rip), %xmm0\n"
+            "\tmovq\t%rbp, %rsp\n\tpopq\t%rbp\n\tret\n\n"
+            "\t.globl\td\nd:\n\tpushq\t%rbp\n\tmovq\t%rsp, %rbp\n\tmovsd\t.LCf_1(%rip), %xmm0\n"
+            "\tmovq\t%rbp, %rsp\n\tpopq\t%rbp\n\tret\n\n"
+            "\t.section .rodata\n"
+            "\t.align 8\n.LCf_0:\n\t.quad 4611686018427387904\n"
+            "\t.align 8\n.LCf_1:\n\t.quad 9223372036854775808\n\n");
+  EXPECT_EQ(text, x86(module_of({a.f, decl, b.f, d.f}, {StringConstant{"hi", 0}}, {Global{std::nullopt, "g", i8()}})));
+}

@@ -1,0 +1,36 @@
+#include <gtest/gtest.h>
+
+#include "codegen/codegen.h"
+
+using codegen::Target;
+
+TEST(Target, FromStr) {
+  struct Case {
+    const char* text;
+    Target t;
+  } ok[] = {{"x86_64", Target::X86_64},        {"x86-64", Target::X86_64},       {"x86_64-linux-gnu", Target::X86_64},
+            {"riscv64", Target::Riscv64},      {"riscv64gc", Target::Riscv64},   {"riscv64-linux-gnu", Target::Riscv64},
+            {"aarch64", Target::Aarch64},      {"arm64", Target::Aarch64},       {"aarch64-linux-gnu", Target::Aarch64}};
+  for (const auto& c : ok) {
+    auto r = codegen::target_from_str(c.text);
+    ASSERT_TRUE(r.ok()) << c.text;
+    EXPECT_EQ(*r, c.t) << c.text;
+  }
+  for (const char* bad : {"X86_64", " x86_64", "x86_64 ", "amd64", "riscv", ""}) {
+    auto r = codegen::target_from_str(bad);
+    ASSERT_FALSE(r.ok()) << bad;
+    EXPECT_EQ(r.error(), std::string("unsupported target: ") + bad);
+  }
+}
+
+TEST(Target, GenerateDispatch) {
+  ::ir::ir::Module empty;
+  auto x = codegen::generate(empty, Target::X86_64);
+  ASSERT_TRUE(x.ok());
+  EXPECT_EQ(*x, "\t.text\n");
+  for (auto [t, name] : {std::pair{Target::Aarch64, "aarch64"}, std::pair{Target::Riscv64, "riscv64"}}) {
+    auto r = codegen::generate(empty, t);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().to_string(), std::string("Codegen error: code generation for ") + name + " is not built yet");
+  }
+}
