@@ -1,0 +1,2 @@
+struct node *p;
+struct node { int v; struct node *next; };

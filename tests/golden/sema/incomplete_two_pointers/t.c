@@ -1,0 +1,2 @@
+struct node *p, *q;
+struct node { int v; struct node *next; };
