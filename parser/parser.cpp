@@ -1,10 +1,150 @@
 #include "parser/parser.h"
 
+#include "parser/internal.h"
+
 namespace parser {
 
-common::Res<ast::TranslationUnit> parse(std::string_view, common::span::FileId file_id,
-                                        common::diagnostic::DiagnosticEmitter&) {
-  return common::err(common::Error::parser("the parser is not built yet", common::span::Span(0, 0, file_id)));
+common::Res<ast::TranslationUnit> parse(std::string_view text, common::span::FileId file_id,
+                                        common::diagnostic::DiagnosticEmitter& diag) {
+  parser::Parser p(lexer::lexer::Lexer(text, file_id), diag);
+  return p.parse_translation_unit();
 }
 
+namespace parser {
+
+using lexer::token::TokenKind;
+using Tag = TokenKind::Tag;
+
+Parser::Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag)
+    : lexer(std::move(lex)), emitter(diag) {
+  current = lexer.next_token();
+}
+
+Parser::Token Parser::advance() {
+  Token next;
+  if (peeked) {
+    next = std::move(*peeked);
+    peeked.reset();
+  } else {
+    next = lexer.next_token();
+  }
+  ++consumed_;
+  return std::exchange(current, std::move(next));
+}
+
+TokenKind Parser::peek_next_kind() {
+  if (!peeked) peeked = lexer.next_token();
+  return peeked->kind;
+}
+
+common::Res<Parser::Token> Parser::expect(Tag kind) {
+  if (current.kind.tag == kind) return advance();
+  return common::err(syntax_error("expected " + TokenKind(kind).debug() + ", found " + current.kind.debug(),
+                                  current.span));
+}
+
+void Parser::synchronize() {
+  for (;;) {
+    switch (current.kind.tag) {
+      case Tag::Void:
+      case Tag::Char:
+      case Tag::Int:
+      case Tag::Struct:
+      case Tag::Union:
+      case Tag::If:
+      case Tag::While:
+      case Tag::For:
+      case Tag::Return:
+      case Tag::Eof:
+        return;
+      case Tag::Semicolon:
+        advance();
+        return;
+      default:
+        advance();
+    }
+  }
+}
+
+void Parser::record(const common::Error& error) {
+  emitter.emit(common::diagnostic::Diagnostic::error(error.to_string(), current.span));
+  synchronize();
+}
+
+common::Error Parser::too_deep() {
+  if (!aborted_) {
+    aborted_ = true;
+    emitter.emit(common::diagnostic::Diagnostic::error("nesting too deep", current.span));
+  }
+  return syntax_error("nesting too deep", current.span);
+}
+
+ast::TranslationUnit Parser::parse_translation_unit() {
+  ast::TranslationUnit unit;
+  const common::span::Span first = current.span;
+  while (!at(Tag::Eof) && !aborted_) {
+    const uint64_t before = consumed_;
+    auto decl = parse_external_decl();
+    if (decl) {
+      unit.decls.push_back(std::move(decl).value());
+      continue;
+    }
+    if (aborted_) break;
+    record(decl.error());
+    // A statement keyword at file scope fails without consuming anything and
+    // synchronize stops before it again: step over it so the loop ends.
+    if (consumed_ == before) advance();
+  }
+  unit.span = first.merge(current.span);
+  return unit;
+}
+
+common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
+  PARSER_TRY(specs, parse_declaration_specifiers());
+  auto make_decl = [&specs](std::vector<ast::decl::InitDeclarator> inits, common::span::Span span) {
+    return ast::decl::Declaration{std::move(inits), std::move(specs.ty), span,  specs.is_typedef,
+                                  specs.is_extern,  specs.is_static,     specs.is_auto, specs.is_register};
+  };
+
+  const auto* st = specs.ty.kind.as<ast::types::TypeKind::Struct>();
+  const auto* un = specs.ty.kind.as<ast::types::TypeKind::Union>();
+  if (((st && st->fields) || (un && un->fields)) && at(Tag::Semicolon)) {
+    PARSER_TRY(semi, expect(Tag::Semicolon));
+    return ast::ExternalDecl(make_decl({}, semi.span));
+  }
+
+  PARSER_TRY(declarator, parse_declarator());
+  if (at(Tag::LBrace)) {
+    PARSER_TRY(body, parse_compound_stmt());
+    const common::span::Span span = body.span;
+    return ast::ExternalDecl(ast::decl::FunctionDef{std::move(declarator), ast::Box<ast::stmt::Stmt>(std::move(body)),
+                                                    std::move(specs.ty), span, specs.is_typedef, specs.is_extern,
+                                                    specs.is_static, specs.is_auto, specs.is_register});
+  }
+
+  std::vector<ast::decl::InitDeclarator> inits;
+  inits.push_back(ast::decl::InitDeclarator{std::move(declarator), std::nullopt});
+  if (at(Tag::Eq)) {
+    advance();
+    PARSER_TRY(init, parse_initializer());
+    inits.back().init = std::move(init);
+  }
+  while (at(Tag::Comma)) {
+    advance();
+    PARSER_TRY(d, parse_declarator());
+    inits.push_back(ast::decl::InitDeclarator{std::move(d), std::nullopt});
+    if (at(Tag::Eq)) {
+      advance();
+      PARSER_TRY(init, parse_initializer());
+      inits.back().init = std::move(init);
+    }
+  }
+  PARSER_TRY(semi, expect(Tag::Semicolon));
+  if (specs.is_typedef)
+    for (const auto& id : inits)
+      if (id.declarator.name) typedef_names.insert(*id.declarator.name);
+  return ast::ExternalDecl(make_decl(std::move(inits), semi.span));
+}
+
+}  // namespace parser
 }  // namespace parser

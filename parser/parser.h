@@ -1,16 +1,169 @@
 // Parser entry: tokens to syntax tree, with error recovery.
 #pragma once
 
+#include <cstdint>
+#include <optional>
+#include <string>
 #include <string_view>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
 
 #include "ast/ast.h"
 #include "common/diagnostic.h"
 #include "common/error.h"
+#include "lexer/lexer.h"
+#include "lexer/token.h"
 
 namespace parser {
 
 // Parses the preprocessed text; syntax errors become diagnostics in `diag`.
+// Always returns the translation unit (without the declarations that failed).
 common::Res<ast::TranslationUnit> parse(std::string_view text, common::span::FileId file_id,
                                         common::diagnostic::DiagnosticEmitter& diag);
 
+namespace parser {
+
+// What declaration specifiers give: the base type and the storage flags.
+struct DeclSpecifiers {
+  ast::types::Type ty;
+  bool is_typedef = false;
+  bool is_extern = false;
+  bool is_static = false;
+  bool is_auto = false;
+  bool is_register = false;
+};
+
+// Recursive descent over one token of lookahead. Every parse_* method returns
+// its node or a parser error; errors are turned into diagnostics only by the
+// file-scope loop and the block-item loop, which then resynchronize.
+class Parser {
+ public:
+  using Token = lexer::token::Token;
+  using TokenKind = lexer::token::TokenKind;
+  template <typename T>
+  using Res = common::Res<T>;
+
+  // Nesting (parentheses, blocks, statements, declarators, initializer braces,
+  // struct bodies, prefix operators) allowed before "nesting too deep".
+  static constexpr int kMaxNesting = 256;
+  // Height allowed for one syntax tree path, counting operator chains such as
+  // a+b+c or a[1][2] as well as nesting; keeps every recursive walk of the
+  // tree (including its destruction) within the stack.
+  static constexpr int kMaxHeight = 4096;
+
+  Token current;
+  std::optional<Token> peeked;
+  lexer::lexer::Lexer lexer;
+  common::diagnostic::DiagnosticEmitter& emitter;
+  std::unordered_set<std::string> typedef_names;
+
+  Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag);
+
+  // Token movement.
+  Token advance();
+  TokenKind peek_next_kind();
+  Res<Token> expect(TokenKind::Tag kind);
+  void synchronize();
+  bool at(TokenKind::Tag kind) const { return current.kind.tag == kind; }
+
+  // File scope.
+  ast::TranslationUnit parse_translation_unit();
+  Res<ast::ExternalDecl> parse_external_decl();
+
+  // Declarations.
+  Res<DeclSpecifiers> parse_declaration_specifiers();
+  Res<ast::types::TypeKind> parse_enum_specifier();
+  Res<ast::types::TypeKind> parse_struct_or_union_specifier(bool is_struct);
+  Res<std::vector<ast::types::StructField>> parse_struct_member_list();
+  ast::types::Type build_type_from_declarator(ast::types::Type base, const ast::decl::Declarator& declarator);
+  Res<ast::decl::Declarator> parse_declarator();
+  Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> parse_parameter_list();
+  Res<ast::decl::Declaration> parse_declaration();
+  Res<ast::expr::InitializerValue> parse_initializer();
+  Res<ast::types::Type> parse_type_name();
+  bool is_declaration_start() const;
+
+  // Statements.
+  Res<ast::stmt::Stmt> parse_compound_stmt();
+  Res<ast::stmt::Stmt> parse_stmt();
+  Res<ast::stmt::Stmt> parse_if_stmt();
+  Res<ast::stmt::Stmt> parse_while_stmt();
+  Res<ast::stmt::Stmt> parse_do_while_stmt();
+  Res<ast::stmt::Stmt> parse_for_stmt();
+  Res<ast::stmt::Stmt> parse_switch_stmt();
+  Res<ast::stmt::Stmt> parse_return_stmt();
+
+  // Expressions.
+  Res<ast::expr::Expr> parse_expr();
+  Res<ast::expr::Expr> parse_assignment_expr();
+  Res<ast::expr::Expr> parse_conditional_expr();
+  Res<ast::expr::Expr> parse_logical_or_expr();
+  Res<ast::expr::Expr> parse_logical_and_expr();
+  Res<ast::expr::Expr> parse_bitwise_or_expr();
+  Res<ast::expr::Expr> parse_bitwise_xor_expr();
+  Res<ast::expr::Expr> parse_bitwise_and_expr();
+  Res<ast::expr::Expr> parse_equality_expr();
+  Res<ast::expr::Expr> parse_relational_expr();
+  Res<ast::expr::Expr> parse_shift_expr();
+  Res<ast::expr::Expr> parse_additive_expr();
+  Res<ast::expr::Expr> parse_multiplicative_expr();
+  Res<ast::expr::Expr> parse_cast_expr();
+  Res<ast::expr::Expr> parse_unary_expr();
+  Res<ast::expr::Expr> parse_postfix_expr();
+  Res<ast::expr::Expr> parse_primary_expr();
+
+ private:
+  friend struct Nest;
+
+  // Binary operators from `min_level` (0 = "||" ... 9 = "*") upward.
+  Res<ast::expr::Expr> parse_binary(int min_level);
+
+  // The recursive paths (nested parentheses, blocks, statements) keep their
+  // frames small: each parse_* method handles the common case and leaves the
+  // work with many temporaries to one of these.
+  Res<ast::expr::Expr> parse_comma_rest(ast::expr::Expr first);
+  Res<ast::expr::Expr> parse_assignment_rest(ast::expr::Expr target);
+  Res<ast::expr::Expr> parse_conditional_rest(ast::expr::Expr cond);
+  Res<ast::expr::Expr> parse_binary_rest(int min_level, ast::expr::Expr left);
+  Res<ast::expr::Expr> parse_cast_rest();
+  Res<ast::expr::Expr> parse_prefix_rest();
+  Res<ast::expr::Expr> parse_postfix_rest(ast::expr::Expr e);
+  Res<ast::expr::Expr> parse_index_suffix(ast::expr::Expr e);
+  Res<ast::expr::Expr> parse_call_suffix(ast::expr::Expr e);
+  Res<ast::expr::Expr> parse_paren_expr(Token open);
+  Res<ast::expr::Expr> parse_literal_or_name();
+  Res<ast::expr::Expr> parse_member_or_step_suffix(ast::expr::Expr e);
+  Res<ast::expr::Expr> parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span);
+  Res<ast::expr::Expr> parse_sizeof_type(common::span::Span sizeof_span);
+  Res<ast::stmt::Stmt> parse_for_rest(common::span::Span for_span, std::optional<ast::stmt::ForInit> init);
+  Res<ast::Box<ast::expr::Expr>> parse_boxed_assignment_expr();
+  Res<ast::Box<ast::expr::Expr>> parse_boxed_cast_expr();
+  Res<ast::Box<ast::stmt::Stmt>> parse_boxed_stmt();
+  Res<ast::stmt::Stmt> parse_case_stmt();
+  Res<ast::stmt::Stmt> parse_default_stmt();
+  Res<ast::stmt::Stmt> parse_jump_stmt();
+  Res<ast::stmt::Stmt> parse_goto_stmt();
+  Res<ast::stmt::Stmt> parse_labelled_or_expr_stmt();
+  Res<ast::decl::Declarator> parse_paren_declarator(std::vector<ast::decl::DerivedDeclarator> pointers);
+  Res<ast::expr::InitializerValue> parse_initializer_list();
+  Res<void> parse_block_item(std::vector<ast::stmt::BlockItem>& items);
+  bool starts_type_name(const TokenKind& kind) const;
+  // Records a syntax error as a diagnostic at the current token, then resynchronizes.
+  void record(const common::Error& error);
+  // Records "nesting too deep" once and stops the parse.
+  common::Error too_deep();
+  // Integer constant value of an enumerator value or a member array size.
+  std::optional<int64_t> fold(const ast::expr::Expr& e) const;
+
+  uint64_t consumed_ = 0;  // tokens advanced past, to detect a loop that makes no progress
+  int nesting_ = 0;
+  int height_ = 0;
+  bool aborted_ = false;  // set once nesting ran too deep: the parse ends
+  // Values of the enumerators seen so far, for folding later enumerator values.
+  std::unordered_map<std::string, int64_t> enum_values_;
+};
+
+}  // namespace parser
 }  // namespace parser

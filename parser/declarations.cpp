@@ -1,0 +1,331 @@
+// Declaration specifiers, struct/union/enum bodies, declarators, parameter
+// lists, block declarations, initializers and type names.
+#include "parser/internal.h"
+
+namespace parser::parser {
+
+using lexer::token::TokenKind;
+using Tag = TokenKind::Tag;
+namespace types = ast::types;
+using ast::decl::DerivedDeclarator;
+
+common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
+  DeclSpecifiers specs;
+  std::optional<types::TypeKind> kind;
+  std::optional<types::IntKind> size;
+  std::optional<types::Signedness> sign;
+  types::TypeQualifiers quals;
+
+  for (bool more = true; more;) {
+    switch (current.kind.tag) {
+      case Tag::Auto: specs.is_auto = true; break;
+      case Tag::Register: specs.is_register = true; break;
+      case Tag::Static: specs.is_static = true; break;
+      case Tag::Extern: specs.is_extern = true; break;
+      case Tag::Typedef: specs.is_typedef = true; break;
+      case Tag::Const: quals.is_const = true; break;
+      case Tag::Volatile: quals.is_volatile = true; break;
+      case Tag::Restrict: quals.is_restrict = true; break;
+      case Tag::Void: kind = types::TypeKind::Void{}; break;
+      case Tag::Float: kind = types::TypeKind::Float{types::FloatKind::Float}; break;
+      case Tag::Double: kind = types::TypeKind::Float{types::FloatKind::Double}; break;
+      case Tag::Bool: size = types::IntKind::Bool; break;
+      case Tag::Char: size = types::IntKind::Char; break;
+      case Tag::Short: size = types::IntKind::Short; break;
+      case Tag::Int:
+        if (size != types::IntKind::Short && size != types::IntKind::Long && size != types::IntKind::LongLong &&
+            size != types::IntKind::Bool)
+          size = types::IntKind::Int;
+        break;
+      case Tag::Long: size = size == types::IntKind::Long ? types::IntKind::LongLong : types::IntKind::Long; break;
+      case Tag::Signed: sign = types::Signedness::Signed; break;
+      case Tag::Unsigned: sign = types::Signedness::Unsigned; break;
+      case Tag::Struct:
+      case Tag::Union: {
+        const bool is_struct = at(Tag::Struct);
+        advance();
+        PARSER_TRY(k, parse_struct_or_union_specifier(is_struct));
+        kind = std::move(k);
+        more = false;
+        continue;
+      }
+      case Tag::Enum: {
+        advance();
+        PARSER_TRY(k, parse_enum_specifier());
+        kind = std::move(k);
+        more = false;
+        continue;
+      }
+      case Tag::Ident:
+        if (!kind && typedef_names.count(current.kind.text)) {
+          kind = types::TypeKind::TypedefName{std::move(advance().kind.text)};
+        }
+        more = false;
+        continue;
+      default:
+        more = false;
+        continue;
+    }
+    advance();
+  }
+
+  if (kind) {
+    specs.ty.kind = std::move(*kind);
+  } else {
+    specs.ty.kind = types::TypeKind::Int{size.value_or(types::IntKind::Int), sign.value_or(types::Signedness::Signed)};
+  }
+  specs.ty.qualifiers = quals;
+  return specs;
+}
+
+common::Res<types::TypeKind> Parser::parse_enum_specifier() {
+  std::optional<std::string> tag;
+  if (at(Tag::Ident)) tag = std::move(advance().kind.text);
+  if (!at(Tag::LBrace)) return types::TypeKind(types::TypeKind::Enum{std::move(tag), std::nullopt});
+  advance();
+
+  std::vector<types::EnumVariant> variants;
+  int64_t next = 0;  // value of an enumerator written without "="
+  while (!at(Tag::RBrace) && !at(Tag::Eof)) {
+    if (!at(Tag::Ident)) return common::err(syntax_error("expected enum variant name", current.span));
+    std::string name = std::move(advance().kind.text);
+    std::optional<int64_t> value;
+    if (at(Tag::Eq)) {
+      advance();
+      PARSER_TRY(e, parse_conditional_expr());
+      value = fold(e);
+      if (!value)
+        emitter.emit(common::diagnostic::Diagnostic::error("enumerator value is not an integer constant", e.span));
+    }
+    const int64_t actual = value.value_or(next);
+    next = static_cast<int64_t>(static_cast<uint64_t>(actual) + 1);
+    enum_values_[name] = actual;
+    variants.push_back(types::EnumVariant{std::move(name), value});
+    if (!at(Tag::Comma)) break;
+    advance();
+  }
+  PARSER_TRY(close, expect(Tag::RBrace));
+  return types::TypeKind(types::TypeKind::Enum{std::move(tag), std::move(variants)});
+}
+
+common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_struct) {
+  std::optional<std::string> tag;
+  if (at(Tag::Ident)) tag = std::move(advance().kind.text);
+  std::optional<std::vector<types::StructField>> fields;
+  if (at(Tag::LBrace)) {
+    Nest nest(*this);
+    if (nest.too_deep()) return common::err(too_deep());
+    PARSER_TRY(open, expect(Tag::LBrace));
+    PARSER_TRY(members, parse_struct_member_list());
+    PARSER_TRY(close, expect(Tag::RBrace));
+    fields = std::move(members);
+  }
+  if (is_struct) return types::TypeKind(types::TypeKind::Struct{std::move(tag), std::move(fields)});
+  return types::TypeKind(types::TypeKind::Union{std::move(tag), std::move(fields)});
+}
+
+common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() {
+  std::vector<types::StructField> members;
+  while (!at(Tag::RBrace) && !at(Tag::Eof)) {
+    PARSER_TRY(specs, parse_declaration_specifiers());
+    PARSER_TRY(declarator, parse_declarator());
+    std::optional<uint64_t> width;
+    if (at(Tag::Colon)) {
+      advance();
+      if (at(Tag::IntLiteral)) width = static_cast<uint64_t>(advance().kind.int_value);
+    }
+    PARSER_TRY(semi, expect(Tag::Semicolon));
+    types::Type ty = build_type_from_declarator(specs.ty, declarator);
+    members.push_back(types::StructField{std::move(declarator.name), std::move(ty), width});
+  }
+  return members;
+}
+
+types::Type Parser::build_type_from_declarator(types::Type base, const ast::decl::Declarator& declarator) {
+  // Member array sizes are folded as constant expressions: a size the
+  // compiler cannot compute must not become a silently empty member.
+  return ast::declared_type(std::move(base), declarator.derived, [this](const ast::expr::Expr& size) {
+    std::optional<int64_t> n = fold(size);
+    if (!n) {
+      emitter.emit(common::diagnostic::Diagnostic::error("array size is not an integer constant", size.span));
+      return std::optional<uint64_t>();
+    }
+    if (*n < 0) {
+      emitter.emit(common::diagnostic::Diagnostic::error("array size is negative", size.span));
+      return std::optional<uint64_t>();
+    }
+    return std::optional<uint64_t>(static_cast<uint64_t>(*n));
+  });
+}
+
+common::Res<ast::decl::Declarator> Parser::parse_declarator() {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  const common::span::Span start = current.span;
+  ast::decl::Declarator d;
+
+  while (at(Tag::Star)) {
+    advance();
+    types::TypeQualifiers q;
+    for (;; advance()) {
+      if (at(Tag::Const)) q.is_const = true;
+      else if (at(Tag::Volatile)) q.is_volatile = true;
+      else if (at(Tag::Restrict)) q.is_restrict = true;
+      else break;
+    }
+    d.derived.push_back(DerivedDeclarator::Pointer{q});
+  }
+
+  if (at(Tag::Ident)) {
+    d.name = std::move(advance().kind.text);
+  } else if (at(Tag::LParen)) {
+    return parse_paren_declarator(std::move(d.derived));
+  }
+
+  for (;;) {
+    if (at(Tag::LBracket)) {
+      advance();
+      std::optional<ast::expr::Expr> size;
+      if (!at(Tag::RBracket)) {
+        PARSER_TRY(e, parse_expr());
+        size = std::move(e);
+      }
+      PARSER_TRY(close, expect(Tag::RBracket));
+      d.derived.push_back(DerivedDeclarator::Array{std::move(size)});
+    } else if (at(Tag::LParen)) {
+      advance();
+      PARSER_TRY(params, parse_parameter_list());
+      d.derived.push_back(DerivedDeclarator::Function{std::move(params.first), params.second});
+    } else {
+      break;
+    }
+  }
+  d.span = start.merge(current.span);
+  return d;
+}
+
+common::Res<ast::decl::Declarator> Parser::parse_paren_declarator(std::vector<DerivedDeclarator> pointers) {
+  advance();
+  PARSER_TRY(inner, parse_declarator());
+  PARSER_TRY(close, expect(Tag::RParen));
+  // The pointer steps written before the parenthesis still apply: int *(p)
+  // declares a pointer. All pointer steps come before the suffix steps.
+  if (!pointers.empty()) {
+    pointers.insert(pointers.end(), std::make_move_iterator(inner.derived.begin()),
+                    std::make_move_iterator(inner.derived.end()));
+    inner.derived = std::move(pointers);
+  }
+  return inner;
+}
+
+common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_parameter_list() {
+  std::vector<ast::decl::ParamDecl> params;
+  bool variadic = false;
+  if (at(Tag::Void) && peek_next_kind().tag == Tag::RParen) {
+    advance();
+  } else if (!at(Tag::RParen)) {
+    for (;;) {
+      if (at(Tag::Dot)) {
+        // "..." arrives as three Dot tokens.
+        advance();
+        advance();
+        advance();
+        variadic = true;
+        break;
+      }
+      const common::span::Span start = current.span;
+      PARSER_TRY(specs, parse_declaration_specifiers());
+      std::optional<ast::decl::Declarator> declarator;
+      if (!at(Tag::Comma) && !at(Tag::RParen)) {
+        PARSER_TRY(d, parse_declarator());
+        declarator = std::move(d);
+      }
+      params.push_back(ast::decl::ParamDecl{std::move(declarator), std::move(specs.ty), start.merge(current.span)});
+      if (!at(Tag::Comma)) break;
+      advance();
+    }
+  }
+  PARSER_TRY(close, expect(Tag::RParen));
+  return std::make_pair(std::move(params), variadic);
+}
+
+bool Parser::is_declaration_start() const {
+  switch (current.kind.tag) {
+    case Tag::Auto: case Tag::Register: case Tag::Static: case Tag::Extern: case Tag::Typedef:
+    case Tag::Void: case Tag::Char: case Tag::Short: case Tag::Int: case Tag::Long: case Tag::Float:
+    case Tag::Double: case Tag::Signed: case Tag::Unsigned: case Tag::Bool: case Tag::Const:
+    case Tag::Volatile: case Tag::Struct: case Tag::Union: case Tag::Enum:
+      return true;
+    case Tag::Ident:
+      return typedef_names.count(current.kind.text) != 0;
+    default:
+      return false;
+  }
+}
+
+bool Parser::starts_type_name(const TokenKind& kind) const {
+  if (kind.tag >= Tag::Void && kind.tag <= Tag::Enum) return true;
+  return kind.tag == Tag::Ident && typedef_names.count(kind.text) != 0;
+}
+
+common::Res<ast::decl::Declaration> Parser::parse_declaration() {
+  PARSER_TRY(specs, parse_declaration_specifiers());
+  std::vector<ast::decl::InitDeclarator> inits;
+  if (!at(Tag::Semicolon)) {
+    for (;;) {
+      PARSER_TRY(d, parse_declarator());
+      inits.push_back(ast::decl::InitDeclarator{std::move(d), std::nullopt});
+      if (at(Tag::Eq)) {
+        advance();
+        PARSER_TRY(init, parse_initializer());
+        inits.back().init = std::move(init);
+      }
+      if (!at(Tag::Comma)) break;
+      advance();
+    }
+  }
+  PARSER_TRY(semi, expect(Tag::Semicolon));
+  const common::span::Span span = current.span.merge(semi.span);
+  if (specs.is_typedef)
+    for (const auto& id : inits)
+      if (id.declarator.name) typedef_names.insert(*id.declarator.name);
+  return ast::decl::Declaration{std::move(inits), std::move(specs.ty), span,          specs.is_typedef,
+                                specs.is_extern,  specs.is_static,     specs.is_auto, specs.is_register};
+}
+
+common::Res<ast::expr::InitializerValue> Parser::parse_initializer() {
+  using IV = ast::expr::InitializerValue;
+  if (!at(Tag::LBrace)) {
+    PARSER_TRY(e, parse_assignment_expr());
+    return IV(IV::Expr{ast::Box<ast::expr::Expr>(std::move(e))});
+  }
+  return parse_initializer_list();
+}
+
+common::Res<ast::expr::InitializerValue> Parser::parse_initializer_list() {
+  using IV = ast::expr::InitializerValue;
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  advance();
+  std::vector<ast::expr::Initializer> items;
+  while (!at(Tag::RBrace) && !at(Tag::Eof)) {
+    PARSER_TRY(v, parse_initializer());
+    items.push_back(ast::expr::Initializer{{}, std::move(v)});
+    if (!at(Tag::Comma)) break;
+    advance();
+  }
+  PARSER_TRY(close, expect(Tag::RBrace));
+  return IV(IV::List{std::move(items)});
+}
+
+common::Res<types::Type> Parser::parse_type_name() {
+  PARSER_TRY(specs, parse_declaration_specifiers());
+  types::Type ty = std::move(specs.ty);
+  while (at(Tag::Star)) {
+    advance();
+    ty = types::Type::pointer_to(std::move(ty));
+  }
+  return ty;
+}
+
+}  // namespace parser::parser

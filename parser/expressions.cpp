@@ -1,0 +1,335 @@
+// Expressions: comma, assignment, conditional, the binary operator levels,
+// casts, prefix and postfix operators and primary expressions.
+#include "parser/internal.h"
+
+namespace parser::parser {
+
+using lexer::token::TokenKind;
+using Tag = TokenKind::Tag;
+using ast::Box;
+using ast::expr::BinaryOp;
+using ast::expr::Expr;
+using ast::expr::ExprKind;
+using ast::expr::make_expr;
+
+namespace {
+
+std::optional<BinaryOp> assignment_op(Tag t, bool& is_assign) {
+  is_assign = true;
+  switch (t) {
+    case Tag::Eq: return std::nullopt;
+    case Tag::PlusEq: return BinaryOp::Add;
+    case Tag::MinusEq: return BinaryOp::Sub;
+    case Tag::StarEq: return BinaryOp::Mul;
+    case Tag::SlashEq: return BinaryOp::Div;
+    case Tag::PercentEq: return BinaryOp::Mod;
+    case Tag::AmpEq: return BinaryOp::BitAnd;
+    case Tag::PipeEq: return BinaryOp::BitOr;
+    case Tag::CaretEq: return BinaryOp::BitXor;
+    case Tag::LtLtEq: return BinaryOp::Shl;
+    case Tag::GtGtEq: return BinaryOp::Shr;
+    default: is_assign = false; return std::nullopt;
+  }
+}
+
+// Binding level of a binary operator token (0 = "||" ... 9 = "*" "/" "%"), or -1.
+int binary_level(Tag t, BinaryOp& op) {
+  switch (t) {
+    case Tag::Or: op = BinaryOp::LogicalOr; return 0;
+    case Tag::And: op = BinaryOp::LogicalAnd; return 1;
+    case Tag::Pipe: op = BinaryOp::BitOr; return 2;
+    case Tag::Caret: op = BinaryOp::BitXor; return 3;
+    case Tag::Amp: op = BinaryOp::BitAnd; return 4;
+    case Tag::EqEq: op = BinaryOp::Eq; return 5;
+    case Tag::Ne: op = BinaryOp::Ne; return 5;
+    case Tag::Lt: op = BinaryOp::Lt; return 6;
+    case Tag::Gt: op = BinaryOp::Gt; return 6;
+    case Tag::Le: op = BinaryOp::Le; return 6;
+    case Tag::Ge: op = BinaryOp::Ge; return 6;
+    case Tag::LtLt: op = BinaryOp::Shl; return 7;
+    case Tag::GtGt: op = BinaryOp::Shr; return 7;
+    case Tag::Plus: op = BinaryOp::Add; return 8;
+    case Tag::Minus: op = BinaryOp::Sub; return 8;
+    case Tag::Star: op = BinaryOp::Mul; return 9;
+    case Tag::Slash: op = BinaryOp::Div; return 9;
+    case Tag::Percent: op = BinaryOp::Mod; return 9;
+    default: return -1;
+  }
+}
+
+}  // namespace
+
+common::Res<Expr> Parser::parse_expr() {
+  auto first = parse_assignment_expr();
+  if (!first || !at(Tag::Comma)) return first;
+  return parse_comma_rest(std::move(first).value());
+}
+
+common::Res<Expr> Parser::parse_comma_rest(Expr first) {
+  std::vector<Expr> list;
+  list.push_back(std::move(first));
+  while (at(Tag::Comma)) {
+    advance();
+    PARSER_TRY(next, parse_assignment_expr());
+    list.push_back(std::move(next));
+  }
+  const auto span = list.front().span.merge(list.back().span);
+  return make_expr(ExprKind::Comma{std::move(list)}, span);
+}
+
+common::Res<Expr> Parser::parse_assignment_expr() {
+  auto target = parse_conditional_expr();
+  bool is_assign = false;
+  if (target) assignment_op(current.kind.tag, is_assign);
+  if (!is_assign) return target;
+  return parse_assignment_rest(std::move(target).value());
+}
+
+common::Res<Expr> Parser::parse_assignment_rest(Expr target) {
+  bool is_assign = false;
+  const std::optional<BinaryOp> op = assignment_op(current.kind.tag, is_assign);
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  advance();
+  PARSER_TRY(value, parse_boxed_assignment_expr());
+  const auto span = target.span.merge(value->span);
+  return make_expr(ExprKind::Assign{op, Box<Expr>(std::move(target)), std::move(value)}, span);
+}
+
+common::Res<Box<Expr>> Parser::parse_boxed_assignment_expr() {
+  auto e = parse_assignment_expr();
+  if (!e) return common::err(std::move(e).error());
+  return Box<Expr>(std::move(e).value());
+}
+
+common::Res<Expr> Parser::parse_conditional_expr() {
+  auto cond = parse_logical_or_expr();
+  if (!cond || !at(Tag::Question)) return cond;
+  return parse_conditional_rest(std::move(cond).value());
+}
+
+common::Res<Expr> Parser::parse_conditional_rest(Expr cond) {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  advance();
+  PARSER_TRY(then_expr, parse_expr());
+  PARSER_TRY(colon, expect(Tag::Colon));
+  PARSER_TRY(else_expr, parse_conditional_expr());
+  const auto span = cond.span.merge(else_expr.span);
+  return make_expr(ExprKind::Conditional{Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
+                                         Box<Expr>(std::move(else_expr))},
+                   span);
+}
+
+// One loop for the ten left-grouping binary levels: an operator of level L
+// takes as right operand everything that binds tighter than L.
+common::Res<Expr> Parser::parse_binary(int min_level) {
+  auto left = parse_cast_expr();
+  BinaryOp op{};
+  if (!left || binary_level(current.kind.tag, op) < min_level) return left;
+  return parse_binary_rest(min_level, std::move(left).value());
+}
+
+common::Res<Expr> Parser::parse_binary_rest(int min_level, Expr left) {
+  Chain chain(height_);
+  for (;;) {
+    BinaryOp op{};
+    const int level = binary_level(current.kind.tag, op);
+    if (level < min_level) return left;
+    chain.link();
+    if (height_ > kMaxHeight) return common::err(too_deep());
+    advance();
+    PARSER_TRY(right, parse_binary(level + 1));
+    const auto span = left.span.merge(right.span);
+    left = make_expr(ExprKind::Binary{op, Box<Expr>(std::move(left)), Box<Expr>(std::move(right))}, span);
+  }
+}
+
+common::Res<Expr> Parser::parse_logical_or_expr() { return parse_binary(0); }
+common::Res<Expr> Parser::parse_logical_and_expr() { return parse_binary(1); }
+common::Res<Expr> Parser::parse_bitwise_or_expr() { return parse_binary(2); }
+common::Res<Expr> Parser::parse_bitwise_xor_expr() { return parse_binary(3); }
+common::Res<Expr> Parser::parse_bitwise_and_expr() { return parse_binary(4); }
+common::Res<Expr> Parser::parse_equality_expr() { return parse_binary(5); }
+common::Res<Expr> Parser::parse_relational_expr() { return parse_binary(6); }
+common::Res<Expr> Parser::parse_shift_expr() { return parse_binary(7); }
+common::Res<Expr> Parser::parse_additive_expr() { return parse_binary(8); }
+common::Res<Expr> Parser::parse_multiplicative_expr() { return parse_binary(9); }
+
+common::Res<Expr> Parser::parse_cast_expr() {
+  if (at(Tag::LParen) && starts_type_name(peek_next_kind())) return parse_cast_rest();
+  return parse_unary_expr();
+}
+
+common::Res<Expr> Parser::parse_cast_rest() {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  const common::span::Span open = advance().span;
+  PARSER_TRY(ty, parse_type_name());
+  PARSER_TRY(close, expect(Tag::RParen));
+  PARSER_TRY(operand, parse_boxed_cast_expr());
+  const auto span = open.merge(operand->span);
+  return make_expr(ExprKind::Cast{std::move(ty), std::move(operand)}, span);
+}
+
+common::Res<Box<Expr>> Parser::parse_boxed_cast_expr() {
+  auto e = parse_cast_expr();
+  if (!e) return common::err(std::move(e).error());
+  return Box<Expr>(std::move(e).value());
+}
+
+common::Res<Expr> Parser::parse_unary_expr() {
+  switch (current.kind.tag) {
+    case Tag::Minus:
+    case Tag::Not:
+    case Tag::Tilde:
+    case Tag::Amp:
+    case Tag::Star:
+    case Tag::PlusPlus:
+    case Tag::MinusMinus:
+    case Tag::Sizeof:
+      return parse_prefix_rest();
+    default:
+      return parse_postfix_expr();
+  }
+}
+
+common::Res<Expr> Parser::parse_prefix_rest() {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  const Tag tag = current.kind.tag;
+  const common::span::Span op_span = advance().span;
+  switch (tag) {
+    case Tag::Minus: return parse_unary_operand(ast::expr::UnaryOp::Neg, op_span);
+    case Tag::Not: return parse_unary_operand(ast::expr::UnaryOp::Not, op_span);
+    case Tag::Tilde: return parse_unary_operand(ast::expr::UnaryOp::BitNot, op_span);
+    case Tag::Amp: return parse_unary_operand(ast::expr::UnaryOp::AddrOf, op_span);
+    case Tag::Star: return parse_unary_operand(ast::expr::UnaryOp::Deref, op_span);
+    default: break;
+  }
+  if (tag == Tag::Sizeof && at(Tag::LParen) && starts_type_name(peek_next_kind())) return parse_sizeof_type(op_span);
+  auto operand = parse_unary_expr();
+  if (!operand) return operand;
+  Box<Expr> boxed(std::move(operand).value());
+  const auto span = op_span.merge(boxed->span);
+  if (tag == Tag::Sizeof) return make_expr(ExprKind::SizeofExpr{std::move(boxed)}, span);
+  if (tag == Tag::PlusPlus) return make_expr(ExprKind::PreIncrement{std::move(boxed)}, span);
+  return make_expr(ExprKind::PreDecrement{std::move(boxed)}, span);
+}
+
+common::Res<Expr> Parser::parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span) {
+  PARSER_TRY(operand, parse_boxed_cast_expr());
+  const auto span = op_span.merge(operand->span);
+  return make_expr(ExprKind::Unary{op, std::move(operand)}, span);
+}
+
+common::Res<Expr> Parser::parse_sizeof_type(common::span::Span sizeof_span) {
+  advance();
+  PARSER_TRY(ty, parse_type_name());
+  PARSER_TRY(close, expect(Tag::RParen));
+  return make_expr(ExprKind::SizeofType{Box<ast::types::Type>(std::move(ty))}, sizeof_span.merge(close.span));
+}
+
+namespace {
+
+bool is_postfix(Tag t) {
+  return t == Tag::LBracket || t == Tag::LParen || t == Tag::Dot || t == Tag::Arrow || t == Tag::PlusPlus ||
+         t == Tag::MinusMinus;
+}
+
+}  // namespace
+
+common::Res<Expr> Parser::parse_postfix_expr() {
+  auto e = parse_primary_expr();
+  if (!e || !is_postfix(current.kind.tag)) return e;
+  return parse_postfix_rest(std::move(e).value());
+}
+
+common::Res<Expr> Parser::parse_postfix_rest(Expr e) {
+  Chain chain(height_);
+  while (is_postfix(current.kind.tag)) {
+    chain.link();
+    if (height_ > kMaxHeight) return common::err(too_deep());
+    auto r = at(Tag::LBracket) ? parse_index_suffix(std::move(e))
+             : at(Tag::LParen) ? parse_call_suffix(std::move(e))
+                               : parse_member_or_step_suffix(std::move(e));
+    if (!r) return r;
+    e = std::move(r).value();
+  }
+  return e;
+}
+
+common::Res<Expr> Parser::parse_member_or_step_suffix(Expr e) {
+  const Tag t = current.kind.tag;
+  const common::span::Span op_span = advance().span;
+  if (t == Tag::PlusPlus || t == Tag::MinusMinus) {
+    const auto span = e.span.merge(op_span);
+    if (t == Tag::PlusPlus) return make_expr(ExprKind::PostIncrement{Box<Expr>(std::move(e))}, span);
+    return make_expr(ExprKind::PostDecrement{Box<Expr>(std::move(e))}, span);
+  }
+  if (!at(Tag::Ident))
+    return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
+                                    current.span));
+  Token name = advance();
+  const auto span = e.span.merge(name.span);
+  if (t == Tag::Dot) return make_expr(ExprKind::Member{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
+  return make_expr(ExprKind::PtrMember{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
+}
+
+common::Res<Expr> Parser::parse_index_suffix(Expr e) {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  advance();
+  PARSER_TRY(index, parse_expr());
+  PARSER_TRY(close, expect(Tag::RBracket));
+  const auto span = e.span.merge(close.span);
+  return make_expr(ExprKind::Index{Box<Expr>(std::move(e)), Box<Expr>(std::move(index))}, span);
+}
+
+common::Res<Expr> Parser::parse_call_suffix(Expr e) {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  advance();
+  std::vector<Expr> args;
+  if (!at(Tag::RParen)) {
+    for (;;) {
+      PARSER_TRY(arg, parse_assignment_expr());
+      args.push_back(std::move(arg));
+      if (!at(Tag::Comma)) break;
+      advance();
+    }
+  }
+  PARSER_TRY(close, expect(Tag::RParen));
+  const auto span = e.span.merge(close.span);
+  return make_expr(ExprKind::Call{Box<Expr>(std::move(e)), std::move(args)}, span);
+}
+
+common::Res<Expr> Parser::parse_primary_expr() {
+  if (at(Tag::LParen)) return parse_paren_expr(advance());
+  return parse_literal_or_name();
+}
+
+common::Res<Expr> Parser::parse_literal_or_name() {
+  Token tok = advance();
+  switch (tok.kind.tag) {
+    case Tag::IntLiteral: return make_expr(ExprKind::IntLiteral{tok.kind.int_value}, tok.span);
+    case Tag::FloatLiteral: return make_expr(ExprKind::FloatLiteral{tok.kind.float_value}, tok.span);
+    case Tag::CharLiteral: return make_expr(ExprKind::CharLiteral{tok.kind.code_point}, tok.span);
+    case Tag::StringLiteral: return make_expr(ExprKind::StringLiteral{std::move(tok.kind.text)}, tok.span);
+    case Tag::Ident: return make_expr(ExprKind::Ident{std::move(tok.kind.text)}, tok.span);
+    default: return common::err(syntax_error("unexpected token: " + tok.kind.debug(), tok.span));
+  }
+}
+
+common::Res<Expr> Parser::parse_paren_expr(Token open) {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  auto inner = parse_expr();
+  if (!inner) return inner;
+  auto close = expect(Tag::RParen);
+  if (!close) return common::err(std::move(close).error());
+  inner->span = open.span.merge(close->span);
+  return inner;
+}
+
+}  // namespace parser::parser

@@ -1,0 +1,49 @@
+// Helpers shared by the parser's source files.
+#pragma once
+
+#include "parser/parser.h"
+
+namespace parser::parser {
+
+// Hands an error of `expr` up unchanged, else moves its value into `var`.
+#define PARSER_TRY(var, expr)                                      \
+  auto var##_res = (expr);                                         \
+  if (!var##_res) return common::err(std::move(var##_res).error()); \
+  auto var = std::move(var##_res).value()
+
+// One level of nesting (and of tree height) for as long as it lives.
+struct Nest {
+  Parser& p;
+  explicit Nest(Parser& parser) : p(parser) {
+    ++p.nesting_;
+    ++p.height_;
+  }
+  ~Nest() {
+    --p.nesting_;
+    --p.height_;
+  }
+  bool too_deep() const { return p.nesting_ > Parser::kMaxNesting || p.height_ > Parser::kMaxHeight; }
+  Nest(const Nest&) = delete;
+  Nest& operator=(const Nest&) = delete;
+};
+
+// Tree height added by a left-nested operator chain (a+b+c, a[1][2], p->a->b),
+// released when the chain's parse function returns.
+struct Chain {
+  int& height;
+  int links = 0;
+  explicit Chain(int& h) : height(h) {}
+  ~Chain() { height -= links; }
+  void link() {
+    ++links;
+    ++height;
+  }
+  Chain(const Chain&) = delete;
+  Chain& operator=(const Chain&) = delete;
+};
+
+inline common::Error syntax_error(std::string message, common::span::Span span) {
+  return common::Error::parser(std::move(message), span);
+}
+
+}  // namespace parser::parser
