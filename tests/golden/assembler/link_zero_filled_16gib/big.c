@@ -1,0 +1,2 @@
+char big[17179869184L];
+int main(void){big[17179869183L] = 3; return big[17179869183L];}
