@@ -775,7 +775,7 @@ class Initializer {
 common::Res<void> IrBuilder::init_object(const ast::expr::InitializerValue& init, const IrType& ty,
                                          const ast::types::Type* cty, Operand addr) {
   Target t{ty, cty, std::nullopt};
-  if (init.is<ast::expr::InitializerValue::List>() && is_aggregate(ty)) {
+  if (is_aggregate(ty)) {
     // Members and elements without an item are zero: clear the object first
     // when the items leave any of it unwritten.
     Initializer dry(*this, true);

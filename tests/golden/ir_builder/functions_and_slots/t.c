@@ -1,0 +1,3 @@
+int add(int a, int b) { return a + b; }
+void f(void) {}
+double nothing(void) {}

@@ -1,0 +1,2 @@
+int x;
+int *p = &x;

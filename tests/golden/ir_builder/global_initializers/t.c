@@ -1,0 +1,9 @@
+double d = 2;
+float f = 0.5;
+char c = 300;
+unsigned char u = -1;
+long big = 1L << 40;
+int cond = 3 > 2 ? 'a' : 0;
+int *p = 0;
+int neg = -(2 - 5);
+int m = 7 % 3 + (7 >> 1) + (~0 & 6) + !5 + (1 || 0);
