@@ -1,6 +1,7 @@
 #include "sema/checker.h"
 
 #include <limits>
+#include <unordered_set>
 #include <utility>
 
 namespace sema {
@@ -248,8 +249,40 @@ void SemanticChecker::define_enumerators(const Type& t) {
   }
 }
 
+void SemanticChecker::report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known) {
+  const Type* cur = &t;
+  while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+  auto check = [&](const std::optional<std::string>& tag, const std::optional<FieldList>& fields,
+                   const char* keyword) {
+    if (!tag || fields || struct_defs.count(*tag) || (also_known && also_known->count(*tag))) return;
+    emitter.error(incomplete_message(keyword, *tag), common::span::Span::none());
+  };
+  if (auto* s = cur->kind.as<TypeKind::Struct>()) check(s->name, s->fields, "struct");
+  if (auto* u = cur->kind.as<TypeKind::Union>()) check(u->name, u->fields, "union");
+}
+
+void SemanticChecker::report_incomplete_members(const FieldList& fields) {
+  // A member is stored in place, so its struct or union type needs a body;
+  // a body written by an earlier member of the same list counts.
+  std::unordered_set<std::string> inline_tags;
+  for (const auto& f : fields) {
+    report_if_incomplete(f.ty, &inline_tags);
+    const Type* cur = &f.ty;
+    while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    const std::optional<std::string>* tag = nullptr;
+    const std::optional<FieldList>* body = nullptr;
+    if (auto* s = cur->kind.as<TypeKind::Struct>()) tag = &s->name, body = &s->fields;
+    if (auto* u = cur->kind.as<TypeKind::Union>()) tag = &u->name, body = &u->fields;
+    if (body && *body) {
+      report_incomplete_members(**body);
+      if (*tag) inline_tags.insert(**tag);
+    }
+  }
+}
+
 common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& decl) {
   auto record_body = [this](const std::optional<std::string>& tag, const std::optional<FieldList>& fields) {
+    if (fields) report_incomplete_members(*fields);
     if (!tag || !fields) return;
     FieldList resolved = *fields;
     for (auto& f : resolved) f.ty = resolve_typedefs(f.ty);
@@ -747,7 +780,8 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
     e.ty = long_type(Signedness::Unsigned);  // size_t
     return {};
   }
-  if (k.is<ExprKind::SizeofType>()) {
+  if (auto* st = k.as<ExprKind::SizeofType>()) {
+    report_if_incomplete(resolve_typedefs(*st->ty), nullptr);
     e.ty = long_type(Signedness::Unsigned);
     return {};
   }

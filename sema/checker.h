@@ -5,6 +5,7 @@
 #include <optional>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "ast/ast.h"
@@ -77,6 +78,10 @@ struct SemanticChecker {
   common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
   void check_member(ast::expr::Expr& e, const ast::expr::Expr& object, const std::string& field, bool arrow);
   void define_enumerators(const Type& t);
+  // The incomplete-type diagnostic for an object (or array of objects) of a
+  // struct or union type whose body is not known.
+  void report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known);
+  void report_incomplete_members(const FieldList& fields);
   void define_function(const std::string& name, Type fn_type);
 };
 

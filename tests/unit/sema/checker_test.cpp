@@ -191,6 +191,12 @@ TEST(CheckerDiagnostics, Findings) {
       {"struct node;", {inc}},
       {"struct node { int v; struct node *next; }; struct node *p, *q;", {}},
       {"struct node { int v; struct node *next; }; int f(struct node *n) { return n->next->next->v; }", {}},
+      // Objects of a struct type need its body; pointers to it do not.
+      {"struct A { int n; struct B b; };", {"incomplete type 'struct B' (undefined or forward-declared)"}},
+      {"struct A { struct B { int x; } b; struct B c[2]; struct A *next; };", {}},
+      {"int f(void) { return sizeof(struct Q) + sizeof(struct Q *); }",
+       {"incomplete type 'struct Q' (undefined or forward-declared)"}},
+      {"union U { int a; }; int f(void) { return sizeof(union U); }", {}},
       // A prototype is a function: its call yields the declared pointer.
       {"struct P { int x; }; struct P *mk(void); int f(void) { return mk()->x + mk()->y; }",
        {"no member named 'y' in struct/union"}},
