@@ -287,8 +287,9 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
 common::Res<int64_t> IrBuilder::eval_const_expr(const ast::expr::Expr& expr) {
   auto r = try_eval_const(expr);
   if (!r) return common::err(std::move(r).error());
-  if (!*r) return int64_t{0};
-  if ((*r)->is_float) return float_to_int((*r)->f);
+  // Not a constant, or a floating value (no integer constant expression
+  // ends in one): 0.
+  if (!*r || (*r)->is_float) return int64_t{0};
   return (*r)->i;
 }
 

@@ -52,6 +52,19 @@ int nested(int a, int b) {
   return 0;
 }
 
+/* A declaration that follows a jump keeps its storage for later labels. */
+int after_jump(int x) {
+  switch (x) {
+  case 1:
+    return 1;
+    int y;
+  case 2:
+    y = 3;
+    return y * 2;
+  }
+  return 0;
+}
+
 int main(void) {
   char buf[16];
   const char *src = "abcdefghijklmno";
@@ -60,6 +73,7 @@ int main(void) {
   printf("%s\n", buf);
   for (int x = -1; x <= 9; x++) printf("%d ", classify(x));
   printf("%d\n", classify(97));
+  printf("%d %d %d\n", after_jump(1), after_jump(2), after_jump(3));
   printf("%d %d %d %d\n", nested(1, 1), nested(1, 5), nested(2, 0), nested(3, 3));
 
   char ch = -56;           /* promoted before the compares */

@@ -1,0 +1,309 @@
+// Type lowering, member layout with bit-fields, and constant expressions.
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "ir/builder.h"
+#include "parser/parser.h"
+#include "sema/checker.h"
+
+namespace {
+
+using ir::builder::FieldInfo;
+using ir::builder::IrBuilder;
+
+// A checked unit and a builder that has lowered it, so its maps (tags,
+// typedefs, enumerators) hold what the unit declared.
+struct Lowered {
+  ast::TranslationUnit unit;
+  IrBuilder builder;
+  std::string error;
+};
+
+std::unique_ptr<Lowered> lower(const std::string& src) {
+  auto out = std::make_unique<Lowered>();
+  common::diagnostic::DiagnosticEmitter diag;
+  auto parsed = parser::parse(src, common::span::FileId(0), diag);
+  EXPECT_TRUE(parsed.ok()) << src;
+  if (!parsed.ok()) return out;
+  out->unit = std::move(parsed.value());
+  auto checked = sema::analyze(out->unit, diag);
+  EXPECT_TRUE(checked.ok()) << src;
+  EXPECT_EQ(diag.error_count, 0u) << "front-end errors in: " << src;
+  auto m = out->builder.lower_translation_unit(out->unit);
+  if (!m.ok()) out->error = m.error().message;
+  return out;
+}
+
+// The specifier type of the last file-scope declaration.
+const ast::types::Type& last_decl_type(const Lowered& l) {
+  return std::get<ast::decl::Declaration>(l.unit.decls.back()).ty;
+}
+
+ast::types::Type tag_type(const std::string& tag, bool is_union = false) {
+  if (is_union) return ast::types::Type{ast::types::TypeKind::Union{tag, std::nullopt}, {}};
+  return ast::types::Type{ast::types::TypeKind::Struct{tag, std::nullopt}, {}};
+}
+
+// ---------------------------------------------------------------- lower_type
+
+TEST(IrBuilderTypes, LowerTypeTable) {
+  struct Case {
+    const char* decl;  // declares `v` as the last declaration
+    const char* text;
+  };
+  const Case cases[] = {
+      {"unsigned char v;", "i8"},
+      {"short v;", "i16"},
+      {"unsigned v;", "i32"},
+      {"long long v;", "i64"},
+      {"unsigned long v;", "i64"},
+      {"_Bool v;", "i1"},
+      {"float v;", "f32"},
+      {"long double v;", "f64"},
+      {"char **v;", "i8**"},
+      {"int *v[2];", "[2 x i32*]"},
+      {"int v[3][4];", "[3 x [4 x i32]]"},
+      {"int **v[2][3];", "[2 x [3 x i32**]]"},
+      {"enum E { X, Y } v;", "i32"},
+      {"struct S { char c; double d; } v;", "{ i8, f64 }"},
+      {"union U { char c[5]; int i; } v;", "union { [5 x i8], i32 }"},
+      // Typedef names lower to the type they name, in every position.
+      {"typedef long W; W v;", "i64"},
+      {"typedef long W; W *v[2];", "[2 x i64*]"},
+      {"typedef struct { long w; char c; } R; R v;", "{ i64, i8 }"},
+      {"typedef struct P { int a; } P; struct Q { P p; P *q; } v;", "{ { i32 }, { i32 }* }"},
+      // Array sizes are constant expressions.
+      {"enum { N = 3 }; int v[N * 2 + 1];", "[7 x i32]"},
+      {"int v[sizeof(long) << 1];", "[16 x i32]"},
+  };
+  for (const auto& c : cases) {
+    auto l = lower(c.decl);
+    ASSERT_EQ(l->error, "") << c.decl;
+    ASSERT_TRUE(l->builder.globals.count("v")) << c.decl;
+    EXPECT_EQ(l->builder.globals.at("v").text(), c.text) << c.decl;
+  }
+}
+
+TEST(IrBuilderTypes, SelfReferentialStructsTerminateWithTheirSizes) {
+  auto l = lower(
+      "struct N { int v; struct N *next; };"
+      "struct T { struct T *left; struct T *right; long key; };"
+      "typedef struct L { struct L *next; char c; } L;");
+  ASSERT_EQ(l->error, "");
+  auto& b = l->builder;
+  EXPECT_EQ(b.lower_type(tag_type("N")).size(), 16u);
+  EXPECT_EQ(b.lower_type(tag_type("T")).size(), 24u);
+  auto key = b.struct_field_offset(tag_type("T"), "key");
+  ASSERT_TRUE(key.has_value());
+  EXPECT_EQ(key->offset, 16u);
+  // The inner pointer keeps its size; its pointee is opaque.
+  EXPECT_EQ(b.lower_type(tag_type("N")).text(), "{ i32, i8* }");
+  ast::types::Type l_name{ast::types::TypeKind::TypedefName{"L"}, {}};
+  EXPECT_EQ(b.lower_type(l_name).size(), 16u);
+  auto c = b.struct_field_offset(l_name, "c");
+  ASSERT_TRUE(c.has_value());
+  EXPECT_EQ(c->offset, 8u);
+}
+
+TEST(IrBuilderTypes, ParamTypesTurnArraysIntoPointers) {
+  auto l = lower("int f(int v[10], int **pp, char m[2][3]) { return 0; }");
+  ASSERT_EQ(l->error, "");
+  const auto& params = std::get<ast::decl::FunctionDef>(l->unit.decls[0]).params();
+  ASSERT_NE(params, nullptr);
+  const char* expected[] = {"i32*", "i32**", "i8**"};
+  for (size_t i = 0; i < 3; ++i) {
+    const auto& p = (*params)[i];
+    EXPECT_EQ(l->builder.build_param_type(p.ty, p.declarator->derived).text(), expected[i]) << i;
+  }
+}
+
+// ---------------------------------------------------------------- layout
+
+TEST(IrBuilderLayout, StructFieldOffsetTable) {
+  struct Case {
+    const char* body;  // the members of `struct S`
+    const char* member;
+    std::optional<uint64_t> offset;  // nothing: no such member
+    std::optional<std::pair<int, int>> bits;
+  };
+  using B = std::pair<int, int>;
+  const Case cases[] = {
+      {"char c; int i;", "i", 4, std::nullopt},
+      {"char c; int i;", "c", 0, std::nullopt},
+      {"char c; double d; short s;", "s", 16, std::nullopt},
+      {"int a : 3; int b : 5; int c;", "a", 0, B{0, 3}},
+      {"int a : 3; int b : 5; int c;", "b", 0, B{3, 5}},
+      {"int a : 3; int b : 5; int c;", "c", 4, std::nullopt},
+      {"int a : 30; int b : 4;", "b", 4, B{0, 4}},
+      {"int a : 3; int : 0; int b : 2;", "b", 4, B{0, 2}},
+      {"char x; int a : 4;", "a", 4, B{0, 4}},
+      {"int a : 16; int : 8; int b : 8;", "b", 0, B{24, 8}},
+      {"int a : 1; long l; int b : 1;", "b", 16, B{0, 1}},
+      {"int a; int a;", "a", 0, std::nullopt},
+      {"int a;", "nope", std::nullopt, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::string src = std::string("struct S { ") + c.body + " };";
+    auto l = lower(src);
+    ASSERT_EQ(l->error, "") << src;
+    auto f = l->builder.struct_field_offset(tag_type("S"), c.member);
+    ASSERT_EQ(f.has_value(), c.offset.has_value()) << src << " ." << c.member;
+    if (!f) continue;
+    EXPECT_EQ(f->offset, *c.offset) << src << " ." << c.member;
+    ASSERT_EQ(f->bitfield.has_value(), c.bits.has_value()) << src << " ." << c.member;
+    if (c.bits) {
+      EXPECT_EQ(f->bitfield->first, c.bits->first) << src << " ." << c.member;
+      EXPECT_EQ(f->bitfield->second, c.bits->second) << src << " ." << c.member;
+      EXPECT_TRUE(f->ty.is<ir::ir::IrType::I32>());
+    }
+  }
+}
+
+TEST(IrBuilderLayout, UnionMembersAllAtZero) {
+  auto l = lower("union U { char c; double d; int i; };");
+  ASSERT_EQ(l->error, "");
+  for (const char* m : {"c", "d", "i"}) {
+    auto f = l->builder.struct_field_offset(tag_type("U", true), m);
+    ASSERT_TRUE(f.has_value()) << m;
+    EXPECT_EQ(f->offset, 0u) << m;
+  }
+  EXPECT_EQ(l->builder.lower_type(tag_type("U", true)).size(), 8u);
+}
+
+// Every unit that a bit-field access touches lies inside the object.
+TEST(IrBuilderLayout, BitFieldStructsCoverTheirUnits) {
+  struct Case {
+    const char* body;
+    uint64_t size;
+  };
+  const Case cases[] = {
+      {"int a : 3; int b : 5; int c;", 8},
+      {"char a : 3; char b;", 8},
+      {"int a : 30; int b : 4;", 8},
+      {"char c; short s : 4;", 8},
+      {"long l; int a : 1;", 16},
+  };
+  for (const auto& c : cases) {
+    std::string src = std::string("struct S { ") + c.body + " };";
+    auto l = lower(src);
+    ASSERT_EQ(l->error, "") << src;
+    auto& b = l->builder;
+    uint64_t size = b.lower_type(tag_type("S")).size();
+    EXPECT_EQ(size, c.size) << src;
+    for (const auto& f : b.member_layout(tag_type("S"))) {
+      uint64_t end = f.offset + (f.bitfield ? 4 : f.ty.size());
+      EXPECT_LE(end, size) << src;
+    }
+  }
+}
+
+// ---------------------------------------------------------------- constants
+
+TEST(IrBuilderConst, EvalConstExprTable) {
+  struct Case {
+    const char* expr;
+    int64_t value;
+  };
+  const Case cases[] = {
+      {"-(2 - 5)", 3},
+      {"7 / 2", 3},
+      {"-7 / 2", -3},
+      {"-7 % 2", -1},
+      {"'A' + 1", 66},
+      {"K * 2", 6},
+      {"K", 3},
+      {"1 << 2", 4},
+      {"1 << 40", int64_t{1} << 40},
+      {"256 >> 4", 16},
+      {"-16 >> 2", -4},
+      {"~5", -6},
+      {"!0 + !7", 1},
+      {"6 & 3 | 8 ^ 1", 11},
+      {"(1 == 1) + (2 != 2) + (1 <= 1) + (2 >= 3) + (1 < 2) + (1 > 2)", 3},
+      {"3 > 2 && 0", 0},
+      {"0 || 2", 1},
+      {"0 && 1 / 0", 0},
+      {"K ? 10 : 20", 10},
+      {"(char)300", 44},
+      {"(unsigned char)-1", 255},
+      {"(short)70000", 4464},
+      {"(int)2.9", 2},
+      {"sizeof(int) + sizeof(long)", 12},
+      {"sizeof(struct S)", 16},
+      {"sizeof(T)", 16},
+      {"1.5", 0},
+      {"undeclared_name", 0},
+  };
+  for (const auto& c : cases) {
+    std::string src = std::string("enum { K = 3 }; struct S { char c; long l; }; typedef struct S T; int probe = ") +
+                      c.expr + ";";
+    common::diagnostic::DiagnosticEmitter diag;
+    auto parsed = parser::parse(src, common::span::FileId(0), diag);
+    ASSERT_TRUE(parsed.ok()) << src;
+    ast::TranslationUnit unit = std::move(parsed.value());
+    (void)sema::analyze(unit, diag);  // an undeclared name is reported there
+    IrBuilder b;
+    // Register K, S and T without lowering the probe itself.
+    for (size_t i = 0; i + 1 < unit.decls.size(); ++i) {
+      auto r = b.lower_global_declaration(std::get<ast::decl::Declaration>(unit.decls[i]));
+      ASSERT_TRUE(r.ok());
+    }
+    const auto& decl = std::get<ast::decl::Declaration>(unit.decls.back());
+    const auto& init = *decl.init_declarators[0].init;
+    const auto& e = *init.as<ast::expr::InitializerValue::Expr>()->expr;
+    auto v = b.eval_const_expr(e);
+    ASSERT_TRUE(v.ok()) << c.expr;
+    EXPECT_EQ(*v, c.value) << c.expr;
+  }
+}
+
+TEST(IrBuilderConst, DivisionByZeroIsAnError) {
+  for (const char* src : {"int a[4 / (2 - 2)];", "int x = 5 % 0;", "int f(int x) { switch (x) { case 1 / 0: ; } return 0; }"}) {
+    auto l = lower(src);
+    EXPECT_EQ(l->error, "division by zero in constant expression") << src;
+  }
+}
+
+TEST(IrBuilderConst, GlobalInitializersConvertToTheGlobalsType) {
+  auto l = lower(
+      "double d = 2; float f = 1 / 4.0; char c = 300; unsigned short us = -1; _Bool b = 7;"
+      "long big = 1L << 40; int i = 2.75; char *p = 0;");
+  ASSERT_EQ(l->error, "");
+  struct Expect {
+    const char* name;
+    bool is_float;
+    double value;
+  };
+  const Expect expects[] = {{"d", true, 2.0},         {"f", true, 0.25}, {"c", false, 44},
+                            {"us", false, 65535},     {"b", false, 1},   {"big", false, 1099511627776.0},
+                            {"i", false, 2},          {"p", false, 0}};
+  auto m = ir::lower(l->unit);
+  ASSERT_TRUE(m.ok());
+  ASSERT_EQ(m->globals.size(), std::size(expects));
+  for (size_t i = 0; i < std::size(expects); ++i) {
+    const auto& g = m->globals[i];
+    EXPECT_EQ(g.name, expects[i].name);
+    ASSERT_TRUE(g.initializer.has_value()) << g.name;
+    if (expects[i].is_float) {
+      ASSERT_TRUE(g.initializer->is<ir::ir::Constant::Float>()) << g.name;
+      EXPECT_EQ(g.initializer->as<ir::ir::Constant::Float>()->value, expects[i].value) << g.name;
+    } else {
+      ASSERT_TRUE(g.initializer->is<ir::ir::Constant::Int>()) << g.name;
+      EXPECT_EQ(static_cast<double>(g.initializer->as<ir::ir::Constant::Int>()->value), expects[i].value) << g.name;
+    }
+  }
+}
+
+TEST(IrBuilderConst, InitializersThatAreNotConstantsAreRefused) {
+  for (const char* src : {"int a[2] = {1, 2};", "int x; int *p = &x;", "char *s = \"hi\";",
+                          "struct P { int a; } p = {1};", "int f(void) { static int n = f(); return n; }"}) {
+    auto l = lower(src);
+    EXPECT_NE(l->error.find("unsupported initializer for global '"), std::string::npos) << src << ": " << l->error;
+  }
+}
+
+}  // namespace
