@@ -1,10 +1,120 @@
 #include "preprocessor/preprocessor.h"
 
+#include "common/fs.h"
+#include "common/unicode.h"
+#include "preprocessor/directives.h"
+#include "preprocessor/include.h"
+
 namespace preprocessor::preprocessor {
 
-common::Result<std::string, std::string> Preprocessor::process(std::string_view source, const std::string&,
-                                                               uint32_t) {
-  return common::err(std::string("the preprocessor is not built yet"));
+common::Result<std::string, std::string> Preprocessor::process(std::string_view source, const std::string& dir,
+                                                               uint32_t line_base) {
+  return process_text(source, dir, line_base);
+}
+
+common::Result<std::string, std::string> Preprocessor::process_text(std::string_view source,
+                                                                    const std::optional<std::string>& dir,
+                                                                    uint32_t line) {
+  source_bytes_ += source.size();
+  std::string out;
+  std::string pending;  // a continued line, read again by itself next round
+  std::string line_buf;
+  size_t pos = 0;
+  for (;;) {
+    std::string_view text;
+    if (!pending.empty()) {
+      line_buf.swap(pending);
+      pending.clear();
+      text = line_buf;
+    } else {
+      if (pos >= source.size()) break;
+      size_t nl = source.find('\n', pos);
+      if (nl == std::string_view::npos) {
+        text = source.substr(pos);
+        pos = source.size();
+      } else {
+        text = source.substr(pos, nl - pos);
+        pos = nl + 1;
+        if (text.ends_with('\r')) text.remove_suffix(1);
+      }
+    }
+
+    std::string_view t = common::unicode::trim_end(text);
+    if (t.ends_with('\\') && !t.ends_with("\\\\")) {
+      t.remove_suffix(1);
+      pending.assign(t);
+      pending += '\n';
+      continue;
+    }
+
+    if (auto d = directives::parse_directive_line(text)) {
+      auto r = directive(d->first, d->second, dir, out);
+      if (!r) return common::err(std::move(r).error());
+      continue;
+    }
+    if (!conditionals.is_active()) continue;
+    auto expanded = expand_line(text, line);
+    if (!expanded) return common::err(std::move(expanded).error());
+    out += *expanded;
+    // Every text line ends with exactly one line feed, also when the line
+    // ended inside a macro call that swallowed the one it had.
+    if (expanded->empty() || expanded->back() != '\n') out += '\n';
+  }
+  return out;
+}
+
+common::Result<void, std::string> Preprocessor::directive(std::string_view name, std::string_view arg,
+                                                          const std::optional<std::string>& dir, std::string& out) {
+  if (name == "if") {
+    conditionals.push_if(directives::eval_pp_expr(arg, macros));
+  } else if (name == "ifdef" || name == "ifndef") {
+    bool defined = macros.find(macros::first_word(arg)) != macros.end();
+    conditionals.push_if(name == "ifdef" ? defined : !defined);
+  } else if (name == "elif") {
+    conditionals.push_elif(directives::eval_pp_expr(arg, macros));
+  } else if (name == "else") {
+    conditionals.push_else();
+  } else if (name == "endif") {
+    conditionals.pop();
+  } else if (!conditionals.is_active()) {
+    // #define, #undef and #include do nothing inside an inactive group.
+  } else if (name == "define") {
+    auto [macro_name, def] = macros::parse_define(arg);
+    macros.insert_or_assign(std::move(macro_name), std::move(def));
+  } else if (name == "undef") {
+    auto it = macros.find(macros::first_word(arg));
+    if (it != macros.end()) macros.erase(it);
+  } else if (name == "include") {
+    return include(arg, dir, out);
+  }
+  // Any other directive (#pragma, #error, #line, a lone "#") is ignored.
+  return {};
+}
+
+common::Result<void, std::string> Preprocessor::include(std::string_view arg, const std::optional<std::string>& dir,
+                                                        std::string& out) {
+  arg = common::unicode::trim(arg);
+  if (arg.empty() || (arg[0] != '"' && arg[0] != '<')) return common::err(std::string("expected \" or < after #include"));
+  bool angle = arg[0] == '<';
+  size_t close = arg.find(angle ? '>' : '"', 1);
+  if (close == std::string_view::npos)
+    return common::err(std::string(angle ? "unclosed < in #include" : "unclosed \" in #include"));
+  std::string_view name = arg.substr(1, close - 1);
+
+  auto path = include::resolve_include(include_dirs, name, angle, dir);
+  if (!path) return common::err("include not found: " + std::string(name));
+  if (include_stack.size() >= max_include_depth) return common::err(std::string("max include depth exceeded"));
+  std::string key = include::path_key(*path);
+  if (include_stack.contains(key)) return {};
+  include_stack.insert(key);
+
+  auto content = common::fs::read_text_file(*path);
+  if (!content) return common::err("cannot read " + include::display_path(*path) + ": " + content.error().text());
+  auto text = process_text(*content, include::parent_dir(*path), 0);
+  if (!text) return common::err(std::move(text).error());
+  out += *text;
+  include_stack.erase(key);
+  return {};
 }
 
 }  // namespace preprocessor::preprocessor

@@ -2,11 +2,15 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_set>
 #include <vector>
 
 #include "common/result.h"
+#include "preprocessor/conditional.h"
+#include "preprocessor/macros.h"
 
 namespace preprocessor::preprocessor {
 
@@ -14,11 +18,42 @@ class Preprocessor {
  public:
   // -I directories, searched after the including file's directory.
   std::vector<std::string> include_dirs;
+  // Open conditional groups; shared with included files.
+  conditional::ConditionalStack conditionals;
+  // Macro table; there are no predefined macros.
+  macros::MacroTable macros;
+  // Files being included right now, by path key (the input is never in it).
+  std::unordered_set<std::string> include_stack;
+  uint32_t max_include_depth = 64;
+  // Work that macro expansion may do in one run before it gives up, a
+  // backstop against exponential expansion: each byte of replacement text
+  // counts 1, its bookkeeping (hide-set segments) 8 bytes a piece, and each
+  // function-like call kExpansionCallCost more. This also bounds the memory
+  // that pending rescans hold. Every byte of source read (input and headers)
+  // adds kBudgetPerSourceByte, so large ordinary files never hit the limit.
+  static constexpr uint64_t kExpansionCallCost = 32;
+  static constexpr uint64_t kBudgetPerSourceByte = 64;
+  uint64_t expansion_budget = uint64_t{64} << 20;
 
   // Preprocesses `source`, whose includes resolve relative to `dir`.
   // Returns the preprocessed text or a one-line message.
   common::Result<std::string, std::string> process(std::string_view source, const std::string& dir,
                                                    uint32_t line_base);
+
+  // Expands the macros of one text line. Fails only when the expansion
+  // budget runs out ("macro expansion too large").
+  common::Result<std::string, std::string> expand_line(std::string_view text, uint32_t line);
+
+ private:
+  common::Result<std::string, std::string> process_text(std::string_view source,
+                                                        const std::optional<std::string>& dir, uint32_t line);
+  // Runs one directive; appends an included file's text to `out`.
+  common::Result<void, std::string> directive(std::string_view name, std::string_view arg,
+                                              const std::optional<std::string>& dir, std::string& out);
+  common::Result<void, std::string> include(std::string_view arg, const std::optional<std::string>& dir,
+                                            std::string& out);
+  uint64_t expansion_used_ = 0;
+  uint64_t source_bytes_ = 0;
 };
 
 }  // namespace preprocessor::preprocessor

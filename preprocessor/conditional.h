@@ -1,0 +1,29 @@
+// The stack of open conditional groups (#if ... #endif) that decides whether
+// text lines are emitted and directives run.
+#pragma once
+
+#include <vector>
+
+namespace preprocessor::conditional {
+
+struct ConditionalStack {
+  struct Entry {
+    bool active = false;  // the current branch's lines are emitted
+    bool taken = false;   // some branch of the group has been chosen
+  };
+  std::vector<Entry> entries;  // innermost last
+
+  void push_if(bool cond);
+  void push_elif(bool cond);
+  void push_else();
+  void pop();
+  // Every open group is active (true when none is open). Inactive entries
+  // always form the top of the stack, so the innermost one tells.
+  bool is_active() const { return entries.empty() || entries.back().active; }
+
+ private:
+  // Every group but the innermost is active.
+  bool parent_active() const { return entries.size() < 2 || entries[entries.size() - 2].active; }
+};
+
+}  // namespace preprocessor::conditional

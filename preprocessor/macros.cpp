@@ -1,0 +1,105 @@
+#include "preprocessor/macros.h"
+
+#include "common/unicode.h"
+#include "preprocessor/pp_lexer.h"
+
+namespace preprocessor::macros {
+
+namespace {
+
+bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+size_t find_ascii_space(std::string_view s) {
+  for (size_t i = 0; i < s.size(); ++i)
+    if (is_ascii_space(s[i])) return i;
+  return std::string_view::npos;
+}
+
+std::vector<MacroToken> body_tokens(std::string_view body, const std::vector<std::string>& params, bool variadic) {
+  using pp_lexer::PpTokenKind;
+  std::vector<MacroToken> out;
+  pp_lexer::PpLexer lx(body, 0);
+  for (;;) {
+    pp_lexer::PpToken t = lx.next_token();
+    MacroToken m;
+    switch (t.kind) {
+      case PpTokenKind::Eof: return out;
+      case PpTokenKind::Newline: m.kind = MacroToken::Kind::Whitespace; m.text = " "; break;
+      case PpTokenKind::Identifier: {
+        if (variadic && t.text == "__VA_ARGS__") {
+          m.kind = MacroToken::Kind::VaArgs;
+          break;
+        }
+        m.kind = MacroToken::Kind::Ident;
+        m.text = std::string(t.text);
+        for (size_t i = 0; i < params.size(); ++i) {
+          if (params[i] == t.text) {
+            m.kind = MacroToken::Kind::Param;
+            m.param = i;
+            m.text.clear();
+            break;
+          }
+        }
+        break;
+      }
+      case PpTokenKind::Number: m.kind = MacroToken::Kind::Number; m.text = std::string(t.text); break;
+      case PpTokenKind::StringLiteral:
+      case PpTokenKind::CharLiteral:
+      case PpTokenKind::Punct: m.kind = MacroToken::Kind::Other; m.text = std::string(t.text); break;
+      case PpTokenKind::Whitespace: m.kind = MacroToken::Kind::Whitespace; m.text = std::string(t.text); break;
+      case PpTokenKind::LineContinuation:
+      case PpTokenKind::LineComment:
+      case PpTokenKind::BlockComment: continue;
+    }
+    out.push_back(std::move(m));
+  }
+}
+
+}  // namespace
+
+std::string_view first_word(std::string_view arg) { return arg.substr(0, find_ascii_space(arg)); }
+
+std::pair<std::string, MacroDef> parse_define(std::string_view arg) {
+  arg = common::unicode::trim(arg);
+  size_t paren = arg.find('(');
+  size_t space = find_ascii_space(arg);
+  if (paren == std::string_view::npos || (space != std::string_view::npos && space < paren)) {
+    std::string name(arg.substr(0, space));
+    std::string_view repl = space == std::string_view::npos ? std::string_view() : arg.substr(space + 1);
+    return {std::move(name), ObjectMacro{std::string(common::unicode::trim(repl))}};
+  }
+
+  std::string name(arg.substr(0, paren));
+  // Matching ")" by depth; quotes are not special. Without one, everything
+  // after "(" is the parameter text and the body is empty.
+  size_t depth = 1, close = std::string_view::npos;
+  for (size_t i = paren + 1; i < arg.size(); ++i) {
+    if (arg[i] == '(') ++depth;
+    else if (arg[i] == ')' && --depth == 0) {
+      close = i;
+      break;
+    }
+  }
+  std::string_view param_text, body;
+  if (close == std::string_view::npos) {
+    param_text = arg.substr(paren + 1);
+  } else {
+    param_text = arg.substr(paren + 1, close - paren - 1);
+    body = common::unicode::trim(arg.substr(close + 1));
+  }
+
+  FunctionMacro fm;
+  fm.variadic = param_text.find("...") != std::string_view::npos;
+  size_t from = 0;
+  for (;;) {
+    size_t comma = param_text.find(',', from);
+    std::string_view piece = common::unicode::trim(param_text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+    if (!piece.empty() && piece != "...") fm.params.emplace_back(piece);
+    if (comma == std::string_view::npos) break;
+    from = comma + 1;
+  }
+  fm.body = body_tokens(body, fm.params, fm.variadic);
+  return {std::move(name), std::move(fm)};
+}
+
+}  // namespace preprocessor::macros

@@ -1,0 +1,158 @@
+#include <gtest/gtest.h>
+#include <string>
+
+#include "preprocessor/macros.h"
+#include "preprocessor/preprocessor.h"
+
+using preprocessor::preprocessor::Preprocessor;
+
+namespace {
+
+std::string pp(std::string_view src, uint64_t budget = Preprocessor().expansion_budget) {
+  Preprocessor p;
+  p.expansion_budget = budget;
+  auto r = p.process(src, "", 0);
+  if (!r) return "error: " + r.error();
+  return *r;
+}
+
+}  // namespace
+
+TEST(Preprocessor, Lines) {
+  struct Case { const char* src; const char* out; };
+  const Case cases[] = {
+      {"", ""},
+      {"a\nb", "a\nb\n"},
+      {"a\nb\n", "a\nb\n"},
+      {"a\r\nb\r\n", "a\nb\n"},
+      {"a\r", "a\r\n"},
+      {"\n  \n", "\n  \n"},
+      {"  #  define X 1\nX\n", "1\n"},
+      {"#define X 1 \\\n+ 2\nX\n", "+ 2\n1\n"},
+      {"int a = 1 + \\\n2;\n", "int a = 1 + \n2;\n"},
+      {"\\\n", "\n"},
+      {"a \\\\\nb\n", "a \\\\\nb\n"},
+      {"#if 0\ntext\n#endif\n", ""},
+      {"#if 0\n#define X 1\n#endif\n#ifdef X\nyes\n#endif\n", ""},
+      {"#if 0\n#include \"missing.h\"\n#endif\n", ""},
+      {"#pragma once\n#error text\n#line 5\n#\n#warning w\nok\n", "ok\n"},
+      {"#if 0\nnever closed\n", ""},
+      {"#endif\n#else\n#elif 1\nx\n", "x\n"},
+      {"/* a\n#define X 1\nX */\n", "/* a\n1 */\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+}
+
+TEST(Preprocessor, Conditionals) {
+  struct Case { const char* src; const char* out; };
+  const Case cases[] = {
+      {"#if 1\nA\n#elif 1\nB\n#else\nC\n#endif\n", "A\n"},
+      {"#if 0\nA\n#elif 1\nB\n#else\nC\n#endif\n", "B\n"},
+      {"#if 0\nA\n#elif 0\nB\n#else\nC\n#endif\n", "C\n"},
+      {"#if 1\nA\n#else\nB\n#else\nC\n#endif\n", "A\n"},
+      {"#if 0\n#if 1\nA\n#else\nB\n#endif\nC\n#endif\nD\n", "D\n"},
+      {"#define X\n#ifdef X Y\nA\n#endif\n#ifndef X\nB\n#endif\n", "A\n"},
+      {"#define X\n#if defined(X)\nA\n#endif\n#undef X\n#if defined(X)\nB\n#endif\n", "A\n"},
+      {"#if\nA\n#endif\n#if 00\nB\n#endif\n#if +5\nC\n#endif\n", "C\n"},
+      {"#if 1+1\nA\n#endif\n#if -1\nB\n#endif\n#if 9223372036854775808\nC\n#endif\n", "B\n"},
+      {"#ifdef\nA\n#endif\n#ifndef\nB\n#endif\n", "B\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+}
+
+TEST(Preprocessor, Macros) {
+  struct Case { const char* src; const char* out; };
+  const Case cases[] = {
+      {"#define F(x) (x*2)\nF(3) F (3) F F + 1 F(a, b)\n", "(3*2) (3*2) F F + 1 (a*2)\n"},
+      {"#define G(a, b) a b\n[G(1)]\n", "[1 ]\n"},
+      {"#define V(...) __VA_ARGS__\n[V(1, 2)] [V()]\n", "[1, 2] []\n"},
+      {"#define W(a, ...) a:__VA_ARGS__\nW(1, 2, 3) W(1)\n", "1:2, 3 1:1\n"},
+      {"#define A B\n#define B 1\n#define F() A\nA F()\n", "B B\n"},
+      {"#define N 10\n#define F(x) x+N\nF(1) F(F(1))\n", "1+10 1+10+10\n"},
+      {"#define F(x) (x)\nF(1, 2\nnext)\n", "(1)\nnext)\n"},
+      {"#define S(x) \"x\" 'x'\nS(1)\n", "\"x\" 'x'\n"},
+      {"#define X 1\nX /* X */ // X\n", "1 /* X */ // X\n"},
+      {"#define O 1 /* c */\n#define F(x) x /* c */ + 1\nO F(2)\n", "1 /* c */ 2  + 1\n"},
+      {"#define X 1\n#define X(y) y\nX(2) X\n", "2 X\n"},
+      {"#define X(y) y\n#define X 1\nX(2)\n", "1(2)\n"},
+      {"#define F(x) x\nF(F(1)) F((1, 2)) F( a  b )\n", "1 (1, 2) a  b\n"},
+      {"#define F(x) [x]\n#define G F\nG(1)\n", "F(1)\n"},
+      {"#define F(x) [x]\n#define H() F\nH()(2)\n", "F(2)\n"},
+      {"#define F(x) [x]\nF G\nF\n", "F G\nF\n"},
+      {"#define F(x) #x ## x\nF(a)\n", "#a ## a\n"},
+      {"#define E\n#define\n[E]\n", "[]\n"},
+      {"#undef NOPE\n#define X 1\n#undef X extra\nX\n", "X\n"},
+      {"#define F(x, x) x\nF(1, 2)\n", "1\n"},
+      {"#define F(x\nF(1)\n", "\n"},
+      {"#define F(x) x\nF(1,\n", "1\n"},
+      {"#define F(x) <x>\nF(1, \\\n2)\n", "<1>\n2)\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+}
+
+// A macro never expands again inside its own expansion, so these end at once.
+TEST(Preprocessor, SelfReferenceEnds) {
+  struct Case { const char* src; const char* out; };
+  const Case cases[] = {
+      {"#define R(x) R(x)\nR(1)\n", "R(1)\n"},
+      {"#define D(x) D(x) D(x)\nD(1)\n", "D(1) D(1)\n"},
+      {"#define A(x) B(x)\n#define B(x) A(x)\nA(1) B(2)\n", "A(1) B(2)\n"},
+      {"#define F(x) x F(x)\nF(F(1))\n", "1 F(1) F(1 F(1))\n"},
+      {"#define X X\nX\n", "X\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+}
+
+TEST(Preprocessor, ExpansionBudget) {
+  // Each level squares the number of copies: 2^(2^6) ones without a limit.
+  std::string src = "#define F0(x) x x\n";
+  for (int i = 1; i <= 6; ++i)
+    src += "#define F" + std::to_string(i) + "(x) F" + std::to_string(i - 1) + "(F" + std::to_string(i - 1) + "(x))\n";
+  EXPECT_EQ(pp(src + "F6(1)\n", 1 << 20), "error: macro expansion too large");
+  // The same macros within the limit.
+  std::string ones = "1";
+  for (int i = 0; i < 15; ++i) ones += " 1";
+  EXPECT_EQ(pp(src + "F2(1)\n", 1 << 20), ones + "\n");
+  // Object-like replacements count too.
+  std::string obj = "#define X " + std::string(1000, 'x') + "\n";
+  for (int i = 0; i < 300; ++i) obj += "X ";
+  EXPECT_EQ(pp(obj + "\n", 0), "error: macro expansion too large");
+
+  // Deeply nested calls use no native stack.
+  std::string deep = "#define F(x) x\n";
+  for (int i = 0; i < 3000; ++i) deep += "F(";
+  deep += "1";
+  deep.append(3000, ')');
+  EXPECT_EQ(pp(deep + "\n"), "1\n");
+}
+
+TEST(Preprocessor, DefineForms) {
+  using preprocessor::macros::FunctionMacro;
+  using preprocessor::macros::MacroToken;
+  using preprocessor::macros::ObjectMacro;
+  using preprocessor::macros::parse_define;
+  {
+    auto [name, def] = parse_define("F (x) x");
+    EXPECT_EQ(name, "F");
+    EXPECT_EQ(std::get<ObjectMacro>(def).replacement, "(x) x");
+  }
+  {
+    auto [name, def] = parse_define("W(a, ..., ) a /* c */ __VA_ARGS__\\\n");
+    EXPECT_EQ(name, "W");
+    const auto& f = std::get<FunctionMacro>(def);
+    EXPECT_TRUE(f.variadic);
+    EXPECT_EQ(f.params, std::vector<std::string>{"a"});
+    std::vector<MacroToken::Kind> kinds;
+    for (const auto& t : f.body) kinds.push_back(t.kind);
+    using K = MacroToken::Kind;
+    EXPECT_EQ(kinds, (std::vector<K>{K::Param, K::Whitespace, K::Whitespace, K::VaArgs, K::Other}));
+  }
+  {
+    // __VA_ARGS__ is an ordinary name in a macro without "...".
+    auto [name, def] = parse_define("G(a) __VA_ARGS__ 1");
+    const auto& f = std::get<FunctionMacro>(def);
+    EXPECT_FALSE(f.variadic);
+    EXPECT_EQ(f.body[0].kind, MacroToken::Kind::Ident);
+    EXPECT_EQ(f.body[2].kind, MacroToken::Kind::Number);
+  }
+}
