@@ -154,12 +154,17 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
   } else if (auto* cb = term.as<Terminator::CondBr>()) {
     std::string then_label = model::block_label(current_function, cb->then_label);
     if (is_float_operand(cb->cond)) {
-      // Non-zero, NaN included, takes the then branch.
+      // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
+      // takes the then branch.
       load_float_operand(cb->cond, "%xmm0");
       output.inst2("xorpd", "%xmm1", "%xmm1");
       output.inst2("ucomisd", "%xmm1", "%xmm0");
-      output.inst1("jne", then_label);
-      output.inst1("jp", then_label);
+      output.inst1("sete", "%al");
+      output.inst1("setnp", "%cl");
+      output.inst2("movzbq", "%al", "%rax");
+      output.inst2("movzbq", "%cl", "%rcx");
+      output.inst2("testq", "%rcx", "%rax");
+      output.inst1("je", then_label);
     } else {
       load_operand_to_reg(cb->cond);
       // Only the condition's own bytes are its value.

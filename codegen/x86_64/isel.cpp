@@ -310,11 +310,10 @@ void Codegen::int_to_double(const IrType* from, bool zero_extend, bool to_single
     if (zero_extend) output.inst2("movl", "%eax", "%eax");
     else output.inst2("movslq", "%eax", "%rax");
   }
+  output.inst2("cvtsi2sdq", "%rax", "%xmm0");
   if (to_single) {
-    output.inst2("cvtsi2ssq", "%rax", "%xmm0");
+    output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
     output.inst2("cvtss2sd", "%xmm0", "%xmm0");
-  } else {
-    output.inst2("cvtsi2sdq", "%rax", "%xmm0");
   }
 }
 

@@ -1,6 +1,6 @@
-// Hand-built programs through the x86-64 back end, assembled and linked by
-// the system's gcc and run: the calling convention, recursion and the
-// value rules have to hold at run time, not only in the text.
+// Hand-built programs through the x86-64 back end, assembled by GNU as and
+// by vorn's own assembler, linked by gcc and run: the calling convention,
+// recursion and the value rules have to hold at run time, not only in text.
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -8,6 +8,7 @@
 #include <fstream>
 #include <string>
 
+#include "as/assemble.h"
 #include "codegen/codegen.h"
 #include "ir_fixture.h"
 
@@ -23,24 +24,47 @@ bool have_gcc() {
 #endif
 }
 
-// Generates, assembles, links and runs the module; returns its stdout.
+std::string slurp(const std::string& path) {
+  std::ifstream in(path, std::ios::binary);
+  return std::string(std::istreambuf_iterator<char>(in), {});
+}
+
+// Links an object with gcc and runs it; returns its stdout.
+std::string link_and_run(const std::string& obj, const std::string& base, const std::string& what) {
+  std::string exe = base + ".exe", out = base + ".out";
+  std::string link = "gcc -no-pie -o " + exe + " " + obj + " 2>" + base + ".err";
+  if (std::system(link.c_str()) != 0) {
+    ADD_FAILURE() << what << ": link failed: " << slurp(base + ".err");
+    return "";
+  }
+  int status = std::system((exe + " >" + out).c_str());
+  EXPECT_EQ(status, 0) << what;
+  return slurp(out);
+}
+
+// Generates the module's text, assembles it with GNU as and with vorn's own
+// assembler, links and runs both; returns the output, which must agree.
 std::string run(const Module& m, const std::string& name) {
   auto text = codegen::generate(m, codegen::Target::X86_64);
   EXPECT_TRUE(text.ok()) << (text.ok() ? "" : text.error().to_string());
   if (!text.ok()) return "";
-  std::string dir = testing::TempDir() + "vorn_cg_" + name;
-  std::string s = dir + ".s", exe = dir + ".exe", out = dir + ".out";
-  std::ofstream(s) << *text;
-  std::string build = "gcc -no-pie -o " + exe + " " + s + " 2>" + dir + ".err";
-  if (std::system(build.c_str()) != 0) {
-    ADD_FAILURE() << "gcc rejected the text of " << name << ":\n" << *text;
+  std::string base = testing::TempDir() + "vorn_cg_" + name;
+  std::ofstream(base + ".s") << *text;
+  if (std::system(("as -o " + base + ".gnu.o " + base + ".s 2>" + base + ".err").c_str()) != 0) {
+    ADD_FAILURE() << "GNU as rejected the text of " << name << ": " << slurp(base + ".err") << "\n" << *text;
     return "";
   }
-  std::string cmd = exe + " >" + out;
-  int status = std::system(cmd.c_str());
-  EXPECT_EQ(status, 0) << name << ":\n" << *text;
-  std::ifstream in(out);
-  return std::string(std::istreambuf_iterator<char>(in), {});
+  std::string gnu = link_and_run(base + ".gnu.o", base + ".gnu", name + " (GNU as)");
+  auto obj = as::assemble(*text);
+  if (!obj.ok()) {
+    ADD_FAILURE() << "vorn's assembler rejected the text of " << name << ": " << obj.error() << "\n" << *text;
+    return gnu;
+  }
+  std::ofstream(base + ".vorn.o", std::ios::binary).write(reinterpret_cast<const char*>(obj->data()),
+                                                          static_cast<std::streamsize>(obj->size()));
+  std::string own = link_and_run(base + ".vorn.o", base + ".vorn", name + " (vorn's assembler)");
+  EXPECT_EQ(own, gnu) << name;
+  return own;
 }
 
 // printf with the format string constant `fmt_id` and the arguments.

@@ -64,8 +64,9 @@ TEST(X86Function, BlocksAndTerminators) {
                "testb\t%al, %al", "jne\t.Lf_then", "jmp\t.Lf_else", ".Lf_then:", "movq\t-16(%rbp), %rax",
                "testl\t%eax, %eax", "jne\t.Lf_else", "jmp\t.Lf_end", ".Lf_else:");
   // A floating condition: non-zero or NaN is true.
-  EXPECT_LINES(s, "movsd\t-32(%rbp), %xmm0", "xorpd\t%xmm1, %xmm1", "ucomisd\t%xmm1, %xmm0", "jne\t.Lf_end",
-               "jp\t.Lf_end", "jmp\t.Lf_end", ".Lf_end:", "ud2");
+  EXPECT_LINES(s, "movsd\t-32(%rbp), %xmm0", "xorpd\t%xmm1, %xmm1", "ucomisd\t%xmm1, %xmm0", "sete\t%al",
+               "setnp\t%cl", "movzbq\t%al, %rax", "movzbq\t%cl, %rcx", "testq\t%rcx, %rax", "je\t.Lf_end",
+               "jmp\t.Lf_end", ".Lf_end:", "ud2");
 }
 
 TEST(X86Function, MissingValueWarning) {
@@ -234,7 +235,7 @@ TEST(X86Select, AddressesAndConversions) {
                "movq\t-32(%rbp), %rax", "movzbl\t%al, %eax", "movq\t%rax, -64(%rbp)");
   EXPECT_LINES(t, "movq\t-72(%rbp), %rax", "movslq\t%eax, %rax", "cvtsi2sdq\t%rax, %xmm0", "movsd\t%xmm0, -80(%rbp)",
                "movq\t-32(%rbp), %rax", "movsbq\t%al, %rax", "cvtsi2sdq\t%rax, %xmm0", "movsd\t%xmm0, -88(%rbp)",
-               "movq\t$3, %rax", "cvtsi2ssq\t%rax, %xmm0", "cvtss2sd\t%xmm0, %xmm0", "movsd\t%xmm0, -96(%rbp)",
+               "movq\t$3, %rax", "cvtsi2sdq\t%rax, %xmm0", "cvtsd2ss\t%xmm0, %xmm0", "cvtss2sd\t%xmm0, %xmm0", "movsd\t%xmm0, -96(%rbp)",
                "movsd\t-96(%rbp), %xmm0", "cvttsd2siq\t%xmm0, %rax", "movq\t%rax, -104(%rbp)");
   EXPECT_LINES(t, "movsd\t-112(%rbp), %xmm0", "cvtsd2ss\t%xmm0, %xmm0", "cvtss2sd\t%xmm0, %xmm0",
                "movsd\t%xmm0, -120(%rbp)", "movq\t-72(%rbp), %rax", "movl\t%eax, %eax", "movq\t%rax, -128(%rbp)");
