@@ -20,6 +20,39 @@ static int64_t wrap_to(int64_t x, unsigned bits, bool is_unsigned) {
   return static_cast<int64_t>(u);
 }
 
+// An unsigned 64-bit value above INT64_MAX converts as half its value (with
+// the lowest bit kept sticky for rounding), doubled. Chosen without branches:
+// n is 1 exactly for those values.
+static Operand u64_to_double(IrBuilder& b, const Operand& v) {
+  auto bin = [&](BinOpKind k, const IrType& t, Operand l, Operand r) {
+    return Operand(b.emit_value(InstructionKind::BinOp{k, t, std::move(l), std::move(r)}));
+  };
+  IrType i64 = IrType::I64{}, f64 = IrType::F64{};
+  Operand n = bin(BinOpKind::LShr, i64, v, Operand::int_(63));
+  Operand half = bin(BinOpKind::Or, i64, bin(BinOpKind::LShr, i64, v, Operand::int_(1)),
+                     bin(BinOpKind::And, i64, v, Operand::int_(1)));
+  Operand mask = bin(BinOpKind::Sub, i64, Operand::int_(0), n);
+  Operand x = bin(BinOpKind::Xor, i64, v, bin(BinOpKind::And, i64, bin(BinOpKind::Xor, i64, v, half), mask));
+  Operand d = Operand(b.emit_value(InstructionKind::SIToFP{f64, x}));
+  Operand scale = bin(BinOpKind::Add, f64, Operand(b.emit_value(InstructionKind::SIToFP{f64, n})), Operand::float_(1.0));
+  return bin(BinOpKind::Mul, f64, d, scale);
+}
+
+// A value of 2^63 or more is reduced by 2^63 before the signed conversion
+// and the top bit set again afterwards.
+static Operand double_to_u64(IrBuilder& b, const Operand& v) {
+  IrType i64 = IrType::I64{}, f64 = IrType::F64{};
+  const double two63 = 9223372036854775808.0;
+  Operand big = Operand(b.emit_value(InstructionKind::ICmp{CmpPredicate::Sge, f64, v, Operand::float_(two63)}));
+  Operand big64 = Operand(b.emit_value(InstructionKind::ZExt{i64, big}));
+  Operand bigf = Operand(b.emit_value(InstructionKind::SIToFP{f64, big64}));
+  Operand off = Operand(b.emit_value(InstructionKind::BinOp{BinOpKind::Mul, f64, bigf, Operand::float_(two63)}));
+  Operand adj = Operand(b.emit_value(InstructionKind::BinOp{BinOpKind::Sub, f64, v, off}));
+  Operand i = Operand(b.emit_value(InstructionKind::FPToSI{i64, adj}));
+  Operand top = Operand(b.emit_value(InstructionKind::BinOp{BinOpKind::Shl, i64, big64, Operand::int_(63)}));
+  return Operand(b.emit_value(InstructionKind::BinOp{BinOpKind::Xor, i64, i, top}));
+}
+
 bool IrBuilder::is_unsigned_c_type(const std::optional<ast::types::Type>& ty) {
   if (!ty) return false;
   const ast::types::Type& t = resolve_typedef(*ty);
@@ -75,6 +108,9 @@ Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_
       if (auto* f = v.op.as<Constant>() ? v.op.as<Constant>()->as<Constant::Float>() : nullptr) {
         return Operand::int_(wrap_to(static_cast<int64_t>(f->value), tb, to_unsigned));
       }
+      if (to_unsigned && tb == 64) {
+        return double_to_u64(*this, from.is<IrType::F32>() ? convert_value(v, IrType::F64{}, false) : v.op);
+      }
       // An unsigned 32-bit target needs the 64-bit conversion for values
       // above INT_MAX.
       if (to_unsigned && tb == 32) {
@@ -105,6 +141,11 @@ Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_
       // Narrow values are promoted first; an unsigned 32-bit value is
       // zero-extended so that it converts as the non-negative number it is.
       TypedValue src = promote_value(v);
+      if (src.is_unsigned && src.ty.int_bits() == 64) {
+        Operand d = u64_to_double(*this, src.op);
+        if (to.is<IrType::F32>()) return Operand(emit_value(InstructionKind::Trunc{to, d}));
+        return d;
+      }
       if (src.is_unsigned && src.ty.int_bits() == 32) {
         src = TypedValue{Operand(emit_value(InstructionKind::ZExt{IrType::I64{}, src.op})), IrType::I64{}, false};
       }
