@@ -1,0 +1,4 @@
+enum { E = 1 };
+int *take(void) {
+  return &E;
+}

@@ -1,0 +1,4 @@
+int get(int i) {
+  int a[10];
+  return a[i];
+}

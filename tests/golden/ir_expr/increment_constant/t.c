@@ -1,0 +1,3 @@
+int bump(void) {
+  return 5++;
+}

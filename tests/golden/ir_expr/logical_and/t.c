@@ -1,0 +1,3 @@
+int both(int a, int b) {
+  return a && b;
+}

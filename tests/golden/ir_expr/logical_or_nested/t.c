@@ -1,0 +1,3 @@
+int any(int a, int b, int c) {
+  return (a && b) || c;
+}
