@@ -130,6 +130,13 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
       }
     }
   }
+  // Aggregates are passed in registers or memory by rules the back ends do
+  // not implement: refuse them rather than pass garbage.
+  auto aggregate = [](const IrType& t) { return t.is<IrType::Struct>() || t.is<IrType::Union>(); };
+  bool by_value = aggregate(f.return_type);
+  for (const auto& p : params) by_value = by_value || aggregate(p.ty);
+  if (by_value)
+    return common::err(common::Error::semantic("passing a struct or union by value is not supported", def.span));
   for (size_t i = 0; i < params.size(); ++i) {
     f.params.emplace_back(params[i].name ? *params[i].name : "arg" + std::to_string(i), params[i].ty);
   }
@@ -171,6 +178,12 @@ common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit
       if (!r) return common::err(std::move(r).error());
     }
   }
+  // A file-scope array left without a size (int a[];) has one element.
+  for (auto& g : module.globals)
+    if (auto* arr = g.ty.as<IrType::Array>(); arr && arr->count == 0) {
+      arr->count = 1;
+      globals[g.name] = g.ty;
+    }
   Module out = std::move(module);
   module = Module{};
   return out;
