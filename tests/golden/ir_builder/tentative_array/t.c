@@ -1,0 +1,3 @@
+int a[];
+extern int b[];
+int main() { return a[0] + b[1]; }
