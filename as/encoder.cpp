@@ -437,7 +437,7 @@ const CondName kSetNames[] = {
 const CondName kJumpNames[] = {
     {"je", 0x4},  {"jz", 0x4},   {"jne", 0x5}, {"jnz", 0x5},  {"jl", 0xC}, {"jnge", 0xC},
     {"jle", 0xE}, {"jng", 0xE},  {"jg", 0xF},  {"jnle", 0xF}, {"jge", 0xD}, {"jnl", 0xD},
-    {"jb", 0x2},  {"jnae", 0x2}, {"ja", 0x7},  {"jnbe", 0x7},
+    {"jb", 0x2},  {"jnae", 0x2}, {"ja", 0x7},  {"jnbe", 0x7}, {"jp", 0xA},  {"jnp", 0xB},
 };
 
 enum class Family {
@@ -514,6 +514,7 @@ const Table& table() {
     m["ucomisd"] = {Family::Ucomisd};
     m["xorpd"] = {Family::Xorpd};
     m["cvtsi2sdq"] = {Family::Cvtsi2sd, 0, true};
+    m["cvtsi2ssq"] = {Family::Cvtsi2sd, 0xF3, true};
     m["cvttsd2siq"] = {Family::Cvttsd2si, 0, true};
     m["cvtss2sd"] = {Family::CvtFp, 0xF3};
     m["cvtsd2ss"] = {Family::CvtFp, 0xF2};
@@ -567,8 +568,9 @@ common::Result<EncodeResult, std::string> encode(std::string_view mnemonic, cons
     case Family::Xorpd:
       st = encode_sse_rr(c, 0x66, false, {0x0F, 0x57}, RegClass::Xmm, RegClass::Xmm, "xorpd requires 2 operands");
       break;
-    case Family::Cvtsi2sd:
-      st = encode_sse_rr(c, 0xF2, true, {0x0F, 0x2A}, RegClass::Gpr, RegClass::Xmm, "cvtsi2sdq requires 2 operands");
+    case Family::Cvtsi2sd:  // cvtsi2sdq (F2) and cvtsi2ssq (F3)
+      st = encode_sse_rr(c, e.a == 0xF3 ? 0xF3 : 0xF2, true, {0x0F, 0x2A}, RegClass::Gpr, RegClass::Xmm,
+                         std::string(mnemonic) + " requires 2 operands");
       break;
     case Family::Cvttsd2si:
       st = encode_sse_rr(c, 0xF2, true, {0x0F, 0x2C}, RegClass::Xmm, RegClass::Gpr,

@@ -20,7 +20,7 @@ SET = ["sete", "setz", "setne", "setnz", "setl", "setnge", "setle", "setng", "se
        "setge", "setnl", "setb", "setc", "setnae", "setbe", "setna", "seta", "setnbe", "setae",
        "setnb", "setnc", "setp", "setnp"]
 JCC = ["je", "jz", "jne", "jnz", "jl", "jnge", "jle", "jng", "jg", "jnle", "jge", "jnl",
-       "jb", "jnae", "ja", "jnbe"]
+       "jb", "jnae", "ja", "jnbe", "jp", "jnp"]
 
 
 def lines():
@@ -170,6 +170,7 @@ def lines():
             add(f"{mn} {a}, {b}")
     for a, b in [("%rax", "%xmm0"), ("%r10", "%xmm0"), ("%rcx", "%xmm9"), ("%r15", "%xmm15")]:
         add(f"cvtsi2sdq {a}, {b}")
+        add(f"cvtsi2ssq {a}, {b}")
     for a, b in [("%xmm0", "%rax"), ("%xmm9", "%rax"), ("%xmm1", "%r11"), ("%xmm15", "%r15")]:
         add(f"cvttsd2siq {a}, {b}")
     for mn in ["cvtss2sd", "cvtsd2ss"]:
