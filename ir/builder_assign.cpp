@@ -127,8 +127,30 @@ static TV store_target(IrBuilder& b, const Target& t, TV v) {
   return TV{Operand(down), IrType::I32{}, false};
 }
 
+static bool names_object(const Expr& e) {
+  if (e.kind.is<ExprKind::Ident>() || e.kind.is<ExprKind::Member>() || e.kind.is<ExprKind::PtrMember>() ||
+      e.kind.is<ExprKind::Index>()) {
+    return true;
+  }
+  const auto* u = e.kind.as<ExprKind::Unary>();
+  return u && u->op == UnaryOp::Deref;
+}
+
 common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
   const auto& as = *e.kind.as<ExprKind::Assign>();
+  if (!as.op && as.target->ty && names_object(*as.value)) {
+    // A struct or union is copied piece by piece from the source object.
+    IrType ty = lower_type(*as.target->ty);
+    if (ty.is<IrType::Struct>() || ty.is<IrType::Union>()) {
+      auto src = get_lvalue_addr(*as.value);
+      if (!src) return common::err(std::move(src).error());
+      auto target = assign_target(*this, *as.target);
+      if (!target) return common::err(std::move(target).error());
+      if (!*target) return TV{*src, ty, false};
+      copy_bytes((*target)->addr, *src, (*target)->ty.size());
+      return TV{(*target)->addr, (*target)->ty, false};
+    }
+  }
   auto v = lower_typed(*as.value);
   if (!v) return common::err(std::move(v).error());
   auto target = assign_target(*this, *as.target);
@@ -169,6 +191,15 @@ common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post
     if (auto it = locals.find(id->name); it != locals.end() && it->second.c_ty) uns = is_unsigned_c_type(it->second.c_ty);
   }
   Value old = emit_value(InstructionKind::Load{ty, *a});
+  if (ty.is<IrType::I1>()) {
+    // _Bool: the sum converts back by comparison with zero.
+    auto n = apply_binary(increment ? BinaryOp::Add : BinaryOp::Sub, TV{Operand(old), ty, true},
+                          TV{Operand::int_(1), IrType::I32{}, false});
+    if (!n) return common::err(std::move(n).error());
+    Operand nb = convert_value(*n, ty, true);
+    emit(InstructionKind::Store{ty, nb, *a});
+    return TV{post ? Operand(old) : nb, ty, true};
+  }
   // Pointers step by their element size, floating values by 1.0.
   Operand step = Operand::int_(1);
   if (ty.is_float()) {

@@ -1,3 +1,5 @@
+// C's conversions and operator rules: widths, signedness, pointer scaling,
+// conversions on assignment, return and arguments, short-circuits, bit-fields.
 int printf(const char *fmt, ...);
 double halve(double);
 char *strcpy(char *, const char *);
