@@ -296,6 +296,54 @@ TEST(ExprLowering, ConditionsCompareInTheirOwnType) {
   }
 }
 
+TEST(ExprLowering, CastsPickTheConversionCGives) {
+  const OrderCase cases[] = {
+      {"int f(double d) { return (int)d; }", {"fptosi %1 to i32"}},
+      {"float f(double d) { return (float)d; }", {"trunc %1 to f32"}},
+      {"double f(float x) { return (double)x; }", {"sext %1 to f64"}},
+      {"long f(unsigned u) { return (long)u; }", {"zext %1 to i64"}},
+      {"long f(int i) { return (long)i; }", {"sext %1 to i64"}},
+      {"int f(int i) { return (char)i; }", {"trunc %1 to i8", "sext %2 to i32"}},
+      {"int *f(void) { return (int *)0; }", {"inttoptr 0 to i32*"}},
+      {"long f(char *p) { return (long)p; }", {"ptrtoint %1 to i64"}},
+      {"int f(int x) { return (_Bool)x; }", {"icmp ne i32 %1, 0", "zext %2 to i32"}},
+      {"double f(int i) { return (double)i; }", {"sitofp %1 to f64"}},
+  };
+  for (const auto& c : cases) {
+    Lowered l = lower(c.src);
+    ASSERT_EQ(l.error, "") << c.src;
+    expect_in_order(function_text(l.text, "f"), c.fragments, c.src);
+  }
+  // int to unsigned is the same IR type: nothing is emitted.
+  Lowered l = lower("unsigned f(int i) { return (unsigned)i; }");
+  EXPECT_EQ(function_text(l.text, "f").find("ext"), std::string::npos);
+}
+
+TEST(ExprLowering, NamesStringsMembersAndSizeof) {
+  const OrderCase cases[] = {
+      // Each occurrence of a literal is its own constant.
+      {"int puts(const char *); int f(void) { puts(\"a\"); puts(\"a\"); return puts(\"a\"); }",
+       {"getelementptr @.str.0", "getelementptr @.str.1", "getelementptr @.str.2"}},
+      // A local hides an enumerator, which hides a global.
+      {"int K = 7; enum { K2 = 3 }; int f(void) { int K2 = 9; return K2 + K; }", {"load i32", "getglobaladdr @K"}},
+      {"int K = 7; enum { K = 3 }; int f(void) { return K; }", {"ret 3"}},
+      // "." adds the offset even when it is 0; "->" adds nothing for 0.
+      {"struct S { int a; int b; }; int f(void) { struct S s; return s.a; }", {"add i64 %0, 0", "load i32"}},
+      {"struct S { int a; int b; }; int f(struct S *p) { return p->a + p->b; }",
+       {"%1 = load { i32, i32 }*", "%2 = load i32, i32* %1", "add i64 %3, 4"}},
+      // sizeof evaluates nothing.
+      {"int g(void); long f(void) { int a[5]; return sizeof a + sizeof(g()) + sizeof(short) + sizeof \"ab\"; }",
+       {"add i64 20, 4", "add i64 %1, 2", "add i64 %2, 3"}},
+  };
+  for (const auto& c : cases) {
+    Lowered l = lower(c.src);
+    ASSERT_EQ(l.error, "") << c.src;
+    std::string text = function_text(l.text, "f");
+    expect_in_order(l.text.substr(0, l.text.find("define")) + text, c.fragments, c.src);
+    EXPECT_EQ(text.find("call i32 @g"), std::string::npos) << c.src;
+  }
+}
+
 // ---------------------------------------------------------------- errors
 
 TEST(ExprLowering, Errors) {
