@@ -20,9 +20,9 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
 // The two-pass x86-64 driver behind `as::assemble`.
 namespace assembler {
 
-// Sections with contents beyond this size cannot be addressed by the
-// 32-bit displacements of the code, and would only exhaust memory.
-constexpr uint64_t kMaxSectionSize = uint64_t{1} << 32;
+// Sections with contents stay below 2 GiB: every branch within one then fits
+// its 32-bit displacement, and the bytes held in memory stay bounded.
+constexpr uint64_t kMaxSectionSize = (uint64_t{1} << 31) - 1;
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 

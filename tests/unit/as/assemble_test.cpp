@@ -190,13 +190,34 @@ TEST(AsObject, ZeroFilledSectionsKeepOnlyTheirSize) {
   } cases[] = {
       {"\t.bss\n\t.byte 1\n", "non-zero data in section without contents: .bss"},
       {"\t.bss\n\tret\n", "non-zero data in section without contents: .bss"},
-      {"\t.data\n\t.zero 4294967297\n", "section .data is too large"},
+      {"\t.data\n\t.zero 2147483648\n", "section .data is too large"},
       {"\t.bss\n\t.zero 18446744073709551615\n\t.zero 1\n", "section .bss is too large"},
   };
   for (const Case& c : cases) {
     auto r = as::assemble(c.text);
     ASSERT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(r.error(), c.message);
+  }
+}
+
+TEST(AsObject, RelocationsAndLabelsStayWithTheirSection) {
+  // Code outside .text gets its own relocation section; a label in an
+  // otherwise empty section keeps that section, so it does not read as
+  // undefined.
+  Obj o = assemble_ok("\t.data\nempty:\n\t.text\n\tnop\n\t.section .init_code\n\tnop\n\tcall f\n");
+  const char* names[] = {"", ".text", ".data", ".bss", ".init_code", ".note.GNU-stack", ".rela.init_code",
+                         ".symtab", ".strtab", ".shstrtab"};
+  ASSERT_EQ(o.shnum(), 10);
+  for (int i = 0; i < 10; ++i) EXPECT_EQ(o.section_name(i), names[i]);
+  EXPECT_EQ(o.at<uint32_t>(o.sh(6, 44)), 4u);  // sh_info: the patched section
+  auto rel = o.relocs(".rela.init_code");
+  ASSERT_EQ(rel.size(), 1u);
+  EXPECT_EQ(rel[0].offset, 2u);
+  EXPECT_EQ(rel[0].symbol, "f");
+  for (const auto& s : o.symbols()) {
+    if (s.name == "empty") {
+      EXPECT_EQ(s.shndx, 2);
+    }
   }
 }
 
