@@ -197,12 +197,8 @@ Type SemanticChecker::build_function_type(const Type& ret_base, const std::vecto
     for (const auto& p : fn->params) {
       static const std::vector<DerivedDeclarator> no_steps;
       const auto& psteps = p.declarator ? p.declarator->derived : no_steps;
-      auto length = [this](const Expr& size) -> std::optional<uint64_t> {
-        auto v = eval_const(size);
-        if (v && *v >= 0) return static_cast<uint64_t>(*v);
-        return std::nullopt;
-      };
-      f.params.push_back(adjust_parameter(ast::declared_type(resolve_base_type(p.ty, false), psteps, length)));
+      f.params.push_back(
+          adjust_parameter(ast::declared_type(resolve_base_type(p.ty, false), psteps, array_length_fn())));
     }
   }
   return Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}};
@@ -370,13 +366,16 @@ Type SemanticChecker::resolve_typedefs(const Type& t) const {
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
+  return ast::declared_type(resolve_base_type(spec), steps, array_length_fn());
+}
+
+ast::ArrayLengthFn SemanticChecker::array_length_fn() const {
   // Sizes such as [N] or [2 * 5] are integer constant expressions in C.
-  auto length = [this](const Expr& size) -> std::optional<uint64_t> {
+  return [this](const Expr& size) -> std::optional<uint64_t> {
     auto v = eval_const(size);
     if (v && *v >= 0) return static_cast<uint64_t>(*v);
     return std::nullopt;
   };
-  return ast::declared_type(resolve_base_type(spec), steps, length);
 }
 
 const FieldList* SemanticChecker::resolve_struct_union_fields(const Type& t) const {
@@ -598,9 +597,10 @@ common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary&) {
   // Long operator chains such as a + b + c + ... nest to the left; walk that
   // spine without recursion so their length is not bounded by the stack.
   std::vector<Expr*> spine{&e};
-  while (auto* inner = spine.back()->kind.as<ExprKind::Binary>()->left->kind.as<ExprKind::Binary>()) {
-    (void)inner;
-    spine.push_back(spine.back()->kind.as<ExprKind::Binary>()->left.get());
+  for (;;) {
+    Expr* left = spine.back()->kind.as<ExprKind::Binary>()->left.get();
+    if (!left->kind.is<ExprKind::Binary>()) break;
+    spine.push_back(left);
   }
   if (auto r = check_expr(*spine.back()->kind.as<ExprKind::Binary>()->left); !r) return r;
   for (auto it = spine.rbegin(); it != spine.rend(); ++it) {

@@ -78,6 +78,7 @@ struct SemanticChecker {
   common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
   void check_member(ast::expr::Expr& e, const ast::expr::Expr& object, const std::string& field, bool arrow);
   void define_enumerators(const Type& t);
+  ast::ArrayLengthFn array_length_fn() const;
   // The incomplete-type diagnostic for an object (or array of objects) of a
   // struct or union type whose body is not known.
   void report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known);
