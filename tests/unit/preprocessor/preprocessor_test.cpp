@@ -156,3 +156,23 @@ TEST(Preprocessor, DefineForms) {
     EXPECT_EQ(f.body[2].kind, MacroToken::Kind::Number);
   }
 }
+
+// A large generated file goes through in one pass: a per-line rescan of the
+// whole text or quadratic string building would take hours here, not seconds.
+TEST(Preprocessor, LargeInputIsLinear) {
+  std::string src = "#define N 10\n#define F(x, y) ((x) + (y) * N)\n#define V(...) f(__VA_ARGS__)\n";
+  std::string expected;
+  const std::string line = " = F(i, N) + V(1, F(2, 3)); /* N */ // F(x)\n";
+  const std::string out_line = " = ((i) + (10) * 10) + f(1, ((2) + (3) * 10)); /* N */ // F(x)\n";
+  for (size_t i = 0; src.size() < (size_t{10} << 20); ++i) {
+    std::string n = std::to_string(i);
+    src += "int v" + n + line;
+    expected += "int v" + n + out_line;
+    if (i % 16 == 0) src += "#if 0\nskipped F(1, 2)\n#endif\n";
+    if (i % 16 == 8) {
+      src += "a = 1 + \\\n  N;\n";
+      expected += "a = 1 + \n  10;\n";
+    }
+  }
+  EXPECT_TRUE(pp(src) == expected);
+}

@@ -1,0 +1,2 @@
+#include "h11.h"
+h10

@@ -1,0 +1,2 @@
+#include "h12.h"
+h11

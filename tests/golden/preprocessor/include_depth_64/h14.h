@@ -1,0 +1,2 @@
+#include "h15.h"
+h14

@@ -1,0 +1,2 @@
+#include "h18.h"
+h17

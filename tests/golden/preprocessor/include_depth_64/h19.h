@@ -1,0 +1,2 @@
+#include "h20.h"
+h19

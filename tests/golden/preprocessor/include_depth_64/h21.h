@@ -1,0 +1,2 @@
+#include "h22.h"
+h21

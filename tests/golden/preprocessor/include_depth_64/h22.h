@@ -1,0 +1,2 @@
+#include "h23.h"
+h22

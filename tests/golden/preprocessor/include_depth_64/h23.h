@@ -1,0 +1,2 @@
+#include "h24.h"
+h23

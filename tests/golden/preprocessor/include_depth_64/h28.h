@@ -1,0 +1,2 @@
+#include "h29.h"
+h28

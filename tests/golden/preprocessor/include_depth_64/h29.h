@@ -1,0 +1,2 @@
+#include "h30.h"
+h29

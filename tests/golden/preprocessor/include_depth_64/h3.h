@@ -1,0 +1,2 @@
+#include "h4.h"
+h3

@@ -1,0 +1,2 @@
+#include "h34.h"
+h33

@@ -1,0 +1,2 @@
+#include "h36.h"
+h35

@@ -1,0 +1,2 @@
+#include "h37.h"
+h36

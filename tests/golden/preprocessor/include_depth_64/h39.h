@@ -1,0 +1,2 @@
+#include "h40.h"
+h39

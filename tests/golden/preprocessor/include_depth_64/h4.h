@@ -1,0 +1,2 @@
+#include "h5.h"
+h4

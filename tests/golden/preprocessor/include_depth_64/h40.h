@@ -1,0 +1,2 @@
+#include "h41.h"
+h40

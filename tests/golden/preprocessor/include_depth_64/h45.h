@@ -1,0 +1,2 @@
+#include "h46.h"
+h45

@@ -1,0 +1,2 @@
+#include "h47.h"
+h46

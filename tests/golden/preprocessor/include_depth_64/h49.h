@@ -1,0 +1,2 @@
+#include "h50.h"
+h49

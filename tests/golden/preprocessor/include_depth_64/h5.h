@@ -1,0 +1,2 @@
+#include "h6.h"
+h5

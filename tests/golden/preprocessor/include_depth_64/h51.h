@@ -1,0 +1,2 @@
+#include "h52.h"
+h51

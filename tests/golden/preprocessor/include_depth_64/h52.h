@@ -1,0 +1,2 @@
+#include "h53.h"
+h52

@@ -1,0 +1,2 @@
+#include "h54.h"
+h53

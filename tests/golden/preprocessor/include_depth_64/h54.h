@@ -1,0 +1,2 @@
+#include "h55.h"
+h54

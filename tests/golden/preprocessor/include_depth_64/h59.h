@@ -1,0 +1,2 @@
+#include "h60.h"
+h59

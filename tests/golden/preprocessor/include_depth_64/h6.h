@@ -1,0 +1,2 @@
+#include "h7.h"
+h6

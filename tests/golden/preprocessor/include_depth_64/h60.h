@@ -1,0 +1,2 @@
+#include "h61.h"
+h60

@@ -1,0 +1,2 @@
+#include "h62.h"
+h61

@@ -1,0 +1,2 @@
+#include "h64.h"
+h63

@@ -1,0 +1,2 @@
+#include "h10.h"
+h9

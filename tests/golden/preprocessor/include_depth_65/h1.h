@@ -1,0 +1,2 @@
+#include "h2.h"
+h1

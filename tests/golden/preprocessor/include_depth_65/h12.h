@@ -1,0 +1,2 @@
+#include "h13.h"
+h12

@@ -1,0 +1,2 @@
+#include "h14.h"
+h13

@@ -1,0 +1,2 @@
+#include "h16.h"
+h15

@@ -1,0 +1,2 @@
+#include "h17.h"
+h16

@@ -1,0 +1,2 @@
+#include "h19.h"
+h18

@@ -1,0 +1,2 @@
+#include "h3.h"
+h2

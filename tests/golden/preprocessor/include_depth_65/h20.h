@@ -1,0 +1,2 @@
+#include "h21.h"
+h20

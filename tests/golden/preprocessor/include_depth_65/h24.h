@@ -1,0 +1,2 @@
+#include "h25.h"
+h24

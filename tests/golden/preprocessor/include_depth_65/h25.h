@@ -1,0 +1,2 @@
+#include "h26.h"
+h25

@@ -1,0 +1,2 @@
+#include "h27.h"
+h26

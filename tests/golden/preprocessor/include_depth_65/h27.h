@@ -1,0 +1,2 @@
+#include "h28.h"
+h27

@@ -1,0 +1,2 @@
+#include "h31.h"
+h30

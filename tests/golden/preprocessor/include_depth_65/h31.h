@@ -1,0 +1,2 @@
+#include "h32.h"
+h31

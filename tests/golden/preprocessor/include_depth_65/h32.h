@@ -1,0 +1,2 @@
+#include "h33.h"
+h32

@@ -1,0 +1,2 @@
+#include "h35.h"
+h34

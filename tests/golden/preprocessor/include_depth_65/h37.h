@@ -1,0 +1,2 @@
+#include "h38.h"
+h37

@@ -1,0 +1,2 @@
+#include "h39.h"
+h38

@@ -1,0 +1,2 @@
+#include "h42.h"
+h41

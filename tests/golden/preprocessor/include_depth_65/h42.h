@@ -1,0 +1,2 @@
+#include "h43.h"
+h42

@@ -1,0 +1,2 @@
+#include "h44.h"
+h43

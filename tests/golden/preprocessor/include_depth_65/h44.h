@@ -1,0 +1,2 @@
+#include "h45.h"
+h44

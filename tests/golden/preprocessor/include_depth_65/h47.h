@@ -1,0 +1,2 @@
+#include "h48.h"
+h47

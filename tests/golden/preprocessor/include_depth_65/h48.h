@@ -1,0 +1,2 @@
+#include "h49.h"
+h48

@@ -1,0 +1,2 @@
+#include "h51.h"
+h50

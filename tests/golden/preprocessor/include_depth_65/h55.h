@@ -1,0 +1,2 @@
+#include "h56.h"
+h55

@@ -1,0 +1,2 @@
+#include "h57.h"
+h56

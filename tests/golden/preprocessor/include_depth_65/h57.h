@@ -1,0 +1,2 @@
+#include "h58.h"
+h57

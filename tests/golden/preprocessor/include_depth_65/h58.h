@@ -1,0 +1,2 @@
+#include "h59.h"
+h58

@@ -1,0 +1,2 @@
+#include "h63.h"
+h62

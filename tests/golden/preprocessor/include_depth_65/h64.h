@@ -1,0 +1,2 @@
+#include "h65.h"
+h64

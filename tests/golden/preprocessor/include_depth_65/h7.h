@@ -1,0 +1,2 @@
+#include "h8.h"
+h7

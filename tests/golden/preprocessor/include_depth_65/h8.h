@@ -1,0 +1,2 @@
+#include "h9.h"
+h8

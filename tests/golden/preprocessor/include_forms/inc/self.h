@@ -1,0 +1,3 @@
+self.h before
+#include "self.h"
+self.h after

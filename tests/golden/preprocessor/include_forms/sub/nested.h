@@ -1,0 +1,2 @@
+#include "sibling.h"
+from nested.h

@@ -1,0 +1,3 @@
+#include "header.h"
+#define N 3
+int y = N; // three
