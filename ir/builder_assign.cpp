@@ -138,11 +138,12 @@ static bool names_object(const Expr& e) {
 
 common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
   const auto& as = *e.kind.as<ExprKind::Assign>();
-  if (!as.op && as.target->ty && names_object(*as.value)) {
-    // A struct or union is copied piece by piece from the source object.
+  if (!as.op && as.target->ty && (names_object(*as.value) || as.value->kind.is<ExprKind::Assign>())) {
+    // A struct or union is copied piece by piece from the source object (for
+    // a chained assignment, the object just assigned).
     IrType ty = lower_type(*as.target->ty);
     if (ty.is<IrType::Struct>() || ty.is<IrType::Union>()) {
-      auto src = get_lvalue_addr(*as.value);
+      auto src = as.value->kind.is<ExprKind::Assign>() ? lower_expr(*as.value) : get_lvalue_addr(*as.value);
       if (!src) return common::err(std::move(src).error());
       auto target = assign_target(*this, *as.target);
       if (!target) return common::err(std::move(target).error());

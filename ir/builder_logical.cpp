@@ -132,6 +132,9 @@ common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
   // The result slot has the arms' common type, so a double or pointer result
   // passes through whole.
   auto [ty, uns] = static_type(e);
+  if (ty.is<IrType::Struct>() || ty.is<IrType::Union>()) {
+    return common::err(common::Error::semantic("conditional expressions of struct or union type are not supported", e.span));
+  }
   bool is_void = ty.is<IrType::Void>();
   IrType slot_ty = is_void ? IrType(IrType::I32{}) : ty;
   Value slot = emit_value(InstructionKind::Alloca{slot_ty});

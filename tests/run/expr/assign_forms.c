@@ -11,6 +11,9 @@ int main(void) {
   struct P *pp = &b;
   pp->y += 40;
   printf("%d %d %ld\n", b.x, b.y, b.z);
+  struct P c1, c2;
+  c2 = c1 = b;
+  printf("%d %d\n", c1.y, c2.y);
   int k = 3;
   (void)k;
   k ? nothing() : nothing();

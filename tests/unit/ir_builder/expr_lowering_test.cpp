@@ -360,6 +360,10 @@ TEST(ExprLowering, Errors) {
        "passing a struct or union by value is not supported"},
       {"struct S { int a; }; struct S g(void); int f(void) { g(); return 0; }",
        "passing a struct or union by value is not supported"},
+      {"struct S { int a; }; int f(int k) { struct S a, b, c; c = k ? a : b; return c.a; }",
+       "conditional expressions of struct or union type are not supported"},
+      {"struct S { int a : 8; long b : 40; }; long f(struct S *s) { return s->b; }",
+       "bit-fields wider than 32 bits are not supported"},
   };
   for (const auto& c : cases) {
     Lowered l = lower(c.src);
