@@ -286,11 +286,6 @@ common::Res<void> IrBuilder::collect_switch_cases(const ast::stmt::Stmt& stmt, S
   return {};
 }
 
-// Whether a statement of a switch body is a case or default label.
-static bool is_switch_label(const ast::stmt::Stmt& s) {
-  return s.kind.is<SK::Case>() || s.kind.is<SK::Default>();
-}
-
 common::Res<void> IrBuilder::lower_switch_body(const ast::stmt::Stmt& stmt, const SwitchCases& cases,
                                                const std::optional<std::string>& default_label) {
   const auto& k = stmt.kind;
@@ -326,7 +321,10 @@ common::Res<void> IrBuilder::lower_switch_body(const ast::stmt::Stmt& stmt, cons
     if (default_label) open_label_block(*this, *default_label);
     return lower_switch_body(*s->body, cases, default_label);
   }
-  if (!is_switch_label(stmt) && !k.is<SK::Empty>() && !block_is_open()) open_after_jump(*this);
+  // A statement standing where no label leads (before the first case) must
+  // not run on the way to the chain's jump: it goes into an unreachable
+  // block. A label statement opens its own block.
+  if (!k.is<SK::Empty>() && !k.is<SK::Label>() && !block_is_open()) open_after_jump(*this);
   return lower_stmt(stmt);
 }
 
