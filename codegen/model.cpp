@@ -14,6 +14,8 @@ using ::ir::ir::Value;
 
 bool is_float_type(const IrType& t) { return t.is<IrType::F32>() || t.is<IrType::F64>(); }
 
+bool is_memory_value(const IrType& t) { return !t.is_pointer() && t.size() > 8; }
+
 IrType recorded_type(const InstructionKind& kind) {
   using K = InstructionKind;
   if (auto* a = kind.as<K::Alloca>()) return IrType::ptr(a->ty);
@@ -44,10 +46,12 @@ FrameLayout calculate_stack_size(const Function& fn) {
       FrameSlot slot;
       slot.value = *inst.result;
       slot.before = static_cast<int64_t>(p);
-      if (auto* a = inst.kind.as<InstructionKind::Alloca>()) {
-        uint64_t size = a->ty.size();
+      auto* a = inst.kind.as<InstructionKind::Alloca>();
+      auto* l = inst.kind.as<InstructionKind::Load>();
+      if (a || (l && is_memory_value(l->ty))) {
+        uint64_t size = a ? a->ty.size() : l->ty.size();
         add(size > static_cast<uint64_t>(kMaxFrame) ? size : (size + 7) / 8 * 8);
-        slot.is_alloca = true;
+        slot.is_alloca = a != nullptr;
       } else {
         add(8);
       }

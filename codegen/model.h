@@ -30,6 +30,11 @@ inline constexpr DataDirectives kRiscv64Data{"balign", "half", "word", "dword"};
 // F32 or F64.
 bool is_float_type(const ::ir::ir::IrType& t);
 
+// A loaded value too big for one 8-byte slot (a whole structure, union or
+// array): its slot is as large as the type, rounded up to 8, and it is
+// copied in and out byte for byte.
+bool is_memory_value(const ::ir::ir::IrType& t);
+
 // The type the frame pass records for an instruction's result: a pointer to
 // the allocated type for an alloca, i64 for addresses, i1 for comparisons,
 // the instruction's own type otherwise.
@@ -53,7 +58,8 @@ struct FrameLayout {
   bool too_large = false;
 };
 
-// Every result gets 8 bytes, an alloca its type's size rounded up to 8.
+// Every result gets 8 bytes, an alloca or a memory value its type's size
+// rounded up to 8.
 FrameLayout calculate_stack_size(const ::ir::ir::Function& fn);
 
 // The largest frame size whose slots and adjustments all fit a signed

@@ -69,6 +69,14 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
   frame_size = 0;
   current_function = fn.name;
 
+  if (model::is_memory_value(fn.return_type)) {
+    return common::err(error("a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported"));
+  }
+  for (const auto& [name, ty] : fn.params) {
+    if (model::is_memory_value(ty)) {
+      return common::err(error("the " + std::to_string(ty.size()) + "-byte parameter '" + name + "' is not supported"));
+    }
+  }
   output.global_label(fn.name);
   output.inst1("pushq", "%rbp");
   output.inst2("movq", "%rsp", "%rbp");

@@ -93,6 +93,13 @@ struct Codegen {
   // returns true for a floating result.
   bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
   void int_to_double(const ::ir::ir::IrType* from, bool zero_extend, bool to_single);
+  // Copies `size` bytes between two memory operands' bases and offsets
+  // through %rax, in 8-, 4-, 2- and 1-byte pieces.
+  void copy_bytes(const std::string& src_base, int64_t src_off, const std::string& dst_base, int64_t dst_off,
+                  uint64_t size);
+  // A load or store of a type that is no 1-, 2-, 4- or 8-byte scalar.
+  void load_memory_value(const ::ir::ir::Instruction& inst, const ::ir::ir::InstructionKind::Load& load);
+  common::Res<common::Unit> store_memory_value(const ::ir::ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_load(const ::ir::ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ::ir::ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ::ir::ir::InstructionKind::BinOp& op);

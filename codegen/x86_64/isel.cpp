@@ -72,6 +72,87 @@ std::string Codegen::access_address(const Operand& ptr) {
   return "(%rcx)";
 }
 
+namespace {
+
+bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
+std::string mem(const std::string& base, int64_t off) {
+  if (off == 0 && base != "%rbp") return "(" + base + ")";
+  return std::to_string(off) + "(" + base + ")";
+}
+
+}  // namespace
+
+void Codegen::copy_bytes(const std::string& src_base, int64_t src_off, const std::string& dst_base, int64_t dst_off,
+                         uint64_t size) {
+  static constexpr struct {
+    uint64_t n;
+    const char* mov;
+    const char* reg;
+  } pieces[] = {{8, "movq", "%rax"}, {4, "movl", "%eax"}, {2, "movw", "%ax"}, {1, "movb", "%al"}};
+  uint64_t done = 0;
+  for (const auto& p : pieces) {
+    while (size - done >= p.n) {
+      int64_t d = static_cast<int64_t>(done);
+      output.inst2(p.mov, mem(src_base, src_off + d), p.reg);
+      output.inst2(p.mov, p.reg, mem(dst_base, dst_off + d));
+      done += p.n;
+    }
+  }
+}
+
+// The address operand of an access as (base register, offset).
+static std::pair<std::string, int64_t> split_address(const std::string& addr) {
+  auto open = addr.find('(');
+  std::string base = addr.substr(open + 1, addr.size() - open - 2);
+  int64_t off = open == 0 ? 0 : std::stoll(addr.substr(0, open));
+  return {base, off};
+}
+
+void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
+  uint64_t size = load.ty.size();
+  if (size == 0 || !inst.result) return;
+  auto loc = locations.find(inst.result->id);
+  if (loc == locations.end() || !std::holds_alternative<Location::Stack>(loc->second.v)) return;
+  auto [base, off] = split_address(access_address(load.ptr));
+  copy_bytes(base, off, "%rbp", std::get<Location::Stack>(loc->second.v).offset, size);
+}
+
+common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
+  uint64_t size = store.ty.size();
+  if (size == 0) return common::Unit{};
+  if (auto* c = store.value.as<Constant>()) {
+    // A constant fills the object with its own little-endian bytes, then
+    // zeros.
+    uint64_t v = 0;
+    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
+    auto [base, off] = split_address(access_address(store.ptr));
+    for (uint64_t o = 0; o < size;) {
+      uint64_t room = size - o;
+      if (o < 8 && 8 - o < room) room = 8 - o;
+      uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
+      uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
+      auto [mn, reg] = typed_mov_store(n);
+      output.inst2("movq", imm(static_cast<int64_t>(chunk)), "%rax");
+      output.inst2(mn, reg, mem(base, off + static_cast<int64_t>(o)));
+      o += n;
+    }
+    return common::Unit{};
+  }
+  auto loc = locations.find(store.value.as_value()->id);
+  if (loc == locations.end() || !std::holds_alternative<Location::Stack>(loc->second.v)) return common::Unit{};
+  int64_t src = std::get<Location::Stack>(loc->second.v).offset;
+  const IrType* t = type_of(store.value);
+  // A value smaller than the stored type has no bytes for the rest.
+  if (!t || t->size() < size) {
+    return common::err(error("cannot store a value of type " + (t ? t->text() : std::string("unknown")) + " as " +
+                             store.ty.text()));
+  }
+  auto [base, off] = split_address(access_address(store.ptr));
+  copy_bytes("%rbp", src, base, off, size);
+  return common::Unit{};
+}
+
 common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load) {
   if (load.ty.is<IrType::F64>()) {
     output.inst2("movsd", access_address(load.ptr), "%xmm0");
@@ -82,9 +163,6 @@ common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load
     return common::Unit{};
   }
   uint64_t size = load.ty.size();
-  if (size != 1 && size != 2 && size != 4 && size != 8) {
-    return common::err(error("cannot load a value of type " + load.ty.text() + " (" + std::to_string(size) + " bytes)"));
-  }
   auto [mn, reg] = typed_mov_load(size);
   output.inst2(mn, access_address(load.ptr), reg);
   return common::Unit{};
@@ -102,9 +180,7 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
     return common::Unit{};
   }
   uint64_t size = store.ty.size();
-  if (size != 1 && size != 2 && size != 4 && size != 8) {
-    return common::err(error("cannot store a value of type " + store.ty.text() + " (" + std::to_string(size) + " bytes)"));
-  }
+  if (!scalar_size(size)) return store_memory_value(store);
   load_int_operand(store.value, "%rax");
   auto [mn, reg] = typed_mov_store(size);
   output.inst2(mn, reg, access_address(store.ptr));
@@ -261,6 +337,19 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     bool is_float;
     const char* reg;  // nullptr: passed on the stack
   };
+  // Aggregates beyond 8 bytes travel in memory under the platform's
+  // convention, which this back end does not implement.
+  if (model::is_memory_value(call.ret_ty)) {
+    return common::err(error("calling '" + call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
+                             "-byte return value is not supported"));
+  }
+  for (const auto& op : call.args) {
+    const IrType* t = type_of(op);
+    if (t && model::is_memory_value(*t)) {
+      return common::err(error("passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee +
+                               "' is not supported"));
+    }
+  }
   std::vector<Arg> args;
   std::vector<const Arg*> stack;
   args.reserve(call.args.size());
@@ -359,6 +448,11 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       return common::Unit{};
     case 1: {
       const auto& l = *kind.as<K::Load>();
+      if (!model::is_float_type(l.ty) && !scalar_size(l.ty.size())) {
+        // Copied straight into its slot; there is nothing in %rax to store.
+        load_memory_value(inst, l);
+        return common::Unit{};
+      }
       auto r = select_load(l);
       if (!r) return r;
       is_float = model::is_float_type(l.ty);

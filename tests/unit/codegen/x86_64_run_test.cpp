@@ -256,3 +256,35 @@ TEST_F(X86Run, GlobalData) {
   EXPECT_EQ(run(module_of({m.f}, {{"%d %.2f %.1f %d %d %ld\n", 0}}, globals), "globals"),
             "-2 1.25 2.5 10 77 0\n");
 }
+
+TEST_F(X86Run, AggregateCopies) {
+  // struct { i64, i32, i8 } (16 bytes) and [7 x i8] copied directly and
+  // through pointers; the byte after the copied array stays untouched.
+  IrType rec = IrType::structure({i64(), i32(), i8()});
+  IrType bytes = IrType::array(i8(), 8);
+  Fn m("main");
+  Operand a = m.alloca_(rec);
+  m.store(i64(), c(-9), a);
+  m.store(i32(), c(123456), m.bin(BinOpKind::Add, i64(), a, c(8)));
+  m.store(i8(), c(42), m.bin(BinOpKind::Add, i64(), a, c(12)));
+  Operand b = m.alloca_(rec);
+  m.store(rec, m.load(rec, a), b);
+  Operand bp = m.bin(BinOpKind::Add, i64(), b, c(0));
+  Operand s = m.alloca_(bytes);
+  m.store(i64(), c(0x0807060504030201), s);
+  Operand t = m.alloca_(bytes);
+  m.store(i64(), c(-1), t);
+  Operand tp = m.bin(BinOpKind::Add, i64(), t, c(0));
+  m.store(IrType::array(i8(), 7), m.load(IrType::array(i8(), 7), s), tp);
+  // A constant stored as an aggregate is its bytes, then zeros.
+  Operand u = m.alloca_(IrType::array(i8(), 16));
+  m.store(i64(), c(-1), m.bin(BinOpKind::Add, i64(), u, c(8)));
+  m.store(IrType::array(i8(), 11), c(0x0a0b0c0d0e0f1011), u);
+  printf_(m, 0,
+          {m.load(i64(), bp), m.load(i32(), m.bin(BinOpKind::Add, i64(), bp, c(8))),
+           m.conv<K::SExt>(i32(), m.load(i8(), m.bin(BinOpKind::Add, i64(), bp, c(12)))), m.load(i64(), t),
+           m.load(i64(), u), m.load(i64(), m.bin(BinOpKind::Add, i64(), u, c(8)))});
+  m.ret(c(0));
+  EXPECT_EQ(run(module_of({m.f}, {{"%ld %d %d %lx %lx %lx\n", 0}}), "aggregates"),
+            "-9 123456 42 ff07060504030201 a0b0c0d0e0f1011 ffffffffff000000\n");
+}

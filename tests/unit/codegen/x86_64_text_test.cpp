@@ -180,12 +180,31 @@ TEST(X86Select, LoadsAndStoresMoveTheirOwnBytes) {
                "cvtss2sd\t-24(%rbp), %xmm0", "movsd\t%xmm0, -56(%rbp)", "movq\t-16(%rbp), %rcx",
                "movsd\t(%rcx), %xmm0", "movsd\t%xmm0, -64(%rbp)", "movq\t-8(%rbp), %rax", "movq\t%rax, -72(%rbp)");
 
+  // Whole aggregates are copied through their slots, piece by piece.
+  IrType pair = IrType::structure({i64(), i64()});
   Fn g("g");
-  Operand s2 = g.alloca_(IrType::structure({i64(), i64()}));
-  g.load(IrType::structure({i64(), i64()}), s2);
+  Operand from = g.alloca_(pair);  // -16
+  Operand to = g.alloca_(pair);    // -32
+  Operand v = g.load(pair, from);  // -48, 16 bytes
+  g.store(pair, v, to);
+  EXPECT_LINES(gen(g), "subq\t$48, %rsp", "movq\t-16(%rbp), %rax", "movq\t%rax, -48(%rbp)", "movq\t-8(%rbp), %rax",
+               "movq\t%rax, -40(%rbp)", "movq\t-48(%rbp), %rax", "movq\t%rax, -32(%rbp)", "movq\t-40(%rbp), %rax",
+               "movq\t%rax, -24(%rbp)");
+  Fn h("h");
+  Operand hp = h.call(ptr(i8()), "p", {});                         // -8
+  Operand q = h.load(IrType::array(i8(), 7), hp);                  // -16
+  h.store(IrType::array(i8(), 7), q, h.call(ptr(i8()), "p", {}));  // -24
+  EXPECT_LINES(gen(h), "movq\t-8(%rbp), %rcx", "movl\t(%rcx), %eax", "movl\t%eax, -16(%rbp)", "movw\t4(%rcx), %ax",
+               "movw\t%ax, -12(%rbp)", "movb\t6(%rcx), %al", "movb\t%al, -10(%rbp)");
+  // Aggregates passed or returned by value are refused, not miscompiled.
+  g.call(i32(), "use", {v});
   auto r = codegen::generate(module_of({g.f}), codegen::Target::X86_64);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().to_string(), "Codegen error: cannot load a value of type { i64, i64 } (16 bytes) in function 'g'");
+  EXPECT_EQ(r.error().to_string(), "Codegen error: passing a 16-byte argument to 'use' is not supported in function 'g'");
+  Fn k("k", {pair}, voidt());
+  r = codegen::generate(module_of({k.f}), codegen::Target::X86_64);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "Codegen error: the 16-byte parameter 'p0' is not supported in function 'k'");
 }
 
 TEST(X86Select, Calls) {
