@@ -546,7 +546,16 @@ static uint64_t piece_size(uint64_t remaining) {
   return 1;
 }
 
+// Objects above this size are copied and cleared by the C library's
+// memcpy and memset instead of one store per 8 bytes.
+static constexpr uint64_t kInlineBytes = 64;
+
 void IrBuilder::copy_bytes(Operand dst, Operand src, uint64_t size) {
+  if (size > kInlineBytes) {
+    emit(InstructionKind::Call{IrType::ptr(IrType::I8{}), "memcpy",
+                               {std::move(dst), std::move(src), Operand::int_(static_cast<int64_t>(size))}, false});
+    return;
+  }
   for (uint64_t off = 0; off < size;) {
     uint64_t n = piece_size(size - off);
     Operand from = offset_addr(src, off);
@@ -558,6 +567,11 @@ void IrBuilder::copy_bytes(Operand dst, Operand src, uint64_t size) {
 }
 
 void IrBuilder::zero_bytes(Operand dst, uint64_t size) {
+  if (size > kInlineBytes) {
+    emit(InstructionKind::Call{IrType::ptr(IrType::I8{}), "memset",
+                               {std::move(dst), Operand::int_(0), Operand::int_(static_cast<int64_t>(size))}, false});
+    return;
+  }
   for (uint64_t off = 0; off < size;) {
     uint64_t n = piece_size(size - off);
     Operand to = offset_addr(dst, off);

@@ -8,6 +8,19 @@ struct P { int x; int y; };
 struct Line { struct P from; struct P to; char tag[4]; };
 union U { int i; char c[8]; };
 typedef struct { short s; double d; } T;
+struct Big { long v[20]; char name[40]; };
+
+/* Large objects: cleared and copied whole, never element by element. */
+long big_objects(void) {
+  int a[100000] = {1, 2};
+  char msg[100] = "a message that is longer than sixty-four bytes in total, to be copied whole";
+  struct Big b = {{1, 2, 3}, "big"};
+  struct Big c = b;
+  long s = 0;
+  for (int i = 0; i < 100000; i++) s += a[i];
+  printf("%ld %s %d %ld %ld %s %d\n", s, msg, msg[99], c.v[2], c.v[19], c.name, c.name[39]);
+  return s;
+}
 
 int main(void) {
   struct Bits bits = {-2, 9, 1000, 15};
@@ -45,5 +58,5 @@ int main(void) {
     fresh[1] = 99;
     p.y = 99;
   }
-  return 0;
+  return (int)big_objects();
 }
