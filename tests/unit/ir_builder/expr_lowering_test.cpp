@@ -371,4 +371,21 @@ TEST(ExprLowering, Errors) {
   }
 }
 
+// The parser never builds a compound literal; a tree that holds one still
+// gets the lowering's message rather than a crash.
+TEST(ExprLowering, CompoundLiteralIsUnsupported) {
+  ir::builder::IrBuilder b;
+  b.module.functions.push_back(ir::ir::Function{"f", {}, {ir::ir::BasicBlock{"entry", {}, std::nullopt}},
+                                                ir::ir::IrType::I32{}, false});
+  b.current_function_index = 0;
+  b.current_block_index = 0;
+  ast::expr::ExprKind::CompoundLiteral lit{ast::types::make_int(ast::types::IntKind::Int), {}};
+  ast::expr::Expr e = ast::expr::make_expr(std::move(lit), common::span::Span(3, 9, common::span::FileId(0)));
+  auto r = b.lower_expr(e);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().message, "unsupported expression in IR lowering: " + ast::expr::debug(e.kind));
+  EXPECT_EQ(r.error().span.start, 3u);
+  EXPECT_EQ(r.error().span.end, 9u);
+}
+
 }  // namespace
