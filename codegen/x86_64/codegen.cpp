@@ -215,6 +215,9 @@ void Codegen::load_operand_safe(const Operand& op, std::string_view reg) {
   std::string r(reg);
   if (auto* c = op.as<Constant>()) {
     if (auto* i = c->as<Constant::Int>()) output.inst2("movq", imm(i->value), r);
+    // The null pointer is a zero like any other; leaving the register as it
+    // was would hand on whatever it held.
+    else if (c->is<Constant::Null>()) output.inst2("movq", "$0", r);
     return;
   }
   uint64_t id = op.as_value()->id;

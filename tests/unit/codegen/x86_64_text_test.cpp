@@ -227,6 +227,8 @@ TEST(X86Select, Calls) {
   EXPECT_LINES(call_text(nine, f64()), "movsd\t.LCf_8(%rip), %xmm7", "movq\t$8, %rax", "call\tcallee",
                "addq\t$16, %rsp", "movsd\t%xmm0, -8(%rbp)");
   EXPECT_LINES(call_text({}), "xorq\t%rax, %rax", "call\tcallee", "movq\t%rax, -8(%rbp)");
+  EXPECT_LINES(call_text({Operand(Constant(Constant::Null{})), cf(0.5)}), "movq\t$0, %rdi",
+               "movsd\t.LCf_0(%rip), %xmm0", "movq\t$1, %rax", "call\tcallee");
 }
 
 TEST(X86Select, AddressesAndConversions) {
