@@ -341,8 +341,10 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
     auto t = b.declarator_ast_type(decl.ty, id.declarator.derived);
     if (!t) return common::err(std::move(t).error());
     // A typedef naming itself (typedef struct T T;) keeps the tag type.
-    b.typedefs[*id.declarator.name] = b.lower_type(*t);
-    b.typedef_types[*id.declarator.name] = std::move(*t);
+    // Stored resolved, so a name defined from itself cannot loop.
+    ast::types::Type named = b.resolve_typedef(*t);
+    b.typedefs[*id.declarator.name] = b.lower_type(named);
+    b.typedef_types[*id.declarator.name] = std::move(named);
   }
   return {};
 }

@@ -127,8 +127,8 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   if (k.is<TK::Function>()) return IrType::ptr(IrType::I8{});
   if (k.is<TK::Enum>()) return IrType::I32{};
   if (const auto* td = k.as<TK::TypedefName>()) {
-    auto it = typedef_types.find(td->name);
-    if (it != typedef_types.end()) return lower_type(it->second);
+    const ast::types::Type& named = resolve_typedef(ty);
+    if (!named.kind.is<TK::TypedefName>()) return lower_type(named);
     auto jt = typedefs.find(td->name);
     if (jt != typedefs.end()) return jt->second;
     return IrType::I32{};
