@@ -187,7 +187,7 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
   // Only named functions can be called; a variable holding a function's
   // address is outside the accepted language.
   const ast::types::FunctionType* ft = name ? function_type(b, *call.callee) : nullptr;
-  if (!ft || b.locals.count(name->name)) {
+  if (!ft) {
     return common::err(sem("called object is not a function", call.callee->span));
   }
   IrType ret = b.lower_type(ft->return_type);
