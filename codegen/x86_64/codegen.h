@@ -86,17 +86,23 @@ struct Codegen {
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
   void load_int_operand(const ::ir::ir::Operand& op, std::string_view reg);
+  // A memory operand: base register and displacement.
+  struct Address {
+    std::string base;
+    int64_t offset = 0;
+    // "{offset}({base})", the offset left out when it is 0 off a pointer.
+    std::string text(int64_t extra = 0) const;
+  };
   // The memory operand of a load or store: the slot itself for an alloca
   // result, otherwise "(%rcx)" after loading the pointer into %rcx.
-  std::string access_address(const ::ir::ir::Operand& ptr);
+  Address access_address(const ::ir::ir::Operand& ptr);
   // Conversion of an operand to `to` by value, result in %rax or %xmm0;
   // returns true for a floating result.
   bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
   void int_to_double(const ::ir::ir::IrType* from, bool zero_extend, bool to_single);
   // Copies `size` bytes between two memory operands' bases and offsets
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
-  void copy_bytes(const std::string& src_base, int64_t src_off, const std::string& dst_base, int64_t dst_off,
-                  uint64_t size);
+  void copy_bytes(const Address& src, const Address& dst, uint64_t size);
   // A load or store of a type that is no 1-, 2-, 4- or 8-byte scalar.
   void load_memory_value(const ::ir::ir::Instruction& inst, const ::ir::ir::InstructionKind::Load& load);
   common::Res<common::Unit> store_memory_value(const ::ir::ir::InstructionKind::Store& store);

@@ -61,30 +61,30 @@ void Codegen::store_result(const Instruction& inst, bool is_float) {
   output.inst2(is_float ? "movsd" : "movq", is_float ? "%xmm0" : "%rax", slot(s->offset));
 }
 
-std::string Codegen::access_address(const Operand& ptr) {
+Codegen::Address Codegen::access_address(const Operand& ptr) {
   if (auto* v = ptr.as_value()) {
     auto info = value_info.find(v->id);
     if (info != value_info.end()) {
-      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->second.v)) return slot(a->offset);
+      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->second.v)) return Address{"%rbp", a->offset};
     }
   }
   load_operand_safe(ptr, "%rcx");
-  return "(%rcx)";
+  return Address{"%rcx", 0};
+}
+
+std::string Codegen::Address::text(int64_t extra) const {
+  int64_t off = offset + extra;
+  if (off == 0 && base != "%rbp") return "(" + base + ")";
+  return std::to_string(off) + "(" + base + ")";
 }
 
 namespace {
 
 bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
 
-std::string mem(const std::string& base, int64_t off) {
-  if (off == 0 && base != "%rbp") return "(" + base + ")";
-  return std::to_string(off) + "(" + base + ")";
-}
-
 }  // namespace
 
-void Codegen::copy_bytes(const std::string& src_base, int64_t src_off, const std::string& dst_base, int64_t dst_off,
-                         uint64_t size) {
+void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) {
   static constexpr struct {
     uint64_t n;
     const char* mov;
@@ -94,19 +94,11 @@ void Codegen::copy_bytes(const std::string& src_base, int64_t src_off, const std
   for (const auto& p : pieces) {
     while (size - done >= p.n) {
       int64_t d = static_cast<int64_t>(done);
-      output.inst2(p.mov, mem(src_base, src_off + d), p.reg);
-      output.inst2(p.mov, p.reg, mem(dst_base, dst_off + d));
+      output.inst2(p.mov, src.text(d), p.reg);
+      output.inst2(p.mov, p.reg, dst.text(d));
       done += p.n;
     }
   }
-}
-
-// The address operand of an access as (base register, offset).
-static std::pair<std::string, int64_t> split_address(const std::string& addr) {
-  auto open = addr.find('(');
-  std::string base = addr.substr(open + 1, addr.size() - open - 2);
-  int64_t off = open == 0 ? 0 : std::stoll(addr.substr(0, open));
-  return {base, off};
 }
 
 void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
@@ -114,8 +106,8 @@ void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::
   if (size == 0 || !inst.result) return;
   auto loc = locations.find(inst.result->id);
   if (loc == locations.end() || !std::holds_alternative<Location::Stack>(loc->second.v)) return;
-  auto [base, off] = split_address(access_address(load.ptr));
-  copy_bytes(base, off, "%rbp", std::get<Location::Stack>(loc->second.v).offset, size);
+  Address src = access_address(load.ptr);
+  copy_bytes(src, Address{"%rbp", std::get<Location::Stack>(loc->second.v).offset}, size);
 }
 
 common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
@@ -126,7 +118,7 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
     // zeros.
     uint64_t v = 0;
     if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
-    auto [base, off] = split_address(access_address(store.ptr));
+    Address dst = access_address(store.ptr);
     for (uint64_t o = 0; o < size;) {
       uint64_t room = size - o;
       if (o < 8 && 8 - o < room) room = 8 - o;
@@ -134,7 +126,7 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
       uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
       auto [mn, reg] = typed_mov_store(n);
       output.inst2("movq", imm(static_cast<int64_t>(chunk)), "%rax");
-      output.inst2(mn, reg, mem(base, off + static_cast<int64_t>(o)));
+      output.inst2(mn, reg, dst.text(static_cast<int64_t>(o)));
       o += n;
     }
     return common::Unit{};
@@ -148,23 +140,23 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
     return common::err(error("cannot store a value of type " + (t ? t->text() : std::string("unknown")) + " as " +
                              store.ty.text()));
   }
-  auto [base, off] = split_address(access_address(store.ptr));
-  copy_bytes("%rbp", src, base, off, size);
+  Address dst = access_address(store.ptr);
+  copy_bytes(Address{"%rbp", src}, dst, size);
   return common::Unit{};
 }
 
 common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load) {
   if (load.ty.is<IrType::F64>()) {
-    output.inst2("movsd", access_address(load.ptr), "%xmm0");
+    output.inst2("movsd", access_address(load.ptr).text(), "%xmm0");
     return common::Unit{};
   }
   if (load.ty.is<IrType::F32>()) {
-    output.inst2("cvtss2sd", access_address(load.ptr), "%xmm0");
+    output.inst2("cvtss2sd", access_address(load.ptr).text(), "%xmm0");
     return common::Unit{};
   }
   uint64_t size = load.ty.size();
   auto [mn, reg] = typed_mov_load(size);
-  output.inst2(mn, access_address(load.ptr), reg);
+  output.inst2(mn, access_address(load.ptr).text(), reg);
   return common::Unit{};
 }
 
@@ -173,9 +165,9 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
     load_float_operand(store.value, "%xmm0");
     if (store.ty.is<IrType::F32>()) {
       output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
-      output.inst2("movss", "%xmm0", access_address(store.ptr));
+      output.inst2("movss", "%xmm0", access_address(store.ptr).text());
     } else {
-      output.inst2("movsd", "%xmm0", access_address(store.ptr));
+      output.inst2("movsd", "%xmm0", access_address(store.ptr).text());
     }
     return common::Unit{};
   }
@@ -183,7 +175,7 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
   if (!scalar_size(size)) return store_memory_value(store);
   load_int_operand(store.value, "%rax");
   auto [mn, reg] = typed_mov_store(size);
-  output.inst2(mn, reg, access_address(store.ptr));
+  output.inst2(mn, reg, access_address(store.ptr).text());
   return common::Unit{};
 }
 
