@@ -120,7 +120,10 @@ TEST(CheckerTypes, RecordedExpressionTypes) {
       {"", "char c;", "c++", "Int(Char, Signed)"},
       {"", "int i; double d;", "(i, d)", "Float(Double)"},
       {"enum { N = 4 };", "int a[N * 2];", "a", "Array(Int(Int, Signed), 8)"},
+      {"enum { A = 2, B };", "int a[(B << 1) - A > 3 ? 5 : 1];", "a", "Array(Int(Int, Signed), 5)"},
       {"", "int a[] = {1, 2, 3};", "a", "Array(Int(Int, Signed), 3)"},
+      {"", "int m[][2] = {1, 2, 3, 4, 5};", "m", "Array(Array(Int(Int, Signed), 2), 3)"},
+      {"", "char s[] = {\"hi\"};", "s", "Array(Int(Char, Signed), 3)"},
       {"", "char s[] = \"hi\";", "s", "Array(Int(Char, Signed), 3)"},
       {"", "int *a[3];", "a", "Array(Pointer(Int(Int, Signed)), 3)"},
       {"int h(int v[10], int m[][3]) { return 0; }", "", "h", "Function(Int(Int, Signed), "
