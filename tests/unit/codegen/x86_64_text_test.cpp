@@ -260,4 +260,18 @@ TEST(X86Select, AddressesAndConversions) {
                "movsd\t-96(%rbp), %xmm0", "cvttsd2siq\t%xmm0, %rax", "movq\t%rax, -104(%rbp)");
   EXPECT_LINES(t, "movsd\t-112(%rbp), %xmm0", "cvtsd2ss\t%xmm0, %xmm0", "cvtss2sd\t%xmm0, %xmm0",
                "movsd\t%xmm0, -120(%rbp)", "movq\t-72(%rbp), %rax", "movl\t%eax, %eax", "movq\t%rax, -128(%rbp)");
+
+  // Byte offsets added unscaled; integer-to-integer casts other than the
+  // extensions copy the whole slot.
+  Fn g("g");
+  Operand a = g.alloca_(IrType::array(i32(), 4));          // -16
+  g.emit(K::GetElementPtr{a, {c(4), c(8)}});               // -24
+  g.conv<K::SExt>(i32(), c(-3));                           // -32
+  Operand q = g.conv<K::PtrToInt>(i64(), a);               // -40
+  g.conv<K::IntToPtr>(ptr(i8()), q);                       // -48
+  g.conv<K::Bitcast>(ptr(i32()), q);                       // -56
+  EXPECT_LINES(gen(g), "leaq\t-16(%rbp), %rax", "movq\t$4, %rcx", "addq\t%rcx, %rax", "movq\t$8, %rcx",
+               "addq\t%rcx, %rax", "movq\t%rax, -24(%rbp)", "movq\t$-3, %rax", "movq\t%rax, -32(%rbp)",
+               "leaq\t-16(%rbp), %rax", "movq\t%rax, -40(%rbp)", "movq\t-40(%rbp), %rax", "movq\t%rax, -48(%rbp)",
+               "movq\t-40(%rbp), %rax", "movq\t%rax, -56(%rbp)");
 }
