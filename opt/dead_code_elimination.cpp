@@ -87,17 +87,18 @@ void eliminate_dead_instructions(Function& function, const analysis::ValueSet& u
     auto& insts = function.blocks[b].instructions;
     // Parameter slots: the code generators bind arguments to them by position.
     std::size_t slots_left = b == 0 ? function.params.size() : 0;
-    std::vector<Instruction> out;
-    out.reserve(insts.size());
-    for (Instruction& inst : insts) {
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < insts.size(); ++i) {
       bool slot = false;
-      if (slots_left > 0 && inst.kind.is<InstructionKind::Alloca>()) {
+      if (slots_left > 0 && insts[i].kind.is<InstructionKind::Alloca>()) {
         slot = true;
         --slots_left;
       }
-      if (slot || keeps(inst, used)) out.push_back(std::move(inst));
+      if (!slot && !keeps(insts[i], used)) continue;
+      if (kept != i) insts[kept] = std::move(insts[i]);
+      ++kept;
     }
-    insts = std::move(out);
+    insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
   }
 }
 

@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <set>
 
 #include "ir/ir.h"
@@ -232,6 +233,34 @@ TEST(OptimizeTest, PipelineOnAWholeModule) {
 TEST(OptimizeTest, EmptyModuleIsFine) {
   Module m;
   EXPECT_TRUE(opt::optimize(m).ok());
+}
+
+}  // namespace
+
+namespace {
+
+// Tens of thousands of duplicates and dead values in one function: every
+// pass must stay linear (rewriting per duplicate would take minutes).
+TEST(OptimizeTest, LargeFunctionStaysFast) {
+  constexpr uint64_t kPairs = 40000;
+  std::vector<Instruction> is;
+  is.push_back(inst(0, alloca_i32()));
+  is.push_back(inst(1, load(0)));
+  uint64_t next = 2;
+  for (uint64_t i = 0; i < kPairs; ++i) {
+    is.push_back(inst(next, binop(BinOpKind::Add, v(1), c(static_cast<int64_t>(i)))));
+    is.push_back(inst(next + 1, binop(BinOpKind::Add, v(1), c(static_cast<int64_t>(i)))));
+    is.push_back(store(v(next + 1), v(0)));
+    is.push_back(inst(next + 2, binop(BinOpKind::Mul, v(next), c(3))));  // dead
+    next += 3;
+  }
+  Module m;
+  m.functions.push_back(fn({BasicBlock{"entry", std::move(is), Terminator::Ret{v(1)}}}));
+  auto start = std::chrono::steady_clock::now();
+  ASSERT_TRUE(opt::optimize(m).ok());
+  auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  EXPECT_EQ(m.functions[0].blocks[0].instructions.size(), 2 + 2 * kPairs);
+  EXPECT_LT(seconds, 5.0);
 }
 
 }  // namespace
