@@ -183,8 +183,19 @@ common::Res<void> SemanticChecker::check_external_decl(ast::ExternalDecl& decl) 
 // Declarations
 
 void SemanticChecker::define_function(const std::string& name, Type fn_type) {
-  // The first declaration of a name in a scope wins; redefinitions are not
-  // reported.
+  // The first declaration of a name in a scope wins and redefinitions are not
+  // reported, except that `int f();` says nothing about the parameters: a
+  // later declaration that lists them gives later calls their types.
+  auto& scope = symbols.scopes.back();
+  auto found = scope.find(name);
+  if (found != scope.end()) {
+    auto* old_fn = found->second.ty.kind.as<TypeKind::Function>();
+    auto* new_fn = fn_type.kind.as<TypeKind::Function>();
+    if (found->second.kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
+        !old_fn->func->is_variadic && !new_fn->func->params.empty())
+      found->second.ty = std::move(fn_type);
+    return;
+  }
   (void)symbols.define(Symbol{name, std::move(fn_type), SymbolKind::Function, std::nullopt});
 }
 

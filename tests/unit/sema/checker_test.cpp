@@ -128,6 +128,10 @@ TEST(CheckerTypes, RecordedExpressionTypes) {
       {"", "int *a[3];", "a", "Array(Pointer(Int(Int, Signed)), 3)"},
       {"int h(int v[10], int m[][3]) { return 0; }", "", "h", "Function(Int(Int, Signed), "
        "[Pointer(Int(Int, Signed)), Pointer(Array(Int(Int, Signed), 3))], false)"},
+      {"double half(); double half(double x) { return x / 2; }", "", "half",
+       "Function(Float(Double), [Float(Double)], false)"},
+      {"int two(int a, int b); int two(long a) { return 0; }", "", "two",
+       "Function(Int(Int, Signed), [Int(Int, Signed), Int(Int, Signed)], false)"},
       {"int k(char *fmt, ...);", "", "k", "Function(Int(Int, Signed), [Pointer(Int(Char, Signed))], true)"},
   };
   for (const auto& c : cases) {
