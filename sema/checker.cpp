@@ -245,6 +245,21 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   return {};
 }
 
+void SemanticChecker::define_variable(const std::string& name, Type t) {
+  // The first declaration wins, but `extern int a[];` followed by
+  // `int a[3];` gives the array its length, as C completes the type.
+  auto& scope = symbols.scopes.back();
+  auto found = scope.find(name);
+  if (found == scope.end()) {
+    (void)symbols.define(Symbol{name, std::move(t), SymbolKind::Variable, std::nullopt});
+    return;
+  }
+  auto* old_arr = found->second.ty.kind.as<TypeKind::Array>();
+  auto* new_arr = t.kind.as<TypeKind::Array>();
+  if (found->second.kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length)
+    found->second.ty = std::move(t);
+}
+
 void SemanticChecker::define_enumerators(const Type& t) {
   auto* e = t.kind.as<TypeKind::Enum>();
   if (!e || !e->variants) return;
@@ -312,7 +327,7 @@ common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& dec
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
-        (void)symbols.define(Symbol{*d.name, std::move(t), SymbolKind::Variable, std::nullopt});
+        define_variable(*d.name, std::move(t));
       }
     }
     // The name is visible in its own initializer, as in C.

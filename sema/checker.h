@@ -84,6 +84,7 @@ struct SemanticChecker {
   void report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known);
   void report_incomplete_members(const FieldList& fields);
   void define_function(const std::string& name, Type fn_type);
+  void define_variable(const std::string& name, Type t);
 };
 
 }  // namespace sema::checker

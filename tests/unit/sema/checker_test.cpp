@@ -122,6 +122,8 @@ TEST(CheckerTypes, RecordedExpressionTypes) {
       {"enum { N = 4 };", "int a[N * 2];", "a", "Array(Int(Int, Signed), 8)"},
       {"enum { A = 2, B };", "int a[(B << 1) - A > 3 ? 5 : 1];", "a", "Array(Int(Int, Signed), 5)"},
       {"", "int a[] = {1, 2, 3};", "a", "Array(Int(Int, Signed), 3)"},
+      {"extern int g[]; int g[5]; extern int g[];", "", "g", "Array(Int(Int, Signed), 5)"},
+      {"int x; long x;", "", "x", "Int(Int, Signed)"},
       {"", "int m[][2] = {1, 2, 3, 4, 5};", "m", "Array(Array(Int(Int, Signed), 2), 3)"},
       {"", "char s[] = {\"hi\"};", "s", "Array(Int(Char, Signed), 3)"},
       {"", "char s[] = \"hi\";", "s", "Array(Int(Char, Signed), 3)"},
