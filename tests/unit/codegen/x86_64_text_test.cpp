@@ -2,6 +2,7 @@
 // selection.
 #include <gtest/gtest.h>
 
+#include "as/assemble.h"
 #include "codegen/codegen.h"
 #include "ir_fixture.h"
 
@@ -72,7 +73,10 @@ TEST(X86Function, BlocksAndTerminators) {
 TEST(X86Function, MissingValueWarning) {
   Fn f("f");
   f.condbr(Operand::value(42), "a", "a");
-  EXPECT_LINES(gen(f), "# Warning: Value %42 not found", "testq\t%rax, %rax");
+  std::string text = gen(f);
+  EXPECT_LINES(text, "# Warning: Value %42 not found", "testq\t%rax, %rax");
+  // The comment line is still text the assembler reads.
+  EXPECT_TRUE(as::assemble(text).ok());
 }
 
 TEST(X86Function, StackFrameTooLarge) {
