@@ -12,24 +12,6 @@ one:
 two:
 	pushq	%rbp
 	movq	%rsp, %rbp
-	subq	$16, %rsp
-	movsd	.LCf_1(%rip), %xmm0
-	movsd	.LCf_1(%rip), %xmm1
-	mulsd	%xmm1, %xmm0
-	movsd	%xmm0, -8(%rbp)
-	movsd	.LCf_0(%rip), %xmm0
-	movsd	-8(%rbp), %xmm1
-	addsd	%xmm1, %xmm0
-	movsd	%xmm0, -16(%rbp)
-	movsd	-16(%rbp), %xmm0
-	movq	%rbp, %rsp
-	popq	%rbp
-	ret
-
-	.globl	three
-three:
-	pushq	%rbp
-	movq	%rsp, %rbp
 	subq	$32, %rsp
 	movsd	%xmm0, -8(%rbp)
 	movsd	-8(%rbp), %xmm0
@@ -47,7 +29,4 @@ three:
 	.align 8
 .LCf_0:
 	.quad 4609434218613702656
-	.align 8
-.LCf_1:
-	.quad 0
 
