@@ -1,0 +1,522 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <vector>
+
+#include "ast/ast.h"
+#include "common/source.h"
+#include "parser/parser.h"
+
+namespace {
+
+using namespace ast;
+using K = expr::ExprKind;
+
+struct Parsed {
+  TranslationUnit unit;
+  std::vector<std::string> errors;  // "line:col: message"
+};
+
+Parsed parse(const std::string& text) {
+  common::source::SourceMap map;
+  const auto id = map.add_file("t.c", text);
+  common::diagnostic::DiagnosticEmitter diag;
+  auto r = parser::parse(map.get_file(id)->content, id, diag);
+  EXPECT_TRUE(r.ok());
+  Parsed p{std::move(r).value(), {}};
+  EXPECT_EQ(diag.error_count, diag.diagnostics.size());
+  const auto& starts = map.get_file(id)->line_starts;
+  for (const auto& d : diag.diagnostics) {
+    size_t line = std::upper_bound(starts.begin(), starts.end(), d.span->start) - starts.begin();
+    p.errors.push_back(std::to_string(line) + ":" + std::to_string(d.span->start - starts[line - 1] + 1) + ": " +
+                       d.message);
+  }
+  return p;
+}
+
+// Compact prefix form of an expression: (Add a (Mul b c)).
+std::string sx(const expr::Expr& e) {
+  if (auto* x = e.kind.as<K::IntLiteral>()) return std::to_string(x->value);
+  if (auto* x = e.kind.as<K::Ident>()) return x->name;
+  if (auto* x = e.kind.as<K::StringLiteral>()) return "\"" + x->value + "\"";
+  if (auto* x = e.kind.as<K::Binary>()) return "(" + expr::debug(x->op) + " " + sx(*x->left) + " " + sx(*x->right) + ")";
+  if (auto* x = e.kind.as<K::Unary>()) return "(" + expr::debug(x->op) + " " + sx(*x->operand) + ")";
+  if (auto* x = e.kind.as<K::Assign>())
+    return "(Assign" + (x->op ? expr::debug(*x->op) : std::string()) + " " + sx(*x->target) + " " + sx(*x->value) + ")";
+  if (auto* x = e.kind.as<K::Conditional>())
+    return "(? " + sx(*x->condition) + " " + sx(*x->then_expr) + " " + sx(*x->else_expr) + ")";
+  if (auto* x = e.kind.as<K::Comma>()) {
+    std::string s = "(Comma";
+    for (const auto& a : x->exprs) s += " " + sx(a);
+    return s + ")";
+  }
+  if (auto* x = e.kind.as<K::Call>()) {
+    std::string s = "(Call " + sx(*x->callee);
+    for (const auto& a : x->args) s += " " + sx(a);
+    return s + ")";
+  }
+  if (auto* x = e.kind.as<K::Index>()) return "(Index " + sx(*x->array) + " " + sx(*x->index) + ")";
+  if (auto* x = e.kind.as<K::Member>()) return "(. " + sx(*x->object) + " " + x->field + ")";
+  if (auto* x = e.kind.as<K::PtrMember>()) return "(-> " + sx(*x->object) + " " + x->field + ")";
+  if (auto* x = e.kind.as<K::PostIncrement>()) return "(Post++ " + sx(*x->operand) + ")";
+  if (auto* x = e.kind.as<K::PostDecrement>()) return "(Post-- " + sx(*x->operand) + ")";
+  if (auto* x = e.kind.as<K::PreIncrement>()) return "(Pre++ " + sx(*x->operand) + ")";
+  if (auto* x = e.kind.as<K::PreDecrement>()) return "(Pre-- " + sx(*x->operand) + ")";
+  if (auto* x = e.kind.as<K::Cast>()) return "(Cast " + types::debug(x->ty.kind) + " " + sx(*x->expr) + ")";
+  if (auto* x = e.kind.as<K::SizeofExpr>()) return "(SizeofExpr " + sx(*x->operand) + ")";
+  if (auto* x = e.kind.as<K::SizeofType>()) return "(SizeofType " + types::debug(x->ty->kind) + ")";
+  return expr::debug(e.kind);
+}
+
+const std::vector<stmt::BlockItem>& body_items(const TranslationUnit& u, size_t i = 0) {
+  return std::get<decl::FunctionDef>(u.decls.at(i)).body->kind.as<stmt::StmtKind::Compound>()->items;
+}
+
+const stmt::Stmt& first_stmt(const TranslationUnit& u) { return std::get<stmt::Stmt>(body_items(u).at(0)); }
+
+const decl::Declaration& decl_at(const TranslationUnit& u, size_t i) { return std::get<decl::Declaration>(u.decls.at(i)); }
+
+}  // namespace
+
+TEST(ParserExpr, ShapesAndPrecedence) {
+  struct Case {
+    const char* src;
+    const char* shape;
+  };
+  const Case cases[] = {
+      {"a = b = c", "(Assign a (Assign b c))"},
+      {"a - b - c", "(Sub (Sub a b) c)"},
+      {"a + b * c", "(Add a (Mul b c))"},
+      {"a ? b : c ? d : e", "(? a b (? c d e))"},
+      {"a ? b, c : d", "(? a (Comma b c) d)"},
+      {"a, b = c", "(Comma a (Assign b c))"},
+      {"a ? b : c = d", "(Assign (? a b c) d)"},
+      {"1 = 2", "(Assign 1 2)"},
+      {"x <<= 2", "(AssignShl x 2)"},
+      {"a & b == c", "(BitAnd a (Eq b c))"},
+      {"a < b < c", "(Lt (Lt a b) c)"},
+      {"a || b && c | d ^ e & f", "(LogicalOr a (LogicalAnd b (BitOr c (BitXor d (BitAnd e f)))))"},
+      {"a << 1 + 2 >= b % 3 != c", "(Ne (Ge (Shl a (Add 1 2)) (Mod b 3)) c)"},
+      {"- -x", "(Neg (Neg x))"},
+      {"--x", "(Pre-- x)"},
+      {"!~*&x", "(Not (BitNot (Deref (AddrOf x))))"},
+      {"sizeof x + 1", "(Add (SizeofExpr x) 1)"},
+      {"sizeof(int) * 2", "(Mul (SizeofType Int(Int, Signed)) 2)"},
+      {"sizeof (x)", "(SizeofExpr x)"},
+      {"(int)(char)x", "(Cast Int(Int, Signed) (Cast Int(Char, Signed) x))"},
+      {"(_Bool)x", "(Cast Int(Bool, Signed) x)"},
+      {"(x)", "x"},
+      {"f()", "(Call f)"},
+      {"f(a, b)", "(Call f a b)"},
+      {"a[i, j]", "(Index a (Comma i j))"},
+      {"p->x.y++", "(Post++ (. (-> p x) y))"},
+      {"x--", "(Post-- x)"},
+      {"f(a)(b)[2]", "(Index (Call (Call f a) b) 2)"},
+  };
+  for (const auto& c : cases) {
+    auto p = parse(std::string("void f(void) { ") + c.src + "; }");
+    ASSERT_TRUE(p.errors.empty()) << c.src << ": " << p.errors.at(0);
+    const auto& s = first_stmt(p.unit);
+    EXPECT_EQ(sx(s.kind.as<stmt::StmtKind::Expr>()->expr), c.shape) << c.src;
+  }
+}
+
+TEST(ParserExpr, TypedefNamesDecideCasts) {
+  auto p = parse("typedef int T; void f(void) { (T)x; sizeof(T *); (U)x; }");
+  ASSERT_EQ(p.errors, std::vector<std::string>{"1:53: Parser error: expected Semicolon, found Ident(\"x\")"});
+  const auto& items = body_items(p.unit, 1);
+  EXPECT_EQ(sx(std::get<stmt::Stmt>(items[0]).kind.as<stmt::StmtKind::Expr>()->expr), "(Cast TypedefName(\"T\") x)");
+  EXPECT_EQ(sx(std::get<stmt::Stmt>(items[1]).kind.as<stmt::StmtKind::Expr>()->expr),
+            "(SizeofType Pointer(Type { kind: TypedefName(\"T\"), qualifiers: TypeQualifiers { is_const: false, "
+            "is_volatile: false, is_restrict: false } }))");
+}
+
+TEST(ParserExpr, Spans) {
+  // Offsets inside "void f(void) { " + src + "; }", which starts at 15.
+  struct Case {
+    const char* src;
+    uint32_t start, end;
+  };
+  const Case cases[] = {
+      {"a + b * c", 15, 24}, {"(x)", 15, 18}, {"((x))", 15, 20}, {"f(a)", 15, 19},
+      {"(int)x", 15, 21},    {"p->q", 15, 19}, {"x++", 15, 18},   {"sizeof(int)", 15, 26},
+  };
+  for (const auto& c : cases) {
+    auto p = parse(std::string("void f(void) { ") + c.src + "; }");
+    const auto& e = first_stmt(p.unit).kind.as<stmt::StmtKind::Expr>()->expr;
+    EXPECT_EQ(e.span.start, c.start) << c.src;
+    EXPECT_EQ(e.span.end, c.end) << c.src;
+  }
+}
+
+TEST(ParserDecl, DeclaratorSteps) {
+  struct Case {
+    const char* src;
+    const char* name;
+    const char* steps;
+  };
+  const Case cases[] = {
+      {"int x;", "x", ""},
+      {"int *const *volatile p;", "p", "P(c) P(v)"},
+      {"int * const const p;", "p", "P(c)"},
+      {"int a[];", "a", "A()"},
+      {"int a[n + 1];", "a", "A((Add n 1))"},
+      {"int a[2][3];", "a", "A(2) A(3)"},
+      {"int *a[3];", "a", "P A(3)"},
+      {"int *f(int);", "f", "P F(1)"},
+      {"int f();", "f", "F(0)"},
+      {"int f(void);", "f", "F(0)"},
+      {"int f(int, ...);", "f", "F(1...)"},
+      {"int f(...);", "f", "F(0...)"},
+      {"int (x);", "x", ""},
+      {"int *(p);", "p", "P"},
+      {"int **(*p);", "p", "P P P"},
+      {"int *(a[2]);", "a", "P A(2)"},
+  };
+  for (const auto& c : cases) {
+    auto p = parse(c.src);
+    ASSERT_TRUE(p.errors.empty()) << c.src << ": " << p.errors.at(0);
+    const auto& d = decl_at(p.unit, 0).init_declarators.at(0).declarator;
+    std::string steps;
+    for (const auto& s : d.derived) {
+      if (!steps.empty()) steps += " ";
+      if (auto* ptr = s.as<decl::DerivedDeclarator::Pointer>()) {
+        steps += "P";
+        if (ptr->qualifiers.is_const) steps += "(c)";
+        if (ptr->qualifiers.is_volatile) steps += "(v)";
+      } else if (auto* a = s.as<decl::DerivedDeclarator::Array>()) {
+        steps += "A(" + (a->size ? sx(*a->size) : std::string()) + ")";
+      } else {
+        auto* f = s.as<decl::DerivedDeclarator::Function>();
+        steps += "F(" + std::to_string(f->params.size()) + (f->is_variadic ? "..." : "") + ")";
+      }
+    }
+    EXPECT_EQ(d.name.value_or(""), c.name) << c.src;
+    EXPECT_EQ(steps, c.steps) << c.src;
+  }
+}
+
+TEST(ParserDecl, Parameters) {
+  auto p = parse("int f(int a, char *, register int r, void *q);");
+  ASSERT_TRUE(p.errors.empty());
+  const auto& f = *decl_at(p.unit, 0).init_declarators[0].declarator.derived[0].as<decl::DerivedDeclarator::Function>();
+  ASSERT_EQ(f.params.size(), 4u);
+  EXPECT_EQ(*f.params[0].declarator->name, "a");
+  EXPECT_FALSE(f.params[1].declarator->name.has_value());
+  EXPECT_EQ(f.params[1].declarator->derived.size(), 1u);
+  EXPECT_EQ(types::debug(f.params[2].ty.kind), "Int(Int, Signed)");
+  EXPECT_EQ(types::debug(f.params[3].ty.kind), "Void");
+  // Span: first token to the token after the parameter.
+  EXPECT_EQ(f.params[0].span.start, 6u);
+  EXPECT_EQ(f.params[0].span.end, 12u);
+}
+
+TEST(ParserDecl, SpecifierCombinations) {
+  struct Case {
+    const char* specs;
+    const char* kind;
+  };
+  const Case cases[] = {
+      {"", "Int(Int, Signed)"},
+      {"static", "Int(Int, Signed)"},
+      {"long int", "Int(Long, Signed)"},
+      {"short int", "Int(Short, Signed)"},
+      {"long long int", "Int(LongLong, Signed)"},
+      {"long int long", "Int(LongLong, Signed)"},
+      {"int long long", "Int(LongLong, Signed)"},
+      {"long long long", "Int(Long, Signed)"},
+      {"unsigned", "Int(Int, Unsigned)"},
+      {"signed unsigned", "Int(Int, Unsigned)"},
+      {"unsigned char", "Int(Char, Unsigned)"},
+      {"char", "Int(Char, Signed)"},
+      {"long double", "Float(Double)"},
+      {"float", "Float(Float)"},
+      {"int void", "Void"},
+      {"void int", "Void"},
+      {"_Bool", "Int(Bool, Signed)"},
+      {"unsigned _Bool", "Int(Bool, Unsigned)"},
+      {"_Bool int", "Int(Bool, Signed)"},
+      {"T", "TypedefName(\"T\")"},
+      {"unsigned T", "TypedefName(\"T\")"},
+      {"struct S", "Struct(Some(\"S\"), None)"},
+      {"enum E", "Enum(Some(\"E\"), None)"},
+      {"enum E {}", "Enum(Some(\"E\"), Some([]))"},
+  };
+  for (const auto& c : cases) {
+    auto p = parse(std::string("typedef int T; ") + c.specs + " x;");
+    ASSERT_TRUE(p.errors.empty()) << c.specs << ": " << p.errors.at(0);
+    EXPECT_EQ(types::debug(decl_at(p.unit, 1).ty.kind), c.kind) << c.specs;
+  }
+
+  auto q = parse("const volatile int a; int const b; const int static c; double T;");
+  ASSERT_TRUE(q.errors.empty());
+  EXPECT_TRUE(decl_at(q.unit, 0).ty.qualifiers.is_const);
+  EXPECT_TRUE(decl_at(q.unit, 0).ty.qualifiers.is_volatile);
+  EXPECT_TRUE(decl_at(q.unit, 1).ty.qualifiers.is_const);
+  EXPECT_TRUE(decl_at(q.unit, 2).is_static);
+  EXPECT_EQ(*decl_at(q.unit, 3).init_declarators[0].declarator.name, "T");
+}
+
+TEST(ParserDecl, StructBodies) {
+  auto p = parse(
+      "struct S { unsigned flags : 3; int : 4; static int s; int *const p; const int *q; int m[2][3]; int *a[3];"
+      " struct Inner { int a; } in; struct { int b; }; int f(void); char buf[]; };");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  const auto& d = decl_at(p.unit, 0);
+  EXPECT_TRUE(d.init_declarators.empty());
+  const auto& f = *d.ty.kind.as<types::TypeKind::Struct>()->fields;
+  ASSERT_EQ(f.size(), 11u);
+  const std::string nq = "qualifiers: TypeQualifiers { is_const: false, is_volatile: false, is_restrict: false }";
+  const std::string I = "Type { kind: Int(Int, Signed), " + nq + " }";
+  EXPECT_EQ(*f[0].bit_width, 3u);
+  EXPECT_FALSE(f[1].name.has_value());
+  EXPECT_EQ(*f[1].bit_width, 4u);
+  EXPECT_EQ(types::debug(f[2].ty), I);
+  EXPECT_EQ(types::debug(f[3].ty), "Type { kind: Pointer(" + I + "), " + nq + " }");
+  EXPECT_TRUE(f[4].ty.kind.as<types::TypeKind::Pointer>()->pointee->qualifiers.is_const);
+  EXPECT_EQ(types::debug(f[5].ty.kind), "Array(Type { kind: Array(" + I + ", Some(3)), " + nq + " }, Some(2))");
+  EXPECT_EQ(types::debug(f[6].ty.kind), "Array(Type { kind: Pointer(" + I + "), " + nq + " }, Some(3))");
+  EXPECT_EQ(f[7].ty.kind.as<types::TypeKind::Struct>()->fields->size(), 1u);
+  EXPECT_FALSE(f[8].name.has_value());
+  EXPECT_EQ(types::debug(f[9].ty), I);
+  EXPECT_FALSE(f[10].ty.kind.as<types::TypeKind::Array>()->length.has_value());
+}
+
+TEST(ParserDecl, ConstantFolding) {
+  // Enumerator values and member array sizes are integer constant expressions.
+  auto p = parse(
+      "enum { NEG = -1, A = 'x', B = 1 << 3, C = NEG, D, E = (D + 1) * 2, F = !0 ? ~0 : 5, G = 1 || 1 / 0 };"
+      "enum { N = 4 }; struct S { char buf[N * 2]; int m[(3)]; int z[0 && x]; };");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  const auto& vs = *decl_at(p.unit, 0).ty.kind.as<types::TypeKind::Enum>()->variants;
+  const std::vector<std::optional<int64_t>> want = {-1, 120, 8, -1, std::nullopt, 2, -1, 1};
+  ASSERT_EQ(vs.size(), want.size());
+  for (size_t i = 0; i < want.size(); ++i) EXPECT_EQ(vs[i].value, want[i]) << vs[i].name;
+  const auto& f = *decl_at(p.unit, 2).ty.kind.as<types::TypeKind::Struct>()->fields;
+  EXPECT_EQ(*f[0].ty.kind.as<types::TypeKind::Array>()->length, 8u);
+  EXPECT_EQ(*f[1].ty.kind.as<types::TypeKind::Array>()->length, 3u);
+  EXPECT_EQ(*f[2].ty.kind.as<types::TypeKind::Array>()->length, 0u);
+
+  auto bad = parse("int v; enum { X = v, Y = 1 / 0, Z = 1 << 64 }; struct T { char b[v]; char c[-1]; };");
+  EXPECT_EQ(bad.errors, (std::vector<std::string>{
+                            "1:19: enumerator value is not an integer constant",
+                            "1:26: enumerator value is not an integer constant",
+                            "1:37: enumerator value is not an integer constant",
+                            "1:66: array size is not an integer constant",
+                            "1:77: array size is negative",
+                        }));
+}
+
+TEST(ParserDecl, TypedefNamesPersist) {
+  auto p = parse("void f(void) { typedef int T; } T y; typedef int A, *B; A a; B b; typedef int;");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  EXPECT_EQ(types::debug(decl_at(p.unit, 1).ty.kind), "TypedefName(\"T\")");
+  EXPECT_EQ(types::debug(decl_at(p.unit, 3).ty.kind), "TypedefName(\"A\")");
+  EXPECT_EQ(types::debug(decl_at(p.unit, 4).ty.kind), "TypedefName(\"B\")");
+}
+
+TEST(ParserDecl, FileScopeShapes) {
+  auto p = parse("struct S { int a; }; struct S; enum E { A }; x = 1; int x { } int f() { }");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  EXPECT_TRUE(decl_at(p.unit, 0).init_declarators.empty());
+  EXPECT_EQ(decl_at(p.unit, 1).init_declarators.size(), 1u);
+  EXPECT_FALSE(decl_at(p.unit, 1).init_declarators[0].declarator.name.has_value());
+  EXPECT_EQ(decl_at(p.unit, 2).init_declarators.size(), 1u);
+  const auto& x = decl_at(p.unit, 3);
+  EXPECT_EQ(types::debug(x.ty.kind), "Int(Int, Signed)");
+  EXPECT_EQ(sx(*x.init_declarators[0].init->as<expr::InitializerValue::Expr>()->expr), "1");
+  EXPECT_TRUE(std::holds_alternative<decl::FunctionDef>(p.unit.decls[4]));
+  const auto& f = std::get<decl::FunctionDef>(p.unit.decls[5]);
+  EXPECT_EQ(f.span.start, 70u);  // the braces only
+  EXPECT_EQ(f.span.end, 73u);
+  // The semicolon alone at file scope, semicolon to next token in a block.
+  EXPECT_EQ(decl_at(p.unit, 3).span.start, 50u);
+  EXPECT_EQ(decl_at(p.unit, 3).span.end, 51u);
+  auto q = parse("void f(void) { int x; return x; }");
+  const auto& d = std::get<decl::Declaration>(body_items(q.unit)[0]);
+  EXPECT_EQ(d.span.start, 20u);
+  EXPECT_EQ(d.span.end, 28u);
+}
+
+TEST(ParserDecl, Initializers) {
+  auto p = parse("int a = 5; int b[] = {1, 2, 3}; int c[] = {1, 2,}; int d[] = {}; int e[2][2] = {{1, 2}, {3}};");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  auto list_size = [&](size_t i) {
+    return decl_at(p.unit, i).init_declarators[0].init->as<expr::InitializerValue::List>()->items.size();
+  };
+  EXPECT_TRUE(decl_at(p.unit, 0).init_declarators[0].init->is<expr::InitializerValue::Expr>());
+  EXPECT_EQ(list_size(1), 3u);
+  EXPECT_EQ(list_size(2), 2u);
+  EXPECT_EQ(list_size(3), 0u);
+  EXPECT_EQ(list_size(4), 2u);
+}
+
+TEST(ParserStmt, Forms) {
+  auto p = parse(
+      "void f(void) { x: ; (y): ; if (a) if (b) x; else y; for (;;) ; for (int i = 0; i < n; i++) ;"
+      " for (i = 0; ; ) ; switch (x) { case 1, 2: ; case a = 1: break; default: continue; }"
+      " do x++; while (x); goto x; return; return a, b; while (c) { } { } }");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  const auto& items = body_items(p.unit);
+  auto st = [&](size_t i) -> const stmt::Stmt& { return std::get<stmt::Stmt>(items.at(i)); };
+  using S = stmt::StmtKind;
+  EXPECT_EQ(st(0).kind.as<S::Label>()->name, "x");
+  EXPECT_TRUE(st(0).kind.as<S::Label>()->body->kind.is<S::Empty>());
+  EXPECT_EQ(st(1).kind.as<S::Label>()->name, "y");
+  EXPECT_EQ(st(1).span.start, 20u);  // from the parenthesis
+  const auto& outer = *st(2).kind.as<S::If>();
+  EXPECT_FALSE(outer.else_branch.has_value());
+  EXPECT_TRUE(outer.then_branch->kind.as<S::If>()->else_branch.has_value());
+  const auto& f0 = *st(3).kind.as<S::For>();
+  EXPECT_FALSE(f0.init || f0.cond || f0.step);
+  EXPECT_TRUE(std::holds_alternative<decl::Declaration>(*st(4).kind.as<S::For>()->init));
+  EXPECT_TRUE(std::holds_alternative<expr::Expr>(*st(5).kind.as<S::For>()->init));
+  const auto& sw = st(6).kind.as<S::Switch>()->body->kind.as<S::Compound>()->items;
+  EXPECT_EQ(sx(std::get<stmt::Stmt>(sw[0]).kind.as<S::Case>()->expr), "(Comma 1 2)");
+  EXPECT_EQ(sx(std::get<stmt::Stmt>(sw[1]).kind.as<S::Case>()->expr), "(Assign a 1)");
+  EXPECT_TRUE(std::get<stmt::Stmt>(sw[2]).kind.as<S::Default>()->body->kind.is<S::Continue>());
+  EXPECT_TRUE(st(7).kind.is<S::DoWhile>());
+  EXPECT_EQ(st(8).kind.as<S::Goto>()->label, "x");
+  EXPECT_FALSE(st(9).kind.as<S::Return>()->value.has_value());
+  EXPECT_EQ(st(9).span.end - st(9).span.start, 7u);
+  EXPECT_EQ(sx(*st(10).kind.as<S::Return>()->value), "(Comma a b)");
+  const auto& w = st(11);
+  EXPECT_EQ(w.span.end - w.span.start, 13u);  // keyword to closing brace
+  EXPECT_TRUE(st(12).kind.as<S::Compound>()->items.empty());
+}
+
+TEST(ParserErrors, DiagnosticsAndRecovery) {
+  struct Case {
+    const char* src;
+    std::vector<std::string> errors;
+    size_t decls;
+  };
+  const Case cases[] = {
+      {"int x", {"1:6: Parser error: expected Semicolon, found Eof"}, 0},
+      {"int x int y;", {"1:7: Parser error: expected Semicolon, found Int"}, 1},
+      {"int f(void) { int x = 1 }",
+       {"1:25: Parser error: expected Semicolon, found RBrace", "1:26: Parser error: expected RBrace, found Eof"}, 0},
+      {"}", {"1:1: Parser error: expected Semicolon, found RBrace"}, 0},
+      {"int (*fp)(int);",
+       {"1:10: Parser error: expected Semicolon, found LParen", "1:14: Parser error: expected Semicolon, found RParen"},
+       0},
+      {"inline int f(void);", {"1:1: Parser error: expected Semicolon, found Inline"}, 1},
+      {"enum { 1 };", {"1:8: Parser error: expected enum variant name"}, 0},
+      {"enum { A 2 };", {"1:10: Parser error: expected RBrace, found IntLiteral(2)"}, 0},
+      {"struct S { int x : 2 + 1; };",
+       {"1:22: Parser error: expected Semicolon, found Plus", "1:27: Parser error: expected Semicolon, found RBrace"}, 0},
+      {"struct S { int a, b; };",
+       {"1:17: Parser error: expected Semicolon, found Comma", "1:22: Parser error: expected Semicolon, found RBrace"},
+       0},
+      {"int f(int a 5);", {"1:13: Parser error: expected RParen, found IntLiteral(5)"}, 0},
+      {"int x = {1 2};", {"1:12: Parser error: expected RBrace, found IntLiteral(2)"}, 0},
+      // Inside a block, errors are recorded and the block goes on.
+      {"void f(void) { int x = 1, 2; }", {"1:27: Parser error: expected Semicolon, found IntLiteral(2)"}, 1},
+      // The skipped braces leave the function unclosed.
+      {"void f(void) { int g() { } }",
+       {"1:24: Parser error: expected Semicolon, found LBrace", "1:29: Parser error: expected RBrace, found Eof"}, 0},
+      {"void f(void) { x, y: ; }", {"1:20: Parser error: expected Semicolon, found Colon"}, 1},
+      // The diagnostic stands at the token after the one consumed.
+      {"void f(void) { else; }", {"1:20: Parser error: unexpected token: Else"}, 1},
+      {"void f(void) { goto 3; }", {"1:21: Parser error: expected label name after 'goto'"}, 1},
+      {"void f(void) { +x; }", {"1:17: Parser error: unexpected token: Plus"}, 1},
+      {"void f(void) { (int){1, 2}; }", {"1:22: Parser error: unexpected token: LBrace"}, 1},
+      {"void f(void) { (static int)x; }",
+       {"1:24: Parser error: unexpected token: Static", "1:27: Parser error: expected Semicolon, found RParen"}, 1},
+      {"void f(void) { f(a,); }", {"1:21: Parser error: unexpected token: RParen"}, 1},
+      {"void f(void) { p->3; }", {"1:19: Parser error: expected identifier after '->'"}, 1},
+      {"void f(void) { s.(a); }", {"1:18: Parser error: expected identifier after '.'"}, 1},
+      {"void f(void) { a ? b; }", {"1:21: Parser error: expected Colon, found Semicolon"}, 1},
+      {"void f(void) { printf(\"a\" \"b\"); }", {"1:27: Parser error: expected RParen, found StringLiteral(\"b\")"},
+       1},
+      {"void f(void) { do x++; while (x) }",
+       {"1:34: Parser error: expected Semicolon, found RBrace", "1:35: Parser error: expected RBrace, found Eof"}, 0},
+      {"void f(void) { int[3] a; }", {"1:23: Parser error: expected Semicolon, found Ident(\"a\")"}, 1},
+      {"void f(void) { int x; x = (char * const)x; }",
+       {"1:35: Parser error: expected RParen, found Const"}, 1},
+  };
+  for (const auto& c : cases) {
+    auto p = parse(c.src);
+    EXPECT_EQ(p.errors, c.errors) << c.src;
+    EXPECT_EQ(p.unit.decls.size(), c.decls) << c.src;
+  }
+}
+
+TEST(ParserErrors, FileScopeStatementKeywordsMakeProgress) {
+  auto p = parse("if (x) ;\nreturn 1;\nint ok;");
+  EXPECT_EQ(p.errors, (std::vector<std::string>{"1:1: Parser error: expected Semicolon, found If",
+                                                "2:1: Parser error: expected Semicolon, found Return",
+                                                "2:8: Parser error: expected Semicolon, found IntLiteral(1)"}));
+  ASSERT_FALSE(p.unit.decls.empty());
+  EXPECT_EQ(*decl_at(p.unit, p.unit.decls.size() - 1).init_declarators[0].declarator.name, "ok");
+}
+
+TEST(ParserErrors, NestingTooDeep) {
+  auto wrap = [](const std::string& open, const std::string& mid, const std::string& close, int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += open;
+    s += mid;
+    for (int i = 0; i < n; ++i) s += close;
+    return s;
+  };
+  struct Case {
+    std::string src;
+    bool ok;
+  };
+  const Case cases[] = {
+      {"int x = " + wrap("(", "1", ")", 256) + ";", true},
+      {"int x = " + wrap("(", "1", ")", 257) + ";", false},
+      {"int x = " + wrap("(", "1", ")", 100000) + ";", false},
+      {"void f(void) " + wrap("{", "", "}", 100000), false},
+      {"void f(void) { " + wrap("if (1) ", ";", "", 255) + "}", true},
+      {"void f(void) { " + wrap("for (;;) ", ";", "", 100000) + "}", false},
+      {"int x = " + wrap("-", "1", "", 100000) + ";", false},
+      {"int x = " + wrap("(int)", "1", "", 100000) + ";", false},
+      {"int x = " + wrap("f(", "1", ")", 100000) + ";", false},
+      {"int x = " + wrap("a[", "1", "]", 100000) + ";", false},
+      {"int x = " + wrap("a = ", "1", "", 100000) + ";", false},
+      {"int x = " + wrap("a ? b : ", "1", "", 100000) + ";", false},
+      {"int " + wrap("(", "x", ")", 100000) + ";", false},
+      {"int x = " + wrap("{", "1", "}", 100000) + ";", false},
+      {"struct A " + wrap("{ struct ", "", "", 100000) + ";", false},
+      // Long operator chains build tall trees without nesting.
+      {"int x = 1" + wrap("", "", " + 1", 1000) + ";", true},
+      {"int x = 1" + wrap("", "", " + 1", 100000) + ";", false},
+      {"int x = a" + wrap("", "", "[0]", 100000) + ";", false},
+  };
+  for (const auto& c : cases) {
+    auto p = parse(c.src);
+    if (c.ok) {
+      EXPECT_TRUE(p.errors.empty()) << c.src.substr(0, 40);
+    } else {
+      ASSERT_EQ(p.errors.size(), 1u) << c.src.substr(0, 40);
+      EXPECT_NE(p.errors[0].find(": nesting too deep"), std::string::npos) << p.errors[0];
+    }
+  }
+}
+
+TEST(ParserPerformance, LinearInLength) {
+  auto gen = [](int lines) {
+    std::string s = "struct P { int x; int y; };\n";
+    for (int i = 0; i < lines / 4; ++i) {
+      s += "int f" + std::to_string(i) + "(struct P *p, int a) {\n";
+      s += "  if (a > 1) { p->x = a * 2 + p->y; } else { p->y = -a; }\n";
+      s += "  return p->x + p->y;\n";
+      s += "}\n";
+    }
+    return s;
+  };
+  auto time = [&](int lines) {
+    const std::string text = gen(lines);
+    const auto t0 = std::chrono::steady_clock::now();
+    auto p = parse(text);
+    const auto t1 = std::chrono::steady_clock::now();
+    EXPECT_TRUE(p.errors.empty());
+    EXPECT_EQ(p.unit.decls.size(), size_t(lines / 4 + 1));
+    return std::chrono::duration<double>(t1 - t0).count();
+  };
+  const double small = time(10000);
+  const double large = time(40000);
+  EXPECT_LT(large, small * 12 + 0.5) << small << "s vs " << large << "s";
+}
