@@ -349,7 +349,14 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     if (un->op == UnaryOp::Neg) {
       if (v->ty.is_float()) {
         Operand d = convert_value(*v, IrType::F64{}, false);
-        Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, IrType::F64{}, Operand::float_(0.0), d});
+        // 0.0 - x turns +0.0 into +0.0; -0.0 - x negates every value. A
+        // non-zero constant keeps the plain form, which is exact for it.
+        double zero = -0.0;
+        if (const auto* c = d.as<Operand::Constant>()) {
+          if (const auto* f = c->as<Constant::Float>(); f && f->value != 0.0) zero = 0.0;
+          if (const auto* i = c->as<Constant::Int>(); i && i->value != 0) zero = 0.0;
+        }
+        Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, IrType::F64{}, Operand::float_(zero), d});
         return TV{Operand(r), IrType::F64{}, false};
       }
       TV p = promote_value(*v);

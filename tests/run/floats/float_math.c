@@ -1,3 +1,4 @@
+// vorn-args: -Wl,-lm
 int printf(const char *fmt, ...);
 double sqrt(double x);
 
@@ -20,6 +21,8 @@ int main(void) {
   printf("%d %d %d %d\n", nan == nan, nan != nan, nan < 1.0, nan >= 1.0);
   double negz = -0.0;
   printf("%d %f\n", negz == 0.0, 1.0 / negz < 0 ? -1.0 : 1.0);
+  double posz = 0.0;
+  printf("%f %f\n", 1.0 / -posz, 1.0 / -negz);
   float fa[2];
   fa[0] = 1.5f;
   fa[1] = 2.25f;
