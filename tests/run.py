@@ -3,9 +3,10 @@
 
 Every .c file below the given directories is a self-contained program. The
 oracle is the same program built by the system gcc (`gcc -w -fsigned-char`)
-and run natively; vorn's build for each target and level must print the same
+and run natively (with -lm); vorn's build for each target and level must print the same
 standard output and end with the same exit status. Foreign targets run under
-qemu-user.
+qemu-user. A line "// vorn-args: ..." in a program adds those arguments to
+vorn's command line (for example -Wl,-lm for the maths library).
 
 usage: run.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1] DIR...
 """
@@ -38,8 +39,17 @@ def run_exe(cmd):
         return "<timed out>", None
 
 
+def extra_args(path):
+    with open(path, errors="replace") as f:
+        for line in f:
+            if line.startswith("// vorn-args:"):
+                return line[len("// vorn-args:"):].split()
+    return []
+
+
 def check(vorn, path, targets, levels):
     failures = []
+    extra = extra_args(path)
     with tempfile.TemporaryDirectory(prefix="vorn-run-") as tmp:
         ref_exe = os.path.join(tmp, "ref")
         p = subprocess.run(["gcc", "-w", "-fsigned-char", "-o", ref_exe, path, "-lm"], capture_output=True)
@@ -49,7 +59,7 @@ def check(vorn, path, targets, levels):
         for target in targets:
             for level in levels:
                 exe = os.path.join(tmp, f"{target}-O{level}")
-                p = subprocess.run([vorn, f"-O{level}", "--target", target, "-o", exe, path],
+                p = subprocess.run([vorn, f"-O{level}", "--target", target, "-o", exe] + extra + [path],
                                    capture_output=True, timeout=120)
                 what = f"{path} [{target} -O{level}]"
                 if p.returncode != 0:
