@@ -495,7 +495,7 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
       continue;
     }
 
-    if (const auto* arr = ty.as<IrType::Array>(); arr && arr->count == 0 && !id.init)
+    if (const auto* arr = ty.as<IrType::Array>(); arr && arr->count == 0)
       return common::err(common::Error::semantic("array '" + name + "' has no size", id.declarator.span));
 
     if (decl.is_static) {

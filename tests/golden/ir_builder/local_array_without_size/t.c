@@ -1,0 +1,4 @@
+int main() {
+  int a[] = {};
+  return 0;
+}
