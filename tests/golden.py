@@ -6,11 +6,14 @@ shell would split them) and the expected `stdout`, `stderr` and `status`
 (a missing file means empty output / status 0). Any other files of the case
 (inputs, headers) are copied to a fresh temporary directory, where vorn runs.
 Expected output files named `expect.<path>` are compared with the file <path>
-that the run leaves in that directory.
+that the run leaves in that directory ("%2F" in the name stands for "/").
+The random name of vorn's temporary object is shown as vorn-XXXXXX.o in the
+output that is compared.
 
 usage: golden.py VORN DIR... [--update]   (--update rewrites the expectations)
 """
 import os
+import re
 import shlex
 import shutil
 import subprocess
@@ -60,11 +63,13 @@ def run_case(vorn, case, update):
             proc = subprocess.run([vorn] + args, cwd=tmp, capture_output=True, timeout=60)
         except subprocess.TimeoutExpired:
             return ["timed out after 60 s"]
-        actual = {"stdout": proc.stdout, "stderr": proc.stderr,
+        temp_name = re.compile(rb"\S*/vorn-[A-Za-z0-9]{6}\.o")
+        actual = {"stdout": proc.stdout, "stderr": temp_name.sub(b"$TMPDIR/vorn-XXXXXX.o", proc.stderr),
                   "status": f"{proc.returncode}\n".encode()}
         for name in os.listdir(case):
             if name.startswith("expect."):
-                actual[name] = read(os.path.join(tmp, name[len("expect."):]), b"<file not written>")
+                actual[name] = read(os.path.join(tmp, name[len("expect."):].replace("%2F", "/")),
+                                    b"<file not written>")
         if update:
             for key, value in actual.items():
                 path = os.path.join(case, key)

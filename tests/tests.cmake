@@ -18,3 +18,6 @@ foreach(target ${VORN_RUN_TARGETS})
                    --targets ${target} ${CMAKE_SOURCE_DIR}/tests/run)
   set_tests_properties(run_${target} PROPERTIES LABELS run TIMEOUT 900)
 endforeach()
+
+add_test(NAME temp_object COMMAND bash ${CMAKE_SOURCE_DIR}/tests/temp_object.sh $<TARGET_FILE:vorn>)
+set_tests_properties(temp_object PROPERTIES LABELS golden)
