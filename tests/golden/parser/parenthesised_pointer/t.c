@@ -1,0 +1,3 @@
+int *(p);
+int **(*q);
+int main(void) { int *(r) = p; return *r + **q[0]; }
