@@ -31,8 +31,8 @@ class Preprocessor {
   // function-like call kExpansionCallCost more. This also bounds the memory
   // that pending rescans hold. Every byte of source read (input and headers)
   // adds kBudgetPerSourceByte, so large ordinary files never hit the limit.
-  static constexpr uint64_t kExpansionCallCost = 32;
-  static constexpr uint64_t kBudgetPerSourceByte = 64;
+  static constexpr uint64_t kExpansionCallCost = 256;
+  static constexpr uint64_t kBudgetPerSourceByte = 128;
   uint64_t expansion_budget = uint64_t{64} << 20;
 
   // Preprocesses `source`, whose includes resolve relative to `dir`.
