@@ -394,3 +394,6 @@ struct Module {
 #undef VORN_IR_VARIANT_ACCESSORS
 
 }  // namespace ir::ir
+
+template <>
+struct std::hash<::ir::ir::Value> : ::ir::ir::ValueHash {};
