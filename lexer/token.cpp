@@ -1,6 +1,7 @@
 #include "lexer/token.h"
 
 #include <array>
+#include <ostream>
 #include <unordered_map>
 
 #include "lexer/format.h"
@@ -100,5 +101,7 @@ bool operator==(const TokenKind& a, const TokenKind& b) {
   return a.tag == b.tag && a.int_value == b.int_value && a.float_value == b.float_value &&
          a.code_point == b.code_point && a.text == b.text;
 }
+
+std::ostream& operator<<(std::ostream& os, const TokenKind& k) { return os << k.debug(); }
 
 }  // namespace lexer::token

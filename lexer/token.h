@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <iosfwd>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ struct TokenKind {
 
 // The variant name of a tag: "IntLiteral", "Semicolon", "Eof".
 std::string_view tag_name(TokenKind::Tag t);
+
+// Writes the debug text (so test frameworks print kinds readably).
+std::ostream& operator<<(std::ostream& os, const TokenKind& k);
 
 struct Token {
   TokenKind kind;
