@@ -349,24 +349,65 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
   return {};
 }
 
+// How many scalar items fill one object when its braces are left out.
+static uint64_t leaf_count(const IrType& t) {
+  if (const auto* a = t.as<IrType::Array>()) return a->count * leaf_count(*a->element);
+  if (const auto* s = t.as<IrType::Struct>()) {
+    uint64_t n = 0;
+    for (const auto& m : s->members) n += leaf_count(m);
+    return n;
+  }
+  if (const auto* u = t.as<IrType::Union>()) return u->members.empty() ? 0 : leaf_count(u->members[0]);
+  return 1;
+}
+
 // Element count that an initializer gives an array declared without a size.
-static std::optional<uint64_t> count_from_initializer(const ast::types::Type& array_ty,
+static std::optional<uint64_t> count_from_initializer(IrBuilder& b, const ast::types::Type& array_ty,
                                                       const ast::expr::InitializerValue& init) {
   const auto* arr = array_ty.kind.as<TK::Array>();
   if (!arr || arr->length) return std::nullopt;
+  IrType elem = b.lower_type(*arr->element);
   if (const auto* e = init.as<ast::expr::InitializerValue::Expr>()) {
-    if (const auto* s = e->expr->kind.as<EK::StringLiteral>()) return s->value.size() + 1;
+    if (const auto* s = e->expr->kind.as<EK::StringLiteral>(); s && elem.is<IrType::I8>()) return s->value.size() + 1;
     return std::nullopt;
   }
   const auto& items = init.as<ast::expr::InitializerValue::List>()->items;
   // `char s[] = {"hi"}` is the string's bytes.
-  if (items.size() == 1)
+  if (items.size() == 1 && elem.is<IrType::I8>())
     if (const auto* e = items[0].value.as<ast::expr::InitializerValue::Expr>())
-      if (const auto* s = e->expr->kind.as<EK::StringLiteral>()) {
-        const auto* el = arr->element->kind.as<TK::Int>();
-        if (el && el->kind == ast::types::IntKind::Char) return s->value.size() + 1;
+      if (const auto* s = e->expr->kind.as<EK::StringLiteral>()) return s->value.size() + 1;
+  bool aggregate = elem.is<IrType::Array>() || elem.is<IrType::Struct>() || elem.is<IrType::Union>();
+  if (!aggregate) return items.size();
+  // Braced items and items that initialize a whole element (a string for a
+  // char array, a struct value) take one element each; a run of bare
+  // scalars fills elements one after another (int m[][2] = {1, 2, 3} has 2).
+  uint64_t leaves = std::max<uint64_t>(leaf_count(elem), 1);
+  const auto* char_row = elem.as<IrType::Array>();
+  bool rows_of_chars = char_row && char_row->element->is<IrType::I8>();
+  uint64_t count = 0, pending = 0;
+  for (const auto& item : items) {
+    const auto* e = item.value.as<ast::expr::InitializerValue::Expr>();
+    bool whole = !e;
+    if (e) {
+      if (rows_of_chars && e->expr->kind.is<EK::StringLiteral>()) whole = true;
+      if (e->expr->ty) {
+        const ast::types::Type& et = b.resolve_typedef(*e->expr->ty);
+        if (et.kind.is<TK::Struct>() || et.kind.is<TK::Union>()) whole = true;
       }
-  return items.size();
+    }
+    if (whole) {
+      if (pending) ++count;  // a partly filled element ends here
+      pending = 0;
+      ++count;
+      continue;
+    }
+    if (++pending == leaves) {
+      ++count;
+      pending = 0;
+    }
+  }
+  if (pending) ++count;
+  return count;
 }
 
 // The declared type of a declarator, with the element count of an unsized
@@ -376,7 +417,7 @@ static common::Res<ast::types::Type> object_type(IrBuilder& b, const ast::decl::
   auto t = b.declarator_ast_type(decl.ty, id.declarator.derived);
   if (!t) return t;
   if (id.init)
-    if (auto n = count_from_initializer(b.resolve_typedef(*t), *id.init)) {
+    if (auto n = count_from_initializer(b, b.resolve_typedef(*t), *id.init)) {
       ast::types::Type resolved = b.resolve_typedef(*t);
       resolved.kind.as<TK::Array>()->length = *n;
       return resolved;
@@ -619,6 +660,10 @@ class Initializer {
       if (items.empty()) return false;
       return value(items[0].value, t, addr);
     }
+    // char s[] = {"hi"}: the braces may surround the string.
+    if (const auto* arr = t.ty.as<IrType::Array>(); arr && arr->element->is<IrType::I8>() && !items.empty())
+      if (const auto* e = items[0].value.as<ast::expr::InitializerValue::Expr>())
+        if (e->expr->kind.is<EK::StringLiteral>()) return expr(*e->expr, t, addr);
     size_t idx = 0;
     return fill(items, idx, t, addr);
   }

@@ -51,6 +51,16 @@ int main(void) {
   printf("%d %d %d %d %d %d\n", grid[0][0], grid[0][1], grid[1][0], grid[1][1], grid[2][0], grid[2][1]);
   printf("%ld %ld %ld %ld\n", wide[0], wide[1], wide[2], wide[3]);
   printf("%s %s %d\n", words[0], words[1], words[0][3]);
+  /* Arrays without a size take their length from the initializer, braces
+     left out or not. */
+  int rows[][2] = {1, 2, 3};
+  int mixed[][3] = {{1}, 2, 3, 4, 5};
+  struct P pts[] = {1, 2, 3, 4, 5};
+  char names[][4] = {"ab", "cde", "f"};
+  char hey[] = {"hey"};
+  int guard = 77;
+  printf("%d %d %d %d %d %d\n", rows[1][0], rows[1][1], mixed[0][0], mixed[1][2], mixed[2][0], mixed[2][2]);
+  printf("%d %d %d %s %s %s %s %d\n", pts[2].x, pts[2].y, pts[1].y, names[0], names[1], names[2], hey, guard);
   for (int round = 0; round < 2; round++) {
     int fresh[3] = {round};
     struct P p = {round};
