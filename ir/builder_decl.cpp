@@ -464,6 +464,7 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
     const std::string& name = *id.declarator.name;
     auto cty = object_type(*this, decl, id);
     if (!cty) return common::err(std::move(cty).error());
+    if (resolve_typedef(*cty).kind.is<TK::Function>()) continue;  // a prototype through a typedef
     IrType ty = lower_type(*cty);
 
     std::optional<Constant> initializer;
@@ -524,6 +525,10 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
     }
     auto cty = object_type(*this, decl, id);
     if (!cty) return common::err(std::move(cty).error());
+    if (resolve_typedef(*cty).kind.is<TK::Function>()) {
+      locals.erase(name);
+      continue;
+    }
     IrType ty = lower_type(*cty);
 
     if (decl.is_extern && !id.init) {
