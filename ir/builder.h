@@ -129,9 +129,11 @@ class IrBuilder {
   common::Res<void> lower_global_declaration(const ast::decl::Declaration& decl);
   // Registers enumerators and struct/union tags of a specifier type.
   void register_type_names(const ast::types::Type& ty);
-  // Copies `size` bytes from `src` to `dst` in 8/4/2/1-byte pieces.
+  // Copies `size` bytes from `src` to `dst` in 8/4/2/1-byte pieces (by a
+  // call of memcpy above 64 bytes).
   void copy_bytes(::ir::ir::Operand dst, ::ir::ir::Operand src, uint64_t size);
-  // Stores zero over `size` bytes at `dst` in 8/4/2/1-byte pieces.
+  // Stores zero over `size` bytes at `dst` in 8/4/2/1-byte pieces (by a
+  // call of memset above 64 bytes).
   void zero_bytes(::ir::ir::Operand dst, uint64_t size);
   // `base` plus a byte offset (base itself when the offset is 0).
   ::ir::ir::Operand offset_addr(::ir::ir::Operand base, uint64_t offset);
