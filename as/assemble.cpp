@@ -105,39 +105,59 @@ Status process_directive_pass2(const Directive& d, section::SectionManager& sect
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  auto parsed = parser::parse(text);
-  if (!parsed) return common::err(std::move(parsed.error()));
-  const std::vector<ParsedLine>& lines = *parsed;
-
   section::SectionManager sections;
   symbol::SymbolTable symbols;
   encoder::LabelMap labels;
 
+  // Each pass reads the text line by line: holding every parsed line of a
+  // large program costs far more memory than the object being built. Pass 1
+  // still reports a bad line before any sizing problem, as if the whole
+  // text had been read first.
+  std::string first_problem;
+  bool sizing_failed = false;
+  parser::LineReader reader(text);
+  std::string_view raw;
   // Pass 1: sizes only, to place every label.
-  for (const ParsedLine& line : lines) {
+  while (reader.next(raw)) {
+    auto parsed = parser::parse_line(raw);
+    if (!parsed) return common::err("line " + std::to_string(reader.number) + ": " + parsed.error());
+    if (sizing_failed) continue;
+    const ParsedLine& line = *parsed;
+    Status st;
     switch (line.kind) {
       case ParsedLine::Kind::Label:
         labels[line.name] = {sections.current, sections.current_offset()};
         break;
       case ParsedLine::Kind::Instruction: {
         auto n = encoder::instruction_size(line.mnemonic, line.operands);
-        if (!n) return common::err(std::move(n.error()));
-        if (auto s = check_growth(sections, *n); !s) return common::err(std::move(s.error()));
-        sections.advance(*n);
+        if (!n) {
+          st = common::err(std::move(n.error()));
+          break;
+        }
+        st = check_growth(sections, *n);
+        if (st) sections.advance(*n);
         break;
       }
       case ParsedLine::Kind::Directive:
-        if (auto s = process_directive_pass1(line.directive, sections, symbols); !s)
-          return common::err(std::move(s.error()));
+        st = process_directive_pass1(line.directive, sections, symbols);
         break;
       case ParsedLine::Kind::Empty: break;
     }
+    if (!st) {
+      sizing_failed = true;
+      first_problem = std::move(st.error());
+    }
   }
+  if (sizing_failed) return common::err(std::move(first_problem));
 
   sections.reset_data();
 
   // Pass 2: the bytes, with every label already placed.
-  for (const ParsedLine& line : lines) {
+  reader = parser::LineReader(text);
+  while (reader.next(raw)) {
+    auto parsed = parser::parse_line(raw);
+    if (!parsed) return common::err("line " + std::to_string(reader.number) + ": " + parsed.error());
+    const ParsedLine& line = *parsed;
     switch (line.kind) {
       case ParsedLine::Kind::Label:
         symbols.define(line.name, sections.current, sections.current_offset());

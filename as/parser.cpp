@@ -478,24 +478,28 @@ Res<ParsedLine> parse_line(std::string_view raw) {
   return parse_instruction(line);
 }
 
+bool LineReader::next(std::string_view& line) {
+  if (pos >= text.size()) return false;
+  size_t nl = text.find('\n', pos);
+  if (nl == std::string_view::npos) {
+    line = text.substr(pos);
+    pos = text.size();
+  } else {
+    line = text.substr(pos, nl - pos);
+    pos = nl + 1;
+    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
+  }
+  ++number;
+  return true;
+}
+
 Res<std::vector<ParsedLine>> parse(std::string_view text) {
   std::vector<ParsedLine> lines;
-  size_t pos = 0;
-  size_t number = 0;
-  while (pos < text.size()) {
-    size_t nl = text.find('\n', pos);
-    std::string_view line;
-    if (nl == std::string_view::npos) {
-      line = text.substr(pos);
-      pos = text.size();
-    } else {
-      line = text.substr(pos, nl - pos);
-      pos = nl + 1;
-      if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-    }
-    ++number;
+  LineReader reader(text);
+  std::string_view line;
+  while (reader.next(line)) {
     auto p = parse_line(line);
-    if (!p) return fail("line " + std::to_string(number) + ": " + p.error());
+    if (!p) return fail("line " + std::to_string(reader.number) + ": " + p.error());
     lines.push_back(std::move(*p));
   }
   return lines;

@@ -19,6 +19,18 @@ using Res = common::Result<T, std::string>;
 // One record per source line, or "line {n}: {message}".
 Res<std::vector<types::ParsedLine>> parse(std::string_view text);
 
+// Walks the text line by line as `parse` numbers it ("\n" ends a line, a
+// trailing "\r" is dropped), so a caller can parse one line at a time
+// without holding every parsed record.
+struct LineReader {
+  std::string_view text;
+  size_t pos = 0;
+  size_t number = 0;  // 1-based number of the line last returned
+
+  explicit LineReader(std::string_view t) : text(t) {}
+  bool next(std::string_view& line);
+};
+
 // Signed 64-bit integer with optional sign and "0x"/"0X" prefix; values
 // above INT64_MAX wrap.
 Res<int64_t> parse_integer(std::string_view text);
