@@ -342,6 +342,9 @@ RunResult run(int argc, char** argv) {
   progress(a, "vorn: generating IR...");
   auto module = ir::lower(*unit);
   if (!module) return fail("IR generation failed: " + module.error().to_string());
+  // Each stage's input is dropped once the next stage has its output, so a
+  // large program never holds its syntax tree, IR and assembly at once.
+  std::vector<ast::ExternalDecl>().swap(unit->decls);
 
   if (a.opt_level != 0) {
     progress(a, "vorn: optimizing IR...");
@@ -362,6 +365,7 @@ RunResult run(int argc, char** argv) {
   progress(a, "vorn: generating " + a.target + " assembly...");
   auto assembly = codegen::generate(*module, *target);
   if (!assembly) return fail("code generation failed: " + assembly.error().to_string());
+  *module = ir::ir::Module{};
 
   if (a.emit_asm) {
     std::string path = output_named ? a.output : derived_name(a.input, "s");
@@ -385,6 +389,7 @@ RunResult run(int argc, char** argv) {
       break;
   }
   if (!object) return fail(asm_prefix + object.error());
+  std::string().swap(*assembly);
   std::string_view bytes(reinterpret_cast<const char*>(object->data()), object->size());
 
   if (a.compile_only) {
