@@ -58,7 +58,7 @@ std::optional<int64_t> eval_binary(BinaryOp op, const Expr& l, const Expr& r, co
 std::optional<int64_t> eval(const Expr& e, const Values& values) {
   using K = ExprKind;
   if (auto* x = e.kind.as<K::IntLiteral>()) return x->value;
-  if (auto* x = e.kind.as<K::CharLiteral>()) return static_cast<int64_t>(x->value);
+  if (auto* x = e.kind.as<K::CharLiteral>()) return ast::expr::char_literal_value(x->value);
   if (auto* x = e.kind.as<K::Ident>()) {
     auto it = values.find(x->name);
     if (it == values.end()) return std::nullopt;

@@ -312,7 +312,11 @@ common::Res<Expr> Parser::parse_primary_expr() {
 common::Res<Expr> Parser::parse_literal_or_name() {
   Token tok = advance();
   switch (tok.kind.tag) {
-    case Tag::IntLiteral: return make_expr(ExprKind::IntLiteral{tok.kind.int_value}, tok.span);
+    case Tag::IntLiteral: {
+      const auto& k = tok.kind;
+      auto ty = ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned, k.int_long);
+      return make_expr(ExprKind::IntLiteral{k.int_value, ty}, tok.span);
+    }
     case Tag::FloatLiteral: return make_expr(ExprKind::FloatLiteral{tok.kind.float_value}, tok.span);
     case Tag::CharLiteral: return make_expr(ExprKind::CharLiteral{tok.kind.code_point}, tok.span);
     case Tag::StringLiteral: return make_expr(ExprKind::StringLiteral{std::move(tok.kind.text)}, tok.span);

@@ -51,7 +51,7 @@ class Parser {
   // Height allowed for one syntax tree path, counting operator chains such as
   // a+b+c or a[1][2] as well as nesting; keeps every recursive walk of the
   // tree (including its destruction) within the stack.
-  static constexpr int kMaxHeight = 4096;
+  static constexpr int kMaxHeight = 512;
 
   Token current;
   std::optional<Token> peeked;

@@ -481,7 +481,8 @@ TEST(ParserErrors, NestingTooDeep) {
       {"int x = " + wrap("{", "1", "}", 100000) + ";", false},
       {"struct A " + wrap("{ struct ", "", "", 100000) + ";", false},
       // Long operator chains build tall trees without nesting.
-      {"int x = 1" + wrap("", "", " + 1", 1000) + ";", true},
+      {"int x = 1" + wrap("", "", " + 1", 500) + ";", true},
+      {"int x = 1" + wrap("", "", " + 1", 600) + ";", false},
       {"int x = 1" + wrap("", "", " + 1", 100000) + ";", false},
       {"int x = a" + wrap("", "", "[0]", 100000) + ";", false},
   };
