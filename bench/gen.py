@@ -1,12 +1,14 @@
 #!/usr/bin/env python3
 """Writes a large, deterministic C program inside vorn's accepted language.
 
-usage: gen.py LINES > big.c
+usage: gen.py LINES > big.c      (LINES from 10000 to 400000)
 
-The program is made of many small functions (loops, integer and floating
-arithmetic, structs, switch, calls between functions); main calls every one
-and prints a checksum, so the same output from vorn's and gcc's builds shows
-that the benchmark measured real compilation.
+The program is made of many small functions (for, while and do loops,
+integer, unsigned and floating arithmetic, structs through values and
+pointers, local arrays, switch, calls between functions); main calls every
+one and prints a checksum, so the same output from vorn's and gcc's builds
+shows that the benchmark measured real compilation. The same LINES always
+gives the same program.
 """
 import random
 import sys
@@ -47,19 +49,56 @@ long work{n}(int seed) {{
   return mix(acc.total, {prev});
 }}
 """
-LINES_PER_FN = TEMPLATE.count("\n")
+
+# Every other function: arrays, pointers to structs, unsigned wrap-around,
+# while and do loops.
+TEMPLATE_B = """
+long work{n}(int seed) {{
+  struct Acc acc;
+  struct Acc *p = &acc;
+  int buf[8];
+  unsigned h = {a};
+  int j = 0;
+  p->total = seed;
+  p->count = 0;
+  while (j < 8) {{
+    buf[j] = (seed * {b} + j * {c}) & 255;
+    j++;
+  }}
+  do {{
+    j--;
+    h = h * 33u + (unsigned)buf[j];
+    if (buf[j] > {d} % 256) p->count++;
+  }} while (j > 0);
+  p->total += (long)(h % 65521u) + p->count * {f};
+  p->mean = p->total * 0.25;
+  if (p->mean < {e}.0) p->total = mix(p->total, {loops});
+  return mix(p->total, {prev});
+}}
+"""
+MIN_LINES, MAX_LINES = 10000, 400000
 
 
 def main():
-    lines = int(sys.argv[1]) if len(sys.argv) > 1 else 10000
+    lines = int(sys.argv[1]) if len(sys.argv) > 1 else MIN_LINES
+    if not MIN_LINES <= lines <= MAX_LINES:
+        sys.exit(f"gen.py: LINES must be from {MIN_LINES} to {MAX_LINES}")
     rng = random.Random(lines)
-    count = max(1, (lines - 40) // (LINES_PER_FN + 1))
     out = [HEADER]
-    for n in range(count):
+    used = HEADER.count("\n") + 6  # the header and main's fixed lines
+    n = 0
+    while True:
+        template = TEMPLATE_B if n % 2 else TEMPLATE
+        cost = template.count("\n") + 1  # the function and its call in main
+        if n > 0 and used + cost > lines:
+            break
         prev = f"work{n - 1}(seed + 1)" if n % 50 and n > 0 else "seed"
-        out.append(TEMPLATE.format(n=n, a=rng.randint(1, 999), b=rng.randint(2, 9), c=rng.randint(1, 99),
+        out.append(template.format(n=n, a=rng.randint(1, 999), b=rng.randint(2, 9), c=rng.randint(1, 99),
                                    d=rng.randint(1, 4095), e=rng.randint(100, 900), f=rng.randint(1, 99),
                                    loops=rng.randint(3, 12), prev=prev))
+        used += cost
+        n += 1
+    count = n
     out.append("\nint main(void) {\n  long sum = 0;\n")
     for n in range(0, count, 1):
         out.append(f"  sum = mix(sum, work{n}({n % 17}));\n")

@@ -5,11 +5,18 @@ usage: run.py VORN [--lines 100000] [--runs 5] [--scaling]
 
 For the given size it times whole runs of `vorn -E`, `--parse-only`,
 `--emit-ir -O0`, `--emit-ir -O1`, `-S` and `-c` (median of --runs runs, so
-each stage's share can be read off the differences), the peak memory of
-`vorn -c` (from /usr/bin/time -v), and, when installed, `tcc -c` and
-`gcc -O0 -c` on the same file. It also links the program with vorn and with
-gcc and checks that both print the same checksum. --scaling repeats the
-timings at 1x, 2x and 4x the size and reports the time per line.
+each stage's share can be read off the differences) with the peak memory of
+each (from /usr/bin/time -v), and, when installed, `tcc -c` and
+`gcc -O0 -c` on the same file, with vorn's time and memory as a ratio of
+theirs. It also links the program with vorn and with gcc and checks that
+both print the same checksum.
+
+--scaling repeats the timings at 1x, 2x and 4x of a quarter of --lines (at
+least 10,000 lines) and reports the time per line: 4x the input must take
+at most 4.6x the time.
+
+Exit status: 0, or 1 when a compiler fails, the two builds disagree, or
+(with --scaling) a mode grows faster than the limit.
 """
 import argparse
 import os
@@ -21,8 +28,11 @@ import tempfile
 import time
 
 HERE = os.path.dirname(os.path.abspath(__file__))
-MODES = [("-E", ["-E", "-o", "{out}.i"]), ("parse", ["--parse-only"]), ("ir -O0", ["--emit-ir", "-O0", "-o", "{out}.ir"]),
-         ("ir -O1", ["--emit-ir", "-O1", "-o", "{out}.ir"]), ("-S", ["-S", "-o", "{out}.s"]), ("-c", ["-c", "-o", "{out}.o"])]
+MODES = [("-E", ["-E", "-o", "{out}.i"]), ("parse", ["--parse-only"]),
+         ("ir -O0", ["--emit-ir", "-O0", "-o", "{out}.ir"]), ("ir -O1", ["--emit-ir", "-O1", "-o", "{out}.ir"]),
+         ("-S", ["-S", "-o", "{out}.s"]), ("-c", ["-c", "-o", "{out}.o"])]
+SCALING_LIMIT = 4.6
+HAVE_TIME = os.access("/usr/bin/time", os.X_OK)
 
 
 def timed(cmd, runs):
@@ -37,6 +47,8 @@ def timed(cmd, runs):
 
 
 def peak_kib(cmd):
+    if not HAVE_TIME:
+        return None
     p = subprocess.run(["/usr/bin/time", "-v"] + cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
     for line in p.stderr.decode(errors="replace").splitlines():
         if "Maximum resident set size" in line:
@@ -44,19 +56,66 @@ def peak_kib(cmd):
     return None
 
 
+def mib(kib):
+    return "?" if kib is None else f"{kib / 1024:.0f} MiB"
+
+
 def generate(lines, path):
     with open(path, "w") as f:
         subprocess.run([sys.executable, os.path.join(HERE, "gen.py"), str(lines)], stdout=f, check=True)
 
 
-def measure(vorn, lines, runs, tmp):
+def measure(vorn, lines, runs, tmp, memory):
+    """Median seconds (and peak KiB when `memory`) of each mode."""
     src = os.path.join(tmp, f"big{lines}.c")
     generate(lines, src)
     out = os.path.join(tmp, "out")
-    result = {}
+    times, peaks = {}, {}
     for name, args in MODES:
-        result[name] = timed([vorn] + [a.format(out=out) for a in args] + [src], runs)
-    return src, result
+        cmd = [vorn] + [a.format(out=out) for a in args] + [src]
+        times[name] = timed(cmd, runs)
+        if memory:
+            peaks[name] = peak_kib(cmd)
+    return src, times, peaks
+
+
+def compare(name, cmd, runs, vorn_time, vorn_kib):
+    t = timed(cmd, runs)
+    kib = peak_kib(cmd)
+    mem = f", {vorn_kib / kib:.2f}x its memory" if vorn_kib and kib else ""
+    print(f"  {name:22s} {t:8.3f} s  peak {mib(kib):>9s}   vorn -c: {vorn_time / t:.2f}x its time{mem}")
+    return t, kib
+
+
+def output_check(vorn, src, tmp):
+    """Both builds of the program must print the same checksum."""
+    exe_v, exe_g = os.path.join(tmp, "v.exe"), os.path.join(tmp, "g.exe")
+    subprocess.run([vorn, "-o", exe_v, src], check=True)
+    subprocess.run(["gcc", "-w", "-o", exe_g, src], check=True)
+    rv = subprocess.run([exe_v], capture_output=True)
+    rg = subprocess.run([exe_g], capture_output=True)
+    same = rv.stdout == rg.stdout and rv.returncode == rg.returncode == 0
+    print(f"  output check: {'same' if same else 'DIFFERENT'} "
+          f"(vorn: {rv.stdout.decode(errors='replace').strip()!r}, gcc: {rg.stdout.decode(errors='replace').strip()!r})")
+    return same
+
+
+def scaling(vorn, lines, runs, tmp):
+    base_lines = max(10000, lines // 4)
+    rows = []
+    for factor in (1, 2, 4):
+        _, t, _ = measure(vorn, base_lines * factor, runs, tmp, memory=False)
+        rows.append((factor, base_lines * factor, t))
+    print(f"scaling from {base_lines} lines, microseconds per line (median of {runs} runs)")
+    print("  mode      " + "".join(f"{f}x{'':9s}" for f, _, _ in rows) + "4x/1x time")
+    ok = True
+    for name, _ in MODES:
+        per_line = "".join(f"{t[name] / n * 1e6:<11.2f}" for _, n, t in rows)
+        growth = rows[2][2][name] / rows[0][2][name]
+        verdict = "ok" if growth <= SCALING_LIMIT else f"OVER {SCALING_LIMIT}x"
+        ok = ok and growth <= SCALING_LIMIT
+        print(f"  {name:8s}  {per_line}{growth:.2f}x {verdict}")
+    return ok
 
 
 def main():
@@ -67,40 +126,36 @@ def main():
     ap.add_argument("--scaling", action="store_true")
     args = ap.parse_args()
     vorn = os.path.abspath(args.vorn)
+    if not os.access(vorn, os.X_OK):
+        sys.exit(f"run.py: not an executable: {args.vorn}")
+    status = 0
     with tempfile.TemporaryDirectory(prefix="vorn-bench-") as tmp:
-        src, res = measure(vorn, args.lines, args.runs, tmp)
-        print(f"{args.lines} lines, median of {args.runs} runs")
+        src, res, peaks = measure(vorn, args.lines, args.runs, tmp, memory=True)
+        with open(src) as f:
+            actual = sum(1 for _ in f)
+        print(f"{actual} lines, median of {args.runs} runs")
         for name, _ in MODES:
-            print(f"  vorn {name:8s} {res[name]:8.3f} s")
+            print(f"  vorn {name:17s} {res[name]:8.3f} s  peak {mib(peaks[name]):>9s}")
         out = os.path.join(tmp, "out")
-        vorn_kib = peak_kib([vorn, "-c", "-o", out + ".o", src])
-        print(f"  vorn -c peak memory {vorn_kib} KiB")
-        for other, cmd in (("tcc", ["tcc", "-c", "-o", out + ".t.o", src]),
-                           ("gcc", ["gcc", "-O0", "-w", "-c", "-o", out + ".g.o", src])):
+        vorn_time, vorn_kib = res["-c"], peaks["-c"]
+        others = {}
+        for other, label, cmd in (("tcc", "tcc -c", ["tcc", "-c", "-o", out + ".t.o", src]),
+                                  ("gcc", "gcc -O0 -c", ["gcc", "-O0", "-w", "-c", "-o", out + ".g.o", src])):
             if shutil.which(other):
-                t = timed(cmd, args.runs)
-                kib = peak_kib(cmd)
-                print(f"  {other} -c {t:8.3f} s, peak {kib} KiB; vorn -c takes {res['-c'] / t:.2f}x its time, "
-                      f"{(vorn_kib or 0) / (kib or 1):.2f}x its memory")
-        # The benchmark must measure real compilation: both builds agree.
-        exe_v, exe_g = os.path.join(tmp, "v.exe"), os.path.join(tmp, "g.exe")
-        subprocess.run([vorn, "-o", exe_v, src], check=True)
-        subprocess.run(["gcc", "-w", "-o", exe_g, src], check=True)
-        ov = subprocess.run([exe_v], capture_output=True).stdout
-        og = subprocess.run([exe_g], capture_output=True).stdout
-        print(f"  output check: {'same' if ov == og else 'DIFFERENT'} ({ov.decode().strip()})")
-        if ov != og:
-            return 1
-        if args.scaling:
-            base = None
-            for factor in (1, 2, 4):
-                lines = max(10000, args.lines // 4) * factor
-                _, r = measure(vorn, lines, args.runs, tmp)
-                if base is None:
-                    base = r
-                ratios = "  ".join(f"{n} {r[n] / base[n]:.2f}x" for n, _ in MODES)
-                print(f"  scaling {factor}x ({lines} lines): {ratios}")
-    return 0
+                others[other] = compare(label, cmd, args.runs, vorn_time, vorn_kib)
+        if "tcc" in others:
+            t = others["tcc"][0]
+            print(f"  target: vorn -c within 2x tcc's time: {'met' if vorn_time <= 2 * t else 'not met'}")
+        if "gcc" in others:
+            t, kib = others["gcc"]
+            print(f"  target: vorn -c 20x faster than gcc -O0: {'met' if vorn_time * 20 <= t else 'not met'}")
+            if vorn_kib and kib:
+                print(f"  target: vorn -c under half gcc -O0's memory: {'met' if vorn_kib * 2 < kib else 'not met'}")
+        if not output_check(vorn, src, tmp):
+            status = 1
+        if args.scaling and not scaling(vorn, args.lines, args.runs, tmp):
+            status = 1
+    return status
 
 
 if __name__ == "__main__":
