@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Times vorn's stages on a generated program and compares with other compilers.
 
-usage: run.py VORN [--lines 100000] [--runs 5] [--scaling]
+usage: run.py VORN [--lines 100000] [--runs 5] [--scaling] [--cpu]
 
 For the given size it times whole runs of `vorn -E`, `--parse-only`,
 `--emit-ir -O0`, `--emit-ir -O1`, `-S` and `-c` (median of --runs runs, so
@@ -15,11 +15,15 @@ both print the same checksum.
 least 10,000 lines) and reports the time per line: 4x the input must take
 at most 4.6x the time.
 
+--cpu times user plus system CPU instead of wall-clock time, which is
+steadier on a machine busy with other work.
+
 Exit status: 0, or 1 when a compiler fails, the two builds disagree, or
 (with --scaling) a mode grows faster than the limit.
 """
 import argparse
 import os
+import resource
 import shutil
 import statistics
 import subprocess
@@ -32,15 +36,21 @@ MODES = [("-E", ["-E", "-o", "{out}.i"]), ("parse", ["--parse-only"]),
          ("ir -O0", ["--emit-ir", "-O0", "-o", "{out}.ir"]), ("ir -O1", ["--emit-ir", "-O1", "-o", "{out}.ir"]),
          ("-S", ["-S", "-o", "{out}.s"]), ("-c", ["-c", "-o", "{out}.o"])]
 SCALING_LIMIT = 4.6
+USE_CPU = False  # set by --cpu
 HAVE_TIME = os.access("/usr/bin/time", os.X_OK)
 
 
 def timed(cmd, runs):
+    """Median wall-clock seconds of `runs` runs (CPU seconds with --cpu)."""
     times = []
     for _ in range(runs):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
         start = time.perf_counter()
         p = subprocess.run(cmd, stdout=subprocess.DEVNULL, stderr=subprocess.PIPE)
-        times.append(time.perf_counter() - start)
+        wall = time.perf_counter() - start
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        cpu = (after.ru_utime - before.ru_utime) + (after.ru_stime - before.ru_stime)
+        times.append(cpu if USE_CPU else wall)
         if p.returncode != 0:
             sys.exit(f"failed: {' '.join(cmd)}\n{p.stderr.decode(errors='replace')}")
     return statistics.median(times)
@@ -124,7 +134,10 @@ def main():
     ap.add_argument("--lines", type=int, default=100000)
     ap.add_argument("--runs", type=int, default=5)
     ap.add_argument("--scaling", action="store_true")
+    ap.add_argument("--cpu", action="store_true", help="time user+system CPU instead of wall clock (busy machines)")
     args = ap.parse_args()
+    global USE_CPU
+    USE_CPU = args.cpu
     vorn = os.path.abspath(args.vorn)
     if not os.access(vorn, os.X_OK):
         sys.exit(f"run.py: not an executable: {args.vorn}")
@@ -133,7 +146,7 @@ def main():
         src, res, peaks = measure(vorn, args.lines, args.runs, tmp, memory=True)
         with open(src) as f:
             actual = sum(1 for _ in f)
-        print(f"{actual} lines, median of {args.runs} runs")
+        print(f"{actual} lines, median of {args.runs} runs ({'CPU' if USE_CPU else 'wall-clock'} time)")
         for name, _ in MODES:
             print(f"  vorn {name:17s} {res[name]:8.3f} s  peak {mib(peaks[name]):>9s}")
         out = os.path.join(tmp, "out")
