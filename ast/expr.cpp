@@ -27,10 +27,27 @@ std::string field(const std::string& name) { return df::quote_str(name); }
 
 }  // namespace
 
+IntLiteralType int_literal_type(uint64_t value, bool decimal, bool is_unsigned, bool is_long) {
+  using T = IntLiteralType;
+  constexpr uint64_t kIntMax = INT32_MAX, kUintMax = UINT32_MAX, kLongMax = INT64_MAX;
+  if (is_unsigned) return !is_long && value <= kUintMax ? T::UnsignedInt : T::UnsignedLong;
+  if (!is_long && value <= kIntMax) return T::Int;
+  if (!is_long && !decimal && value <= kUintMax) return T::UnsignedInt;
+  return value <= kLongMax ? T::Long : T::UnsignedLong;
+}
+
+IntLiteralType literal_type(const ExprKind::IntLiteral& lit) {
+  if (lit.type == IntLiteralType::Int && (lit.value < INT32_MIN || lit.value > INT32_MAX)) return IntLiteralType::Long;
+  return lit.type;
+}
+
 std::string debug(const ExprKind& k) {
   using K = ExprKind;
   struct V {
-    std::string operator()(const K::IntLiteral& x) const { return "IntLiteral(" + std::to_string(x.value) + ")"; }
+    std::string operator()(const K::IntLiteral& x) const {
+      bool uns = is_unsigned(x.type);
+      return "IntLiteral(" + (uns ? std::to_string(static_cast<uint64_t>(x.value)) : std::to_string(x.value)) + ")";
+    }
     std::string operator()(const K::FloatLiteral& x) const { return "FloatLiteral(" + df::float_text(x.value) + ")"; }
     std::string operator()(const K::CharLiteral& x) const { return "CharLiteral(" + df::quote_char(x.value) + ")"; }
     std::string operator()(const K::StringLiteral& x) const { return "StringLiteral(" + df::quote_str(x.value) + ")"; }

@@ -23,8 +23,13 @@ enum class UnaryOp : uint8_t { Neg, Not, BitNot, AddrOf, Deref };
 struct Expr;
 struct Initializer;
 
+// The C type of an integer literal, from its value, base and suffixes.
+enum class IntLiteralType : uint8_t { Int, UnsignedInt, Long, UnsignedLong };
+
 struct ExprKind {
-  struct IntLiteral { int64_t value = 0; };
+  // `value` is the literal's 64-bit pattern; a node made with the default
+  // type whose value does not fit int is a long (see `literal_type`).
+  struct IntLiteral { int64_t value = 0; IntLiteralType type = IntLiteralType::Int; };
   struct FloatLiteral { double value = 0; };
   struct CharLiteral { char32_t value = 0; };
   struct StringLiteral { std::string value; };
@@ -84,6 +89,21 @@ struct Initializer {
   std::vector<Designator> designators;
   InitializerValue value;
 };
+
+// C's type for an integer literal: decimal ones take the first of int, long
+// (then unsigned long); octal and hexadecimal ones the first of int, unsigned
+// int, long, unsigned long; a "u" suffix keeps to the unsigned ones and an
+// "l" suffix to the long ones.
+IntLiteralType int_literal_type(uint64_t value, bool decimal, bool is_unsigned, bool is_long);
+// The type of a literal node (int-typed nodes too large for int are long).
+IntLiteralType literal_type(const ExprKind::IntLiteral& lit);
+inline bool is_unsigned(IntLiteralType t) { return t == IntLiteralType::UnsignedInt || t == IntLiteralType::UnsignedLong; }
+inline bool is_long(IntLiteralType t) { return t == IntLiteralType::Long || t == IntLiteralType::UnsignedLong; }
+// The int value of a character literal: char is signed, so the bytes
+// 0x80..0xFF (as from '\377' or '\xff') are negative.
+inline int64_t char_literal_value(char32_t c) {
+  return c >= 0x80 && c <= 0xFF ? static_cast<int64_t>(c) - 256 : static_cast<int64_t>(c);
+}
 
 // Convenience: an untyped expression node.
 inline Expr make_expr(ExprKind kind, common::span::Span span) { return Expr{std::move(kind), span, std::nullopt}; }

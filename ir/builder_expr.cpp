@@ -263,13 +263,13 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   const ExprKind& kind = e.kind;
 
   if (const auto* lit = kind.as<ExprKind::IntLiteral>()) {
-    // A literal too large for int has type long.
-    return TV{Operand::int_(lit->value), fits_int32(lit->value) ? IrType(IrType::I32{}) : IrType(IrType::I64{}),
-              false};
+    auto t = ast::expr::literal_type(*lit);
+    return TV{Operand::int_(lit->value), ast::expr::is_long(t) ? IrType(IrType::I64{}) : IrType(IrType::I32{}),
+              ast::expr::is_unsigned(t)};
   }
   if (const auto* lit = kind.as<ExprKind::FloatLiteral>()) return TV{Operand::float_(lit->value), IrType::F64{}, false};
   if (const auto* lit = kind.as<ExprKind::CharLiteral>()) {
-    return TV{Operand::int_(static_cast<int64_t>(lit->value)), IrType::I32{}, false};
+    return TV{Operand::int_(ast::expr::char_literal_value(lit->value)), IrType::I32{}, false};
   }
   if (const auto* lit = kind.as<ExprKind::StringLiteral>()) {
     uint64_t id = string_counter++;
@@ -309,15 +309,6 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     if (!l) return common::err(std::move(l).error());
     auto r = lower_typed(*bin->right);
     if (!r) return common::err(std::move(r).error());
-    // The lexer keeps no literal suffixes, so `1L << 40` arrives as int 1
-    // shifted by 40: a constant shift whose result leaves int is done in long.
-    if (bin->op == BinaryOp::Shl && bin->left->kind.is<ExprKind::IntLiteral>()) {
-      int64_t base = *l->op.as_int();
-      std::optional<int64_t> count = r->op.as_int();
-      if (count && *count >= 0 && *count < 63 && base >= 0 && !fits_int32(base << *count)) {
-        l->ty = IrType::I64{};
-      }
-    }
     return apply_binary(bin->op, std::move(*l), std::move(*r));
   }
   if (const auto* un = kind.as<ExprKind::Unary>()) {

@@ -66,7 +66,8 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
   std::pair<IrType, bool> r;
   const ExprKind& k = e.kind;
   if (const auto* lit = k.as<ExprKind::IntLiteral>()) {
-    r = {lit->value >= INT32_MIN && lit->value <= INT32_MAX ? IrType(IrType::I32{}) : IrType(IrType::I64{}), false};
+    auto t = ast::expr::literal_type(*lit);
+    r = {ast::expr::is_long(t) ? IrType(IrType::I64{}) : IrType(IrType::I32{}), ast::expr::is_unsigned(t)};
   } else if (k.is<ExprKind::FloatLiteral>()) {
     r = {IrType::F64{}, false};
   } else if (k.is<ExprKind::CharLiteral>()) {

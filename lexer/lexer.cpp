@@ -20,8 +20,8 @@ bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >
 bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_word_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
 
-// Digits in `base`, fitting a signed 64-bit value; anything else reads as 0.
-int64_t parse_int(std::string_view digits, int base) {
+// Digits in `base`, fitting an unsigned 64-bit value; anything else reads as 0.
+uint64_t parse_int(std::string_view digits, int base) {
   if (digits.empty()) return 0;
   uint64_t v = 0;
   for (char c : digits) {
@@ -31,10 +31,18 @@ int64_t parse_int(std::string_view digits, int base) {
     else if (c >= 'A' && c <= 'F') d = c - 'A' + 10;
     else return 0;
     if (d >= base) return 0;
-    if (v > (static_cast<uint64_t>(INT64_MAX) - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return 0;
+    if (v > (UINT64_MAX - static_cast<uint64_t>(d)) / static_cast<uint64_t>(base)) return 0;
     v = v * static_cast<uint64_t>(base) + static_cast<uint64_t>(d);
   }
-  return static_cast<int64_t>(v);
+  return v;
+}
+
+int octal_digit(char c) { return c >= '0' && c <= '7' ? c - '0' : -1; }
+int hex_digit(char c) {
+  if (is_digit(c)) return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
 }
 
 // digits [ "." digits ] [ (e|E) [+|-] digits ], the first part non-empty
@@ -168,22 +176,44 @@ TokenKind Lexer::read_number() {
     double v = single ? static_cast<double>(std::strtof(s.c_str(), nullptr)) : std::strtod(s.c_str(), nullptr);
     return TokenKind::float_literal(v);
   }
-  while (!text.empty() && is_int_suffix(text.back())) text.remove_suffix(1);
-  if (hex) return TokenKind::int_literal(parse_int(text.substr(2), 16));
-  if (text.size() > 1 && text[0] == '0') return TokenKind::int_literal(parse_int(text.substr(1), 8));
-  return TokenKind::int_literal(parse_int(text, 10));
+  bool is_unsigned = false, is_long = false;
+  while (!text.empty() && is_int_suffix(text.back())) {
+    (text.back() == 'u' || text.back() == 'U' ? is_unsigned : is_long) = true;
+    text.remove_suffix(1);
+  }
+  bool octal = !hex && text.size() > 1 && text[0] == '0';
+  uint64_t v = hex ? parse_int(text.substr(2), 16) : octal ? parse_int(text.substr(1), 8) : parse_int(text, 10);
+  // Above the signed 64-bit range a literal is unsigned long in every form.
+  if (v > static_cast<uint64_t>(INT64_MAX)) is_unsigned = true;
+  return TokenKind::int_literal(static_cast<int64_t>(v), !hex && !octal, is_unsigned, is_long);
 }
 
-char32_t Lexer::read_escape() {
+Lexer::Escape Lexer::read_escape() {
   auto c = advance();
-  if (!c) return 0;
+  if (!c) return {0, false};
   switch (*c) {
-    case 'n': return '\n';
-    case 't': return '\t';
-    case 'r': return '\r';
-    case '0': return 0;
-    default: return *c;
+    case 'n': return {'\n', false};
+    case 't': return {'\t', false};
+    case 'r': return {'\r', false};
+    case 'a': return {'\a', false};
+    case 'b': return {'\b', false};
+    case 'f': return {'\f', false};
+    case 'v': return {'\v', false};
+    case 'x': {
+      // At least one hex digit; without one, "\x" stands for the letter.
+      if (pos >= src.size() || hex_digit(src[pos]) < 0) return {'x', false};
+      uint32_t v = 0;
+      for (int d; pos < src.size() && (d = hex_digit(src[pos])) >= 0; ++pos) v = (v << 4 | static_cast<uint32_t>(d)) & 0xFFFF;
+      return {v & 0xFF, true};  // a char holds the low byte
+    }
+    default: break;
   }
+  if (int d = octal_digit(static_cast<char>(*c)); d >= 0 && *c < 0x80) {
+    uint32_t v = static_cast<uint32_t>(d);
+    for (int n = 1, e; n < 3 && pos < src.size() && (e = octal_digit(src[pos])) >= 0; ++n, ++pos) v = v * 8 + static_cast<uint32_t>(e);
+    return {v & 0xFF, true};
+  }
+  return {*c, false};
 }
 
 TokenKind Lexer::read_char_literal() {
@@ -192,7 +222,7 @@ TokenKind Lexer::read_char_literal() {
   if (auto c = peek()) {
     if (*c == '\\') {
       ++pos;
-      value = read_escape();
+      value = read_escape().value;
     } else if (*c != '\'') {
       value = *advance();
     }
@@ -214,7 +244,10 @@ TokenKind Lexer::read_string_literal() {
     if (c == '\\') {
       ++pos;
       if (pos < src.size()) {
-        format::append_utf8(text, read_escape());
+        // A numeric escape is one byte, which need not be valid UTF-8 alone.
+        Escape e = read_escape();
+        if (e.byte) text.push_back(static_cast<char>(e.value));
+        else format::append_utf8(text, e.value);
       }
       continue;
     }

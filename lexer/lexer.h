@@ -1,5 +1,7 @@
 // The C lexer: cuts preprocessed text into tokens, one per call. It never
 // fails: unusable text becomes Unknown tokens, bad numbers read as 0.
+// String literal texts are bytes: octal and hexadecimal escapes may make
+// them invalid UTF-8.
 #pragma once
 
 #include <cstddef>
@@ -34,7 +36,13 @@ struct Lexer {
   token::TokenKind read_char_literal();
   token::TokenKind read_string_literal();
   token::TokenKind read_punct(char32_t c);
-  char32_t read_escape();
+  // An escape's value; `byte` for octal and hexadecimal escapes, which give
+  // one byte rather than a character.
+  struct Escape {
+    char32_t value;
+    bool byte;
+  };
+  Escape read_escape();
 };
 
 }  // namespace lexer::lexer

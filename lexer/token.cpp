@@ -34,9 +34,12 @@ constexpr std::array<std::string_view, TokenKind::Inline - TokenKind::Auto + 1> 
 
 }  // namespace
 
-TokenKind TokenKind::int_literal(int64_t v) {
+TokenKind TokenKind::int_literal(int64_t v, bool decimal, bool is_unsigned, bool is_long) {
   TokenKind k(IntLiteral);
   k.int_value = v;
+  k.int_decimal = decimal;
+  k.int_unsigned = is_unsigned;
+  k.int_long = is_long;
   return k;
 }
 
@@ -86,7 +89,9 @@ std::string_view tag_name(TokenKind::Tag t) { return kNames[t]; }
 std::string TokenKind::debug() const {
   std::string out(tag_name(tag));
   switch (tag) {
-    case IntLiteral: out += "(" + std::to_string(int_value) + ")"; break;
+    case IntLiteral:
+      out += "(" + (int_unsigned ? std::to_string(static_cast<uint64_t>(int_value)) : std::to_string(int_value)) + ")";
+      break;
     case FloatLiteral: out += "(" + format::float_debug(float_value) + ")"; break;
     case CharLiteral:
     case Unknown: out += "(" + format::char_debug(code_point) + ")"; break;
@@ -98,7 +103,8 @@ std::string TokenKind::debug() const {
 }
 
 bool operator==(const TokenKind& a, const TokenKind& b) {
-  return a.tag == b.tag && a.int_value == b.int_value && a.float_value == b.float_value &&
+  return a.tag == b.tag && a.int_value == b.int_value && a.int_decimal == b.int_decimal &&
+         a.int_unsigned == b.int_unsigned && a.int_long == b.int_long && a.float_value == b.float_value &&
          a.code_point == b.code_point && a.text == b.text;
 }
 

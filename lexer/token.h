@@ -39,7 +39,13 @@ struct TokenKind {
   static constexpr int kCount = Unknown + 1;
 
   Tag tag = Eof;
-  int64_t int_value = 0;
+  int64_t int_value = 0;  // the literal's 64-bit pattern
+  // How an integer literal was written, which decides its C type: in base
+  // 10, with a "u" suffix (also set for values above the signed 64-bit
+  // range, which are unsigned whatever the suffix), with an "l" suffix.
+  bool int_decimal = true;
+  bool int_unsigned = false;
+  bool int_long = false;
   double float_value = 0.0;
   char32_t code_point = 0;
   std::string text;
@@ -48,7 +54,7 @@ struct TokenKind {
   // Payload-less kinds convert implicitly: `TokenKind k = TokenKind::Semicolon;`.
   TokenKind(Tag t) : tag(t) {}
 
-  static TokenKind int_literal(int64_t v);
+  static TokenKind int_literal(int64_t v, bool decimal = true, bool is_unsigned = false, bool is_long = false);
   static TokenKind float_literal(double v);
   static TokenKind char_literal(char32_t c);
   static TokenKind string_literal(std::string s);
@@ -61,7 +67,7 @@ struct TokenKind {
   bool is(Tag t) const { return tag == t; }
   bool is_keyword() const { return tag >= Auto && tag <= Inline; }
 
-  // Debug text: "Semicolon", "IntLiteral(42)", "FloatLiteral(1e16)",
+  // Debug text: "Semicolon", "IntLiteral(42)" (unsigned literals in unsigned decimal), "FloatLiteral(1e16)",
   // "StringLiteral(\"a\\\"b\")", "CharLiteral('\\'')", "Unknown('\\u{b}')".
   std::string debug() const;
 

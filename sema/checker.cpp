@@ -435,7 +435,7 @@ std::optional<Type> SemanticChecker::find_field_type(const FieldList& fields, co
 std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
   using U = uint64_t;
   if (auto* lit = e.kind.as<ExprKind::IntLiteral>()) return lit->value;
-  if (auto* c = e.kind.as<ExprKind::CharLiteral>()) return static_cast<int64_t>(c->value);
+  if (auto* c = e.kind.as<ExprKind::CharLiteral>()) return ast::expr::char_literal_value(c->value);
   if (auto* id = e.kind.as<ExprKind::Ident>()) {
     const Symbol* sym = symbols.lookup(id->name);
     if (sym && sym->constant) return sym->constant;
@@ -732,9 +732,9 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
 common::Res<void> SemanticChecker::check_expr(Expr& e) {
   auto& k = e.kind;
   if (auto* lit = k.as<ExprKind::IntLiteral>()) {
-    // An unsuffixed literal too large for int is a long.
-    bool fits = lit->value >= std::numeric_limits<int32_t>::min() && lit->value <= std::numeric_limits<int32_t>::max();
-    e.ty = fits ? int_type() : long_type();
+    auto t = ast::expr::literal_type(*lit);
+    auto sign = ast::expr::is_unsigned(t) ? Signedness::Unsigned : Signedness::Signed;
+    e.ty = ast::expr::is_long(t) ? long_type(sign) : int_type(sign);
     return {};
   }
   if (k.is<ExprKind::FloatLiteral>()) {

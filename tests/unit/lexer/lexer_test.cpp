@@ -63,9 +63,12 @@ TEST(Lexer, Sequences) {
       {"0 00 010 08 09 0x 0X1f 0xg", "IntLiteral(0) IntLiteral(0) IntLiteral(8) IntLiteral(0) IntLiteral(0) "
                                      "IntLiteral(0) IntLiteral(31) IntLiteral(0) Ident(\"g\")"},
       {"9223372036854775807 9223372036854775808",
-       "IntLiteral(9223372036854775807) IntLiteral(0)"},
+       "IntLiteral(9223372036854775807) IntLiteral(9223372036854775808)"},
       {"0x7fffffffffffffff 0x8000000000000000 018",
-       "IntLiteral(9223372036854775807) IntLiteral(0) IntLiteral(0)"},
+       "IntLiteral(9223372036854775807) IntLiteral(9223372036854775808) IntLiteral(0)"},
+      {"18446744073709551615 0xFFFFFFFFFFFFFFFFul 01777777777777777777777 18446744073709551616 0x10000000000000000",
+       "IntLiteral(18446744073709551615) IntLiteral(18446744073709551615) IntLiteral(18446744073709551615) "
+       "IntLiteral(0) IntLiteral(0)"},
       {"10u 10L 10ULL 10lu 0x10UL 077L", "IntLiteral(10) IntLiteral(10) IntLiteral(10) IntLiteral(10) "
                                          "IntLiteral(16) IntLiteral(63)"},
       {"1.5f 1.5ff 1.0fL", "FloatLiteral(1.5) FloatLiteral(1.5) Ident(\"f\") FloatLiteral(1.0) Ident(\"L\")"},
@@ -80,8 +83,14 @@ TEST(Lexer, Sequences) {
       // Characters.
       {"'a' '\\n' '\\t' '\\r' '\\0' '\\\\' '\\'' '\\\"' '\\a' '\\x41'",
        "CharLiteral('a') CharLiteral('\\n') CharLiteral('\\t') CharLiteral('\\r') CharLiteral('\\0') "
-       "CharLiteral('\\\\') CharLiteral('\\'') CharLiteral('\"') CharLiteral('a') CharLiteral('x') "
-       "IntLiteral(41) CharLiteral('\\0')"},
+       "CharLiteral('\\\\') CharLiteral('\\'') CharLiteral('\"') CharLiteral('\\u{7}') CharLiteral('A')"},
+      {"'\\b' '\\f' '\\v' '\\?' '\\q' '\\8'",
+       "CharLiteral('\\u{8}') CharLiteral('\\u{c}') CharLiteral('\\u{b}') CharLiteral('?') CharLiteral('q') "
+       "CharLiteral('8')"},
+      {"'\\101' '\\12' '\\177' '\\377' '\\x7e' '\\xFF' '\\x0041' '\\x1ff'",
+       "CharLiteral('A') CharLiteral('\\n') CharLiteral('\\u{7f}') CharLiteral('ÿ') CharLiteral('~') "
+       "CharLiteral('ÿ') CharLiteral('A') CharLiteral('ÿ')"},
+      {"'\\1234'", "CharLiteral('S') IntLiteral(4) CharLiteral('\\0')"},
       {"''", "CharLiteral('\\0')"},
       {"'ab'", "CharLiteral('a') Ident(\"b\") CharLiteral('\\0')"},
       {"'\\", "CharLiteral('\\0')"},
@@ -89,7 +98,10 @@ TEST(Lexer, Sequences) {
       {"'a", "CharLiteral('a')"},
       // Strings.
       {"\"a\\\"b\" \"c\"", "StringLiteral(\"a\\\"b\") StringLiteral(\"c\")"},
-      {"\"x\\n\\t\\q\\101\"", "StringLiteral(\"x\\n\\tq101\")"},
+      {"\"x\\n\\t\\q\\101\"", "StringLiteral(\"x\\n\\tqA\")"},
+      {"\"\\1234\\0012\\08\\x41g\\xg\\a\\b\\f\\v\\?\"",
+       "StringLiteral(\"S4\\u{1}2\\08Agxg\\u{7}\\u{8}\\u{c}\\u{b}?\")"},
+      {"\"\\303\\251\\xc3\\xA9\"", "StringLiteral(\"éé\")"},
       {"\"cut\nint", "StringLiteral(\"cut\") Int"},
       {"\"end\\", "StringLiteral(\"end\")"},
       {"\"héllo\\é\"", "StringLiteral(\"hélloé\")"},
@@ -132,4 +144,51 @@ TEST(Lexer, EofRepeatsAndCursorPrimitives) {
   EXPECT_FALSE(lx.peek());
   EXPECT_FALSE(lx.advance());
   EXPECT_EQ(lx.pos, 3u);
+}
+
+// How an integer literal was written (base, suffixes) travels with its value,
+// since C types the literal by both.
+TEST(Lexer, IntegerLiteralForms) {
+  struct Case { const char* src; TokenKind kind; };
+  const Case cases[] = {
+      {"42", TokenKind::int_literal(42, true, false, false)},
+      {"0", TokenKind::int_literal(0, true, false, false)},
+      {"0x2a", TokenKind::int_literal(42, false, false, false)},
+      {"052", TokenKind::int_literal(42, false, false, false)},
+      {"42u", TokenKind::int_literal(42, true, true, false)},
+      {"42L", TokenKind::int_literal(42, true, false, true)},
+      {"42ll", TokenKind::int_literal(42, true, false, true)},
+      {"42uL", TokenKind::int_literal(42, true, true, true)},
+      {"42LLU", TokenKind::int_literal(42, true, true, true)},
+      {"0XFFFFFFFFul", TokenKind::int_literal(0xFFFFFFFF, false, true, true)},
+      // Past the signed 64-bit range the value is unsigned in every form.
+      {"9223372036854775808", TokenKind::int_literal(INT64_MIN, true, true, false)},
+      {"0xFFFFFFFFFFFFFFFFL", TokenKind::int_literal(-1, false, true, true)},
+      {"99999999999999999999", TokenKind::int_literal(0, true, false, false)},
+  };
+  for (const auto& c : cases) {
+    auto toks = tokens(c.src);
+    ASSERT_EQ(toks.size(), 2u) << c.src;
+    EXPECT_EQ(toks[0].kind, c.kind) << c.src;
+  }
+  EXPECT_NE(TokenKind::int_literal(1, true, true, false), TokenKind::int_literal(1));
+}
+
+// Octal and hexadecimal escapes give single bytes, which need not form UTF-8.
+TEST(Lexer, StringEscapeBytes) {
+  struct Case { const char* src; std::string text; };
+  const Case cases[] = {
+      {R"("\377\200")", std::string("\xff\x80")},
+      {R"("\xfe\x7f\x80g")", std::string("\xfe\x7f\x80g")},
+      {R"("a\0b")", std::string("a\0b", 3)},
+      {R"("\012\0123")", std::string("\n\n3")},
+      {R"("é\351")", std::string("\xc3\xa9\xe9")},
+  };
+  for (const auto& c : cases) {
+    auto toks = tokens(c.src);
+    ASSERT_EQ(toks.size(), 2u) << c.src;
+    ASSERT_EQ(toks[0].kind.tag, TokenKind::StringLiteral) << c.src;
+    EXPECT_EQ(toks[0].kind.text, c.text) << c.src;
+    EXPECT_EQ(toks[0].span.end, std::string_view(c.src).size()) << c.src;
+  }
 }
