@@ -298,6 +298,15 @@ TEST(ParserDecl, ConstantFolding) {
   EXPECT_EQ(*f[1].ty.kind.as<types::TypeKind::Array>()->length, 3u);
   EXPECT_EQ(*f[2].ty.kind.as<types::TypeKind::Array>()->length, 0u);
 
+  // int arithmetic wraps at 32 bits and shifts keep the left operand's type.
+  auto c = parse(
+      "enum { A = (1 << 31) >> 31, B = 0x7fffffff + 1, C = -7 / 2, D = -7 % 2, E = 65536 * 65536,"
+      " F = (3000000000 * 2) >> 32, G = ~0 == -1, H = (-1 < 0) + (1 ? -1 : 2) };");
+  ASSERT_TRUE(c.errors.empty()) << c.errors.at(0);
+  const std::vector<int64_t> gcc = {-1, -2147483648, -3, -1, 0, 1, 1, 0};
+  const auto& cv = *decl_at(c.unit, 0).ty.kind.as<types::TypeKind::Enum>()->variants;
+  for (size_t i = 0; i < gcc.size(); ++i) EXPECT_EQ(cv.at(i).value, gcc[i]) << cv[i].name;
+
   auto bad = parse("int v; enum { X = v, Y = 1 / 0, Z = 1 << 64 }; struct T { char b[v]; char c[-1]; };");
   EXPECT_EQ(bad.errors, (std::vector<std::string>{
                             "1:19: enumerator value is not an integer constant",
