@@ -225,6 +225,10 @@ TEST(AsObject, ErrorsStopTheRun) {
   std::string six = "\n\n\n\n\n\n";
   EXPECT_EQ(as::assemble(six + ".foo\n").error(), "line 7: unknown directive: .foo");
   EXPECT_EQ(as::assemble(six + "foo %rax\n").error(), "unsupported mnemonic: foo");
+  // Lines are read once per pass; a bad line still wins over an earlier
+  // sizing problem, and the first sizing problem over later ones.
+  EXPECT_EQ(as::assemble("foo %rax\nbar %rax\n.foo\n").error(), "line 3: unknown directive: .foo");
+  EXPECT_EQ(as::assemble("foo %rax\nbar %rax\n").error(), "unsupported mnemonic: foo");
 }
 
 TEST(AsSections, SwitchAlignReset) {
