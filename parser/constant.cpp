@@ -98,12 +98,16 @@ std::optional<Value> eval_binary(BinaryOp op, const Expr& l, const Expr& r, cons
 
 std::optional<Value> eval(const Expr& e, const Values& values) {
   using K = ExprKind;
-  if (auto* x = e.kind.as<K::IntLiteral>()) return of_signed(x->value);
-  if (auto* x = e.kind.as<K::CharLiteral>()) {
-    // char is signed: the byte values 0x80..0xFF are negative.
-    const char32_t c = x->value;
-    return of_signed(c >= 0x80 && c <= 0xFF ? static_cast<int64_t>(c) - 256 : static_cast<int64_t>(c));
+  if (auto* x = e.kind.as<K::IntLiteral>()) {
+    const uint64_t bits = static_cast<uint64_t>(x->value);
+    switch (ast::expr::literal_type(*x)) {
+      case ast::expr::IntLiteralType::Int: return make(bits, IntType::Int);
+      case ast::expr::IntLiteralType::UnsignedInt: return make(bits, IntType::UInt);
+      case ast::expr::IntLiteralType::Long: return make(bits, IntType::Long);
+      case ast::expr::IntLiteralType::UnsignedLong: return make(bits, IntType::ULong);
+    }
   }
+  if (auto* x = e.kind.as<K::CharLiteral>()) return of_signed(ast::expr::char_literal_value(x->value));
   if (auto* x = e.kind.as<K::Ident>()) {
     auto it = values.find(x->name);
     if (it == values.end()) return std::nullopt;

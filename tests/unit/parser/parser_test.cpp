@@ -307,6 +307,14 @@ TEST(ParserDecl, ConstantFolding) {
   const auto& cv = *decl_at(c.unit, 0).ty.kind.as<types::TypeKind::Enum>()->variants;
   for (size_t i = 0; i < gcc.size(); ++i) EXPECT_EQ(cv.at(i).value, gcc[i]) << cv[i].name;
 
+  auto u = parse(
+      "enum { A = -1u / 2, B = 0xffffffff > 0, C = -1 < 0u, D = 1u << 31 >> 31, E = (0xffffffffu + 1) == 0,"
+      " F = '\\377', G = -1L < 0u, H = 10u % 3 };");
+  ASSERT_TRUE(u.errors.empty()) << u.errors.at(0);
+  const std::vector<int64_t> gcc_unsigned = {2147483647, 1, 0, 1, 1, -1, 1, 1};
+  const auto& uv = *decl_at(u.unit, 0).ty.kind.as<types::TypeKind::Enum>()->variants;
+  for (size_t i = 0; i < gcc_unsigned.size(); ++i) EXPECT_EQ(uv.at(i).value, gcc_unsigned[i]) << uv[i].name;
+
   auto bad = parse("int v; enum { X = v, Y = 1 / 0, Z = 1 << 64 }; struct T { char b[v]; char c[-1]; };");
   EXPECT_EQ(bad.errors, (std::vector<std::string>{
                             "1:19: enumerator value is not an integer constant",
