@@ -251,6 +251,18 @@ Res<Directive> parse_directive(std::string_view line) {
     d.count = *n;
   } else if (name == "byte" || name == "value" || name == "long" || name == "quad") {
     d.kind = name == "byte" ? K::Byte : name == "value" ? K::Value : name == "long" ? K::Long : K::Quad;
+    // ".quad sym", ".quad sym+8", ".quad sym-8": an address to relocate.
+    if (d.kind == K::Quad && !arg.empty() && (is_alpha(arg[0]) || arg[0] == '_' || arg[0] == '.')) {
+      auto [sym, tail] = parse_symbol_name(arg);
+      d.text = std::string(sym);
+      tail = trim(tail);
+      if (tail.empty()) return d;
+      if (tail[0] != '+' && tail[0] != '-') return fail("invalid .quad value: '" + std::string(arg) + "'");
+      auto off = parse_integer(tail[0] == '+' ? trim(tail.substr(1)) : tail);
+      if (!off) return fail(std::move(off.error()));
+      d.value = *off;
+      return d;
+    }
     auto v = parse_integer(arg);
     if (!v) return fail(std::move(v.error()));
     d.value = *v;
@@ -297,10 +309,10 @@ struct RegName {
 };
 
 bool lookup_register(std::string_view name, SizedReg& out) {
-  static const char* const n64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
-  static const char* const n32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
-  static const char* const n16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
-  static const char* const n8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
+  static constexpr std::string_view n64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
+  static constexpr std::string_view n32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+  static constexpr std::string_view n16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+  static constexpr std::string_view n8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
   for (int i = 0; i < 8; ++i) {
     Register r = static_cast<Register>(i);
     if (name == n64[i]) { out = {r, RegSize::B64}; return true; }
