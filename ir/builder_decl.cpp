@@ -27,15 +27,12 @@ int64_t wrap(int64_t v, unsigned bits, bool is_unsigned) {
   return static_cast<int64_t>(u);
 }
 
-// Unsigned values wrap to their width as C defines. Signed arithmetic is
-// kept in 64 bits: its overflow is undefined in C, and the literal suffixes
-// that would make an operand long (1L << 40) are not in the tree, so the
-// wider result is the one the program means. Conversions to a type wrap.
+// Values wrap to their type's width, as the generated code does at run time.
 CV make_int(int64_t v, unsigned bits, bool is_unsigned) {
   CV c;
   c.bits = bits;
   c.is_unsigned = is_unsigned;
-  c.i = is_unsigned ? wrap(v, bits, true) : v;
+  c.i = wrap(v, bits, is_unsigned);
   return c;
 }
 
@@ -189,7 +186,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
       }
     } else if (shift) {
       if (l.is_float || r.is_float) return R(std::nullopt);
-      unsigned amount = static_cast<unsigned>(static_cast<uint64_t>(r.i) & ((l.is_unsigned ? l.bits : 64) - 1));
+      unsigned amount = static_cast<unsigned>(static_cast<uint64_t>(r.i) & (l.bits - 1));
       uint64_t u = static_cast<uint64_t>(l.i);
       if (bin->op == BinaryOp::Shl) {
         out = make_int(static_cast<int64_t>(u << amount), l.bits, l.is_unsigned);
@@ -201,7 +198,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
       }
     } else {
       auto [bits, uns] = common_int(l, r);
-      int64_t a = uns ? wrap(l.i, bits, true) : l.i, c = uns ? wrap(r.i, bits, true) : r.i;
+      int64_t a = wrap(l.i, bits, uns), c = wrap(r.i, bits, uns);
       uint64_t ua = static_cast<uint64_t>(a), uc = static_cast<uint64_t>(c);
       if (uns && bits < 64) {
         uint64_t mask = (uint64_t{1} << bits) - 1;
@@ -274,12 +271,11 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     return R(std::nullopt);
   }
 
-  // An unsigned or floating recorded type decides the value's width and
-  // representation; signed results keep their 64 bits (see make_int).
+  // The recorded type of the expression decides its width and signedness.
   if (out && e.ty && !e.kind.is<EK::Cast>()) {
     const ast::types::Type& t = resolve_typedef(*e.ty);
     auto info = int_type_info(*this, t);
-    if ((info && info->second && info->first > 1) || t.kind.is<TK::Float>()) out = convert_const(*this, *out, t);
+    if ((info && info->first > 1) || t.kind.is<TK::Float>()) out = convert_const(*this, *out, t);
   }
   return R(out);
 }
