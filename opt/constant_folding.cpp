@@ -125,6 +125,26 @@ FoldMap fold_constants_in_function(const Function& function) {
 
 void substitute_constants(Function& function, const FoldMap& folds) {
   if (folds.empty()) return;
+  // A folded constant is kept sign-extended from its width, and a zero
+  // extension of a constant does not say which width it extends from: give
+  // it the zero-extended number, which only the folded operation's type tells.
+  std::unordered_map<Value, unsigned, ValueHash> widths;
+  for (const BasicBlock& block : function.blocks) {
+    for (const Instruction& inst : block.instructions) {
+      const auto* b = inst.kind.as<InstructionKind::BinOp>();
+      if (b && inst.result && folds.count(*inst.result)) widths.emplace(*inst.result, width_of(b->ty));
+    }
+  }
+  for (BasicBlock& block : function.blocks) {
+    for (Instruction& inst : block.instructions) {
+      auto* z = inst.kind.as<InstructionKind::ZExt>();
+      const Value* v = z ? z->value.as_value() : nullptr;
+      auto w = v ? widths.find(*v) : widths.end();
+      if (w == widths.end()) continue;
+      auto c = Operand(folds.at(*v)).as_int();
+      if (c) z->value = Operand(Constant::int_(static_cast<int64_t>(zext(static_cast<uint64_t>(*c), w->second))));
+    }
+  }
   for (BasicBlock& block : function.blocks) {
     ::ir::visit::for_each_operand(block, [&](Operand& op) {
       if (const Value* v = op.as_value()) {

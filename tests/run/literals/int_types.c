@@ -36,6 +36,10 @@ int main(void) {
   printf("%u %u\n", 0xFFFFFFFFu >> 4, 0x80000000 >> 31);
   printf("%ld\n", (long)(0x80000000 << 1));
 
+  // Folded unsigned int results widen with zeros.
+  long widened = ~0u;
+  printf("%ld %ld %ld\n", (long)-0x80000000, (long)(0u - 1u), widened);
+
   // Arithmetic that wraps in unsigned int but not in long.
   unsigned u = 0xFFFFFFFF;
   printf("%u %lu\n", u + 1, u + 1UL);
