@@ -212,7 +212,11 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
       if (by_value_aggregate(pir)) {
         return common::err(sem("passing a struct or union by value is not supported", call.args[i].span));
       }
-      args.push_back(b.convert_value(*v, pir, b.is_unsigned_c_type(pt)));
+      Operand a = b.convert_value(*v, pir, b.is_unsigned_c_type(pt));
+      // A float parameter takes its argument in single precision, which the
+      // back ends read from the argument's type; a bare constant has none.
+      if (pir.is<IrType::F32>() && a.as<Constant>()) a = Operand(b.emit_value(InstructionKind::Trunc{pir, a}));
+      args.push_back(std::move(a));
     } else {
       // Default argument promotions: small integers to int, float to double.
       IrBuilder::TypedValue p = b.promote_value(*v);
@@ -235,7 +239,9 @@ static TV cast_value(IrBuilder& b, const TV& v, const IrType& to, bool to_uns) {
     return TV{b.truth_value(v), to, true};
   }
   if (to.is_float() && (from.is_integer() || from.is_pointer())) {
-    if (v.op.as_int()) {
+    // A signed conversion reads an unsigned 64-bit constant of 2^63 or more
+    // as negative; that one is folded to its value instead.
+    if (auto k = v.op.as_int(); k && !(v.is_unsigned && from.is_integer() && from.int_bits() == 64 && *k < 0)) {
       return TV{conv(InstructionKind::SIToFP{to, v.op}), to, false};
     }
     return TV{b.convert_value(v, to, to_uns), to, false};

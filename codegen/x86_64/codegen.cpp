@@ -124,12 +124,14 @@ void Codegen::store_parameters(const Function& fn) {
     if (loc == locations.end() || !std::holds_alternative<Location::Stack>(loc->second.v)) continue;
     std::string dst = slot(std::get<Location::Stack>(loc->second.v).offset);
     if (single) {
-      // A float parameter's slot holds a 4-byte float; arguments travel as
-      // doubles. %xmm8 is no argument register, so it is free here.
-      std::string x = reg.empty() ? "%xmm8" : reg;
-      if (reg.empty()) output.inst2("movsd", stack_word, x);
-      output.inst2("cvtsd2ss", x, x);
-      output.inst2("movss", x, dst);
+      // A float parameter arrives in single precision (from an xmm register
+      // or the low half of its stack word) and its slot holds a 4-byte float.
+      if (reg.empty()) {
+        output.inst2("movl", stack_word, "%eax");
+        output.inst2("movl", "%eax", dst);
+      } else {
+        output.inst2("movss", reg, dst);
+      }
     } else if (!reg.empty()) {
       output.inst2(is_float ? "movsd" : "movq", reg, dst);
     } else {
@@ -149,6 +151,8 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
     if (r->value) {
       if (model::is_float_type(return_type)) {
         load_float_operand(*r->value, "%xmm0");
+        // A float result leaves in single precision.
+        if (return_type.is<IrType::F32>()) output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
       } else if (is_float_operand(*r->value)) {
         load_float_operand(*r->value, "%xmm0");
         output.inst2("cvttsd2siq", "%xmm0", "%rax");

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -99,7 +100,11 @@ struct Codegen {
   // Conversion of an operand to `to` by value, result in %rax or %xmm0;
   // returns true for a floating result.
   bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
-  void int_to_double(const ::ir::ir::IrType* from, bool zero_extend, bool to_single);
+  // Converts the integer in %rax (of type `from`, 64-bit when null) to a
+  // double in %xmm0, rounded to single precision first when `to_single`;
+  // `known` is its value when it is a constant.
+  void int_to_double(const ::ir::ir::IrType* from, bool zero_extend, bool to_single,
+                     std::optional<int64_t> known = std::nullopt);
   // Copies `size` bytes between two memory operands' bases and offsets
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);

@@ -327,6 +327,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   struct Arg {
     const Operand* op;
     bool is_float;
+    bool single;      // an F32 value: passed in single precision
     const char* reg;  // nullptr: passed on the stack
   };
   // Aggregates beyond 8 bytes travel in memory under the platform's
@@ -348,10 +349,12 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   std::size_t ints = 0, floats = 0;
   for (const auto& op : call.args) {
     bool f = is_float_operand(op);
+    const IrType* t = type_of(op);
+    bool single = t && t->is<IrType::F32>();
     const char* reg = nullptr;
     if (f && floats < 8) reg = kXmmArgRegs[floats++];
     else if (!f && ints < 6) reg = kIntArgRegs[ints++];
-    args.push_back(Arg{&op, f, reg});
+    args.push_back(Arg{&op, f, single, reg});
   }
   for (const auto& a : args) {
     if (!a.reg) stack.push_back(&a);
@@ -364,7 +367,13 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     if (a.is_float) {
       load_float_operand(*a.op, "%xmm0");
       output.inst2("subq", "$8", "%rsp");
-      output.inst2("movsd", "%xmm0", "(%rsp)");
+      if (a.single) {
+        // A float argument is its 4-byte value in the low half of the word.
+        output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
+        output.inst2("movss", "%xmm0", "(%rsp)");
+      } else {
+        output.inst2("movsd", "%xmm0", "(%rsp)");
+      }
     } else {
       load_operand_safe(*a.op, "%rax");
       output.inst1("pushq", "%rax");
@@ -372,19 +381,33 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   }
   for (const auto& a : args) {
     if (!a.reg) continue;
-    if (a.is_float) load_float_operand(*a.op, a.reg);
-    else load_operand_safe(*a.op, a.reg);
+    if (a.is_float) {
+      load_float_operand(*a.op, a.reg);
+      if (a.single) output.inst2("cvtsd2ss", a.reg, a.reg);
+    } else {
+      load_operand_safe(*a.op, a.reg);
+    }
   }
   if (floats > 0) output.inst2("movq", imm(static_cast<int64_t>(floats)), "%rax");
   else output.inst2("xorq", "%rax", "%rax");
   output.inst1("call", call.callee);
   int64_t b = 8 * static_cast<int64_t>(n % 2 == 1 ? n + 1 : n);
   if (b != 0) output.inst2("addq", imm(b), "%rsp");
+  // A float result comes back in single precision; values are doubles here.
+  if (call.ret_ty.is<IrType::F32>()) output.inst2("cvtss2sd", "%xmm0", "%xmm0");
   return common::Unit{};
 }
 
-void Codegen::int_to_double(const IrType* from, bool zero_extend, bool to_single) {
+void Codegen::int_to_double(const IrType* from, bool zero_extend, bool to_single, std::optional<int64_t> known) {
   uint64_t size = from ? (from->is_pointer() ? 8 : from->size()) : 8;
+  // A 64-bit integer beyond 2^53 would be rounded twice on its way to a
+  // float through a double; it is rounded straight to single precision.
+  constexpr int64_t kExact = int64_t{1} << 53;
+  if (to_single && size == 8 && !(known && *known >= -kExact && *known <= kExact)) {
+    output.inst2("cvtsi2ssq", "%rax", "%xmm0");
+    output.inst2("cvtss2sd", "%xmm0", "%xmm0");
+    return;
+  }
   if (size == 1) output.inst2(zero_extend ? "movzbl" : "movsbq", "%al", zero_extend ? "%eax" : "%rax");
   else if (size == 2) output.inst2(zero_extend ? "movzwl" : "movswq", "%ax", zero_extend ? "%eax" : "%rax");
   else if (size == 3 || size == 4) {
@@ -420,7 +443,7 @@ bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) 
     if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
       // A constant already is its value.
       load_operand_safe(value, "%rax");
-      int_to_double(nullptr, false, to.is<IrType::F32>());
+      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
     } else {
       load_operand_safe(value, "%rax");
       int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
@@ -553,7 +576,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         const IrType* from = type_of(c.value);
         // Constants and untyped values convert from all 64 bits.
         int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
-                      to.is<IrType::F32>());
+                      to.is<IrType::F32>(), c.value.as_int());
       }
       is_float = true;
       break;

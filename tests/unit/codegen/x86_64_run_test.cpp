@@ -199,7 +199,7 @@ TEST_F(X86Run, ArrayElementsKeepTheirNeighbours) {
   m.store(i8(), c(-3), ca1);
   m.store(i8(), c(9), ca);
   printf_(m, 0,
-          {m.load(i32(), ia), m.load(i32(), ia1), m.load(f32(), fa), m.load(f32(), fa1),
+          {m.load(i32(), ia), m.load(i32(), ia1), m.conv<K::SExt>(f64(), m.load(f32(), fa)), m.conv<K::SExt>(f64(), m.load(f32(), fa1)),
            m.conv<K::SExt>(i32(), m.load(i8(), ca)), m.conv<K::SExt>(i32(), m.load(i8(), ca1))});
   m.ret(c(0));
   EXPECT_EQ(run(module_of({m.f}, {{"%d %d %.2f %.2f %d %d\n", 0}}), "arrays"), "5 7 1.50 2.25 9 -3\n");
@@ -232,9 +232,10 @@ TEST_F(X86Run, FloatConversionsAndParameters) {
   Operand single = m.conv<K::Trunc>(f32(), cf(0.1));
   Operand back = m.conv<K::SExt>(f64(), single);
   Operand big = m.conv<K::SIToFP>(f32(), c(16777217));
-  Operand h = m.call(f32(), "half", {cf(3.0)});
+  Operand h = m.call(f32(), "half", {m.conv<K::Trunc>(f32(), cf(3.0))});
   Operand trunc = m.conv<K::FPToSI>(i32(), cf(-2.75));
-  printf_(m, 0, {back, big, h, trunc});
+  // Variadic arguments are doubles; an F32 value would travel as a float.
+  printf_(m, 0, {back, m.conv<K::SExt>(f64(), big), m.conv<K::SExt>(f64(), h), trunc});
   m.ret(c(0));
   EXPECT_EQ(run(module_of({half.f, m.f}, {{"%.10f %.1f %.2f %d\n", 0}}), "floats"),
             "0.1000000015 16777216.0 1.50 -2\n");
@@ -249,7 +250,7 @@ TEST_F(X86Run, GlobalData) {
   Fn m("main");
   Operand third = m.bin(BinOpKind::Add, i64(), m.gaddr("g3"), c(2));
   printf_(m, 0,
-          {m.conv<K::SExt>(i32(), m.load(i16(), m.gaddr("gs"))), m.load(f32(), m.gaddr("gf")),
+          {m.conv<K::SExt>(i32(), m.load(i16(), m.gaddr("gs"))), m.conv<K::SExt>(f64(), m.load(f32(), m.gaddr("gf"))),
            m.load(f64(), m.gaddr("gd")), m.load(i8(), third), m.load(i8(), m.gaddr("gnext")),
            m.load(i64(), m.gaddr("gz"))});
   m.ret(c(0));

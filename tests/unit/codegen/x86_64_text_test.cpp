@@ -39,12 +39,15 @@ TEST(X86Function, ParameterStores) {
   EXPECT_LINES(gen(g), "movq\t%r9, -48(%rbp)", "movq\t16(%rbp), %rax", "movq\t%rax, -56(%rbp)", "movq\t24(%rbp), %rax",
                "movq\t%rax, -64(%rbp)");
 
-  // A float parameter's slot holds a 4-byte float, from a register or the stack.
+  // A float parameter arrives in single precision, in a register or the low
+  // half of its stack word, and its slot holds the 4-byte float.
   Fn h("h", std::vector<IrType>(9, f32()), voidt());
   for (auto& p : h.f.params) h.alloca_(p.second);
   h.ret();
-  EXPECT_LINES(gen(h), "cvtsd2ss\t%xmm7, %xmm7", "movss\t%xmm7, -64(%rbp)", "movsd\t16(%rbp), %xmm8",
-               "cvtsd2ss\t%xmm8, %xmm8", "movss\t%xmm8, -72(%rbp)");
+  std::string ht = gen(h);
+  EXPECT_LINES(ht, "subq\t$80, %rsp", "movss\t%xmm0, -8(%rbp)");
+  EXPECT_LINES(ht, "movss\t%xmm7, -64(%rbp)", "movl\t16(%rbp), %eax", "movl\t%eax, -72(%rbp)");
+  EXPECT_EQ(ht.find("cvtsd2ss"), std::string::npos) << ht;
 }
 
 TEST(X86Function, BlocksAndTerminators) {
@@ -233,6 +236,43 @@ TEST(X86Select, Calls) {
   EXPECT_LINES(call_text({}), "xorq\t%rax, %rax", "call\tcallee", "movq\t%rax, -8(%rbp)");
   EXPECT_LINES(call_text({Operand(Constant(Constant::Null{})), cf(0.5)}), "movq\t$0, %rdi",
                "movsd\t.LCf_0(%rip), %xmm0", "movq\t$1, %rax", "call\tcallee");
+}
+
+TEST(X86Select, FloatArgumentsAndResultsInSinglePrecision) {
+  // F32 arguments narrow in their own register, or in %xmm0 before their
+  // stack word; F64 and constant arguments stay doubles; an F32 result widens
+  // after the call, and an F32 return narrows before the epilogue.
+  Fn f("f", {}, f32());
+  Operand d = f.call(f64(), "z", {});                       // -8
+  Operand x = f.conv<K::Trunc>(f32(), d);                   // -16
+  std::vector<Operand> args{x, d, cf(0.5)};
+  for (int i = 0; i < 6; ++i) args.push_back(d);
+  args.push_back(x);                                        // the tenth: on the stack
+  Operand r = f.call(f32(), "callee", args);                // -24
+  f.ret(r);
+  std::string t = gen(f);
+  EXPECT_LINES(t, "movsd\t-16(%rbp), %xmm0", "subq\t$8, %rsp", "cvtsd2ss\t%xmm0, %xmm0", "movss\t%xmm0, (%rsp)",
+               "movsd\t-8(%rbp), %xmm0", "subq\t$8, %rsp", "movsd\t%xmm0, (%rsp)", "movsd\t-16(%rbp), %xmm0",
+               "cvtsd2ss\t%xmm0, %xmm0", "movsd\t-8(%rbp), %xmm1", "movsd\t.LCf_0(%rip), %xmm2",
+               "movsd\t-8(%rbp), %xmm3");
+  EXPECT_LINES(t, "movq\t$8, %rax", "call\tcallee", "addq\t$16, %rsp", "cvtss2sd\t%xmm0, %xmm0",
+               "movsd\t%xmm0, -24(%rbp)", "movsd\t-24(%rbp), %xmm0", "cvtsd2ss\t%xmm0, %xmm0", "movq\t%rbp, %rsp");
+  EXPECT_EQ(t.find("cvtsd2ss\t%xmm1"), std::string::npos) << t;
+  EXPECT_EQ(t.find("cvtsd2ss\t%xmm2"), std::string::npos) << t;
+
+  // A 64-bit integer becomes a float in one rounding; a small constant or a
+  // narrow value is exact as a double on the way.
+  Fn g("g");
+  Operand big = g.call(i64(), "y", {});                     // -8
+  g.conv<K::SIToFP>(f32(), big);                            // -16
+  g.conv<K::SIToFP>(f32(), c(int64_t{1} << 60));            // -24
+  g.conv<K::SIToFP>(f32(), c(int64_t{1} << 53));            // -32
+  g.conv<K::SIToFP>(f32(), g.call(i32(), "w", {}));         // -40, -48
+  std::string gt = gen(g);
+  EXPECT_LINES(gt, "movq\t-8(%rbp), %rax", "cvtsi2ssq\t%rax, %xmm0", "cvtss2sd\t%xmm0, %xmm0",
+               "movsd\t%xmm0, -16(%rbp)", "movq\t$1152921504606846976, %rax", "cvtsi2ssq\t%rax, %xmm0");
+  EXPECT_LINES(gt, "movq\t$9007199254740992, %rax", "cvtsi2sdq\t%rax, %xmm0", "cvtsd2ss\t%xmm0, %xmm0");
+  EXPECT_LINES(gt, "movslq\t%eax, %rax", "cvtsi2sdq\t%rax, %xmm0", "cvtsd2ss\t%xmm0, %xmm0");
 }
 
 TEST(X86Select, AddressesAndConversions) {
