@@ -1,5 +1,7 @@
 // C's conversions: integer promotions, the usual arithmetic conversions,
 // value conversion between any two types, and truth values.
+#include <limits>
+
 #include "ir/builder.h"
 
 namespace ir::builder {
@@ -22,8 +24,9 @@ static int64_t wrap_to(int64_t x, unsigned bits, bool is_unsigned) {
 
 // An unsigned 64-bit value above INT64_MAX converts as half its value (with
 // the lowest bit kept sticky for rounding), doubled. Chosen without branches:
-// n is 1 exactly for those values.
-static Operand u64_to_double(IrBuilder& b, const Operand& v) {
+// n is 1 exactly for those values. A float target is rounded once, straight
+// from the integer: going through double first could round twice.
+static Operand u64_to_floating(IrBuilder& b, const Operand& v, const IrType& to) {
   auto bin = [&](BinOpKind k, const IrType& t, Operand l, Operand r) {
     return Operand(b.emit_value(InstructionKind::BinOp{k, t, std::move(l), std::move(r)}));
   };
@@ -33,9 +36,23 @@ static Operand u64_to_double(IrBuilder& b, const Operand& v) {
                      bin(BinOpKind::And, i64, v, Operand::int_(1)));
   Operand mask = bin(BinOpKind::Sub, i64, Operand::int_(0), n);
   Operand x = bin(BinOpKind::Xor, i64, v, bin(BinOpKind::And, i64, bin(BinOpKind::Xor, i64, v, half), mask));
-  Operand d = Operand(b.emit_value(InstructionKind::SIToFP{f64, x}));
+  Operand d = Operand(b.emit_value(InstructionKind::SIToFP{to, x}));
+  if (to.is<IrType::F32>()) d = Operand(b.emit_value(InstructionKind::SExt{f64, d}));
   Operand scale = bin(BinOpKind::Add, f64, Operand(b.emit_value(InstructionKind::SIToFP{f64, n})), Operand::float_(1.0));
-  return bin(BinOpKind::Mul, f64, d, scale);
+  Operand r = bin(BinOpKind::Mul, f64, d, scale);
+  // Doubling a float is exact, so this narrowing does not round.
+  if (to.is<IrType::F32>()) r = Operand(b.emit_value(InstructionKind::Trunc{to, r}));
+  return r;
+}
+
+// A floating constant converted to a 64-bit integer. Values of 2^63 and
+// more fit only an unsigned target; the others outside the target's range
+// (C leaves them undefined) give what the machine's conversion gives.
+static int64_t fold_to_integer(double f, bool to_unsigned) {
+  const double two63 = 9223372036854775808.0;
+  if (to_unsigned && f >= two63 && f < 2 * two63) return static_cast<int64_t>(static_cast<uint64_t>(f));
+  if (!(f >= -two63 && f < two63)) return std::numeric_limits<int64_t>::min();
+  return static_cast<int64_t>(f);
 }
 
 // A value of 2^63 or more is reduced by 2^63 before the signed conversion
@@ -106,7 +123,7 @@ Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_
     }
     if (from.is_float()) {
       if (auto* f = v.op.as<Constant>() ? v.op.as<Constant>()->as<Constant::Float>() : nullptr) {
-        return Operand::int_(wrap_to(static_cast<int64_t>(f->value), tb, to_unsigned));
+        return Operand::int_(wrap_to(fold_to_integer(f->value, to_unsigned && tb == 64), tb, to_unsigned));
       }
       if (to_unsigned && tb == 64) {
         return double_to_u64(*this, from.is<IrType::F32>() ? convert_value(v, IrType::F64{}, false) : v.op);
@@ -135,6 +152,11 @@ Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_
     }
     if (from.is_integer() || from.is_pointer()) {
       if (k) {
+        // Rounded once, to the target's own precision.
+        if (to.is<IrType::F32>()) {
+          float f = v.is_unsigned ? static_cast<float>(static_cast<uint64_t>(*k)) : static_cast<float>(*k);
+          return Operand::float_(f);
+        }
         double d = v.is_unsigned ? static_cast<double>(static_cast<uint64_t>(*k)) : static_cast<double>(*k);
         return Operand::float_(d);
       }
@@ -142,9 +164,7 @@ Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_
       // zero-extended so that it converts as the non-negative number it is.
       TypedValue src = promote_value(v);
       if (src.is_unsigned && src.ty.int_bits() == 64) {
-        Operand d = u64_to_double(*this, src.op);
-        if (to.is<IrType::F32>()) return Operand(emit_value(InstructionKind::Trunc{to, d}));
-        return d;
+        return u64_to_floating(*this, src.op, to);
       }
       if (src.is_unsigned && src.ty.int_bits() == 32) {
         src = TypedValue{Operand(emit_value(InstructionKind::ZExt{IrType::I64{}, src.op})), IrType::I64{}, false};
