@@ -20,6 +20,8 @@ namespace {
 // ELF relocation type of an encoder relocation kind: R_X86_64_PC32 (2) for
 // RIP-relative data, R_X86_64_PLT32 (4) for branch and call targets.
 uint32_t elf_reloc_type(uint8_t kind) { return static_cast<uint32_t>(kind) * 2 + 2; }
+// An absolute 64-bit address in data.
+constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 
 // Growth of the current section by `n` bytes. Contents are capped (they
 // are held in memory and addressed with 32-bit displacements); a section
@@ -95,6 +97,13 @@ Status process_directive_pass2(const Directive& d, section::SectionManager& sect
   if (d.kind == Directive::Kind::String) {
     bytes.assign(d.text.begin(), d.text.end());
     bytes.push_back(0);
+  } else if (d.kind == Directive::Kind::Quad && !d.text.empty()) {
+    // The address is filled in at link time (R_X86_64_64); the addend
+    // travels in the relocation and the bytes stay zero.
+    if (!sections.current_section().has_contents())
+      return common::err("relocation in section without contents: " + sections.current_section().name);
+    symbols.add_relocation(sections.current, sections.current_offset(), d.text, d.value, kRelocAbs64);
+    bytes.assign(8, 0);
   } else {
     uint64_t v = static_cast<uint64_t>(d.value);
     for (uint64_t i = 0; i < data_size(d); ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));

@@ -258,9 +258,9 @@ Res<Directive> parse_directive(std::string_view line) {
       tail = trim(tail);
       if (tail.empty()) return d;
       if (tail[0] != '+' && tail[0] != '-') return fail("invalid .quad value: '" + std::string(arg) + "'");
-      auto off = parse_integer(tail[0] == '+' ? trim(tail.substr(1)) : tail);
+      auto off = parse_integer(trim(tail.substr(1)));
       if (!off) return fail(std::move(off.error()));
-      d.value = *off;
+      d.value = tail[0] == '+' ? *off : static_cast<int64_t>(0 - static_cast<uint64_t>(*off));
       return d;
     }
     auto v = parse_integer(arg);

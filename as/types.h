@@ -67,8 +67,8 @@ struct Operand {
 struct Directive {
   enum class Kind : uint8_t { Text, Data, Bss, Section, Global, Align, String, Byte, Value, Long, Quad, Zero };
   Kind kind = Kind::Text;
-  std::string text;    // Section and Global name, String bytes
-  int64_t value = 0;   // Byte, Value, Long, Quad
+  std::string text;    // Section and Global name, String bytes, Quad symbol
+  int64_t value = 0;   // Byte, Value, Long, Quad (the addend with a symbol)
   uint64_t count = 0;  // Align, Zero
   bool operator==(const Directive&) const = default;
 };

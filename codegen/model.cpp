@@ -7,6 +7,7 @@ namespace codegen::model {
 
 using ::ir::ir::Constant;
 using ::ir::ir::Function;
+using ::ir::ir::InitPiece;
 using ::ir::ir::InstructionKind;
 using ::ir::ir::IrType;
 using ::ir::ir::Module;
@@ -156,18 +157,38 @@ void emit_float_data(asm_::AsmPrinter& out, double f, const IrType& ty, const Da
   }
 }
 
+// A global's bytes given piece by piece.
+void emit_pieces(asm_::AsmPrinter& out, const std::vector<InitPiece>& pieces, const DataDirectives& d) {
+  for (const auto& p : pieces) {
+    if (const auto* i = p.as<InitPiece::Int>()) {
+      emit_int_data(out, i->value, i->size, d);
+    } else if (const auto* f = p.as<InitPiece::Float>()) {
+      emit_float_data(out, f->value, f->size == 4 ? IrType(IrType::F32{}) : IrType(IrType::F64{}), d);
+    } else if (const auto* a = p.as<InitPiece::Address>()) {
+      std::string sym = a->global.empty() ? ".LC" + std::to_string(a->string_id) : a->global;
+      if (a->addend > 0) sym += "+" + std::to_string(a->addend);
+      if (a->addend < 0) sym += std::to_string(a->addend);
+      out.directive(std::string(d.quad) + " " + sym);
+    } else if (uint64_t n = p.size()) {
+      out.directive("zero " + std::to_string(n));
+    }
+  }
+}
+
 }  // namespace
 
 void emit_globals(asm_::AsmPrinter& out, const Module& module, const DataDirectives& d) {
   for (const auto& g : module.globals) {
-    out.directive(g.initializer ? "data" : "bss");
+    out.directive(g.initializer || !g.data.empty() ? "data" : "bss");
     out.directive("globl " + g.name);
     out.directive(std::string(d.align) + " " + std::to_string(g.ty.alignment()));
     out.label(g.name);
     uint64_t size = g.ty.size();
     const Constant* c = g.initializer ? &*g.initializer : nullptr;
     bool scalar = g.ty.is_integer() || g.ty.is_pointer() || is_float_type(g.ty);
-    if (c && c->is<Constant::Int>()) {
+    if (!c && !g.data.empty()) {
+      emit_pieces(out, g.data, d);
+    } else if (c && c->is<Constant::Int>()) {
       int64_t v = c->as<Constant::Int>()->value;
       if (is_float_type(g.ty)) {
         emit_float_data(out, static_cast<double>(v), g.ty, d);

@@ -163,6 +163,23 @@ class IrBuilder {
   common::Res<void> init_object(const ast::expr::InitializerValue& init, const ::ir::ir::IrType& ty,
                                 const ast::types::Type* cty, ::ir::ir::Operand addr);
 
+  // ---- Global initializers (builder_global_init.cpp) ----
+  // The initial value of a global of C type `cty`: a scalar constant, or
+  // (aggregates, addresses) its bytes piece by piece. A value that is not
+  // constant is an error naming `name`. `symbol` is the global's own name
+  // (a `static` local's differs from its C name), which its initializer may
+  // take the address of.
+  struct GlobalInit {
+    std::optional<::ir::ir::Constant> scalar;
+    std::vector<::ir::ir::InitPiece> data;
+  };
+  common::Res<GlobalInit> lower_global_init(const std::string& name, const std::string& symbol,
+                                            const ast::types::Type& cty, const ast::expr::InitializerValue& init);
+  // A scalar constant converted to the type `cty` (builder_decl.cpp).
+  common::Res<std::optional<::ir::ir::Constant>> scalar_global_init(const std::string& name,
+                                                                    const ast::types::Type& cty,
+                                                                    const ast::expr::InitializerValue& init);
+
   // ---- State ----
   std::optional<size_t> current_function_index;
   std::optional<size_t> current_block_index;

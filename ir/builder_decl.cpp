@@ -450,6 +450,12 @@ static common::Res<std::optional<Constant>> global_initializer(IrBuilder& b, con
   return std::optional<Constant>(Constant::int_(c.i));
 }
 
+common::Res<std::optional<Constant>> IrBuilder::scalar_global_init(const std::string& name,
+                                                                   const ast::types::Type& cty,
+                                                                   const ast::expr::InitializerValue& init) {
+  return global_initializer(*this, name, cty, init);
+}
+
 common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declaration& decl) {
   register_type_names(decl.ty);
   if (decl.is_typedef) return register_typedefs(*this, decl);
@@ -464,10 +470,12 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
     IrType ty = lower_type(*cty);
 
     std::optional<Constant> initializer;
+    std::vector<InitPiece> data;
     if (id.init) {
-      auto r = global_initializer(*this, name, *cty, *id.init);
+      auto r = lower_global_init(name, name, *cty, *id.init);
       if (!r) return common::err(std::move(r).error());
-      initializer = std::move(*r);
+      initializer = std::move(r->scalar);
+      data = std::move(r->data);
     }
 
     auto existing = global_index.find(name);
@@ -482,11 +490,14 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
 
     if (existing == global_index.end()) {
       global_index[name] = module.globals.size();
-      module.globals.push_back(Global{std::move(initializer), name, globals.at(name)});
+      module.globals.push_back(Global{std::move(initializer), name, globals.at(name), std::move(data)});
     } else {
       Global& g = module.globals[existing->second];
       if (replace_type) g.ty = ty;
-      if (initializer && !global_initialized.count(name)) g.initializer = std::move(initializer);
+      if (id.init && !global_initialized.count(name)) {
+        g.initializer = std::move(initializer);
+        g.data = std::move(data);
+      }
     }
     if (id.init) global_initialized.insert(name);
   }
@@ -545,12 +556,14 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
       // take, initialized once by its constant.
       std::string gname = current_function_name + "." + name + "." + std::to_string(static_local_counter++);
       std::optional<Constant> initializer;
+      std::vector<InitPiece> data;
       if (id.init) {
-        auto r = global_initializer(*this, name, *cty, *id.init);
+        auto r = lower_global_init(name, gname, *cty, *id.init);
         if (!r) return common::err(std::move(r).error());
-        initializer = std::move(*r);
+        initializer = std::move(r->scalar);
+        data = std::move(r->data);
       }
-      module.globals.push_back(Global{std::move(initializer), gname, ty});
+      module.globals.push_back(Global{std::move(initializer), gname, ty, std::move(data)});
       Value addr = emit_in_entry(InstructionKind::GlobalAddr{gname});
       locals[name] = LocalVar{addr, ty, *cty};
       continue;

@@ -177,6 +177,13 @@ std::string Value::text() const {
   return s;
 }
 
+uint64_t InitPiece::size() const {
+  if (const Int* i = as<Int>()) return i->size;
+  if (const Float* f = as<Float>()) return f->size;
+  if (is<Address>()) return 8;
+  return as<Zero>()->size;
+}
+
 bool Constant::operator==(const Constant& o) const {
   if (tag() != o.tag()) return false;
   if (const Int* a = as<Int>()) return a->value == o.as<Int>()->value;

@@ -374,10 +374,48 @@ struct Function {
   bool is_declaration = false;
 };
 
+// One piece of a global's initial bytes, laid out one after another.
+struct InitPiece {
+  struct Int {
+    uint8_t size = 4;  // 1, 2, 4 or 8 bytes, little-endian
+    int64_t value = 0;
+  };
+  struct Float {
+    uint8_t size = 8;  // 4: written as single-precision bits
+    double value = 0.0;
+  };
+  // The 8-byte address of a global (by name) or of a string constant (by
+  // id), plus `addend` bytes.
+  struct Address {
+    std::string global;  // empty for a string constant
+    uint64_t string_id = 0;
+    int64_t addend = 0;
+  };
+  struct Zero {
+    uint64_t size = 0;
+  };
+
+  using Variant = std::variant<Int, Float, Address, Zero>;
+  Variant v;
+
+  InitPiece() = default;
+  InitPiece(Int x) : v(x) {}
+  InitPiece(Float x) : v(x) {}
+  InitPiece(Address x) : v(std::move(x)) {}
+  InitPiece(Zero x) : v(x) {}
+
+  VORN_IR_VARIANT_ACCESSORS
+
+  uint64_t size() const;
+};
+
 struct Global {
   std::optional<Constant> initializer;  // absent: zero-filled
   std::string name;
   IrType ty;
+  // When non-empty, the global's bytes piece by piece (covering its whole
+  // size); `initializer` is then absent.
+  std::vector<InitPiece> data;
 };
 
 struct StringConstant {

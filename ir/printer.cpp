@@ -25,6 +25,27 @@ void append_conversion(std::string& out, const char* mnemonic, const Operand& va
   to_ty.fmt(out);
 }
 
+// "i32 5", "f64 1.5", "ptr @g+4", "ptr @.str.0", "zero 8".
+void append_piece(std::string& out, const InitPiece& p) {
+  if (const auto* i = p.as<InitPiece::Int>()) {
+    out += 'i';
+    out += std::to_string(8 * i->size);
+    out += ' ';
+    out += std::to_string(i->value);
+  } else if (const auto* f = p.as<InitPiece::Float>()) {
+    out += f->size == 4 ? "f32 " : "f64 ";
+    out += format_constant(Constant::float_(f->value));
+  } else if (const auto* a = p.as<InitPiece::Address>()) {
+    out += "ptr @";
+    out += a->global.empty() ? ".str." + std::to_string(a->string_id) : a->global;
+    if (a->addend > 0) out += '+';
+    if (a->addend != 0) out += std::to_string(a->addend);
+  } else {
+    out += "zero ";
+    out += std::to_string(p.as<InitPiece::Zero>()->size);
+  }
+}
+
 }  // namespace
 
 std::string escape_string(std::string_view bytes) {
@@ -215,6 +236,13 @@ std::string IrPrinter::print_module(const Module& module) {
       if (g.initializer) {
         out += ' ';
         out += format_constant(*g.initializer);
+      } else if (!g.data.empty()) {
+        out += " { ";
+        for (size_t i = 0; i < g.data.size(); ++i) {
+          if (i) out += ", ";
+          append_piece(out, g.data[i]);
+        }
+        out += " }";
       }
       out += '\n';
     }

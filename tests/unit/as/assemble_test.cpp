@@ -221,6 +221,44 @@ TEST(AsObject, RelocationsAndLabelsStayWithTheirSection) {
   }
 }
 
+TEST(AsObject, QuadOfASymbolIsAnAbsoluteRelocation) {
+  // Addresses in data: the bytes stay zero and the addend travels in an
+  // R_X86_64_64 relocation, against defined, local and undefined names.
+  Obj o = assemble_ok(
+      "\t.section .rodata\n"
+      ".LC0:\n"
+      "\t.string \"hi\"\n"
+      "\t.data\n"
+      "t:\n"
+      "\t.long 7\n"
+      "\t.long 8\n"
+      "p:\n"
+      "\t.quad t+4\n"
+      "\t.quad .LC0\n"
+      "\t.quad t - 8\n"
+      "\t.quad ext+0x10\n"
+      "\t.quad -3\n");
+  auto data = o.contents(".data");
+  ASSERT_EQ(data.size(), 48u);
+  EXPECT_EQ(std::vector<uint8_t>(data.begin() + 8, data.begin() + 40), std::vector<uint8_t>(32, 0));
+  EXPECT_EQ(data[40], 0xFD);
+  auto rel = o.relocs(".rela.data");
+  ASSERT_EQ(rel.size(), 4u);
+  const struct {
+    uint64_t offset;
+    const char* symbol;
+    int64_t addend;
+  } want[] = {{8, "t", 4}, {16, ".LC0", 0}, {24, "t", -8}, {32, "ext", 16}};
+  for (size_t i = 0; i < 4; ++i) {
+    EXPECT_EQ(rel[i].offset, want[i].offset) << i;
+    EXPECT_EQ(rel[i].symbol, want[i].symbol) << i;
+    EXPECT_EQ(rel[i].type, 1u) << i;
+    EXPECT_EQ(rel[i].addend, want[i].addend) << i;
+  }
+  EXPECT_EQ(as::assemble(".data\n.quad t*2\n").error(), "line 2: invalid .quad value: 't*2'");
+  EXPECT_EQ(as::assemble(".bss\n.quad t\n").error(), "relocation in section without contents: .bss");
+}
+
 TEST(AsObject, ErrorsStopTheRun) {
   std::string six = "\n\n\n\n\n\n";
   EXPECT_EQ(as::assemble(six + ".foo\n").error(), "line 7: unknown directive: .foo");

@@ -1,0 +1,377 @@
+// Initial values of globals (and `static` locals) that are not a single
+// scalar constant: arrays, structs and unions from braced lists and strings,
+// and pointers holding the address of a global or a string constant. The
+// value is laid out as pieces at ascending offsets; bytes that no item
+// covers are zero.
+#include <algorithm>
+
+#include "ir/builder.h"
+
+namespace ir::builder {
+
+using namespace ::ir::ir;
+using TK = ast::types::TypeKind;
+using EK = ast::expr::ExprKind;
+using ast::expr::BinaryOp;
+using ast::expr::InitializerValue;
+using ast::expr::UnaryOp;
+
+namespace {
+
+bool is_aggregate(const IrType& t) { return t.is<IrType::Array>() || t.is<IrType::Struct>() || t.is<IrType::Union>(); }
+
+// A piece placed at a byte offset of the object.
+struct Placed {
+  uint64_t offset = 0;
+  InitPiece piece;
+};
+
+// One object to initialize: its C type (typedefs followed), IR type and
+// byte offset, and its bit-field placement when it is one.
+struct Slot {
+  const ast::types::Type* cty = nullptr;
+  IrType ty;
+  uint64_t offset = 0;
+  std::optional<FieldInfo> bitfield;
+};
+
+class GlobalData {
+ public:
+  GlobalData(IrBuilder& b, const std::string& name, const std::string& symbol)
+      : b_(b), name_(name), symbol_(symbol) {}
+
+  std::vector<Placed> placed;
+
+  common::Error unsupported() const {
+    return common::Error::semantic("unsupported initializer for global '" + name_ + "'", common::span::Span::none());
+  }
+
+  Slot slot(const ast::types::Type& cty, uint64_t offset, std::optional<FieldInfo> bitfield = std::nullopt) {
+    const ast::types::Type& t = b_.resolve_typedef(cty);
+    return Slot{&t, b_.lower_type(t), offset, std::move(bitfield)};
+  }
+
+  // The object from a whole initializer: an expression or its own braced list.
+  common::Res<void> value(const InitializerValue& v, const Slot& s) {
+    const auto* list = v.as<InitializerValue::List>();
+    if (!list || !is_aggregate(s.ty)) return leaf(v, s);
+    const auto& items = list->items;
+    // char s[] = {"hi"}: the braces may surround the string.
+    if (const auto* arr = s.ty.as<IrType::Array>(); arr && arr->element->is<IrType::I8>() && !items.empty())
+      if (const auto* e = items[0].value.as<InitializerValue::Expr>())
+        if (const auto* str = e->expr->kind.as<EK::StringLiteral>()) return string_into(*str, *arr, s.offset);
+    size_t idx = 0;
+    return fill(items, idx, s);
+  }
+
+  // A pointer expression whose value is an address constant, or nothing.
+  common::Res<std::optional<InitPiece::Address>> pointer_value(const ast::expr::Expr& e) {
+    using R = std::optional<InitPiece::Address>;
+    if (is_array(e)) return lvalue_addr(e);
+    if (const auto* u = e.kind.as<EK::Unary>(); u && u->op == UnaryOp::AddrOf) return lvalue_addr(*u->operand);
+    if (const auto* c = e.kind.as<EK::Cast>()) {
+      if (!b_.resolve_typedef(c->ty).kind.is<TK::Pointer>()) return R();
+      return pointer_value(*c->expr);
+    }
+    if (const auto* bin = e.kind.as<EK::Binary>(); bin && (bin->op == BinaryOp::Add || bin->op == BinaryOp::Sub)) {
+      const ast::expr::Expr* p = &*bin->left;
+      const ast::expr::Expr* n = &*bin->right;
+      if (bin->op == BinaryOp::Add && !points(*p) && points(*n)) std::swap(p, n);
+      if (!points(*p)) return R();
+      auto base = pointer_value(*p);
+      if (!base || !*base) return base;
+      auto k = const_int(*n);
+      if (!k) return common::err(std::move(k).error());
+      if (!*k) return R();
+      int64_t delta = static_cast<int64_t>(static_cast<uint64_t>(**k) * element_bytes(*p));
+      (*base)->addend += bin->op == BinaryOp::Add ? delta : -delta;
+      return base;
+    }
+    return R();
+  }
+
+ private:
+  // A scalar (or a bit-field) from an expression or a braced scalar.
+  common::Res<void> leaf(const InitializerValue& v, const Slot& s) {
+    const InitializerValue* inner = &v;
+    while (const auto* list = inner->as<InitializerValue::List>()) {
+      if (list->items.empty()) return {};  // {} leaves the object zero
+      inner = &list->items[0].value;
+    }
+    const ast::expr::Expr& e = *inner->as<InitializerValue::Expr>()->expr;
+    if (const auto* arr = s.ty.as<IrType::Array>()) {
+      const auto* str = e.kind.as<EK::StringLiteral>();
+      if (!str || !arr->element->is<IrType::I8>())
+        return common::err(common::Error::semantic("invalid initializer for an array", e.span));
+      return string_into(*str, *arr, s.offset);
+    }
+    // A struct or union value is another object's contents: not a constant.
+    if (is_aggregate(s.ty)) return common::err(unsupported());
+    if (s.bitfield) return bitfield(e, s);
+    if (s.cty->kind.is<TK::Pointer>()) {
+      auto a = pointer_value(e);
+      if (!a) return common::err(std::move(a).error());
+      if (*a) return place(s.offset, InitPiece(std::move(**a)));
+    }
+    auto c = b_.scalar_global_init(name_, *s.cty, *inner);
+    if (!c) return common::err(std::move(c).error());
+    uint64_t size = s.ty.size();
+    if (!*c || size == 0) return {};
+    if (const auto* f = (*c)->as<Constant::Float>())
+      return place(s.offset, InitPiece(InitPiece::Float{static_cast<uint8_t>(size), f->value}));
+    int64_t i = (*c)->is<Constant::Int>() ? (*c)->as<Constant::Int>()->value : 0;
+    return place(s.offset, InitPiece(InitPiece::Int{static_cast<uint8_t>(size), i}));
+  }
+
+  // The bytes of a string, its NUL too when there is room, into a char array.
+  common::Res<void> string_into(const EK::StringLiteral& str, const IrType::Array& arr, uint64_t offset) {
+    uint64_t n = std::min<uint64_t>(str.value.size() + 1, arr.count);
+    for (uint64_t i = 0; i < n; ++i) {
+      int64_t byte = i < str.value.size() ? static_cast<int8_t>(str.value[i]) : 0;
+      if (auto r = place(offset + i, InitPiece(InitPiece::Int{1, byte})); !r) return r;
+    }
+    return {};
+  }
+
+  common::Res<void> bitfield(const ast::expr::Expr& e, const Slot& s) {
+    auto k = const_int(e);
+    if (!k) return common::err(std::move(k).error());
+    if (!*k) return common::err(unsupported());
+    uint64_t bit = s.bitfield->bitfield->first, width = s.bitfield->bitfield->second;
+    uint64_t mask = width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
+    uint64_t bits = (static_cast<uint64_t>(**k) & mask) << bit;
+    return place(s.offset, InitPiece(InitPiece::Int{4, static_cast<int64_t>(static_cast<uint32_t>(bits))}));
+  }
+
+  // One sub-object from items[idx]: a braced item or a scalar target takes
+  // one item; a bare expression for an aggregate it cannot initialize whole
+  // starts a run of items that fill it (brace elision).
+  common::Res<void> sub(const std::vector<ast::expr::Initializer>& items, size_t& idx, const Slot& s) {
+    const auto& item = items[idx];
+    if (item.value.is<InitializerValue::List>() || !is_aggregate(s.ty) || s.bitfield) {
+      ++idx;
+      return value(item.value, s);
+    }
+    const ast::expr::Expr& e = *item.value.as<InitializerValue::Expr>()->expr;
+    if (takes_whole(e, s)) {
+      ++idx;
+      return leaf(item.value, s);
+    }
+    size_t before = idx;
+    auto r = fill(items, idx, s);
+    if (r && idx == before) ++idx;  // an aggregate with no room takes nothing
+    return r;
+  }
+
+  bool takes_whole(const ast::expr::Expr& e, const Slot& s) {
+    if (const auto* arr = s.ty.as<IrType::Array>())
+      return e.kind.is<EK::StringLiteral>() && arr->element->is<IrType::I8>();
+    if (!e.ty) return false;
+    const ast::types::Type& et = b_.resolve_typedef(*e.ty);
+    return et.kind.is<TK::Struct>() || et.kind.is<TK::Union>();
+  }
+
+  // Fills an aggregate from items[idx...], consuming as many as it takes.
+  common::Res<void> fill(const std::vector<ast::expr::Initializer>& items, size_t& idx, const Slot& s) {
+    if (const auto* arr = s.ty.as<IrType::Array>()) {
+      const auto* ca = s.cty->kind.as<TK::Array>();
+      if (!ca) return common::err(unsupported());
+      uint64_t esize = arr->element->size();
+      for (uint64_t i = 0; i < arr->count && idx < items.size(); ++i)
+        if (auto r = sub(items, idx, slot(*ca->element, s.offset + i * esize)); !r) return r;
+      return {};
+    }
+    const std::vector<ast::types::StructField>* fields = b_.struct_members(*s.cty);
+    if (!fields || fields->empty() || idx >= items.size()) return {};
+    std::vector<FieldInfo> layout = b_.member_layout(*s.cty);
+    if (s.ty.is<IrType::Union>()) {
+      // A union is initialized through its first member.
+      const auto& f = (*fields)[0];
+      std::optional<FieldInfo> bits;
+      if (f.bit_width && !layout.empty()) bits = layout[0];
+      return sub(items, idx, slot(f.ty, s.offset, bits));
+    }
+    for (size_t i = 0; i < fields->size() && i < layout.size() && idx < items.size(); ++i) {
+      const auto& f = (*fields)[i];
+      if (f.bit_width && (*f.bit_width == 0 || !f.name)) continue;  // unnamed bit-fields take no item
+      std::optional<FieldInfo> bits;
+      if (f.bit_width) bits = layout[i];
+      if (auto r = sub(items, idx, slot(f.ty, s.offset + layout[i].offset, bits)); !r) return r;
+    }
+    return {};
+  }
+
+  // Appends a piece. Items come at ascending offsets; a piece over bytes
+  // that integer pieces already hold (bit-fields sharing a unit) is merged
+  // into them bit by bit.
+  common::Res<void> place(uint64_t offset, InitPiece piece) {
+    uint64_t end = offset + piece.size();
+    if (placed.empty() || placed.back().offset + placed.back().piece.size() <= offset) {
+      placed.push_back(Placed{offset, std::move(piece)});
+      return {};
+    }
+    if (!piece.is<InitPiece::Int>()) return common::err(unsupported());
+    size_t first = placed.size();
+    while (first > 0 && placed[first - 1].offset + placed[first - 1].piece.size() > offset) --first;
+    uint64_t start = std::min(offset, placed[first].offset);
+    for (size_t i = first; i < placed.size(); ++i) {
+      if (!placed[i].piece.is<InitPiece::Int>()) return common::err(unsupported());
+      end = std::max(end, placed[i].offset + placed[i].piece.size());
+    }
+    std::vector<uint8_t> bytes(end - start, 0);
+    auto merge = [&](uint64_t at, const InitPiece::Int& p) {
+      for (uint64_t i = 0; i < p.size; ++i)
+        bytes[at - start + i] |= static_cast<uint8_t>(static_cast<uint64_t>(p.value) >> (8 * i));
+    };
+    for (size_t i = first; i < placed.size(); ++i) merge(placed[i].offset, *placed[i].piece.as<InitPiece::Int>());
+    merge(offset, *piece.as<InitPiece::Int>());
+    placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(first), placed.end());
+    uint64_t n = bytes.size();
+    if (n == 1 || n == 2 || n == 4 || n == 8) {
+      uint64_t v = 0;
+      for (uint64_t i = 0; i < n; ++i) v |= static_cast<uint64_t>(bytes[i]) << (8 * i);
+      if (n < 8 && (v >> (8 * n - 1)) & 1) v |= ~uint64_t{0} << (8 * n);  // keep the value's sign
+      placed.push_back(Placed{start, InitPiece(InitPiece::Int{static_cast<uint8_t>(n), static_cast<int64_t>(v)})});
+    } else {
+      for (uint64_t i = 0; i < n; ++i)
+        placed.push_back(Placed{start + i, InitPiece(InitPiece::Int{1, static_cast<int8_t>(bytes[i])})});
+    }
+    return {};
+  }
+
+  // ---- address constants ----
+
+  const ast::types::Type* type_of(const ast::expr::Expr& e) {
+    if (e.ty) return &b_.resolve_typedef(*e.ty);
+    if (const auto* id = e.kind.as<EK::Ident>(); id && !b_.locals.count(id->name)) {
+      auto it = b_.global_c_types.find(id->name);
+      if (it != b_.global_c_types.end()) return &b_.resolve_typedef(it->second);
+    }
+    return nullptr;
+  }
+
+  bool is_array(const ast::expr::Expr& e) {
+    if (e.kind.is<EK::StringLiteral>()) return true;
+    const ast::types::Type* t = type_of(e);
+    return t && t->kind.is<TK::Array>();
+  }
+
+  // Whether `e` is a pointer or an array (which stands for its address).
+  bool points(const ast::expr::Expr& e) {
+    if (is_array(e)) return true;
+    const ast::types::Type* t = type_of(e);
+    return t && t->kind.is<TK::Pointer>();
+  }
+
+  // Size of what one step of pointer arithmetic on `e` moves over.
+  uint64_t element_bytes(const ast::expr::Expr& e) {
+    if (e.kind.is<EK::StringLiteral>()) return 1;
+    const ast::types::Type* t = type_of(e);
+    const ast::types::Type* elem = nullptr;
+    if (!t) return 1;
+    if (const auto* a = t->kind.as<TK::Array>()) elem = &*a->element;
+    if (const auto* p = t->kind.as<TK::Pointer>()) elem = &*p->pointee;
+    if (!elem) return 1;
+    const ast::types::Type& r = b_.resolve_typedef(*elem);
+    if (r.kind.is<TK::Void>() || r.kind.is<TK::Function>()) return 1;  // as for void * arithmetic
+    return std::max<uint64_t>(b_.lower_type(r).size(), 1);
+  }
+
+  common::Res<std::optional<int64_t>> const_int(const ast::expr::Expr& e) {
+    auto c = b_.try_eval_const(e);
+    if (!c) return common::err(std::move(c).error());
+    if (!*c || (*c)->is_float) return std::optional<int64_t>();
+    return std::optional<int64_t>((*c)->i);
+  }
+
+  // The address of the object an lvalue designates, when it is a constant.
+  common::Res<std::optional<InitPiece::Address>> lvalue_addr(const ast::expr::Expr& e) {
+    using R = std::optional<InitPiece::Address>;
+    if (const auto* id = e.kind.as<EK::Ident>()) {
+      // The object being defined is in scope in its own initializer.
+      if (id->name == name_) return R(InitPiece::Address{symbol_, 0, 0});
+      // Locals (`static` ones too) have no name a constant can refer to here.
+      if (b_.locals.count(id->name) || !b_.globals.count(id->name)) return R();
+      return R(InitPiece::Address{id->name, 0, 0});
+    }
+    if (const auto* s = e.kind.as<EK::StringLiteral>()) {
+      uint64_t id = b_.string_counter++;
+      b_.module.string_constants.push_back(StringConstant{s->value, id});
+      return R(InitPiece::Address{"", id, 0});
+    }
+    if (const auto* ix = e.kind.as<EK::Index>()) {
+      const ast::expr::Expr* base = &*ix->array;
+      const ast::expr::Expr* index = &*ix->index;
+      if (!points(*base) && points(*index)) std::swap(base, index);  // 2[arr]
+      if (!points(*base)) return R();
+      auto a = pointer_value(*base);
+      if (!a || !*a) return a;
+      auto k = const_int(*index);
+      if (!k) return common::err(std::move(k).error());
+      if (!*k) return R();
+      (*a)->addend += static_cast<int64_t>(static_cast<uint64_t>(**k) * element_bytes(*base));
+      return a;
+    }
+    if (e.kind.is<EK::Member>() || e.kind.is<EK::PtrMember>()) {
+      const auto* m = e.kind.as<EK::Member>();
+      const auto* pm = e.kind.as<EK::PtrMember>();
+      auto a = m ? lvalue_addr(*m->object) : pointer_value(*pm->object);
+      if (!a || !*a) return a;
+      std::optional<FieldInfo> f = b_.member_field(e);
+      if (!f || f->bitfield) return R();  // a bit-field has no address
+      (*a)->addend += static_cast<int64_t>(f->offset);
+      return a;
+    }
+    if (const auto* u = e.kind.as<EK::Unary>(); u && u->op == UnaryOp::Deref) return pointer_value(*u->operand);
+    return R();
+  }
+
+  IrBuilder& b_;
+  const std::string& name_;
+  const std::string& symbol_;
+};
+
+}  // namespace
+
+common::Res<IrBuilder::GlobalInit> IrBuilder::lower_global_init(const std::string& name, const std::string& symbol,
+                                                                const ast::types::Type& cty,
+                                                                const InitializerValue& init) {
+  const ast::types::Type& t = resolve_typedef(cty);
+  IrType ty = lower_type(t);
+  GlobalData w(*this, name, symbol);
+  GlobalInit out;
+  if (!is_aggregate(ty)) {
+    if (t.kind.is<TK::Pointer>()) {
+      const InitializerValue* v = &init;
+      while (const auto* list = v->as<InitializerValue::List>()) {
+        if (list->items.empty()) break;
+        v = &list->items[0].value;
+      }
+      if (const auto* e = v->as<InitializerValue::Expr>()) {
+        auto a = w.pointer_value(*e->expr);
+        if (!a) return common::err(std::move(a).error());
+        if (*a) {
+          out.data.push_back(InitPiece(std::move(**a)));
+          return out;
+        }
+      }
+    }
+    auto c = scalar_global_init(name, t, init);
+    if (!c) return common::err(std::move(c).error());
+    out.scalar = std::move(*c);
+    return out;
+  }
+  auto r = w.value(init, w.slot(t, 0));
+  if (!r) return common::err(std::move(r).error());
+  // Lay the pieces end to end, zeros in every gap and up to the full size.
+  uint64_t at = 0;
+  for (auto& p : w.placed) {
+    if (p.offset > at) out.data.push_back(InitPiece(InitPiece::Zero{p.offset - at}));
+    at = p.offset + p.piece.size();
+    out.data.push_back(std::move(p.piece));
+  }
+  if (ty.size() > at) out.data.push_back(InitPiece(InitPiece::Zero{ty.size() - at}));
+  return out;
+}
+
+}  // namespace ir::builder

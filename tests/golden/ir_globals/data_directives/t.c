@@ -1,0 +1,9 @@
+int t[] = {1, -2, 3};
+short h[3] = {7};
+char s[] = "ab";
+double d[2] = {0.5};
+float f[2] = {1.5f, 2};
+char *m = "hi";
+int *p = &t[1];
+int *n = t - 1;
+struct { char c; long l; int *ptr; } mix = {'x', 1L << 40, t};

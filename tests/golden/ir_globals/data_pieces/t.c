@@ -1,0 +1,12 @@
+int t[] = {1, 2, 3};
+int grid[2][3] = {{1}, 4, 5};
+char s[] = "abc";
+char padded[6] = "hi";
+char rows[2][3] = {"ab", {'c'}};
+struct In { char c; int a[2]; };
+struct S { short h; struct In in; double d; float f; } g = {1, {2, {3}}, 2.5};
+union U { short s; int i; } u = {-2};
+struct B { unsigned lo : 3; int hi : 5; int x; } bits = {5, -3, 9};
+_Bool flags[2] = {2};
+long longs[3] = {-1};
+int empty[4] = {};

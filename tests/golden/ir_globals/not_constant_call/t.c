@@ -1,0 +1,2 @@
+char *f(void);
+char *p[2] = {"ok", f()};
