@@ -29,6 +29,9 @@ int main(void) {
   printf("%lu %lu\n", 0x8000000000000000, 01777777777777777777777);
   printf("%d\n", 18000000000000000000ul > 9000000000000000000L);
   printf("%lu\n", 18000000000000000000ul / 3);
+  unsigned long v = g_big;
+  printf("%lu %lu %d\n", v & 0x8000000000000000, v % 10000000000000000000u, v > 17999999999999999999u);
+  printf("%d %lu\n", -3L < 0x8000000000000000, v + 0x8000000000000000);
 
   // Shifts: the literal's type sets the width.
   printf("%ld %lu %u\n", 1L << 40, 1UL << 63, 1u << 31);
