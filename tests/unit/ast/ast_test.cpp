@@ -68,6 +68,9 @@ TEST(AstExpr, DebugText) {
     std::string text;
   };
   std::vector<Case> cases = {
+      {K::IntLiteral{-1}, "IntLiteral(-1)"},
+      {K::IntLiteral{-1, expr::IntLiteralType::UnsignedLong}, "IntLiteral(18446744073709551615)"},
+      {K::IntLiteral{42, expr::IntLiteralType::UnsignedInt}, "IntLiteral(42)"},
       {K::FloatLiteral{1e20}, "FloatLiteral(1e20)"},
       {K::FloatLiteral{1.0}, "FloatLiteral(1.0)"},
       {K::CharLiteral{U'\''}, "CharLiteral('\\'')"},
