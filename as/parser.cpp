@@ -1,6 +1,7 @@
 #include "as/parser.h"
 
 #include <limits>
+#include <unordered_map>
 
 namespace as::parser {
 
@@ -104,6 +105,14 @@ bool read_unsigned(std::string_view s, unsigned radix, uint64_t& out) {
 std::string_view trim_start(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
+    unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c < 0x80) {  // ASCII: no decoding needed
+      if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+        ++i;
+        continue;
+      }
+      break;
+    }
     size_t len;
     uint32_t cp = decode_at(s, i, len);
     if (!is_unicode_space(cp)) break;
@@ -115,6 +124,14 @@ std::string_view trim_start(std::string_view s) {
 std::string_view trim_end(std::string_view s) {
   size_t end = s.size();
   while (end > 0) {
+    unsigned char c = static_cast<unsigned char>(s[end - 1]);
+    if (c < 0x80) {  // ASCII: no decoding needed
+      if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
+        --end;
+        continue;
+      }
+      break;
+    }
     size_t start = end - 1;
     while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
     size_t len;
@@ -308,48 +325,47 @@ struct RegName {
   RegSize size;
 };
 
+// Every register name, built once: one hash lookup per operand instead of
+// comparing against each name in turn.
+const std::unordered_map<std::string_view, SizedReg>& register_names() {
+  static const std::unordered_map<std::string_view, SizedReg> names = [] {
+    static const char* const n64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
+    static const char* const n32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
+    static const char* const n16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+    static const char* const n8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
+    // r8..r15 with an optional d/w/b suffix, xmm0..xmm15.
+    static const std::vector<std::string> numbered = [] {
+      std::vector<std::string> v;
+      for (int n = 8; n <= 15; ++n)
+        for (const char* suffix : {"", "d", "w", "b"}) v.push_back("r" + std::to_string(n) + suffix);
+      for (int n = 0; n <= 15; ++n) v.push_back("xmm" + std::to_string(n));
+      return v;
+    }();
+    std::unordered_map<std::string_view, SizedReg> m;
+    for (int i = 0; i < 8; ++i) {
+      Register r = static_cast<Register>(i);
+      m.emplace(n64[i], SizedReg{r, RegSize::B64});
+      m.emplace(n32[i], SizedReg{r, RegSize::B32});
+      m.emplace(n16[i], SizedReg{r, RegSize::B16});
+      m.emplace(n8[i], SizedReg{r, RegSize::B8});
+    }
+    m.emplace("rip", SizedReg{Register::Rip, RegSize::B64});
+    size_t k = 0;
+    for (int n = 8; n <= 15; ++n)
+      for (RegSize size : {RegSize::B64, RegSize::B32, RegSize::B16, RegSize::B8})
+        m.emplace(numbered[k++], SizedReg{static_cast<Register>(n), size});
+    for (int n = 0; n <= 15; ++n) m.emplace(numbered[k++], SizedReg{static_cast<Register>(16 + n), RegSize::B64});
+    return m;
+  }();
+  return names;
+}
+
 bool lookup_register(std::string_view name, SizedReg& out) {
-  static constexpr std::string_view n64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
-  static constexpr std::string_view n32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
-  static constexpr std::string_view n16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
-  static constexpr std::string_view n8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
-  for (int i = 0; i < 8; ++i) {
-    Register r = static_cast<Register>(i);
-    if (name == n64[i]) { out = {r, RegSize::B64}; return true; }
-    if (name == n32[i]) { out = {r, RegSize::B32}; return true; }
-    if (name == n16[i]) { out = {r, RegSize::B16}; return true; }
-    if (name == n8[i]) { out = {r, RegSize::B8}; return true; }
-  }
-  if (name == "rip") { out = {Register::Rip, RegSize::B64}; return true; }
-  // r8..r15 with an optional d/w/b suffix, xmm0..xmm15.
-  auto number = [](std::string_view digits, int& n) {
-    if (digits.empty() || digits.size() > 2 || (digits.size() == 2 && digits[0] == '0')) return false;
-    n = 0;
-    for (char c : digits) {
-      if (!is_digit(c)) return false;
-      n = n * 10 + (c - '0');
-    }
-    return true;
-  };
-  int n;
-  if (name.size() > 3 && name.substr(0, 3) == "xmm" && number(name.substr(3), n) && n <= 15) {
-    out = {static_cast<Register>(16 + n), RegSize::B64};
-    return true;
-  }
-  if (name.size() >= 2 && name[0] == 'r') {
-    std::string_view rest = name.substr(1);
-    RegSize size = RegSize::B64;
-    char last = rest.back();
-    if (last == 'd' || last == 'w' || last == 'b') {
-      size = last == 'd' ? RegSize::B32 : last == 'w' ? RegSize::B16 : RegSize::B8;
-      rest.remove_suffix(1);
-    }
-    if (number(rest, n) && n >= 8 && n <= 15) {
-      out = {static_cast<Register>(n), size};
-      return true;
-    }
-  }
-  return false;
+  const auto& names = register_names();
+  auto it = names.find(name);
+  if (it == names.end()) return false;
+  out = it->second;
+  return true;
 }
 
 }  // namespace

@@ -3,13 +3,16 @@
 namespace as::symbol {
 
 void SymbolTable::add_global(std::string_view name) {
-  if (global_set_.emplace(name).second) globals.emplace_back(name);
+  if (global_set_.find(name) != global_set_.end()) return;
+  global_set_.emplace(name);
+  globals.emplace_back(name);
 }
 
 size_t SymbolTable::get_or_create(std::string_view name) {
-  auto [it, inserted] = index_.emplace(std::string(name), symbols.size());
-  if (inserted) symbols.push_back(SymbolEntry{std::nullopt, std::string(name), 0, false});
-  return it->second;
+  if (auto it = index_.find(name); it != index_.end()) return it->second;
+  index_.emplace(std::string(name), symbols.size());
+  symbols.push_back(SymbolEntry{std::nullopt, std::string(name), 0, false});
+  return symbols.size() - 1;
 }
 
 void SymbolTable::define(std::string_view name, size_t section, uint64_t value) {

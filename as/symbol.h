@@ -34,15 +34,20 @@ struct SymbolTable {
   std::vector<std::string> globals;
 
   void add_global(std::string_view name);
-  bool is_global_name(std::string_view name) const { return global_set_.count(std::string(name)) != 0; }
+  bool is_global_name(std::string_view name) const { return global_set_.find(name) != global_set_.end(); }
   size_t get_or_create(std::string_view name);
   void define(std::string_view name, size_t section, uint64_t value);
   void add_relocation(size_t section, uint64_t offset, std::string_view name, int64_t addend, uint32_t r_type);
   void finalize();
 
  private:
-  std::unordered_map<std::string, size_t> index_;
-  std::unordered_set<std::string> global_set_;
+  // Looked up by string_view: a name is only copied when it is new.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+  };
+  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
+  std::unordered_set<std::string, NameHash, std::equal_to<>> global_set_;
 };
 
 }  // namespace as::symbol
