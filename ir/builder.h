@@ -41,6 +41,8 @@ struct LocalVar {
   // The C type as declared (typedef names resolved where known); absent when
   // the variable was bound without one.
   std::optional<ast::types::Type> c_ty;
+  // For a `static` local: the name of the global that holds it.
+  std::string static_symbol;
 };
 
 // Where a named member of a struct or union lies.

@@ -565,7 +565,7 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
       }
       module.globals.push_back(Global{std::move(initializer), gname, ty, std::move(data)});
       Value addr = emit_in_entry(InstructionKind::GlobalAddr{gname});
-      locals[name] = LocalVar{addr, ty, *cty};
+      locals[name] = LocalVar{addr, ty, *cty, gname};
       continue;
     }
 

@@ -64,6 +64,16 @@ class GlobalData {
     return fill(items, idx, s);
   }
 
+  // The address constant that `e` stores into an object of type `cty` (a
+  // pointer, or a 64-bit integer cast from a pointer), or nothing.
+  common::Res<std::optional<InitPiece::Address>> address_value(const ast::expr::Expr& e,
+                                                               const ast::types::Type& cty) {
+    if (cty.kind.is<TK::Pointer>()) return pointer_value(e);
+    if (cty.kind.is<TK::Int>() && b_.lower_type(cty).size() == 8)
+      if (const auto* c = e.kind.as<EK::Cast>(); c && points(*c->expr)) return pointer_value(*c->expr);
+    return std::optional<InitPiece::Address>();
+  }
+
   // A pointer expression whose value is an address constant, or nothing.
   common::Res<std::optional<InitPiece::Address>> pointer_value(const ast::expr::Expr& e) {
     using R = std::optional<InitPiece::Address>;
@@ -108,11 +118,9 @@ class GlobalData {
     // A struct or union value is another object's contents: not a constant.
     if (is_aggregate(s.ty)) return common::err(unsupported());
     if (s.bitfield) return bitfield(e, s);
-    if (s.cty->kind.is<TK::Pointer>()) {
-      auto a = pointer_value(e);
-      if (!a) return common::err(std::move(a).error());
-      if (*a) return place(s.offset, InitPiece(std::move(**a)));
-    }
+    auto a = address_value(e, *s.cty);
+    if (!a) return common::err(std::move(a).error());
+    if (*a) return place(s.offset, InitPiece(std::move(**a)));
     auto c = b_.scalar_global_init(name_, *s.cty, *inner);
     if (!c) return common::err(std::move(c).error());
     uint64_t size = s.ty.size();
@@ -243,7 +251,9 @@ class GlobalData {
 
   const ast::types::Type* type_of(const ast::expr::Expr& e) {
     if (e.ty) return &b_.resolve_typedef(*e.ty);
-    if (const auto* id = e.kind.as<EK::Ident>(); id && !b_.locals.count(id->name)) {
+    if (const auto* id = e.kind.as<EK::Ident>()) {
+      if (auto it = b_.locals.find(id->name); it != b_.locals.end())
+        return it->second.c_ty ? &b_.resolve_typedef(*it->second.c_ty) : nullptr;
       auto it = b_.global_c_types.find(id->name);
       if (it != b_.global_c_types.end()) return &b_.resolve_typedef(it->second);
     }
@@ -290,8 +300,13 @@ class GlobalData {
     if (const auto* id = e.kind.as<EK::Ident>()) {
       // The object being defined is in scope in its own initializer.
       if (id->name == name_) return R(InitPiece::Address{symbol_, 0, 0});
-      // Locals (`static` ones too) have no name a constant can refer to here.
-      if (b_.locals.count(id->name) || !b_.globals.count(id->name)) return R();
+      // A `static` local lives in a global of its own name; other locals
+      // have no fixed address.
+      if (auto it = b_.locals.find(id->name); it != b_.locals.end()) {
+        if (it->second.static_symbol.empty()) return R();
+        return R(InitPiece::Address{it->second.static_symbol, 0, 0});
+      }
+      if (!b_.globals.count(id->name)) return R();
       return R(InitPiece::Address{id->name, 0, 0});
     }
     if (const auto* s = e.kind.as<EK::StringLiteral>()) {
@@ -341,19 +356,17 @@ common::Res<IrBuilder::GlobalInit> IrBuilder::lower_global_init(const std::strin
   GlobalData w(*this, name, symbol);
   GlobalInit out;
   if (!is_aggregate(ty)) {
-    if (t.kind.is<TK::Pointer>()) {
-      const InitializerValue* v = &init;
-      while (const auto* list = v->as<InitializerValue::List>()) {
-        if (list->items.empty()) break;
-        v = &list->items[0].value;
-      }
-      if (const auto* e = v->as<InitializerValue::Expr>()) {
-        auto a = w.pointer_value(*e->expr);
-        if (!a) return common::err(std::move(a).error());
-        if (*a) {
-          out.data.push_back(InitPiece(std::move(**a)));
-          return out;
-        }
+    const InitializerValue* v = &init;
+    while (const auto* list = v->as<InitializerValue::List>()) {
+      if (list->items.empty()) break;
+      v = &list->items[0].value;
+    }
+    if (const auto* e = v->as<InitializerValue::Expr>()) {
+      auto a = w.address_value(*e->expr, t);
+      if (!a) return common::err(std::move(a).error());
+      if (*a) {
+        out.data.push_back(InitPiece(std::move(**a)));
+        return out;
       }
     }
     auto c = scalar_global_init(name, t, init);

@@ -39,6 +39,8 @@ struct Node n2 = {2, 0};
 struct Node n1 = {1, &n2};
 struct Node ring = {9, &ring};
 int *braced = {&arr[0][0]};
+long as_long = (long)&arr[1][0];
+unsigned long as_ulongs[2] = {0, (unsigned long)(arr[1] + 1)};
 
 int counter(void) {
   static int calls;
@@ -52,6 +54,7 @@ int counter(void) {
 
 // A file-scope object of the same name must not be the one referred to.
 struct Node me = {100, 0};
+int chain(void);
 int self_loop(void) {
   static struct Node me = {3, &me};
   return me.next->next->v;
@@ -78,10 +81,23 @@ int main(void) {
   printf("%d %d\n", *(int *)cast_addr, cast_addr == (char *)&arr[0][2]);
   printf("%d %f %d %d %c\n", vp == (void *)&pts[2], *wp, *sp, *xy, pp->tag);
   printf("%d %d %d %d\n", n1.v, n1.next->v, n1.next->next == 0, ring.next->next->v);
-  printf("%d\n", *braced);
+  printf("%d %d %d\n", *braced, as_long == (long)row1, *(int *)as_ulongs[1]);
   *row1 = 40;
   printf("%d %d\n", arr[1][0], strcmp(words[1], "one"));
   printf("%d %d\n", self_loop(), me.v);
+  printf("%d ", chain());
+  printf("%d\n", chain());
   counter();
   return counter();
+}
+
+// Static locals whose initializers take the addresses of other static locals.
+int chain(void) {
+  static int slots[3] = {4, 5, 6};
+  static int *at = &slots[1];
+  static int **pat = &at;
+  static const char *msg = "chain";
+  static const char **pmsg = &msg;
+  *at += 10;
+  return **pat + (*pmsg)[0];
 }

@@ -13,8 +13,10 @@ char *bytes = (char *)&s + 2;
 struct N { int v; struct N *next; } self = {1, &self};
 int *braced = {&t[2]};
 int *null = 0;
+long as_long = (long)&t[2];
 int f(void) {
   static int *sp = &t[0];
   static struct N loop = {2, &loop};
-  return *sp + loop.v;
+  static int **psp = &sp;
+  return *sp + loop.v + **psp;
 }
