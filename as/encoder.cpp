@@ -531,6 +531,7 @@ common::Result<EncodeResult, std::string> encode(std::string_view mnemonic, cons
   if (it == table().end()) return fail("unsupported mnemonic: " + std::string(mnemonic));
   const Entry& e = it->second;
   Ctx c{mnemonic, operands, labels, offset, section, {}};
+  c.out.bytes.reserve(16);  // the longest instruction is 15 bytes: no regrowth byte by byte
   Status st;
   const auto u8 = [](int v) { return static_cast<uint8_t>(v); };
   switch (e.family) {

@@ -460,6 +460,7 @@ Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view tex
 
 Res<std::vector<Operand>> parse_operand_list(std::string_view text) {
   std::vector<Operand> ops;
+  ops.reserve(2);  // most instructions have two: one allocation, no regrowth
   std::string_view t = text;
   while (true) {
     auto op = parse_one_operand(t);
