@@ -315,6 +315,13 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     if (!l) return common::err(std::move(l).error());
     auto r = lower_typed(*bin->right);
     if (!r) return common::err(std::move(r).error());
+    // An int literal shifted by 32 or more has no value in C; it is done in
+    // long, giving the value the source spells out (`1 << 40`).
+    if (const auto* lit = bin->left->kind.as<ExprKind::IntLiteral>();
+        lit && bin->op == BinaryOp::Shl && ast::expr::literal_type(*lit) == ast::expr::IntLiteralType::Int) {
+      std::optional<int64_t> count = r->op.as_int();
+      if (count && *count >= 32 && *count < 63 && lit->value >= 0) l->ty = IrType::I64{};
+    }
     return apply_binary(bin->op, std::move(*l), std::move(*r));
   }
   if (const auto* un = kind.as<ExprKind::Unary>()) {

@@ -36,6 +36,7 @@ int main(void) {
   // Shifts: the literal's type sets the width.
   printf("%ld %lu %u\n", 1L << 40, 1UL << 63, 1u << 31);
   printf("%d %d\n", (1u << 31) > 0, (int)((1u << 31) >> 31));
+  printf("%d %d\n", (1u << 31) * 2 == 0, (1 << 31) < 0);
   printf("%u %u\n", 0xFFFFFFFFu >> 4, 0x80000000 >> 31);
   printf("%ld\n", (long)(0x80000000 << 1));
 
