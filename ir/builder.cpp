@@ -149,6 +149,8 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   b.locals.clear();
   b.next_value = 0;
   b.loop_stack.clear();
+  b.defined_labels.clear();
+  b.goto_targets.clear();
   b.current_return_type = ret_c;
   b.current_function_name = b.module.functions.back().name;
 
@@ -159,6 +161,12 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
 
   auto body = b.lower_stmt(*def.body);
   if (!body) return common::err(std::move(body).error());
+
+  // A goto to a label the function never defines would only fail at link
+  // time, against a symbol the user never wrote.
+  for (const auto& [name, span] : b.goto_targets)
+    if (!b.defined_labels.count(name))
+      return common::err(common::Error::semantic("label '" + name + "' used but not defined", span));
 
   if (b.block_is_open()) b.terminate(Terminator::Ret{Operand::int_(0)});
   b.current_function_index.reset();

@@ -186,8 +186,13 @@ class IrBuilder {
   std::optional<size_t> current_function_index;
   std::optional<size_t> current_block_index;
   ::ir::ir::Module module;
-  // (break label, continue label), innermost last.
+  // (break label, continue label), innermost last; a switch outside any
+  // loop has no continue label.
   std::vector<std::pair<std::string, std::string>> loop_stack;
+  // C labels of the current function: defined ones, and every goto target
+  // with the goto's place, checked when the function ends.
+  std::unordered_set<std::string> defined_labels;
+  std::vector<std::pair<std::string, common::span::Span>> goto_targets;
   std::unordered_map<std::string, LocalVar> locals;
   std::unordered_map<std::string, ::ir::ir::IrType> globals;
   std::unordered_map<std::string, int64_t> enum_constants;

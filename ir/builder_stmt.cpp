@@ -1,6 +1,8 @@
 // Statements and switch.
 #include "ir/builder.h"
 
+#include <unordered_set>
+
 namespace ir::builder {
 
 using namespace ::ir::ir;
@@ -164,6 +166,11 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     std::optional<std::string> default_label;
     auto c = collect_switch_cases(*s->body, cases, default_label);
     if (!c) return c;
+    // Two labels for one value would leave the second one's block undefined.
+    std::unordered_set<int64_t> seen;
+    for (const auto& entry : cases)
+      if (!seen.insert(entry.first).second)
+        return common::err(common::Error::semantic("duplicate case value " + std::to_string(entry.first), stmt.span));
     unsigned bits = value.ty.is_integer() ? value.ty.int_bits() : 64;
     for (const auto& [case_value, label] : cases) {
       int64_t cv = case_value;
@@ -185,7 +192,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     for (const auto& [case_value, label] : cases) ctx.labels.emplace(case_value, label);  // first one wins
     ctx.default_label = default_label;
     switch_stack.push_back(std::move(ctx));
-    loop_stack.emplace_back(end_l, loop_stack.empty() ? end_l : loop_stack.back().second);
+    loop_stack.emplace_back(end_l, loop_stack.empty() ? std::string() : loop_stack.back().second);
     {
       ScopeGuard scope(*this);
       auto r = lower_switch_body(*s->body, cases, default_label);
@@ -200,7 +207,8 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
 
   if (const auto* s = k.as<SK::Case>()) {
     // A case label nested inside another statement of a switch body.
-    if (switch_stack.empty()) return {};
+    if (switch_stack.empty())
+      return common::err(common::Error::semantic("case label not within a switch statement", stmt.span));
     auto v = eval_const_expr(s->expr);
     if (!v) return common::err(std::move(v).error());
     auto it = switch_stack.back().labels.find(*v);
@@ -209,14 +217,18 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
   }
 
   if (const auto* s = k.as<SK::Default>()) {
-    if (switch_stack.empty()) return {};
+    if (switch_stack.empty())
+      return common::err(common::Error::semantic("default label not within a switch statement", stmt.span));
     if (const auto& d = switch_stack.back().default_label) open_label_block(*this, *d);
     return lower_stmt(*s->body);
   }
 
   if (k.is<SK::Break>() || k.is<SK::Continue>()) {
-    if (loop_stack.empty()) return {};
-    jump_to(k.is<SK::Break>() ? loop_stack.back().first : loop_stack.back().second);
+    bool is_break = k.is<SK::Break>();
+    if (loop_stack.empty() || (!is_break && loop_stack.back().second.empty()))
+      return common::err(common::Error::semantic(
+          is_break ? "break statement not within loop or switch" : "continue statement not within a loop", stmt.span));
+    jump_to(is_break ? loop_stack.back().first : loop_stack.back().second);
     open_after_jump(*this);
     return {};
   }
@@ -235,12 +247,15 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
   }
 
   if (const auto* s = k.as<SK::Goto>()) {
+    goto_targets.emplace_back(s->label, stmt.span);
     jump_to("lbl_" + s->label);
     open_after_jump(*this);
     return {};
   }
 
   if (const auto* s = k.as<SK::Label>()) {
+    if (!defined_labels.insert(s->name).second)
+      return common::err(common::Error::semantic("duplicate label '" + s->name + "'", stmt.span));
     std::string label = "lbl_" + s->name;
     if (block_is_open()) jump_to(label);
     open_block(label);
@@ -269,6 +284,8 @@ common::Res<void> IrBuilder::collect_switch_cases(const ast::stmt::Stmt& stmt, S
     return walk(*s->body);
   }
   if (const auto* s = k.as<SK::Default>()) {
+    if (default_label)
+      return common::err(common::Error::semantic("multiple default labels in one switch", stmt.span));
     default_label = new_label("default");
     return walk(*s->body);
   }

@@ -127,7 +127,7 @@ TEST(ExprLowering, ArithmeticFollowsCTypes) {
       {"double f(int n) { return 1.5 + n; }", {"%2 = sitofp %1 to f64", "add f64 1.5, %2"}},
       {"double f(unsigned n) { return n * 2.0; }", {"%2 = zext %1 to i64", "%3 = sitofp %2 to f64", "mul f64 %3, 2"}},
       {"double f(float x) { return x + 1.0; }", {"%1 = load f32", "%2 = sext %1 to f64", "add f64 %2, 1"}},
-      {"int f(double d) { return -d < 0; }", {"sub f64 0, %1", "icmp slt f64 %2, 0"}},
+      {"int f(double d) { return -d < 0; }", {"sub f64 -0, %1", "icmp slt f64 %2, 0"}},
       {"long f(long x) { return ~x; }", {"xor i64"}},
   };
   for (const auto& c : cases) {

@@ -302,8 +302,9 @@ TEST(IrBuilderConst, GlobalInitializersConvertToTheGlobalsType) {
 }
 
 TEST(IrBuilderConst, InitializersThatAreNotConstantsAreRefused) {
-  for (const char* src : {"int a[2] = {1, 2};", "int x; int *p = &x;", "char *s = \"hi\";",
-                          "struct P { int a; } p = {1};", "int f(void) { static int n = f(); return n; }"}) {
+  // Lists, strings and addresses are constants; values read at run time are not.
+  for (const char* src : {"int x; int y = x;", "int x; int a[2] = {1, x};", "int f(void); int g = f();",
+                          "int f(void) { static int n = f(); return n; }"}) {
     auto l = lower(src);
     EXPECT_NE(l->error.find("unsupported initializer for global '"), std::string::npos) << src << ": " << l->error;
   }

@@ -6,8 +6,6 @@ int f(int x) {
   return 0;
 out:
   x = 1;
-  break;
-  case 3: x = 9;
   return i;
 }
 int g(void) {

@@ -1,0 +1,1 @@
+int main(void) { continue; return 0; }

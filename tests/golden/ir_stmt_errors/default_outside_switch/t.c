@@ -1,0 +1,1 @@
+int main(void) { default: return 0; }

@@ -1,0 +1,1 @@
+int main(void) { lbl: lbl: return 0; }
