@@ -60,49 +60,30 @@ void AsmPrinter::inst(std::string_view mn) {
   out_ += '\n';
 }
 
-void AsmPrinter::inst1(std::string_view mn, std::string_view a) {
+void AsmPrinter::inst_operands(std::string_view mn, std::initializer_list<std::string_view> operands) {
   out_ += '\t';
   out_ += mn;
-  out_ += '\t';
-  out_ += a;
+  char sep = '\t';
+  for (std::string_view op : operands) {
+    out_ += sep;
+    if (sep == ',') out_ += ' ';
+    out_ += op;
+    sep = ',';
+  }
   out_ += '\n';
 }
 
-void AsmPrinter::inst2(std::string_view mn, std::string_view a, std::string_view b) {
-  out_ += '\t';
-  out_ += mn;
-  out_ += '\t';
-  out_ += a;
-  out_ += ", ";
-  out_ += b;
-  out_ += '\n';
-}
+void AsmPrinter::inst1(std::string_view mn, std::string_view a) { inst_operands(mn, {a}); }
+
+void AsmPrinter::inst2(std::string_view mn, std::string_view a, std::string_view b) { inst_operands(mn, {a, b}); }
 
 void AsmPrinter::inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c) {
-  out_ += '\t';
-  out_ += mn;
-  out_ += '\t';
-  out_ += a;
-  out_ += ", ";
-  out_ += b;
-  out_ += ", ";
-  out_ += c;
-  out_ += '\n';
+  inst_operands(mn, {a, b, c});
 }
 
 void AsmPrinter::inst4(std::string_view mn, std::string_view a, std::string_view b, std::string_view c,
                        std::string_view d) {
-  out_ += '\t';
-  out_ += mn;
-  out_ += '\t';
-  out_ += a;
-  out_ += ", ";
-  out_ += b;
-  out_ += ", ";
-  out_ += c;
-  out_ += ", ";
-  out_ += d;
-  out_ += '\n';
+  inst_operands(mn, {a, b, c, d});
 }
 
 void AsmPrinter::comment(std::string_view text) {

@@ -2,6 +2,7 @@
 // shared by every back end. `asm` is a C++ keyword, hence `asm_`.
 #pragma once
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 
@@ -23,6 +24,8 @@ class AsmPrinter {
   void inst2(std::string_view mn, std::string_view a, std::string_view b);
   void inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c);
   void inst4(std::string_view mn, std::string_view a, std::string_view b, std::string_view c, std::string_view d);
+  // "\tmn\ta, b, ..." for any number of operands.
+  void inst_operands(std::string_view mn, std::initializer_list<std::string_view> operands);
   void comment(std::string_view text);  // "\t# {text}\n"
   void newline();
   void raw(std::string_view text);      // "{text}\n"
