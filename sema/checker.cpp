@@ -700,8 +700,14 @@ common::Res<void> SemanticChecker::check_unary(Expr& e, ExprKind::Unary& u) {
 }
 
 void SemanticChecker::check_member(Expr& e, const Expr& object, const std::string& field, bool arrow) {
-  auto obj = follow_top(symbols, object.ty);
-  if (!obj) return;
+  if (!object.ty) return;
+  // Looked at in place: a copy would copy a struct's whole member list on
+  // every member access.
+  const Type* obj = &*object.ty;
+  if (auto* n = obj->kind.as<TypeKind::TypedefName>()) {
+    const Symbol* sym = symbols.lookup(n->name);
+    if (sym && sym->kind == SymbolKind::Typedef) obj = &sym->ty;
+  }
   const FieldList* fields = nullptr;
   if (arrow) {
     auto* p = obj->kind.as<TypeKind::Pointer>();
