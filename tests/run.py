@@ -66,6 +66,14 @@ def check(vorn, path, targets, levels):
                     failures.append(f"{what}: vorn failed:\n    " +
                                     p.stderr.decode(errors="replace").strip().replace("\n", "\n    "))
                     continue
+                if target == "x86_64":
+                    # The assembly text is standard: GNU as accepts it too.
+                    asm = exe + ".s"
+                    p = subprocess.run([vorn, f"-O{level}", "-S", "-o", asm, path], capture_output=True)
+                    q = subprocess.run(["as", asm, "-o", asm + ".o"], capture_output=True) if p.returncode == 0 else p
+                    if q.returncode != 0:
+                        failures.append(f"{what}: GNU as rejects vorn's -S text:\n    " +
+                                        q.stderr.decode(errors="replace").strip().replace("\n", "\n    "))
                 out, status = run_exe(RUNNERS[target] + [exe])
                 if out != ref_out:
                     failures.append(f"{what}: output differs, {first_diff(ref_out, out)}")
