@@ -282,6 +282,11 @@ class IrBuilder {
   TypedValue read_member(::ir::ir::Operand addr, const FieldInfo& field, const ast::expr::Expr& member_expr);
   // The member a `.` or `->` expression names, or nothing (no type, no member).
   std::optional<FieldInfo> member_field(const ast::expr::Expr& member_expr);
+  // Address of an indexed element (either operand order) and its type.
+  common::Res<std::pair<::ir::ir::Operand, ::ir::ir::IrType>> element_address(const ast::expr::Expr& index_expr);
+  // Address of the member (of its 32-bit unit for a bit-field) that a `.` or
+  // `->` expression names, and the member.
+  common::Res<std::pair<::ir::ir::Operand, FieldInfo>> member_address(const ast::expr::Expr& member_expr);
   common::Res<TypedValue> lower_conditional(const ast::expr::Expr& expr);
   common::Res<TypedValue> lower_assign(const ast::expr::Expr& expr);
   common::Res<TypedValue> lower_incdec(const ast::expr::Expr& operand, bool increment, bool post);

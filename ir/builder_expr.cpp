@@ -378,56 +378,19 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     return TV{Operand(r), p.ty, p.is_unsigned};
   }
   if (const auto* call = kind.as<ExprKind::Call>()) return lower_call(*this, e, *call);
-  if (const auto* ix = kind.as<ExprKind::Index>()) {
-    const Expr* arr = ix->array.get();
-    const Expr* idx = ix->index.get();
-    // C allows the operands the other way round: i[p] is p[i].
-    auto is_int_typed = [&](const Expr* x) {
-      return x->ty && resolve_typedef(*x->ty).kind.is<TypeKind::Int>();
-    };
-    auto is_ptr_typed = [&](const Expr* x) {
-      if (!x->ty) return false;
-      const auto& k = resolve_typedef(*x->ty).kind;
-      return k.is<TypeKind::Pointer>() || k.is<TypeKind::Array>();
-    };
-    if (is_int_typed(arr) && is_ptr_typed(idx)) std::swap(arr, idx);
-    IrType elem = get_index_element_type(*arr);
-    uint64_t size = elem.size();
-    auto base = get_array_base_addr(*arr);
-    if (!base) return common::err(std::move(base).error());
-    auto i = lower_typed(*idx);
-    if (!i) return common::err(std::move(i).error());
-    Operand wide = convert_value(*i, IrType::I64{}, i->is_unsigned);
-    Value m = emit_value(InstructionKind::BinOp{BinOpKind::Mul, IrType::I64{}, wide, Operand::int_(int64_t(size))});
-    Value a = emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *base, Operand(m)});
-    if (elem.is<IrType::Array>()) return TV{Operand(a), decay(elem), false};
-    Value v = emit_value(InstructionKind::Load{elem, Operand(a)});
+  if (kind.is<ExprKind::Index>()) {
+    auto a = element_address(e);
+    if (!a) return common::err(std::move(a).error());
+    auto& [addr, elem] = *a;
+    if (elem.is<IrType::Array>()) return TV{addr, decay(elem), false};
+    Value v = emit_value(InstructionKind::Load{elem, addr});
     return TV{Operand(v), elem, is_unsigned_c_type(e.ty)};
   }
-  if (const auto* mem = kind.as<ExprKind::Member>()) {
-    auto p = get_lvalue_addr(*mem->object);
-    if (!p) return common::err(std::move(p).error());
-    if (!mem->object->ty) return common::err(sem("member access: object has no type", e.span));
-    std::optional<FieldInfo> f = struct_field_offset(*mem->object->ty, mem->field);
-    if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
-    if (auto c = check_bitfield_width(*f, e); !c) return common::err(std::move(c).error());
-    Value addr = emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *p, Operand::int_(int64_t(f->offset))});
-    return read_member(Operand(addr), *f, e);
-  }
-  if (const auto* mem = kind.as<ExprKind::PtrMember>()) {
-    auto p = lower_expr(*mem->object);
-    if (!p) return common::err(std::move(p).error());
-    if (!mem->object->ty) return common::err(sem("ptr member access: object has no type", e.span));
-    const auto* ptr = resolve_typedef(*mem->object->ty).kind.as<TypeKind::Pointer>();
-    if (!ptr) return common::err(sem("'->' operator requires pointer to struct/union", e.span));
-    std::optional<FieldInfo> f = struct_field_offset(*ptr->pointee, mem->field);
-    if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
-    if (auto c = check_bitfield_width(*f, e); !c) return common::err(std::move(c).error());
-    Operand addr = *p;
-    if (f->offset != 0) {
-      addr = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, addr, Operand::int_(int64_t(f->offset))}));
-    }
-    return read_member(addr, *f, e);
+  if (kind.is<ExprKind::Member>() || kind.is<ExprKind::PtrMember>()) {
+    auto a = member_address(e);
+    if (!a) return common::err(std::move(a).error());
+    if (auto c = check_bitfield_width(a->second, e); !c) return common::err(std::move(c).error());
+    return read_member(a->first, a->second, e);
   }
   if (kind.is<ExprKind::PostIncrement>()) return lower_incdec(*kind.as<ExprKind::PostIncrement>()->operand, true, true);
   if (kind.is<ExprKind::PostDecrement>()) return lower_incdec(*kind.as<ExprKind::PostDecrement>()->operand, false, true);

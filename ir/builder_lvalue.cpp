@@ -25,47 +25,66 @@ common::Res<Operand> IrBuilder::get_lvalue_addr(const Expr& e) {
     if (un->op == UnaryOp::Deref) return lower_expr(*un->operand);
     return common::err(sem("expression is not an lvalue", e.span));
   }
-  if (const auto* ix = kind.as<ExprKind::Index>()) {
-    const Expr* arr = ix->array.get();
-    const Expr* idx = ix->index.get();
-    auto is_int_typed = [&](const Expr* x) { return x->ty && resolve_typedef(*x->ty).kind.is<TypeKind::Int>(); };
-    auto is_ptr_typed = [&](const Expr* x) {
-      if (!x->ty) return false;
-      const auto& k = resolve_typedef(*x->ty).kind;
-      return k.is<TypeKind::Pointer>() || k.is<TypeKind::Array>();
-    };
-    if (is_int_typed(arr) && is_ptr_typed(idx)) std::swap(arr, idx);
-    IrType elem = get_index_element_type(*arr);
-    uint64_t size = elem.size();
-    auto base = get_array_base_addr(*arr);
-    if (!base) return common::err(std::move(base).error());
-    auto i = lower_typed(*idx);
-    if (!i) return common::err(std::move(i).error());
-    // The index widens by its own signedness before scaling (p[-1] works).
-    Operand wide = convert_value(*i, IrType::I64{}, i->is_unsigned);
-    Value m = emit_value(InstructionKind::BinOp{BinOpKind::Mul, IrType::I64{}, wide, Operand::int_(int64_t(size))});
-    return Operand(emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *base, Operand(m)}));
+  if (kind.is<ExprKind::Index>()) {
+    auto a = element_address(e);
+    if (!a) return common::err(std::move(a).error());
+    return a->first;
   }
-  if (const auto* mem = kind.as<ExprKind::Member>()) {
+  if (kind.is<ExprKind::Member>() || kind.is<ExprKind::PtrMember>()) {
+    auto a = member_address(e);
+    if (!a) return common::err(std::move(a).error());
+    return a->first;
+  }
+  return common::err(sem("expression is not an lvalue", e.span));
+}
+
+common::Res<std::pair<Operand, IrType>> IrBuilder::element_address(const Expr& e) {
+  const auto* ix = e.kind.as<ExprKind::Index>();
+  const Expr* arr = ix->array.get();
+  const Expr* idx = ix->index.get();
+  // C allows the operands the other way round: i[p] is p[i].
+  auto is_int_typed = [&](const Expr* x) { return x->ty && resolve_typedef(*x->ty).kind.is<TypeKind::Int>(); };
+  auto is_ptr_typed = [&](const Expr* x) {
+    if (!x->ty) return false;
+    const auto& k = resolve_typedef(*x->ty).kind;
+    return k.is<TypeKind::Pointer>() || k.is<TypeKind::Array>();
+  };
+  if (is_int_typed(arr) && is_ptr_typed(idx)) std::swap(arr, idx);
+  IrType elem = get_index_element_type(*arr);
+  uint64_t size = elem.size();
+  auto base = get_array_base_addr(*arr);
+  if (!base) return common::err(std::move(base).error());
+  auto i = lower_typed(*idx);
+  if (!i) return common::err(std::move(i).error());
+  // The index widens by its own signedness before scaling (p[-1] works).
+  Operand wide = convert_value(*i, IrType::I64{}, i->is_unsigned);
+  Value m = emit_value(InstructionKind::BinOp{BinOpKind::Mul, IrType::I64{}, wide, Operand::int_(int64_t(size))});
+  Value a = emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *base, Operand(m)});
+  return std::make_pair(Operand(a), std::move(elem));
+}
+
+common::Res<std::pair<Operand, FieldInfo>> IrBuilder::member_address(const Expr& e) {
+  if (const auto* mem = e.kind.as<ExprKind::Member>()) {
     auto p = get_lvalue_addr(*mem->object);
     if (!p) return common::err(std::move(p).error());
     if (!mem->object->ty) return common::err(sem("member object has no type", mem->object->span));
     std::optional<FieldInfo> f = struct_field_offset(*mem->object->ty, mem->field);
     if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
-    return Operand(emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *p, Operand::int_(int64_t(f->offset))}));
+    Value addr = emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *p, Operand::int_(int64_t(f->offset))});
+    return std::make_pair(Operand(addr), std::move(*f));
   }
-  if (const auto* mem = kind.as<ExprKind::PtrMember>()) {
-    auto p = lower_expr(*mem->object);
-    if (!p) return common::err(std::move(p).error());
-    if (!mem->object->ty) return common::err(sem("ptr member object has no type", mem->object->span));
-    const auto* ptr = resolve_typedef(*mem->object->ty).kind.as<TypeKind::Pointer>();
-    if (!ptr) return common::err(sem("'->' operator requires pointer to struct/union", e.span));
-    std::optional<FieldInfo> f = struct_field_offset(*ptr->pointee, mem->field);
-    if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
-    if (f->offset == 0) return *p;
-    return Operand(emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *p, Operand::int_(int64_t(f->offset))}));
-  }
-  return common::err(sem("expression is not an lvalue", e.span));
+  const auto* mem = e.kind.as<ExprKind::PtrMember>();
+  auto p = lower_expr(*mem->object);
+  if (!p) return common::err(std::move(p).error());
+  if (!mem->object->ty) return common::err(sem("ptr member object has no type", mem->object->span));
+  const auto* ptr = resolve_typedef(*mem->object->ty).kind.as<TypeKind::Pointer>();
+  if (!ptr) return common::err(sem("'->' operator requires pointer to struct/union", e.span));
+  std::optional<FieldInfo> f = struct_field_offset(*ptr->pointee, mem->field);
+  if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
+  Operand addr = *p;
+  if (f->offset != 0)
+    addr = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, addr, Operand::int_(int64_t(f->offset))}));
+  return std::make_pair(std::move(addr), std::move(*f));
 }
 
 common::Res<Operand> IrBuilder::get_array_base_addr(const Expr& e) {
