@@ -1,147 +1,16 @@
-// Integer constant expressions of enumerator values and member array sizes,
-// evaluated with C's integer types: int arithmetic wraps at 32 bits, the
-// usual arithmetic conversions pick the operation's type, and operations
-// without a defined value (division by zero, oversized shifts) are not
-// constants.
+// Enumerator values and member array sizes are folded as C's integer
+// constant expressions, with the enumerators seen so far as names.
+#include "ast/constant.h"
 #include "parser/internal.h"
 
 namespace parser::parser {
 
-namespace {
-
-using ast::expr::BinaryOp;
-using ast::expr::Expr;
-using ast::expr::ExprKind;
-using Values = std::unordered_map<std::string, int64_t>;
-
-enum class IntType { Int, UInt, Long, ULong };
-
-struct Value {
-  uint64_t bits = 0;  // normalized for `type`: 32-bit types sign- or zero-extended
-  IntType type = IntType::Int;
-
-  bool is_unsigned() const { return type == IntType::UInt || type == IntType::ULong; }
-  bool is_32() const { return type == IntType::Int || type == IntType::UInt; }
-  int64_t as_signed() const { return static_cast<int64_t>(bits); }
-};
-
-Value make(uint64_t bits, IntType type) {
-  switch (type) {
-    case IntType::Int: bits = static_cast<uint64_t>(static_cast<int64_t>(static_cast<int32_t>(bits))); break;
-    case IntType::UInt: bits = static_cast<uint32_t>(bits); break;
-    default: break;
-  }
-  return Value{bits, type};
-}
-
-// A signed value gets the first of int and long that holds it.
-Value of_signed(int64_t v) { return make(static_cast<uint64_t>(v), v >= INT32_MIN && v <= INT32_MAX ? IntType::Int : IntType::Long); }
-
-IntType common_type(IntType a, IntType b) {
-  if (a == IntType::ULong || b == IntType::ULong) return IntType::ULong;
-  if (a == IntType::Long || b == IntType::Long) return IntType::Long;  // long holds every unsigned int
-  if (a == IntType::UInt || b == IntType::UInt) return IntType::UInt;
-  return IntType::Int;
-}
-
-std::optional<Value> eval(const Expr& e, const Values& values);
-
-Value truth(bool b) { return make(b ? 1 : 0, IntType::Int); }
-
-std::optional<Value> eval_binary(BinaryOp op, const Expr& l, const Expr& r, const Values& values) {
-  auto a = eval(l, values);
-  if (!a) return std::nullopt;
-  // && and || decide on their left operand alone when they can.
-  if (op == BinaryOp::LogicalAnd && a->bits == 0) return truth(false);
-  if (op == BinaryOp::LogicalOr && a->bits != 0) return truth(true);
-  auto b = eval(r, values);
-  if (!b) return std::nullopt;
-  if (op == BinaryOp::LogicalAnd || op == BinaryOp::LogicalOr) return truth(b->bits != 0);
-
-  if (op == BinaryOp::Shl || op == BinaryOp::Shr) {
-    // The shift takes the left operand's type; the count must fit its width.
-    const int64_t n = b->is_unsigned() ? static_cast<int64_t>(std::min<uint64_t>(b->bits, 64)) : b->as_signed();
-    if (n < 0 || n >= (a->is_32() ? 32 : 64)) return std::nullopt;
-    if (op == BinaryOp::Shl) return make(a->bits << n, a->type);
-    if (a->is_unsigned()) return make(a->bits >> n, a->type);
-    return make(static_cast<uint64_t>(a->as_signed() >> n), a->type);
-  }
-
-  const IntType t = common_type(a->type, b->type);
-  const Value x = make(a->bits, t), y = make(b->bits, t);
-  const bool uns = x.is_unsigned();
-  switch (op) {
-    case BinaryOp::Add: return make(x.bits + y.bits, t);
-    case BinaryOp::Sub: return make(x.bits - y.bits, t);
-    case BinaryOp::Mul: return make(x.bits * y.bits, t);
-    case BinaryOp::Div:
-    case BinaryOp::Mod: {
-      if (y.bits == 0) return std::nullopt;
-      if (uns) return make(op == BinaryOp::Div ? x.bits / y.bits : x.bits % y.bits, t);
-      const int64_t p = x.as_signed(), q = y.as_signed();
-      const int64_t min = t == IntType::Int ? INT32_MIN : INT64_MIN;
-      if (p == min && q == -1) return std::nullopt;  // the quotient overflows
-      return make(static_cast<uint64_t>(op == BinaryOp::Div ? p / q : p % q), t);
-    }
-    case BinaryOp::BitAnd: return make(x.bits & y.bits, t);
-    case BinaryOp::BitOr: return make(x.bits | y.bits, t);
-    case BinaryOp::BitXor: return make(x.bits ^ y.bits, t);
-    case BinaryOp::Eq: return truth(x.bits == y.bits);
-    case BinaryOp::Ne: return truth(x.bits != y.bits);
-    case BinaryOp::Lt: return truth(uns ? x.bits < y.bits : x.as_signed() < y.as_signed());
-    case BinaryOp::Gt: return truth(uns ? x.bits > y.bits : x.as_signed() > y.as_signed());
-    case BinaryOp::Le: return truth(uns ? x.bits <= y.bits : x.as_signed() <= y.as_signed());
-    case BinaryOp::Ge: return truth(uns ? x.bits >= y.bits : x.as_signed() >= y.as_signed());
-    default: return std::nullopt;
-  }
-}
-
-std::optional<Value> eval(const Expr& e, const Values& values) {
-  using K = ExprKind;
-  if (auto* x = e.kind.as<K::IntLiteral>()) {
-    const uint64_t bits = static_cast<uint64_t>(x->value);
-    switch (ast::expr::literal_type(*x)) {
-      case ast::expr::IntLiteralType::Int: return make(bits, IntType::Int);
-      case ast::expr::IntLiteralType::UnsignedInt: return make(bits, IntType::UInt);
-      case ast::expr::IntLiteralType::Long: return make(bits, IntType::Long);
-      case ast::expr::IntLiteralType::UnsignedLong: return make(bits, IntType::ULong);
-    }
-  }
-  if (auto* x = e.kind.as<K::CharLiteral>()) return of_signed(ast::expr::char_literal_value(x->value));
-  if (auto* x = e.kind.as<K::Ident>()) {
-    auto it = values.find(x->name);
-    if (it == values.end()) return std::nullopt;
-    return of_signed(it->second);
-  }
-  if (auto* x = e.kind.as<K::Unary>()) {
-    auto v = eval(*x->operand, values);
-    if (!v) return std::nullopt;
-    switch (x->op) {
-      case ast::expr::UnaryOp::Neg: return make(0 - v->bits, v->type);
-      case ast::expr::UnaryOp::BitNot: return make(~v->bits, v->type);
-      case ast::expr::UnaryOp::Not: return truth(v->bits == 0);
-      default: return std::nullopt;
-    }
-  }
-  if (auto* x = e.kind.as<K::Binary>()) return eval_binary(x->op, *x->left, *x->right, values);
-  if (auto* x = e.kind.as<K::Conditional>()) {
-    auto c = eval(*x->condition, values);
-    if (!c) return std::nullopt;
-    auto chosen = eval(c->bits ? *x->then_expr : *x->else_expr, values);
-    if (!chosen) return std::nullopt;
-    // The result has the common type of both branches.
-    auto other = eval(c->bits ? *x->else_expr : *x->then_expr, values);
-    return other ? make(chosen->bits, common_type(chosen->type, other->type)) : chosen;
-  }
-  return std::nullopt;
-}
-
-}  // namespace
-
 std::optional<int64_t> Parser::fold(const ast::expr::Expr& e) const {
-  auto v = eval(e, enum_values_);
-  if (!v) return std::nullopt;
-  return v->as_signed();
+  return ast::constant::fold_int(e, [this](const std::string& name) -> std::optional<int64_t> {
+    auto it = enum_values_.find(name);
+    if (it == enum_values_.end()) return std::nullopt;
+    return it->second;
+  });
 }
 
 }  // namespace parser::parser

@@ -1,5 +1,7 @@
 #include "sema/checker.h"
 
+#include "ast/constant.h"
+
 #include <limits>
 #include <unordered_set>
 #include <utility>
@@ -433,80 +435,25 @@ std::optional<Type> SemanticChecker::find_field_type(const FieldList& fields, co
 // Constant expressions
 
 std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
-  using U = uint64_t;
-  if (auto* lit = e.kind.as<ExprKind::IntLiteral>()) return lit->value;
-  if (auto* c = e.kind.as<ExprKind::CharLiteral>()) return ast::expr::char_literal_value(c->value);
-  if (auto* id = e.kind.as<ExprKind::Ident>()) {
-    const Symbol* sym = symbols.lookup(id->name);
+  auto name_value = [this](const std::string& name) -> std::optional<int64_t> {
+    const Symbol* sym = symbols.lookup(name);
     if (sym && sym->constant) return sym->constant;
     return std::nullopt;
-  }
-  if (auto* u = e.kind.as<ExprKind::Unary>()) {
-    auto v = eval_const(*u->operand);
-    if (!v) return std::nullopt;
-    switch (u->op) {
-      case UnaryOp::Neg: return static_cast<int64_t>(U(0) - U(*v));
-      case UnaryOp::Not: return *v == 0 ? 1 : 0;
-      case UnaryOp::BitNot: return ~*v;
-      default: return std::nullopt;
-    }
-  }
-  if (auto* c = e.kind.as<ExprKind::Conditional>()) {
-    auto cond = eval_const(*c->condition);
-    if (!cond) return std::nullopt;
-    return eval_const(*cond ? *c->then_expr : *c->else_expr);
-  }
-  if (auto* c = e.kind.as<ExprKind::Cast>()) {
-    auto v = eval_const(*c->expr);
-    auto* i = resolve_typedefs(c->ty).kind.as<TypeKind::Int>();
-    if (!v || !i) return std::nullopt;
+  };
+  auto cast_target = [this](const Type& ty) -> std::optional<ast::constant::IntTarget> {
+    const Type resolved = resolve_typedefs(ty);
+    auto* i = resolved.kind.as<TypeKind::Int>();
+    if (!i) return std::nullopt;
+    bool uns = i->signedness == Signedness::Unsigned;
     switch (i->kind) {
-      case IntKind::Bool: return *v != 0 ? 1 : 0;
-      case IntKind::Char:
-        return i->signedness == Signedness::Signed ? int64_t(int8_t(*v)) : int64_t(uint8_t(*v));
-      case IntKind::Short:
-        return i->signedness == Signedness::Signed ? int64_t(int16_t(*v)) : int64_t(uint16_t(*v));
-      case IntKind::Int:
-        return i->signedness == Signedness::Signed ? int64_t(int32_t(*v)) : int64_t(uint32_t(*v));
-      default: return v;
+      case IntKind::Bool: return ast::constant::IntTarget{1, true};
+      case IntKind::Char: return ast::constant::IntTarget{8, uns};
+      case IntKind::Short: return ast::constant::IntTarget{16, uns};
+      case IntKind::Int: return ast::constant::IntTarget{32, uns};
+      default: return ast::constant::IntTarget{64, uns};
     }
-  }
-  auto* b = e.kind.as<ExprKind::Binary>();
-  if (!b) return std::nullopt;
-  auto l = eval_const(*b->left);
-  if (!l) return std::nullopt;
-  if (b->op == BinaryOp::LogicalAnd && *l == 0) return 0;
-  if (b->op == BinaryOp::LogicalOr && *l != 0) return 1;
-  auto r = eval_const(*b->right);
-  if (!r) return std::nullopt;
-  int64_t x = *l, y = *r;
-  switch (b->op) {
-    case BinaryOp::Add: return static_cast<int64_t>(U(x) + U(y));
-    case BinaryOp::Sub: return static_cast<int64_t>(U(x) - U(y));
-    case BinaryOp::Mul: return static_cast<int64_t>(U(x) * U(y));
-    case BinaryOp::Div:
-    case BinaryOp::Mod:
-      if (y == 0 || (x == std::numeric_limits<int64_t>::min() && y == -1)) return std::nullopt;
-      return b->op == BinaryOp::Div ? x / y : x % y;
-    case BinaryOp::Eq: return x == y;
-    case BinaryOp::Ne: return x != y;
-    case BinaryOp::Lt: return x < y;
-    case BinaryOp::Gt: return x > y;
-    case BinaryOp::Le: return x <= y;
-    case BinaryOp::Ge: return x >= y;
-    case BinaryOp::LogicalAnd: return y != 0;
-    case BinaryOp::LogicalOr: return y != 0;
-    case BinaryOp::BitAnd: return x & y;
-    case BinaryOp::BitOr: return x | y;
-    case BinaryOp::BitXor: return x ^ y;
-    case BinaryOp::Shl:
-      if (y < 0 || y > 63) return std::nullopt;
-      return static_cast<int64_t>(U(x) << y);
-    case BinaryOp::Shr:
-      if (y < 0 || y > 63) return std::nullopt;
-      return x >> y;
-  }
-  return std::nullopt;
+  };
+  return ast::constant::fold_int(e, name_value, cast_target);
 }
 
 
