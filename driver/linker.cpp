@@ -13,6 +13,7 @@
 
 #include "common/error.h"
 #include "common/fs.h"
+#include "common/unicode.h"
 
 extern char** environ;
 
@@ -164,23 +165,13 @@ std::string status_text(int status) {
 
 // Replaces bytes that are not valid UTF-8 with U+FFFD for the echo.
 std::string lossy(const std::string& s) {
-  if (common::fs::is_valid_utf8(s)) return s;
   std::string out;
   for (size_t i = 0; i < s.size();) {
-    size_t len = 1;
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c >= 0xC2 && c <= 0xDF) len = 2;
-    else if (c >= 0xE0 && c <= 0xEF) len = 3;
-    else if (c >= 0xF0 && c <= 0xF4) len = 4;
-    if (c < 0x80) {
-      out += s[i++];
-    } else if (i + len <= s.size() && common::fs::is_valid_utf8(std::string_view(s).substr(i, len))) {
-      out.append(s, i, len);
-      i += len;
-    } else {
-      out += "\xEF\xBF\xBD";
-      ++i;
-    }
+    char32_t c;
+    size_t n = common::unicode::decode_utf8(s, i, c);
+    if (n == 1 && c == 0xFFFD) out += "\xEF\xBF\xBD";
+    else out.append(s, i, n);
+    i += n;
   }
   return out;
 }

@@ -113,27 +113,15 @@ Parsed parse_args(int argc, char** argv) {
   for (int i = 1; i < argc; ++i) {
     std::string arg = argv[i];
     if (!common::fs::is_valid_utf8(arg)) return fail("invalid UTF-8 in argument");
-    auto value = [&](const char* what, auto&& store) -> bool {
-      if (i + 1 >= argc) return false;
+    // Words that take the next argument as their value, whatever it looks like.
+    std::string* slot = arg == "-o" ? &a.output : arg == "--target" ? &a.target : nullptr;
+    std::vector<std::string>* list = arg == "-I" ? &a.include_dirs : arg == "-L" ? &a.library_dirs : nullptr;
+    if (slot || list) {
+      if (i + 1 >= argc) return fail(arg + " requires an argument");
       std::string v = argv[++i];
-      store(std::move(v));
-      return true;
-    };
-    if (arg == "-o") {
-      if (!value("-o", [&](std::string v) { a.output = std::move(v); })) return fail("-o requires an argument");
-      if (!common::fs::is_valid_utf8(a.output)) return fail("invalid UTF-8 in argument");
-    } else if (arg == "--target") {
-      if (!value("--target", [&](std::string v) { a.target = std::move(v); }))
-        return fail("--target requires an argument");
-      if (!common::fs::is_valid_utf8(a.target)) return fail("invalid UTF-8 in argument");
-    } else if (arg == "-I") {
-      if (!value("-I", [&](std::string v) { a.include_dirs.push_back(std::move(v)); }))
-        return fail("-I requires an argument");
-      if (!common::fs::is_valid_utf8(a.include_dirs.back())) return fail("invalid UTF-8 in argument");
-    } else if (arg == "-L") {
-      if (!value("-L", [&](std::string v) { a.library_dirs.push_back(std::move(v)); }))
-        return fail("-L requires an argument");
-      if (!common::fs::is_valid_utf8(a.library_dirs.back())) return fail("invalid UTF-8 in argument");
+      if (!common::fs::is_valid_utf8(v)) return fail("invalid UTF-8 in argument");
+      if (slot) *slot = std::move(v);
+      else list->push_back(std::move(v));
     } else if (arg == "-c") {
       a.compile_only = true;
     } else if (arg == "-S") {
