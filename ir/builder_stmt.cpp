@@ -327,11 +327,8 @@ common::Res<void> IrBuilder::lower_switch_body(const ast::stmt::Stmt& stmt, cons
   if (const auto* s = k.as<SK::Case>()) {
     auto v = eval_const_expr(s->expr);
     if (!v) return common::err(std::move(v).error());
-    for (const auto& [value, label] : cases) {
-      if (value != *v) continue;
-      open_label_block(*this, label);
-      break;
-    }
+    const auto& labels = switch_stack.back().labels;
+    if (auto it = labels.find(*v); it != labels.end()) open_label_block(*this, it->second);
     return lower_switch_body(*s->body, cases, default_label);
   }
   if (const auto* s = k.as<SK::Default>()) {
