@@ -8,22 +8,13 @@
 #include <utility>
 #include <variant>
 
+#include "common/box.h"
+
 #define VORN_AST_TAGGED_UNION(Self)                                                       \
   Self() = default;                                                                       \
   template <typename T_, typename = std::enable_if_t<                                    \
                              !std::is_same_v<std::decay_t<T_>, Self> &&                   \
                              std::is_constructible_v<decltype(v), T_&&>>>                 \
   Self(T_&& alt) : v(std::forward<T_>(alt)) {}                                            \
-  template <typename T_>                                                                  \
-  bool is() const {                                                                       \
-    return std::holds_alternative<T_>(v);                                                 \
-  }                                                                                       \
-  template <typename T_>                                                                  \
-  T_* as() {                                                                              \
-    return std::get_if<T_>(&v);                                                           \
-  }                                                                                       \
-  template <typename T_>                                                                  \
-  const T_* as() const {                                                                  \
-    return std::get_if<T_>(&v);                                                           \
-  }                                                                                       \
+  VORN_VARIANT_ACCESSORS                                                                  \
   size_t index() const { return v.index(); }

@@ -19,51 +19,17 @@
 #include <variant>
 #include <vector>
 
+#include "common/box.h"
+
 namespace ir::ir {
 
-// An owned, deep-copying, never-null box for recursive members.
+// An owned, deep-copying box for recursive members.
 template <typename T>
-class Box {
- public:
-  Box() : p_(std::make_unique<T>()) {}
-  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
-  Box(const Box& o) : p_(std::make_unique<T>(*o.p_)) {}
-  Box(Box&& o) noexcept : p_(std::move(o.p_)) {}
-  Box& operator=(const Box& o) {
-    if (this != &o) p_ = std::make_unique<T>(*o.p_);
-    return *this;
-  }
-  Box& operator=(Box&& o) noexcept {
-    p_ = std::move(o.p_);
-    return *this;
-  }
-  ~Box() = default;
-
-  T& operator*() { return *p_; }
-  const T& operator*() const { return *p_; }
-  T* operator->() { return p_.get(); }
-  const T* operator->() const { return p_.get(); }
-  T& get() { return *p_; }
-  const T& get() const { return *p_; }
-
- private:
-  std::unique_ptr<T> p_;
-};
+using Box = common::Box<T>;
 
 // Shared accessors for the variant-holding structs below.
-#define VORN_IR_VARIANT_ACCESSORS                                         \
-  template <typename T>                                                   \
-  bool is() const {                                                       \
-    return std::holds_alternative<T>(v);                                  \
-  }                                                                       \
-  template <typename T>                                                   \
-  T* as() {                                                               \
-    return std::get_if<T>(&v);                                            \
-  }                                                                       \
-  template <typename T>                                                   \
-  const T* as() const {                                                   \
-    return std::get_if<T>(&v);                                            \
-  }                                                                       \
+#define VORN_IR_VARIANT_ACCESSORS \
+  VORN_VARIANT_ACCESSORS           \
   std::size_t tag() const { return v.index(); }
 
 // ---------------------------------------------------------------- IrType

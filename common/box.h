@@ -1,0 +1,53 @@
+// Shared pieces of the plain-data trees (syntax tree, IR): an owning,
+// deep-copying pointer for recursive members, and variant accessors.
+#pragma once
+
+#include <memory>
+#include <utility>
+
+namespace common {
+
+// Holds one heap T; copying a Box copies the T. Only a moved-from Box is
+// empty. T may be incomplete where the Box is declared.
+template <typename T>
+class Box {
+ public:
+  Box() : p_(std::make_unique<T>()) {}
+  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
+  Box(Box&&) noexcept = default;
+  Box& operator=(const Box& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<T>(*o.p_) : nullptr;
+    return *this;
+  }
+  Box& operator=(Box&&) noexcept = default;
+  ~Box() = default;
+
+  T& operator*() { return *p_; }
+  const T& operator*() const { return *p_; }
+  T* operator->() { return p_.get(); }
+  const T* operator->() const { return p_.get(); }
+  T* get() { return p_.get(); }
+  const T* get() const { return p_.get(); }
+
+ private:
+  std::unique_ptr<T> p_;
+};
+
+}  // namespace common
+
+// is<T>() and as<T>() for a struct that holds its alternatives in a
+// std::variant member named `v`.
+#define VORN_VARIANT_ACCESSORS            \
+  template <typename T_>                  \
+  bool is() const {                       \
+    return std::holds_alternative<T_>(v); \
+  }                                       \
+  template <typename T_>                  \
+  T_* as() {                              \
+    return std::get_if<T_>(&v);           \
+  }                                       \
+  template <typename T_>                  \
+  const T_* as() const {                  \
+    return std::get_if<T_>(&v);           \
+  }
