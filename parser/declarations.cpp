@@ -268,21 +268,30 @@ bool Parser::starts_type_name(const TokenKind& kind) const {
   return kind.tag == Tag::Ident && typedef_names.count(kind.text) != 0;
 }
 
+common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarators(ast::decl::Declarator first) {
+  std::vector<ast::decl::InitDeclarator> inits;
+  inits.push_back(ast::decl::InitDeclarator{std::move(first), std::nullopt});
+  for (;;) {
+    if (at(Tag::Eq)) {
+      advance();
+      PARSER_TRY(init, parse_initializer());
+      inits.back().init = std::move(init);
+    }
+    if (!at(Tag::Comma)) break;
+    advance();
+    PARSER_TRY(d, parse_declarator());
+    inits.push_back(ast::decl::InitDeclarator{std::move(d), std::nullopt});
+  }
+  return inits;
+}
+
 common::Res<ast::decl::Declaration> Parser::parse_declaration() {
   PARSER_TRY(specs, parse_declaration_specifiers());
   std::vector<ast::decl::InitDeclarator> inits;
   if (!at(Tag::Semicolon)) {
-    for (;;) {
-      PARSER_TRY(d, parse_declarator());
-      inits.push_back(ast::decl::InitDeclarator{std::move(d), std::nullopt});
-      if (at(Tag::Eq)) {
-        advance();
-        PARSER_TRY(init, parse_initializer());
-        inits.back().init = std::move(init);
-      }
-      if (!at(Tag::Comma)) break;
-      advance();
-    }
+    PARSER_TRY(d, parse_declarator());
+    PARSER_TRY(list, parse_init_declarators(std::move(d)));
+    inits = std::move(list);
   }
   PARSER_TRY(semi, expect(Tag::Semicolon));
   const common::span::Span span = current.span.merge(semi.span);

@@ -122,23 +122,7 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
                                                     specs.is_static, specs.is_auto, specs.is_register});
   }
 
-  std::vector<ast::decl::InitDeclarator> inits;
-  inits.push_back(ast::decl::InitDeclarator{std::move(declarator), std::nullopt});
-  if (at(Tag::Eq)) {
-    advance();
-    PARSER_TRY(init, parse_initializer());
-    inits.back().init = std::move(init);
-  }
-  while (at(Tag::Comma)) {
-    advance();
-    PARSER_TRY(d, parse_declarator());
-    inits.push_back(ast::decl::InitDeclarator{std::move(d), std::nullopt});
-    if (at(Tag::Eq)) {
-      advance();
-      PARSER_TRY(init, parse_initializer());
-      inits.back().init = std::move(init);
-    }
-  }
+  PARSER_TRY(inits, parse_init_declarators(std::move(declarator)));
   PARSER_TRY(semi, expect(Tag::Semicolon));
   if (specs.is_typedef)
     for (const auto& id : inits)

@@ -81,6 +81,9 @@ class Parser {
   Res<ast::decl::Declarator> parse_declarator();
   Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> parse_parameter_list();
   Res<ast::decl::Declaration> parse_declaration();
+  // The init-declarator list after its first declarator: "= initializer"
+  // and further ", declarator [= initializer]" items.
+  Res<std::vector<ast::decl::InitDeclarator>> parse_init_declarators(ast::decl::Declarator first);
   Res<ast::expr::InitializerValue> parse_initializer();
   Res<ast::types::Type> parse_type_name();
   bool is_declaration_start() const;
