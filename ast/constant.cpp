@@ -128,7 +128,7 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx) {
   if (auto* x = e.kind.as<K::Binary>()) return eval_binary(x->op, *x->left, *x->right, ctx);
   if (auto* x = e.kind.as<K::Cast>()) {
     if (!ctx.cast_target) return std::nullopt;
-    auto target = ctx.cast_target(x->ty);
+    auto target = ctx.cast_target(*x->ty);
     auto v = eval(*x->expr, ctx);
     if (!target || !v) return std::nullopt;
     if (target->bits == 1) return truth(v->bits != 0);

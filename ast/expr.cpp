@@ -73,7 +73,7 @@ std::string debug(const ExprKind& k) {
     std::string operator()(const K::PreIncrement& x) const { return "PreIncrement(" + e(x.operand) + ")"; }
     std::string operator()(const K::PreDecrement& x) const { return "PreDecrement(" + e(x.operand) + ")"; }
     std::string operator()(const K::Cast& x) const {
-      return "Cast { ty: " + types::debug(x.ty) + ", expr: " + e(x.expr) + " }";
+      return "Cast { ty: " + types::debug(*x.ty) + ", expr: " + e(x.expr) + " }";
     }
     std::string operator()(const K::SizeofExpr& x) const { return "SizeofExpr(" + e(x.operand) + ")"; }
     std::string operator()(const K::SizeofType& x) const { return "SizeofType(" + types::debug(*x.ty) + ")"; }
@@ -87,7 +87,7 @@ std::string debug(const ExprKind& k) {
              ", value: " + e(x.value) + " }";
     }
     std::string operator()(const K::CompoundLiteral& x) const {
-      return "CompoundLiteral { ty: " + types::debug(x.ty) +
+      return "CompoundLiteral { ty: " + types::debug(*x.ty) +
              ", init: " + df::list(x.init, [](const Initializer& i) { return debug(i); }) + " }";
     }
   };

@@ -44,7 +44,9 @@ struct ExprKind {
   struct PostDecrement { Box<Expr> operand; };
   struct PreIncrement { Box<Expr> operand; };
   struct PreDecrement { Box<Expr> operand; };
-  struct Cast { types::Type ty; Box<Expr> expr; };
+  // Casts are rare next to the other operators: the type is boxed so that it
+  // does not set the size of every expression node.
+  struct Cast { Box<types::Type> ty; Box<Expr> expr; };
   struct SizeofExpr { Box<Expr> operand; };
   struct SizeofType { Box<types::Type> ty; };
   struct Conditional { Box<Expr> condition; Box<Expr> then_expr; Box<Expr> else_expr; };
@@ -52,7 +54,7 @@ struct ExprKind {
   // `op` is absent for "=", else the operator of the compound assignment.
   struct Assign { std::optional<BinaryOp> op; Box<Expr> target; Box<Expr> value; };
   // Never built by the parser.
-  struct CompoundLiteral { types::Type ty; std::vector<Initializer> init; };
+  struct CompoundLiteral { Box<types::Type> ty; std::vector<Initializer> init; };
 
   std::variant<IntLiteral, FloatLiteral, CharLiteral, StringLiteral, Ident, Binary, Unary, Call, Index, Member,
                PtrMember, PostIncrement, PostDecrement, PreIncrement, PreDecrement, Cast, SizeofExpr, SizeofType,

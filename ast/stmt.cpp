@@ -11,6 +11,9 @@ namespace {
 std::string s(const Box<Stmt>& b) { return debug(*b); }
 std::string e(const expr::Expr& x) { return expr::debug(x); }
 std::string opt_e(const std::optional<expr::Expr>& x) { return df::optional(x, e); }
+std::string opt_be(const std::optional<Box<expr::Expr>>& x) {
+  return df::optional(x, [](const Box<expr::Expr>& b) { return expr::debug(*b); });
+}
 
 }  // namespace
 
@@ -32,8 +35,8 @@ std::string debug(const StmtKind& k) {
       return "DoWhile { body: " + s(x.body) + ", cond: " + e(x.cond) + " }";
     }
     std::string operator()(const K::For& x) const {
-      return "For { init: " + df::optional(x.init, [](const ForInit& i) { return debug(i); }) +
-             ", cond: " + opt_e(x.cond) + ", step: " + opt_e(x.step) + ", body: " + s(x.body) + " }";
+      return "For { init: " + df::optional(x.init, [](const Box<ForInit>& i) { return debug(*i); }) +
+             ", cond: " + opt_be(x.cond) + ", step: " + opt_be(x.step) + ", body: " + s(x.body) + " }";
     }
     std::string operator()(const K::Switch& x) const {
       return "Switch { expr: " + e(x.expr) + ", body: " + s(x.body) + " }";

@@ -25,10 +25,12 @@ struct StmtKind {
   struct If { expr::Expr cond; Box<Stmt> then_branch; std::optional<Box<Stmt>> else_branch; };
   struct While { expr::Expr cond; Box<Stmt> body; };
   struct DoWhile { Box<Stmt> body; expr::Expr cond; };
+  // The header's parts are boxed: most statements are not loops, and every
+  // statement is as large as the largest alternative.
   struct For {
-    std::optional<ForInit> init;
-    std::optional<expr::Expr> cond;
-    std::optional<expr::Expr> step;
+    std::optional<Box<ForInit>> init;
+    std::optional<Box<expr::Expr>> cond;
+    std::optional<Box<expr::Expr>> step;
     Box<Stmt> body;
   };
   struct Switch { expr::Expr expr; Box<Stmt> body; };

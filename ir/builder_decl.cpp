@@ -247,7 +247,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     auto r = sub(*cast->expr);
     if (!r) return r;
     if (!*r) return R(std::nullopt);
-    const ast::types::Type& to = resolve_typedef(cast->ty);
+    const ast::types::Type& to = resolve_typedef(*cast->ty);
     if (!to.kind.is<TK::Int>() && !to.kind.is<TK::Enum>() && !to.kind.is<TK::Float>() && !to.kind.is<TK::Pointer>())
       return R(std::nullopt);
     if (to.kind.is<TK::Pointer>() && (*r)->is_float) return R(std::nullopt);

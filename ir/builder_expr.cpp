@@ -399,8 +399,8 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   if (const auto* cast = kind.as<ExprKind::Cast>()) {
     auto v = lower_typed(*cast->expr);
     if (!v) return common::err(std::move(v).error());
-    IrType to = lower_type(cast->ty);
-    bool to_uns = is_unsigned_c_type(cast->ty);
+    IrType to = lower_type(*cast->ty);
+    bool to_uns = is_unsigned_c_type(*cast->ty);
     if (v->ty.eq(to)) return TV{v->op, to, to_uns};
     return cast_value(*this, *v, to, to_uns);
   }

@@ -80,7 +80,7 @@ class GlobalData {
     if (is_array(e)) return lvalue_addr(e);
     if (const auto* u = e.kind.as<EK::Unary>(); u && u->op == UnaryOp::AddrOf) return lvalue_addr(*u->operand);
     if (const auto* c = e.kind.as<EK::Cast>()) {
-      if (!b_.resolve_typedef(c->ty).kind.is<TK::Pointer>()) return R();
+      if (!b_.resolve_typedef(*c->ty).kind.is<TK::Pointer>()) return R();
       return pointer_value(*c->expr);
     }
     if (const auto* bin = e.kind.as<EK::Binary>(); bin && (bin->op == BinaryOp::Add || bin->op == BinaryOp::Sub)) {

@@ -119,11 +119,11 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
   if (const auto* s = k.as<SK::For>()) {
     ScopeGuard scope(*this);
     if (s->init) {
-      if (const auto* d = std::get_if<ast::decl::Declaration>(&*s->init)) {
+      if (const auto* d = std::get_if<ast::decl::Declaration>(&**s->init)) {
         auto r = lower_declaration(*d);
         if (!r) return r;
       } else {
-        auto r = lower_expr(std::get<ast::expr::Expr>(*s->init));
+        auto r = lower_expr(std::get<ast::expr::Expr>(**s->init));
         if (!r) return common::err(std::move(r).error());
       }
     }
@@ -134,7 +134,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     jump_to(cond_l);
     open_block(cond_l);
     if (s->cond) {
-      auto c = lower_condition(*s->cond);
+      auto c = lower_condition(**s->cond);
       if (!c) return common::err(std::move(c).error());
       branch_on(*c, body_l, end_l);
     } else {
@@ -148,7 +148,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     if (block_is_open()) jump_to(inc_l);
     open_block(inc_l);
     if (s->step) {
-      auto st = lower_expr(*s->step);
+      auto st = lower_expr(**s->step);
       if (!st) return common::err(std::move(st).error());
     }
     jump_to(cond_l);

@@ -140,7 +140,7 @@ class Parser {
   Res<ast::expr::Expr> parse_member_or_step_suffix(ast::expr::Expr e);
   Res<ast::expr::Expr> parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span);
   Res<ast::expr::Expr> parse_sizeof_type(common::span::Span sizeof_span);
-  Res<ast::stmt::Stmt> parse_for_rest(common::span::Span for_span, std::optional<ast::stmt::ForInit> init);
+  Res<ast::stmt::Stmt> parse_for_rest(common::span::Span for_span, std::optional<ast::Box<ast::stmt::ForInit>> init);
   Res<ast::Box<ast::expr::Expr>> parse_boxed_assignment_expr();
   Res<ast::Box<ast::expr::Expr>> parse_boxed_cast_expr();
   Res<ast::Box<ast::stmt::Stmt>> parse_boxed_stmt();

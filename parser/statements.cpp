@@ -175,14 +175,14 @@ common::Res<Stmt> Parser::parse_for_stmt() {
 }
 
 // The rest of a for header after its first clause, and the body.
-common::Res<Stmt> Parser::parse_for_rest(common::span::Span for_span, std::optional<ast::stmt::ForInit> init) {
-  std::optional<ast::expr::Expr> cond;
+common::Res<Stmt> Parser::parse_for_rest(common::span::Span for_span, std::optional<ast::Box<ast::stmt::ForInit>> init) {
+  std::optional<ast::Box<ast::expr::Expr>> cond;
   if (!at(Tag::Semicolon)) {
     PARSER_TRY(c, parse_expr());
     cond = std::move(c);
   }
   PARSER_TRY(semi, expect(Tag::Semicolon));
-  std::optional<ast::expr::Expr> step;
+  std::optional<ast::Box<ast::expr::Expr>> step;
   if (!at(Tag::RParen)) {
     PARSER_TRY(s, parse_expr());
     step = std::move(s);

@@ -492,15 +492,16 @@ common::Res<void> SemanticChecker::check_stmt(ast::stmt::Stmt& stmt) {
   if (auto* s = k.as<K::For>()) {
     symbols.push_scope();
     if (s->init) {
-      auto r = std::holds_alternative<ast::decl::Declaration>(*s->init)
-                   ? check_declaration(std::get<ast::decl::Declaration>(*s->init))
-                   : check_expr(std::get<Expr>(*s->init));
+      auto& init = **s->init;
+      auto r = std::holds_alternative<ast::decl::Declaration>(init)
+                   ? check_declaration(std::get<ast::decl::Declaration>(init))
+                   : check_expr(std::get<Expr>(init));
       if (!r) return r;
     }
     if (s->cond)
-      if (auto r = check_expr(*s->cond); !r) return r;
+      if (auto r = check_expr(**s->cond); !r) return r;
     if (s->step)
-      if (auto r = check_expr(*s->step); !r) return r;
+      if (auto r = check_expr(**s->step); !r) return r;
     if (auto r = check_stmt(*s->body); !r) return r;
     symbols.pop_scope();
     return {};
@@ -751,7 +752,7 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
   if (auto* x = k.as<ExprKind::PreDecrement>()) return same_as_operand(*x->operand);
   if (auto* c = k.as<ExprKind::Cast>()) {
     if (auto r = check_expr(*c->expr); !r) return r;
-    e.ty = resolve_typedefs(c->ty);
+    e.ty = resolve_typedefs(*c->ty);
     return {};
   }
   if (auto* s = k.as<ExprKind::SizeofExpr>()) {

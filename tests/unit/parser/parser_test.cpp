@@ -63,7 +63,7 @@ std::string sx(const expr::Expr& e) {
   if (auto* x = e.kind.as<K::PostDecrement>()) return "(Post-- " + sx(*x->operand) + ")";
   if (auto* x = e.kind.as<K::PreIncrement>()) return "(Pre++ " + sx(*x->operand) + ")";
   if (auto* x = e.kind.as<K::PreDecrement>()) return "(Pre-- " + sx(*x->operand) + ")";
-  if (auto* x = e.kind.as<K::Cast>()) return "(Cast " + types::debug(x->ty.kind) + " " + sx(*x->expr) + ")";
+  if (auto* x = e.kind.as<K::Cast>()) return "(Cast " + types::debug(x->ty->kind) + " " + sx(*x->expr) + ")";
   if (auto* x = e.kind.as<K::SizeofExpr>()) return "(SizeofExpr " + sx(*x->operand) + ")";
   if (auto* x = e.kind.as<K::SizeofType>()) return "(SizeofType " + types::debug(x->ty->kind) + ")";
   return expr::debug(e.kind);
@@ -387,8 +387,8 @@ TEST(ParserStmt, Forms) {
   EXPECT_TRUE(outer.then_branch->kind.as<S::If>()->else_branch.has_value());
   const auto& f0 = *st(3).kind.as<S::For>();
   EXPECT_FALSE(f0.init || f0.cond || f0.step);
-  EXPECT_TRUE(std::holds_alternative<decl::Declaration>(*st(4).kind.as<S::For>()->init));
-  EXPECT_TRUE(std::holds_alternative<expr::Expr>(*st(5).kind.as<S::For>()->init));
+  EXPECT_TRUE(std::holds_alternative<decl::Declaration>(**st(4).kind.as<S::For>()->init));
+  EXPECT_TRUE(std::holds_alternative<expr::Expr>(**st(5).kind.as<S::For>()->init));
   const auto& sw = st(6).kind.as<S::Switch>()->body->kind.as<S::Compound>()->items;
   EXPECT_EQ(sx(std::get<stmt::Stmt>(sw[0]).kind.as<S::Case>()->expr), "(Comma 1 2)");
   EXPECT_EQ(sx(std::get<stmt::Stmt>(sw[1]).kind.as<S::Case>()->expr), "(Assign a 1)");
