@@ -1,5 +1,7 @@
 #include "as/assemble.h"
 
+#include <unordered_map>
+
 #include "as/elf.h"
 #include "as/parser.h"
 
@@ -11,8 +13,8 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
 
 namespace assembler {
 
-using types::Directive;
-using types::ParsedLine;
+using types::DirectiveView;
+using types::ParsedLineView;
 using Status = common::Result<void, std::string>;
 
 namespace {
@@ -20,6 +22,9 @@ namespace {
 // ELF relocation type of an encoder relocation kind: R_X86_64_PC32 (2) for
 // RIP-relative data, R_X86_64_PLT32 (4) for branch and call targets.
 uint32_t elf_reloc_type(uint8_t kind) { return static_cast<uint32_t>(kind) * 2 + 2; }
+// The encoder's relocation of a jmp/jcc/call field: kind 1, addend -4.
+constexpr uint8_t kBranchKind = 1;
+constexpr int64_t kBranchAddend = -4;
 // An absolute 64-bit address in data.
 constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 
@@ -49,144 +54,157 @@ Status check_storable(const section::SectionManager& sections, const uint8_t* by
   return {};
 }
 
-uint64_t data_size(const Directive& d) {
+uint64_t data_size(const DirectiveView& d) {
   switch (d.kind) {
-    case Directive::Kind::String: return d.text.size() + 1;
-    case Directive::Kind::Byte: return 1;
-    case Directive::Kind::Value: return 2;
-    case Directive::Kind::Long: return 4;
-    case Directive::Kind::Quad: return 8;
-    case Directive::Kind::Zero: return d.count;
+    case DirectiveView::Kind::String: return d.text.size() + 1;
+    case DirectiveView::Kind::Byte: return 1;
+    case DirectiveView::Kind::Value: return 2;
+    case DirectiveView::Kind::Long: return 4;
+    case DirectiveView::Kind::Quad: return 8;
+    case DirectiveView::Kind::Zero: return d.count;
     default: return 0;
   }
 }
 
-// Section switches, ".globl" and ".align" are the same in both passes.
-bool common_step(const Directive& d, section::SectionManager& sections, symbol::SymbolTable& symbols, Status& st) {
-  switch (d.kind) {
-    case Directive::Kind::Text: sections.switch_to(".text"); return true;
-    case Directive::Kind::Data: sections.switch_to(".data"); return true;
-    case Directive::Kind::Bss: sections.switch_to(".bss"); return true;
-    case Directive::Kind::Section: sections.switch_to(d.text); return true;
-    case Directive::Kind::Global: symbols.add_global(d.text); return true;
-    case Directive::Kind::Align: st = align(sections, d.count); return true;
-    default: return false;
-  }
-}
+// Label name (a view into the text) -> where it stands; a later definition
+// replaces an earlier one.
+using Labels = std::unordered_map<std::string_view, encoder::LabelPlace>;
 
 }  // namespace
 
-Status process_directive_pass1(const Directive& d, section::SectionManager& sections, symbol::SymbolTable& symbols) {
-  Status st;
-  if (common_step(d, sections, symbols, st)) return st;
-  uint64_t n = data_size(d);
-  if (auto s = check_growth(sections, n); !s) return s;
-  sections.advance(n);
-  return {};
+Status process_directive_pass1(const DirectiveView& d, section::SectionManager& sections,
+                               symbol::SymbolTable& symbols) {
+  switch (d.kind) {
+    case DirectiveView::Kind::Text: sections.switch_to(".text"); return {};
+    case DirectiveView::Kind::Data: sections.switch_to(".data"); return {};
+    case DirectiveView::Kind::Bss: sections.switch_to(".bss"); return {};
+    case DirectiveView::Kind::Section: sections.switch_to(d.text); return {};
+    case DirectiveView::Kind::Global: symbols.add_global(d.text); return {};
+    case DirectiveView::Kind::Align: return align(sections, d.count);
+    default: return check_growth(sections, data_size(d));
+  }
 }
 
-Status process_directive_pass2(const Directive& d, section::SectionManager& sections, symbol::SymbolTable& symbols) {
-  Status st;
-  if (common_step(d, sections, symbols, st)) return st;
-  if (d.kind == Directive::Kind::Zero) {
-    // Sizes were checked in pass 1, which saw the same lines.
-    sections.advance(d.count);
-    return {};
+Status process_directive_pass2(const DirectiveView& d, section::SectionManager& sections,
+                               std::vector<SymbolStep>& steps) {
+  section::Section& sec = sections.current_section_mut();
+  switch (d.kind) {
+    case DirectiveView::Kind::Zero: sec.advance(d.count); return {};
+    case DirectiveView::Kind::String: {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(d.text.data());
+      const uint8_t nul = 0;
+      Status st = check_storable(sections, bytes, d.text.size());
+      sec.emit_bytes(bytes, d.text.size());
+      sec.emit_bytes(&nul, 1);
+      return st;
+    }
+    case DirectiveView::Kind::Byte:
+    case DirectiveView::Kind::Value:
+    case DirectiveView::Kind::Long:
+    case DirectiveView::Kind::Quad: {
+      uint8_t bytes[8] = {};
+      const uint64_t n = data_size(d);
+      Status st;
+      if (d.kind == DirectiveView::Kind::Quad && !d.text.empty()) {
+        // The address is filled in at link time (R_X86_64_64); the addend
+        // travels in the relocation and the bytes stay zero.
+        if (!sec.has_contents()) st = common::err("relocation in section without contents: " + sec.name);
+        steps.push_back({SymbolStep::Kind::Relocation, kRelocAbs64, sections.current, sec.size(), d.value, d.text});
+      } else {
+        const uint64_t v = static_cast<uint64_t>(d.value);
+        for (uint64_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+        st = check_storable(sections, bytes, n);
+      }
+      sec.emit_bytes(bytes, n);
+      return st;
+    }
+    default: return {};
   }
-  std::vector<uint8_t> bytes;
-  if (d.kind == Directive::Kind::String) {
-    bytes.assign(d.text.begin(), d.text.end());
-    bytes.push_back(0);
-  } else if (d.kind == Directive::Kind::Quad && !d.text.empty()) {
-    // The address is filled in at link time (R_X86_64_64); the addend
-    // travels in the relocation and the bytes stay zero.
-    if (!sections.current_section().has_contents())
-      return common::err("relocation in section without contents: " + sections.current_section().name);
-    symbols.add_relocation(sections.current, sections.current_offset(), d.text, d.value, kRelocAbs64);
-    bytes.assign(8, 0);
-  } else {
-    uint64_t v = static_cast<uint64_t>(d.value);
-    for (uint64_t i = 0; i < data_size(d); ++i) bytes.push_back(static_cast<uint8_t>(v >> (8 * i)));
-  }
-  if (auto s = check_storable(sections, bytes.data(), bytes.size()); !s) return s;
-  sections.emit_bytes(bytes);
-  return {};
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
   section::SectionManager sections;
   symbol::SymbolTable symbols;
-  encoder::LabelMap labels;
+  Labels labels;
+  std::vector<SymbolStep> steps;
 
-  // Each pass reads the text line by line: holding every parsed line of a
-  // large program costs far more memory than the object being built. Pass 1
-  // still reports a bad line before any sizing problem, as if the whole
-  // text had been read first.
-  std::string first_problem;
-  bool sizing_failed = false;
+  // One walk over the text runs both passes line by line: each line is
+  // sized and checked (pass 1), then written (pass 2). Holding no parsed
+  // lines keeps memory to the size of the object. The errors come out as
+  // if the passes ran one after the other: a bad line anywhere first, then
+  // the first sizing problem, then the first problem with writing.
+  std::string sizing_problem, writing_problem;
+  bool sizing_failed = false, writing_failed = false;
   parser::LineReader reader(text);
   std::string_view raw;
-  // Pass 1: sizes only, to place every label.
+  ParsedLineView line;
+  std::string scratch;
+  encoder::Encoded enc;
   while (reader.next(raw)) {
-    auto parsed = parser::parse_line(raw);
-    if (!parsed) return common::err("line " + std::to_string(reader.number) + ": " + parsed.error());
+    if (auto st = parser::parse_line(raw, line, scratch); !st)
+      return common::err("line " + std::to_string(reader.number) + ": " + st.error());
     if (sizing_failed) continue;
-    const ParsedLine& line = *parsed;
-    Status st;
+    Status sized, written;
     switch (line.kind) {
-      case ParsedLine::Kind::Label:
-        labels[line.name] = {sections.current, sections.current_offset()};
-        break;
-      case ParsedLine::Kind::Instruction: {
-        auto n = encoder::instruction_size(line.mnemonic, line.operands);
-        if (!n) {
-          st = common::err(std::move(n.error()));
-          break;
-        }
-        st = check_growth(sections, *n);
-        if (st) sections.advance(*n);
+      case ParsedLineView::Kind::Label: {
+        const encoder::LabelPlace place{sections.current, sections.current_offset()};
+        labels[line.name] = place;
+        steps.push_back({SymbolStep::Kind::Define, 0, place.section, place.offset, 0, line.name});
         break;
       }
-      case ParsedLine::Kind::Directive:
-        st = process_directive_pass1(line.directive, sections, symbols);
+      case ParsedLineView::Kind::Instruction: {
+        const uint64_t start = sections.current_offset();
+        sized = encoder::encode_into(line.mnemonic, line.operands, nullptr, start, sections.current, enc);
+        if (sized) sized = check_growth(sections, enc.size);
+        if (!sized) break;
+        written = check_storable(sections, enc.bytes, enc.size);
+        if (enc.has_relocation) {
+          if (enc.kind == kBranchKind)
+            steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), sections.current,
+                             start + enc.reloc_offset, static_cast<int64_t>(start + enc.size), enc.symbol});
+          else
+            steps.push_back({SymbolStep::Kind::Relocation, elf_reloc_type(enc.kind), sections.current,
+                             start + enc.reloc_offset, enc.addend, enc.symbol});
+        }
+        sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
         break;
-      case ParsedLine::Kind::Empty: break;
+      }
+      case ParsedLineView::Kind::Directive:
+        sized = process_directive_pass1(line.directive, sections, symbols);
+        if (sized) written = process_directive_pass2(line.directive, sections, steps);
+        break;
+      case ParsedLineView::Kind::Empty: break;
     }
-    if (!st) {
+    if (!sized) {
       sizing_failed = true;
-      first_problem = std::move(st.error());
+      sizing_problem = std::move(sized.error());
+    } else if (!written && !writing_failed) {
+      writing_failed = true;
+      writing_problem = std::move(written.error());
     }
   }
-  if (sizing_failed) return common::err(std::move(first_problem));
+  if (sizing_failed) return common::err(std::move(sizing_problem));
+  if (writing_failed) return common::err(std::move(writing_problem));
 
-  sections.reset_data();
-
-  // Pass 2: the bytes, with every label already placed.
-  reader = parser::LineReader(text);
-  while (reader.next(raw)) {
-    auto parsed = parser::parse_line(raw);
-    if (!parsed) return common::err("line " + std::to_string(reader.number) + ": " + parsed.error());
-    const ParsedLine& line = *parsed;
-    switch (line.kind) {
-      case ParsedLine::Kind::Label:
-        symbols.define(line.name, sections.current, sections.current_offset());
+  // The symbol table in line order; a branch to a label of its own section
+  // gets its displacement, any other branch a relocation.
+  for (const SymbolStep& s : steps) {
+    switch (s.kind) {
+      case SymbolStep::Kind::Define: symbols.define(s.name, s.section, s.offset); break;
+      case SymbolStep::Kind::Relocation:
+        symbols.add_relocation(s.section, s.offset, s.name, s.addend, s.r_type);
         break;
-      case ParsedLine::Kind::Instruction: {
-        const uint64_t start = sections.current_offset();
-        auto enc = encoder::encode(line.mnemonic, line.operands, labels, start, sections.current);
-        if (!enc) return common::err(std::move(enc.error()));
-        if (auto s = check_storable(sections, enc->bytes.data(), enc->bytes.size()); !s)
-          return common::err(std::move(s.error()));
-        for (const auto& r : enc->relocations)
-          symbols.add_relocation(sections.current, start + r.offset, r.symbol, r.addend, elf_reloc_type(r.kind));
-        sections.emit_bytes(enc->bytes);
+      case SymbolStep::Kind::Branch: {
+        auto it = labels.find(s.name);
+        if (it != labels.end() && it->second.section == s.section) {
+          const int64_t rel = static_cast<int64_t>(it->second.offset) - s.addend;
+          uint8_t* field = sections.sections[s.section].data.data() + s.offset;
+          for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(static_cast<uint64_t>(rel) >> (8 * i));
+        } else {
+          symbols.add_relocation(s.section, s.offset, s.name, kBranchAddend, s.r_type);
+        }
         break;
       }
-      case ParsedLine::Kind::Directive:
-        if (auto s = process_directive_pass2(line.directive, sections, symbols); !s)
-          return common::err(std::move(s.error()));
-        break;
-      case ParsedLine::Kind::Empty: break;
     }
   }
 

@@ -1,13 +1,15 @@
 #include "as/encoder.h"
 
+#include <cassert>
 #include <initializer_list>
 
 #include "as/modrm.h"
+#include "as/name_table.h"
 
 namespace as::encoder {
 
-using types::MemOperand;
-using types::Operand;
+using MemOperand = types::MemOperandView;
+using Operand = types::OperandView;
 using types::Register;
 using types::RegSize;
 
@@ -28,13 +30,24 @@ enum class RegClass { Gpr, Xmm };
 
 struct Ctx {
   std::string_view mn;
-  const std::vector<Operand>& ops;
-  const LabelMap& labels;
+  std::span<const Operand> ops;
+  const LabelPlace* target;
   uint64_t offset;
   size_t section;
-  EncodeResult out;
+  Encoded& out;
 
-  void byte(uint8_t b) { out.bytes.push_back(b); }
+  void byte(uint8_t b) {
+    assert(out.size < sizeof out.bytes);
+    out.bytes[out.size++] = b;
+  }
+  void add_relocation(std::string_view symbol, uint64_t at, int64_t addend, uint8_t kind) {
+    assert(!out.has_relocation);
+    out.has_relocation = true;
+    out.symbol = symbol;
+    out.reloc_offset = at;
+    out.addend = addend;
+    out.kind = kind;
+  }
   void imm(int64_t v, int n) {
     for (int i = 0; i < n; ++i) byte(static_cast<uint8_t>(static_cast<uint64_t>(v) >> (8 * i)));
   }
@@ -74,11 +87,6 @@ struct Ctx {
       return fail("expected label at operand " + std::to_string(i) + ", got " + types::to_debug(ops[i]));
     return {};
   }
-  Status require_count(size_t n, const std::string& what) const {
-    if (ops.size() != n) return fail(what);
-    return {};
-  }
-
   void rex(bool w, bool r, bool x, bool b, bool force) {
     uint8_t v = static_cast<uint8_t>(0x40 | w << 3 | r << 2 | x << 1 | b);
     if (v != 0x40 || force) byte(v);
@@ -109,12 +117,9 @@ struct Ctx {
     if (prefix != kNoPrefix) byte(static_cast<uint8_t>(prefix));
     rex(w, reg_ext, enc->rex_x, enc->rex_b, force);
     for (uint8_t b : opcode) byte(b);
-    size_t modrm_pos = out.bytes.size();
-    out.bytes.insert(out.bytes.end(), enc->bytes.begin(), enc->bytes.end());
-    if (enc->symbol) {
-      out.relocations.push_back(
-          {*enc->symbol, modrm_pos + enc->disp_offset, -(4 + static_cast<int64_t>(imm_bytes)), 0});
-    }
+    size_t modrm_pos = out.size;
+    for (uint8_t i = 0; i < enc->size; ++i) byte(enc->bytes[i]);
+    if (enc->has_symbol) add_relocation(enc->symbol, modrm_pos + enc->disp_offset, -(4 + static_cast<int64_t>(imm_bytes)), 0);
     return {};
   }
   Status mem_reg(int prefix, bool w, std::initializer_list<uint8_t> opcode, Register reg, const MemOperand& m,
@@ -124,14 +129,12 @@ struct Ctx {
 
   // rel32 of jmp/jcc/call: resolved when the label is in this section.
   void branch_target(size_t len) {
-    const std::string& name = ops[0].label;
-    auto it = labels.find(name);
-    if (it != labels.end() && it->second.first == section) {
-      int64_t rel = static_cast<int64_t>(it->second.second) - static_cast<int64_t>(offset + len);
+    if (target && target->section == section) {
+      int64_t rel = static_cast<int64_t>(target->offset) - static_cast<int64_t>(offset + len);
       imm(rel, 4);
       return;
     }
-    out.relocations.push_back({name, out.bytes.size(), -4, 1});
+    add_relocation(ops[0].label, out.size, -4, 1);
     imm(0, 4);
   }
 };
@@ -403,9 +406,10 @@ Status encode_movs_fp(Ctx& c, uint8_t prefix, const char* name) {
 }
 
 // Two-register SSE forms; reg = destination (operand 1), rm = source.
+// `what` names the instruction in the operand-count message.
 Status encode_sse_rr(Ctx& c, int prefix, bool w, std::initializer_list<uint8_t> opcode, RegClass src_cls,
-                     RegClass dst_cls, const std::string& count_msg) {
-  if (c.ops.size() != 2) return fail(count_msg);
+                     RegClass dst_cls, std::string_view what) {
+  if (c.ops.size() != 2) return fail(std::string(what) + " requires 2 operands");
   if (auto s = c.expect_register(0, src_cls); !s) return s;
   if (auto s = c.expect_register(1, dst_cls); !s) return s;
   c.reg_reg(prefix, w, opcode, c.ops[1].reg.reg, c.ops[0].reg.reg);
@@ -452,72 +456,74 @@ struct Entry {
   int b = 0;       // second opcode byte / byte-source flag
 };
 
-using Table = std::unordered_map<std::string_view, Entry>;
+using Table = name_table::NameTable<Entry, 256>;
 
 const Table& table() {
   static const Table t = [] {
     Table m;
-    m["pushq"] = {Family::PushPop, 0x50};
-    m["popq"] = {Family::PushPop, 0x58};
-    m["movb"] = {Family::Mov, 'b'};
-    m["movw"] = {Family::Mov, 'w'};
-    m["movl"] = {Family::Mov, 'l'};
-    m["movq"] = {Family::Mov, 'q', true};
-    m["movzbl"] = {Family::Movx, 0xB6, false, 1};
-    m["movzwl"] = {Family::Movx, 0xB7, false, 0};
-    m["movzbq"] = {Family::Movx, 0xB6, true, 1};
-    m["movzwq"] = {Family::Movx, 0xB7, true, 0};
-    m["movsbl"] = {Family::Movx, 0xBE, false, 1};
-    m["movswl"] = {Family::Movx, 0xBF, false, 0};
-    m["movsbq"] = {Family::Movx, 0xBE, true, 1};
-    m["movswq"] = {Family::Movx, 0xBF, true, 0};
-    m["movslq"] = {Family::Movslq, 0x63, true};
+    m.add("pushq", Entry{Family::PushPop, 0x50});
+    m.add("popq", Entry{Family::PushPop, 0x58});
+    m.add("movb", Entry{Family::Mov, 'b'});
+    m.add("movw", Entry{Family::Mov, 'w'});
+    m.add("movl", Entry{Family::Mov, 'l'});
+    m.add("movq", Entry{Family::Mov, 'q', true});
+    m.add("movzbl", Entry{Family::Movx, 0xB6, false, 1});
+    m.add("movzwl", Entry{Family::Movx, 0xB7, false, 0});
+    m.add("movzbq", Entry{Family::Movx, 0xB6, true, 1});
+    m.add("movzwq", Entry{Family::Movx, 0xB7, true, 0});
+    m.add("movsbl", Entry{Family::Movx, 0xBE, false, 1});
+    m.add("movswl", Entry{Family::Movx, 0xBF, false, 0});
+    m.add("movsbq", Entry{Family::Movx, 0xBE, true, 1});
+    m.add("movswq", Entry{Family::Movx, 0xBF, true, 0});
+    m.add("movslq", Entry{Family::Movslq, 0x63, true});
     static const char* const alu_l[] = {"addl", "orl", "andl", "subl", "xorl", "cmpl"};
     static const char* const alu_q[] = {"addq", "orq", "andq", "subq", "xorq", "cmpq"};
     for (int i = 0; i < 6; ++i) {
-      m[alu_l[i]] = {Family::Alu, i, false};
-      m[alu_q[i]] = {Family::Alu, i, true};
+      m.add(alu_l[i], Entry{Family::Alu, i, false});
+      m.add(alu_q[i], Entry{Family::Alu, i, true});
     }
-    m["testb"] = {Family::Test, 'b'};
-    m["testl"] = {Family::Test, 'l'};
-    m["testq"] = {Family::Test, 'q', true};
-    m["imull"] = {Family::Imul, 0, false};
-    m["imulq"] = {Family::Imul, 0, true};
-    m["negl"] = {Family::UnaryF7, 3, false};
-    m["negq"] = {Family::UnaryF7, 3, true};
-    m["divl"] = {Family::UnaryF7, 6, false};
-    m["divq"] = {Family::UnaryF7, 6, true};
-    m["idivl"] = {Family::UnaryF7, 7, false};
-    m["idivq"] = {Family::UnaryF7, 7, true};
-    m["shll"] = {Family::Shift, 4, false};
-    m["shlq"] = {Family::Shift, 4, true};
-    m["shrl"] = {Family::Shift, 5, false};
-    m["shrq"] = {Family::Shift, 5, true};
-    m["sarl"] = {Family::Shift, 7, false};
-    m["sarq"] = {Family::Shift, 7, true};
-    for (const CondName& s : kSetNames) m[s.name] = {Family::Setcc, 0x90 + s.cc};
-    for (const CondName& j : kJumpNames) m[j.name] = {Family::Jcc, 0x80 + j.cc};
-    m["leaq"] = {Family::Lea};
-    m["jmp"] = {Family::Jmp};
-    m["call"] = {Family::Call};
-    m["cltd"] = m["cdq"] = {Family::Fixed, 0x99};
-    m["cqto"] = m["cqo"] = {Family::Fixed, 0x99, true};
-    m["ret"] = {Family::Fixed, 0xC3};
-    m["ud2"] = {Family::Fixed, 0x0F, false, 0x0B};
-    m["nop"] = {Family::Fixed, 0x90};
-    m["movsd"] = {Family::MovFp, 0xF2};
-    m["movss"] = {Family::MovFp, 0xF3};
-    m["addsd"] = {Family::SseArith, 0x58};
-    m["subsd"] = {Family::SseArith, 0x5C};
-    m["mulsd"] = {Family::SseArith, 0x59};
-    m["divsd"] = {Family::SseArith, 0x5E};
-    m["ucomisd"] = {Family::Ucomisd};
-    m["xorpd"] = {Family::Xorpd};
-    m["cvtsi2sdq"] = {Family::Cvtsi2sd, 0, true};
-    m["cvtsi2ssq"] = {Family::Cvtsi2sd, 0xF3, true};
-    m["cvttsd2siq"] = {Family::Cvttsd2si, 0, true};
-    m["cvtss2sd"] = {Family::CvtFp, 0xF3};
-    m["cvtsd2ss"] = {Family::CvtFp, 0xF2};
+    m.add("testb", Entry{Family::Test, 'b'});
+    m.add("testl", Entry{Family::Test, 'l'});
+    m.add("testq", Entry{Family::Test, 'q', true});
+    m.add("imull", Entry{Family::Imul, 0, false});
+    m.add("imulq", Entry{Family::Imul, 0, true});
+    m.add("negl", Entry{Family::UnaryF7, 3, false});
+    m.add("negq", Entry{Family::UnaryF7, 3, true});
+    m.add("divl", Entry{Family::UnaryF7, 6, false});
+    m.add("divq", Entry{Family::UnaryF7, 6, true});
+    m.add("idivl", Entry{Family::UnaryF7, 7, false});
+    m.add("idivq", Entry{Family::UnaryF7, 7, true});
+    m.add("shll", Entry{Family::Shift, 4, false});
+    m.add("shlq", Entry{Family::Shift, 4, true});
+    m.add("shrl", Entry{Family::Shift, 5, false});
+    m.add("shrq", Entry{Family::Shift, 5, true});
+    m.add("sarl", Entry{Family::Shift, 7, false});
+    m.add("sarq", Entry{Family::Shift, 7, true});
+    for (const CondName& s : kSetNames) m.add(s.name, Entry{Family::Setcc, 0x90 + s.cc});
+    for (const CondName& j : kJumpNames) m.add(j.name, Entry{Family::Jcc, 0x80 + j.cc});
+    m.add("leaq", Entry{Family::Lea});
+    m.add("jmp", Entry{Family::Jmp});
+    m.add("call", Entry{Family::Call});
+    m.add("cltd", Entry{Family::Fixed, 0x99});
+    m.add("cdq", Entry{Family::Fixed, 0x99});
+    m.add("cqto", Entry{Family::Fixed, 0x99, true});
+    m.add("cqo", Entry{Family::Fixed, 0x99, true});
+    m.add("ret", Entry{Family::Fixed, 0xC3});
+    m.add("ud2", Entry{Family::Fixed, 0x0F, false, 0x0B});
+    m.add("nop", Entry{Family::Fixed, 0x90});
+    m.add("movsd", Entry{Family::MovFp, 0xF2});
+    m.add("movss", Entry{Family::MovFp, 0xF3});
+    m.add("addsd", Entry{Family::SseArith, 0x58});
+    m.add("subsd", Entry{Family::SseArith, 0x5C});
+    m.add("mulsd", Entry{Family::SseArith, 0x59});
+    m.add("divsd", Entry{Family::SseArith, 0x5E});
+    m.add("ucomisd", Entry{Family::Ucomisd});
+    m.add("xorpd", Entry{Family::Xorpd});
+    m.add("cvtsi2sdq", Entry{Family::Cvtsi2sd, 0, true});
+    m.add("cvtsi2ssq", Entry{Family::Cvtsi2sd, 0xF3, true});
+    m.add("cvttsd2siq", Entry{Family::Cvttsd2si, 0, true});
+    m.add("cvtss2sd", Entry{Family::CvtFp, 0xF3});
+    m.add("cvtsd2ss", Entry{Family::CvtFp, 0xF2});
     return m;
   }();
   return t;
@@ -525,13 +531,13 @@ const Table& table() {
 
 }  // namespace
 
-common::Result<EncodeResult, std::string> encode(std::string_view mnemonic, const std::vector<Operand>& operands,
-                                                 const LabelMap& labels, uint64_t offset, size_t section) {
-  auto it = table().find(mnemonic);
-  if (it == table().end()) return fail("unsupported mnemonic: " + std::string(mnemonic));
-  const Entry& e = it->second;
-  Ctx c{mnemonic, operands, labels, offset, section, {}};
-  c.out.bytes.reserve(16);  // the longest instruction is 15 bytes: no regrowth byte by byte
+Status encode_into(std::string_view mnemonic, std::span<const Operand> operands, const LabelPlace* target,
+                   uint64_t offset, size_t section, Encoded& out) {
+  out = Encoded{};
+  const Entry* found = table().find(mnemonic);
+  if (!found) return fail("unsupported mnemonic: " + std::string(mnemonic));
+  const Entry& e = *found;
+  Ctx c{mnemonic, operands, target, offset, section, out};
   Status st;
   const auto u8 = [](int v) { return static_cast<uint8_t>(v); };
   switch (e.family) {
@@ -561,29 +567,52 @@ common::Result<EncodeResult, std::string> encode(std::string_view mnemonic, cons
     case Family::MovFp: st = encode_movs_fp(c, u8(e.a), e.a == 0xF2 ? "movsd" : "movss"); break;
     case Family::SseArith:
       st = encode_sse_rr(c, 0xF2, false, {0x0F, u8(e.a)}, RegClass::Xmm, RegClass::Xmm,
-                         "SSE arithmetic requires 2 operands");
+                         "SSE arithmetic");
       break;
     case Family::Ucomisd:
-      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x2E}, RegClass::Xmm, RegClass::Xmm, "ucomisd requires 2 operands");
+      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x2E}, RegClass::Xmm, RegClass::Xmm, "ucomisd");
       break;
     case Family::Xorpd:
-      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x57}, RegClass::Xmm, RegClass::Xmm, "xorpd requires 2 operands");
+      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x57}, RegClass::Xmm, RegClass::Xmm, "xorpd");
       break;
     case Family::Cvtsi2sd:  // cvtsi2sdq (F2) and cvtsi2ssq (F3)
       st = encode_sse_rr(c, e.a == 0xF3 ? 0xF3 : 0xF2, true, {0x0F, 0x2A}, RegClass::Gpr, RegClass::Xmm,
-                         std::string(mnemonic) + " requires 2 operands");
+                         mnemonic);
       break;
     case Family::Cvttsd2si:
       st = encode_sse_rr(c, 0xF2, true, {0x0F, 0x2C}, RegClass::Xmm, RegClass::Gpr,
-                         "cvttsd2siq requires 2 operands");
+                         "cvttsd2siq");
       break;
     case Family::CvtFp: st = encode_cvt_fp(c, u8(e.a), e.a == 0xF3 ? "cvtss2sd" : "cvtsd2ss"); break;
   }
-  if (!st) return fail(std::move(st.error()));
-  return std::move(c.out);
+  return st;
 }
 
-common::Result<size_t, std::string> instruction_size(std::string_view mnemonic, const std::vector<Operand>& operands) {
+common::Result<EncodeResult, std::string> encode(std::string_view mnemonic,
+                                                 const std::vector<types::Operand>& operands, const LabelMap& labels,
+                                                 uint64_t offset, size_t section) {
+  std::vector<Operand> views;
+  views.reserve(operands.size());
+  for (const types::Operand& op : operands) views.push_back(types::view_of(op));
+  LabelPlace place;
+  const LabelPlace* target = nullptr;
+  if (!operands.empty() && operands[0].kind == types::Operand::Kind::Label) {
+    if (auto it = labels.find(operands[0].label); it != labels.end()) {
+      place = {it->second.first, it->second.second};
+      target = &place;
+    }
+  }
+  Encoded enc;
+  if (auto st = encode_into(mnemonic, views, target, offset, section, enc); !st) return fail(std::move(st.error()));
+  EncodeResult r;
+  r.bytes.assign(enc.bytes, enc.bytes + enc.size);
+  if (enc.has_relocation)
+    r.relocations.push_back({std::string(enc.symbol), enc.reloc_offset, enc.addend, enc.kind});
+  return r;
+}
+
+common::Result<size_t, std::string> instruction_size(std::string_view mnemonic,
+                                                     const std::vector<types::Operand>& operands) {
   static const LabelMap empty;
   auto r = encode(mnemonic, operands, empty, 0, 0);
   if (!r) return fail(std::move(r.error()));

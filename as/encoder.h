@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -38,5 +39,32 @@ common::Result<EncodeResult, std::string> encode(std::string_view mnemonic, cons
 // The encoded length, with the same errors as `encode`.
 common::Result<size_t, std::string> instruction_size(std::string_view mnemonic,
                                                      const std::vector<types::Operand>& operands);
+
+// Where a label stands: section index and offset in that section.
+struct LabelPlace {
+  size_t section = 0;
+  uint64_t offset = 0;
+};
+
+// One encoded instruction, held without allocation (the longest is 15
+// bytes, and no form needs more than one relocation). The symbol of the
+// relocation is a view into the operand it came from.
+struct Encoded {
+  uint8_t bytes[16] = {};
+  uint8_t size = 0;
+  bool has_relocation = false;
+  std::string_view symbol;
+  uint64_t reloc_offset = 0;  // from the instruction's first byte
+  int64_t addend = 0;
+  uint8_t kind = 0;
+};
+
+// The encoder behind `encode` and `instruction_size`, on operands that are
+// views. `target` is where the label named by operand 0 stands, when the
+// caller knows it: a jmp/jcc/call to a label of `section` is then resolved
+// here; with no target it gets a kind-1 relocation and a zero field.
+common::Result<void, std::string> encode_into(std::string_view mnemonic, std::span<const types::OperandView> operands,
+                                              const LabelPlace* target, uint64_t offset, size_t section,
+                                              Encoded& out);
 
 }  // namespace as::encoder

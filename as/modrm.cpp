@@ -2,24 +2,24 @@
 
 namespace as::modrm {
 
-using types::Displacement;
+using types::DisplacementView;
 using types::Register;
 using types::RegSize;
 
 namespace {
 
-void put32(std::vector<uint8_t>& out, uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+void put32(MemEncoding& out, uint32_t v) {
+  for (int i = 0; i < 4; ++i) out.push(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 bool fits_i32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 }  // namespace
 
-common::Result<MemEncoding, std::string> encode_memory(const types::MemOperand& mem, uint8_t reg) {
+common::Result<MemEncoding, std::string> encode_memory(const types::MemOperandView& mem, uint8_t reg) {
   if (!mem.base) return common::err(std::string("memory operand must have a base register"));
   const types::SizedReg base = *mem.base;
-  const bool has_symbol = mem.disp && mem.disp->kind == Displacement::Kind::Symbol;
+  const bool has_symbol = mem.disp && mem.disp->kind == DisplacementView::Kind::Symbol;
   const int64_t literal = mem.disp && !has_symbol ? mem.disp->value : 0;
   if (!fits_i32(literal))
     return common::err("displacement " + std::to_string(literal) + " does not fit in 32 bits");
@@ -28,9 +28,12 @@ common::Result<MemEncoding, std::string> encode_memory(const types::MemOperand& 
 
   if (base.reg == Register::Rip) {
     if (mem.index) return common::err(std::string("an index register cannot be used with %rip"));
-    enc.bytes.push_back(static_cast<uint8_t>(reg << 3 | 0b101));
-    put32(enc.bytes, static_cast<uint32_t>(literal));
-    if (has_symbol) enc.symbol = mem.disp->symbol;
+    enc.push(static_cast<uint8_t>(reg << 3 | 0b101));
+    put32(enc, static_cast<uint32_t>(literal));
+    if (has_symbol) {
+      enc.has_symbol = true;
+      enc.symbol = mem.disp->symbol;
+    }
     return enc;
   }
   // Only 64-bit general registers address memory here: a 32-bit name would
@@ -38,7 +41,7 @@ common::Result<MemEncoding, std::string> encode_memory(const types::MemOperand& 
   if (!types::is_gpr(base.reg) || base.size != RegSize::B64)
     return common::err("base register must be a 64-bit general register: " + types::to_debug(base));
   if (has_symbol)
-    return common::err("symbol displacement '" + mem.disp->symbol + "' needs %rip as base register");
+    return common::err("symbol displacement '" + std::string(mem.disp->symbol) + "' needs %rip as base register");
   if (mem.index) {
     const types::SizedReg idx = *mem.index;
     if (!types::is_gpr(idx.reg) || idx.size != RegSize::B64)
@@ -67,18 +70,18 @@ common::Result<MemEncoding, std::string> encode_memory(const types::MemOperand& 
     mod = 2, disp_bytes = 4;
   }
   if (b == 4 || mem.index) {
-    enc.bytes.push_back(static_cast<uint8_t>(mod << 6 | reg << 3 | 0b100));
+    enc.push(static_cast<uint8_t>(mod << 6 | reg << 3 | 0b100));
     uint8_t x = 0b100;
     if (mem.index) {
       x = types::low3(mem.index->reg);
       enc.rex_x = types::needs_ext(mem.index->reg);
     }
-    enc.bytes.push_back(static_cast<uint8_t>(scale_bits << 6 | x << 3 | b));
+    enc.push(static_cast<uint8_t>(scale_bits << 6 | x << 3 | b));
   } else {
-    enc.bytes.push_back(static_cast<uint8_t>(mod << 6 | reg << 3 | b));
+    enc.push(static_cast<uint8_t>(mod << 6 | reg << 3 | b));
   }
-  if (disp_bytes == 1) enc.bytes.push_back(static_cast<uint8_t>(literal));
-  if (disp_bytes == 4) put32(enc.bytes, static_cast<uint32_t>(literal));
+  if (disp_bytes == 1) enc.push(static_cast<uint8_t>(literal));
+  if (disp_bytes == 4) put32(enc, static_cast<uint32_t>(literal));
   return enc;
 }
 

@@ -2,9 +2,8 @@
 #pragma once
 
 #include <cstdint>
-#include <optional>
 #include <string>
-#include <vector>
+#include <string_view>
 
 #include "as/types.h"
 #include "common/result.h"
@@ -12,11 +11,15 @@
 namespace as::modrm {
 
 struct MemEncoding {
-  std::vector<uint8_t> bytes;      // ModRM, [SIB], displacement
+  uint8_t bytes[6] = {};           // ModRM, [SIB], displacement
+  uint8_t size = 0;                // bytes used
   size_t disp_offset = 1;          // where the 4-byte field of a symbol sits
-  std::optional<std::string> symbol;  // RIP-relative symbol to relocate
+  bool has_symbol = false;         // a RIP-relative symbol to relocate:
+  std::string_view symbol;         // its name, a view into the operand
   bool rex_b = false;
   bool rex_x = false;
+
+  void push(uint8_t b) { bytes[size++] = b; }
 };
 
 // `reg` is the three-bit ModRM reg field (a register number or an opcode
@@ -24,6 +27,6 @@ struct MemEncoding {
 // index that is not a 64-bit general register, %rsp as index, a scale other
 // than 1/2/4/8, an index with %rip, a symbol with a base other than %rip and
 // a literal displacement beyond 32 bits.
-common::Result<MemEncoding, std::string> encode_memory(const types::MemOperand& mem, uint8_t reg);
+common::Result<MemEncoding, std::string> encode_memory(const types::MemOperandView& mem, uint8_t reg);
 
 }  // namespace as::modrm

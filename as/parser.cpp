@@ -1,15 +1,18 @@
 #include "as/parser.h"
 
 #include <limits>
-#include <unordered_map>
+
+#include "as/name_table.h"
 
 namespace as::parser {
 
 using types::Directive;
-using types::Displacement;
-using types::MemOperand;
-using types::Operand;
+using types::DirectiveView;
+using types::DisplacementView;
+using types::MemOperandView;
+using types::OperandView;
 using types::ParsedLine;
+using types::ParsedLineView;
 using types::Register;
 using types::RegSize;
 using types::SizedReg;
@@ -102,7 +105,7 @@ bool read_unsigned(std::string_view s, unsigned radix, uint64_t& out) {
 
 }  // namespace
 
-std::string_view trim_start(std::string_view s) {
+std::string_view trim_start_slow(std::string_view s) {
   size_t i = 0;
   while (i < s.size()) {
     unsigned char c = static_cast<unsigned char>(s[i]);
@@ -121,7 +124,7 @@ std::string_view trim_start(std::string_view s) {
   return s.substr(i);
 }
 
-std::string_view trim_end(std::string_view s) {
+std::string_view trim_end_slow(std::string_view s) {
   size_t end = s.size();
   while (end > 0) {
     unsigned char c = static_cast<unsigned char>(s[end - 1]);
@@ -214,6 +217,8 @@ Res<std::string> parse_string_literal(std::string_view arg) {
 }
 
 std::string_view strip_comment(std::string_view line) {
+  // Most lines hold no '#' at all: one fast search settles them.
+  if (line.find('#') == std::string_view::npos) return line;
   bool in_string = false;
   for (size_t i = 0; i < line.size(); ++i) {
     char c = line[i];
@@ -229,13 +234,13 @@ std::string_view strip_comment(std::string_view line) {
   return line;
 }
 
-bool try_parse_label(std::string_view line, std::string& name) {
+bool try_parse_label(std::string_view line, std::string_view& name) {
   if (line.size() <= 1 || line.back() != ':') return false;
   std::string_view n = line.substr(0, line.size() - 1);
   if (!(is_alpha(n[0]) || n[0] == '_' || n[0] == '.')) return false;
   for (char c : n)
     if (!is_label_char(c)) return false;
-  name = std::string(n);
+  name = n;
   return true;
 }
 
@@ -250,17 +255,17 @@ Res<uint64_t> parse_count(std::string_view arg, const char* directive) {
 
 }  // namespace
 
-Res<Directive> parse_directive(std::string_view line) {
+Res<DirectiveView> parse_directive(std::string_view line, std::string& scratch) {
   auto [name, rest] = split_first_word(line.substr(1));
   std::string_view arg = trim(rest);
-  Directive d;
-  using K = Directive::Kind;
+  DirectiveView d;
+  using K = DirectiveView::Kind;
   if (name == "text") d.kind = K::Text;
   else if (name == "data") d.kind = K::Data;
   else if (name == "bss") d.kind = K::Bss;
   else if (name == "section" || name == "globl" || name == "global") {
     d.kind = name == "section" ? K::Section : K::Global;
-    d.text = std::string(arg);
+    d.text = arg;
   } else if (name == "align" || name == "zero") {
     d.kind = name == "align" ? K::Align : K::Zero;
     auto n = parse_count(arg, name == "align" ? ".align" : ".zero");
@@ -271,7 +276,7 @@ Res<Directive> parse_directive(std::string_view line) {
     // ".quad sym", ".quad sym+8", ".quad sym-8": an address to relocate.
     if (d.kind == K::Quad && !arg.empty() && (is_alpha(arg[0]) || arg[0] == '_' || arg[0] == '.')) {
       auto [sym, tail] = parse_symbol_name(arg);
-      d.text = std::string(sym);
+      d.text = sym;
       tail = trim(tail);
       if (tail.empty()) return d;
       if (tail[0] != '+' && tail[0] != '-') return fail("invalid .quad value: '" + std::string(arg) + "'");
@@ -287,11 +292,19 @@ Res<Directive> parse_directive(std::string_view line) {
     d.kind = K::String;
     auto s = parse_string_literal(arg);
     if (!s) return fail(std::move(s.error()));
-    d.text = std::move(*s);
+    scratch = std::move(*s);
+    d.text = scratch;
   } else {
     return fail("unknown directive: ." + std::string(name));
   }
   return d;
+}
+
+Res<Directive> parse_directive(std::string_view line) {
+  std::string scratch;
+  auto d = parse_directive(line, scratch);
+  if (!d) return fail(std::move(d.error()));
+  return types::owned(*d);
 }
 
 Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view text) {
@@ -319,118 +332,111 @@ std::pair<std::string_view, std::string_view> parse_symbol_name(std::string_view
 
 namespace {
 
-struct RegName {
-  const char* name;
-  Register reg;
-  RegSize size;
-};
+using RegisterTable = name_table::NameTable<SizedReg, 256>;
 
-// Every register name, built once: one hash lookup per operand instead of
-// comparing against each name in turn.
-const std::unordered_map<std::string_view, SizedReg>& register_names() {
-  static const std::unordered_map<std::string_view, SizedReg> names = [] {
+// Every register name, built once.
+const RegisterTable& register_names() {
+  static const RegisterTable names = [] {
     static const char* const n64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
     static const char* const n32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
     static const char* const n16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
     static const char* const n8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
-    // r8..r15 with an optional d/w/b suffix, xmm0..xmm15.
-    static const std::vector<std::string> numbered = [] {
-      std::vector<std::string> v;
-      for (int n = 8; n <= 15; ++n)
-        for (const char* suffix : {"", "d", "w", "b"}) v.push_back("r" + std::to_string(n) + suffix);
-      for (int n = 0; n <= 15; ++n) v.push_back("xmm" + std::to_string(n));
-      return v;
-    }();
-    std::unordered_map<std::string_view, SizedReg> m;
+    RegisterTable m;
     for (int i = 0; i < 8; ++i) {
       Register r = static_cast<Register>(i);
-      m.emplace(n64[i], SizedReg{r, RegSize::B64});
-      m.emplace(n32[i], SizedReg{r, RegSize::B32});
-      m.emplace(n16[i], SizedReg{r, RegSize::B16});
-      m.emplace(n8[i], SizedReg{r, RegSize::B8});
+      m.add(n64[i], SizedReg{r, RegSize::B64});
+      m.add(n32[i], SizedReg{r, RegSize::B32});
+      m.add(n16[i], SizedReg{r, RegSize::B16});
+      m.add(n8[i], SizedReg{r, RegSize::B8});
     }
-    m.emplace("rip", SizedReg{Register::Rip, RegSize::B64});
-    size_t k = 0;
+    m.add("rip", SizedReg{Register::Rip, RegSize::B64});
+    // r8..r15 with an optional d/w/b suffix, xmm0..xmm15.
+    const std::pair<const char*, RegSize> suffixes[] = {
+        {"", RegSize::B64}, {"d", RegSize::B32}, {"w", RegSize::B16}, {"b", RegSize::B8}};
     for (int n = 8; n <= 15; ++n)
-      for (RegSize size : {RegSize::B64, RegSize::B32, RegSize::B16, RegSize::B8})
-        m.emplace(numbered[k++], SizedReg{static_cast<Register>(n), size});
-    for (int n = 0; n <= 15; ++n) m.emplace(numbered[k++], SizedReg{static_cast<Register>(16 + n), RegSize::B64});
+      for (const auto& [suffix, size] : suffixes)
+        m.add("r" + std::to_string(n) + suffix, SizedReg{static_cast<Register>(n), size});
+    for (int n = 0; n <= 15; ++n) m.add("xmm" + std::to_string(n), SizedReg{static_cast<Register>(16 + n), RegSize::B64});
     return m;
   }();
   return names;
 }
 
-bool lookup_register(std::string_view name, SizedReg& out) {
-  const auto& names = register_names();
-  auto it = names.find(name);
-  if (it == names.end()) return false;
-  out = it->second;
-  return true;
-}
-
-}  // namespace
-
-Res<std::pair<SizedReg, std::string_view>> parse_register(std::string_view text) {
+// Readers that fill their results in place: one line's operands are read
+// without building a result record per operand.
+Status read_register(std::string_view text, SizedReg& out, std::string_view& rest) {
   size_t i = 1;
   while (i < text.size() && (is_alpha(text[i]) || is_digit(text[i]))) ++i;
   std::string_view name = text.substr(1, i - 1);
-  SizedReg r;
-  if (!lookup_register(name, r)) return fail("unknown register: %" + std::string(name));
-  return std::pair<SizedReg, std::string_view>{r, text.substr(i)};
+  const SizedReg* r = register_names().find(name);
+  if (!r) return fail("unknown register: %" + std::string(name));
+  out = *r;
+  rest = text.substr(i);
+  return {};
 }
 
-Res<std::pair<Operand, std::string_view>> parse_memory_operand(std::string_view text,
-                                                               std::optional<Displacement> disp) {
-  MemOperand m;
-  m.disp = std::move(disp);
+Status read_memory_operand(std::string_view text, std::optional<DisplacementView> disp, OperandView& op,
+                           std::string_view& rest) {
+  op = OperandView{};
+  op.kind = OperandView::Kind::Memory;
+  MemOperandView& m = op.mem;
+  m.disp = disp;
   std::string_view t = trim_start(text.substr(1));
-  auto expect_close_or_comma = [](std::string_view rest) {
-    return fail("expected ',' or ')' in memory operand, got: '" + std::string(rest) + "'");
+  auto expect_close_or_comma = [](std::string_view r) {
+    return fail("expected ',' or ')' in memory operand, got: '" + std::string(r) + "'");
   };
   if (!t.empty() && t[0] == ')') {
-    return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+    rest = t.substr(1);
+    return {};
   }
   if (t.empty() || t[0] != '%') return fail("invalid memory operand: '" + std::string(text) + "'");
-  auto base = parse_register(t);
-  if (!base) return fail(std::move(base.error()));
-  m.base = base->first;
-  t = trim_start(base->second);
-  if (!t.empty() && t[0] == ')')
-    return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+  SizedReg base;
+  if (auto s = read_register(t, base, t); !s) return s;
+  m.base = base;
+  t = trim_start(t);
+  if (!t.empty() && t[0] == ')') {
+    rest = t.substr(1);
+    return {};
+  }
   if (t.empty() || t[0] != ',') return expect_close_or_comma(t);
   t = trim_start(t.substr(1));
   if (t.empty() || t[0] != '%')
     return fail("expected register after ',' in memory operand, got: '" + std::string(t) + "'");
-  auto index = parse_register(t);
-  if (!index) return fail(std::move(index.error()));
-  m.index = index->first;
-  t = trim_start(index->second);
-  if (!t.empty() && t[0] == ')')
-    return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+  SizedReg index;
+  if (auto s = read_register(t, index, t); !s) return s;
+  m.index = index;
+  t = trim_start(t);
+  if (!t.empty() && t[0] == ')') {
+    rest = t.substr(1);
+    return {};
+  }
   if (t.empty() || t[0] != ',') return expect_close_or_comma(t);
   auto scale = parse_integer_prefix(t.substr(1));
   if (!scale) return fail(std::move(scale.error()));
   m.scale = static_cast<uint8_t>(scale->first);
   t = trim_start(scale->second);
   if (t.empty() || t[0] != ')') return fail("expected ')' in memory operand, got: '" + std::string(t) + "'");
-  return std::pair<Operand, std::string_view>{Operand::make_mem(std::move(m)), t.substr(1)};
+  rest = t.substr(1);
+  return {};
 }
 
-Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view text) {
+Status read_one_operand(std::string_view text, OperandView& op, std::string_view& rest) {
   std::string_view t = trim_start(text);
   while (!t.empty() && t[0] == '*') t = trim_start(t.substr(1));
   char c = t.empty() ? '\0' : t[0];
   if (c == '$') {
     auto v = parse_integer_prefix(t.substr(1));
     if (!v) return fail(std::move(v.error()));
-    return std::pair<Operand, std::string_view>{Operand::make_imm(v->first), v->second};
+    op = OperandView::make_imm(v->first);
+    rest = v->second;
+    return {};
   }
   if (c == '%') {
-    auto r = parse_register(t);
-    if (!r) return fail(std::move(r.error()));
-    return std::pair<Operand, std::string_view>{Operand::make_reg(r->first), r->second};
+    op = OperandView{};
+    op.kind = OperandView::Kind::Register;
+    return read_register(t, op.reg, rest);
   }
-  if (c == '(') return parse_memory_operand(t, std::nullopt);
+  if (c == '(') return read_memory_operand(t, std::nullopt, op, rest);
   bool numeric = c == '-' || is_digit(c);
   if (!numeric && !t.empty() && static_cast<unsigned char>(c) >= 0x80) {
     size_t len;
@@ -439,72 +445,113 @@ Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view tex
   if (numeric) {
     auto v = parse_integer_prefix(t);
     if (!v) return fail(std::move(v.error()));
-    std::string_view rest = trim_start(v->second);
-    if (!rest.empty() && rest[0] == '(') {
-      Displacement d;
+    std::string_view after = trim_start(v->second);
+    if (!after.empty() && after[0] == '(') {
+      DisplacementView d;
       d.value = v->first;
-      return parse_memory_operand(rest, d);
+      return read_memory_operand(after, d, op, rest);
     }
-    return std::pair<Operand, std::string_view>{Operand::make_imm(v->first), v->second};
+    op = OperandView::make_imm(v->first);
+    rest = v->second;
+    return {};
   }
   auto [name, after] = parse_symbol_name(t);
-  std::string_view rest = trim_start(after);
-  if (!rest.empty() && rest[0] == '(') {
-    Displacement d;
-    d.kind = Displacement::Kind::Symbol;
-    d.symbol = std::string(name);
-    return parse_memory_operand(rest, d);
+  std::string_view next = trim_start(after);
+  if (!next.empty() && next[0] == '(') {
+    DisplacementView d;
+    d.kind = DisplacementView::Kind::Symbol;
+    d.symbol = name;
+    return read_memory_operand(next, d, op, rest);
   }
-  return std::pair<Operand, std::string_view>{Operand::make_label(std::string(name)), after};
+  op = OperandView::make_label(name);
+  rest = after;
+  return {};
 }
 
-Res<std::vector<Operand>> parse_operand_list(std::string_view text) {
-  std::vector<Operand> ops;
-  ops.reserve(2);  // most instructions have two: one allocation, no regrowth
+}  // namespace
+
+Res<std::pair<SizedReg, std::string_view>> parse_register(std::string_view text) {
+  SizedReg r;
+  std::string_view rest;
+  if (auto s = read_register(text, r, rest); !s) return fail(std::move(s.error()));
+  return std::pair<SizedReg, std::string_view>{r, rest};
+}
+
+Res<std::pair<OperandView, std::string_view>> parse_memory_operand(std::string_view text,
+                                                                   std::optional<DisplacementView> disp) {
+  OperandView op;
+  std::string_view rest;
+  if (auto s = read_memory_operand(text, disp, op, rest); !s) return fail(std::move(s.error()));
+  return std::pair<OperandView, std::string_view>{op, rest};
+}
+
+Res<std::pair<OperandView, std::string_view>> parse_one_operand(std::string_view text) {
+  OperandView op;
+  std::string_view rest;
+  if (auto s = read_one_operand(text, op, rest); !s) return fail(std::move(s.error()));
+  return std::pair<OperandView, std::string_view>{op, rest};
+}
+
+Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) {
+  ops.clear();
   std::string_view t = text;
   while (true) {
-    auto op = parse_one_operand(t);
-    if (!op) return fail(std::move(op.error()));
-    ops.push_back(std::move(op->first));
-    std::string_view rest = trim_start(op->second);
+    OperandView& op = ops.emplace_back();
+    std::string_view rest;
+    if (auto s = read_one_operand(t, op, rest); !s) return s;
+    rest = trim_start(rest);
     if (rest.empty()) break;
     if (rest[0] != ',') return fail("expected ',' or end of operands, got: '" + std::string(rest) + "'");
     t = trim_start(rest.substr(1));
     if (t.empty()) break;
   }
-  return ops;
+  return {};
 }
 
-Res<ParsedLine> parse_instruction(std::string_view line) {
+Status parse_instruction(std::string_view line, ParsedLineView& out) {
   auto [mnemonic, rest] = split_first_word(line);
-  ParsedLine p;
-  p.kind = ParsedLine::Kind::Instruction;
-  p.mnemonic = std::string(mnemonic);
+  out.kind = ParsedLineView::Kind::Instruction;
+  out.mnemonic = mnemonic;
+  out.operands.clear();
   std::string_view ops = trim(rest);
-  if (!ops.empty()) {
-    auto list = parse_operand_list(ops);
-    if (!list) return fail(std::move(list.error()));
-    p.operands = std::move(*list);
+  if (!ops.empty()) return parse_operand_list(ops, out.operands);
+  return {};
+}
+
+Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratch) {
+  std::string_view line = trim(strip_comment(raw));
+  out.kind = ParsedLineView::Kind::Empty;
+  out.name = {};
+  out.mnemonic = {};
+  out.operands.clear();
+  out.directive = {};
+  if (line.empty()) return {};
+  if (try_parse_label(line, out.name)) {
+    out.kind = ParsedLineView::Kind::Label;
+    return {};
   }
-  return p;
+  if (line[0] == '.') {
+    auto d = parse_directive(line, scratch);
+    if (!d) return fail(std::move(d.error()));
+    out.kind = ParsedLineView::Kind::Directive;
+    out.directive = *d;
+    return {};
+  }
+  return parse_instruction(line, out);
 }
 
 Res<ParsedLine> parse_line(std::string_view raw) {
-  std::string_view line = trim(strip_comment(raw));
+  ParsedLineView view;
+  std::string scratch;
+  if (auto s = parse_line(raw, view, scratch); !s) return fail(std::move(s.error()));
   ParsedLine p;
-  if (line.empty()) return p;
-  if (try_parse_label(line, p.name)) {
-    p.kind = ParsedLine::Kind::Label;
-    return p;
-  }
-  if (line[0] == '.') {
-    auto d = parse_directive(line);
-    if (!d) return fail(std::move(d.error()));
-    p.kind = ParsedLine::Kind::Directive;
-    p.directive = std::move(*d);
-    return p;
-  }
-  return parse_instruction(line);
+  p.kind = static_cast<ParsedLine::Kind>(view.kind);
+  p.name = std::string(view.name);
+  p.mnemonic = std::string(view.mnemonic);
+  p.operands.reserve(view.operands.size());
+  for (const OperandView& op : view.operands) p.operands.push_back(types::owned(op));
+  p.directive = types::owned(view.directive);
+  return p;
 }
 
 bool LineReader::next(std::string_view& line) {

@@ -39,26 +39,42 @@ std::pair<std::string_view, std::string_view> split_first_word(std::string_view 
 // The bytes of a double-quoted literal with its escapes decoded.
 Res<std::string> parse_string_literal(std::string_view text);
 
-// Line steps.
+using Status = common::Result<void, std::string>;
+
+// Line steps. The forms that fill a `ParsedLineView` keep names as views
+// into the line (a decoded ".string" goes to `scratch`) and reuse the
+// record's operand storage, so reading a line allocates nothing.
 Res<types::ParsedLine> parse_line(std::string_view line);
+Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch);
 std::string_view strip_comment(std::string_view line);
-bool try_parse_label(std::string_view line, std::string& name);
+bool try_parse_label(std::string_view line, std::string_view& name);
 Res<types::Directive> parse_directive(std::string_view line);
-Res<types::ParsedLine> parse_instruction(std::string_view line);
-Res<std::vector<types::Operand>> parse_operand_list(std::string_view text);
+Res<types::DirectiveView> parse_directive(std::string_view line, std::string& scratch);
+Status parse_instruction(std::string_view line, types::ParsedLineView& out);
+Status parse_operand_list(std::string_view text, std::vector<types::OperandView>& ops);
 
 // Operand readers: each takes the text up to the end of the line and returns
 // its result with the unread rest.
-Res<std::pair<types::Operand, std::string_view>> parse_one_operand(std::string_view text);
-Res<std::pair<types::Operand, std::string_view>> parse_memory_operand(std::string_view text,
-                                                                      std::optional<types::Displacement> disp);
+Res<std::pair<types::OperandView, std::string_view>> parse_one_operand(std::string_view text);
+Res<std::pair<types::OperandView, std::string_view>> parse_memory_operand(
+    std::string_view text, std::optional<types::DisplacementView> disp);
 Res<std::pair<types::SizedReg, std::string_view>> parse_register(std::string_view text);
 std::pair<std::string_view, std::string_view> parse_symbol_name(std::string_view text);
 Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view text);
 
 // Unicode White_Space trimming of UTF-8 text.
-std::string_view trim_start(std::string_view s);
-std::string_view trim_end(std::string_view s);
+std::string_view trim_start_slow(std::string_view s);
+std::string_view trim_end_slow(std::string_view s);
+// Most ends are a printable ASCII character: those return at once.
+inline bool plain_edge(char c) {
+  return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80;
+}
+inline std::string_view trim_start(std::string_view s) {
+  return s.empty() || plain_edge(s.front()) ? s : trim_start_slow(s);
+}
+inline std::string_view trim_end(std::string_view s) {
+  return s.empty() || plain_edge(s.back()) ? s : trim_end_slow(s);
+}
 inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
 }  // namespace as::parser

@@ -29,24 +29,62 @@ static std::string opt_reg(const std::optional<SizedReg>& r) {
   return r ? "Some(" + to_debug(*r) + ")" : "None";
 }
 
-std::string to_debug(const Operand& op) {
+std::string to_debug(const OperandView& op) {
   switch (op.kind) {
-    case Operand::Kind::Register: return "Register(" + to_debug(op.reg) + ")";
-    case Operand::Kind::Immediate: return "Immediate(" + std::to_string(op.imm) + ")";
-    case Operand::Kind::Label: return "Label(\"" + op.label + "\")";
-    case Operand::Kind::Memory: {
-      const MemOperand& m = op.mem;
+    case OperandView::Kind::Register: return "Register(" + to_debug(op.reg) + ")";
+    case OperandView::Kind::Immediate: return "Immediate(" + std::to_string(op.imm) + ")";
+    case OperandView::Kind::Label: return "Label(\"" + std::string(op.label) + "\")";
+    case OperandView::Kind::Memory: {
+      const MemOperandView& m = op.mem;
       std::string disp = "None";
       if (m.disp) {
-        disp = m.disp->kind == Displacement::Kind::Literal
+        disp = m.disp->kind == DisplacementView::Kind::Literal
                    ? "Some(Literal(" + std::to_string(m.disp->value) + "))"
-                   : "Some(Symbol(\"" + m.disp->symbol + "\"))";
+                   : "Some(Symbol(\"" + std::string(m.disp->symbol) + "\"))";
       }
       return "Memory(MemOperand { disp: " + disp + ", base: " + opt_reg(m.base) + ", index: " + opt_reg(m.index) +
              ", scale: " + std::to_string(m.scale) + " })";
     }
   }
   return "";
+}
+
+std::string to_debug(const Operand& op) { return to_debug(view_of(op)); }
+
+namespace {
+
+template <typename To, typename From>
+BasicOperand<To> convert(const BasicOperand<From>& op) {
+  BasicOperand<To> r;
+  r.kind = static_cast<typename BasicOperand<To>::Kind>(op.kind);
+  r.reg = op.reg;
+  r.imm = op.imm;
+  if (op.mem.disp) {
+    BasicDisplacement<To> d;
+    d.kind = static_cast<typename BasicDisplacement<To>::Kind>(op.mem.disp->kind);
+    d.value = op.mem.disp->value;
+    d.symbol = To(op.mem.disp->symbol);
+    r.mem.disp = std::move(d);
+  }
+  r.mem.base = op.mem.base;
+  r.mem.index = op.mem.index;
+  r.mem.scale = op.mem.scale;
+  r.label = To(op.label);
+  return r;
+}
+
+}  // namespace
+
+OperandView view_of(const Operand& op) { return convert<std::string_view>(op); }
+Operand owned(const OperandView& op) { return convert<std::string>(op); }
+
+Directive owned(const DirectiveView& d) {
+  Directive r;
+  r.kind = static_cast<Directive::Kind>(d.kind);
+  r.text = std::string(d.text);
+  r.value = d.value;
+  r.count = d.count;
+  return r;
 }
 
 }  // namespace as::types

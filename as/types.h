@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace as::types {
@@ -33,55 +34,82 @@ inline uint8_t low3(Register r) { return r == Register::Rip ? 5 : code(r) & 7; }
 // r8-r15 and xmm8-xmm15 need a REX extension bit.
 inline bool needs_ext(Register r) { return r != Register::Rip && (code(r) & 8) != 0; }
 
-struct Displacement {
+// The operand and line records come in two forms that differ only in how
+// they hold names: `Name` = std::string owns them (lines handed out by
+// `parser::parse`), `Name` = std::string_view points into the assembly text
+// (what one assembler run reads line by line without copying).
+template <typename Name>
+struct BasicDisplacement {
   enum class Kind : uint8_t { Literal, Symbol };
   Kind kind = Kind::Literal;
-  int64_t value = 0;   // Literal
-  std::string symbol;  // Symbol
-  bool operator==(const Displacement&) const = default;
+  int64_t value = 0;  // Literal
+  Name symbol{};      // Symbol
+  bool operator==(const BasicDisplacement&) const = default;
 };
 
-struct MemOperand {
-  std::optional<Displacement> disp;
+template <typename Name>
+struct BasicMemOperand {
+  std::optional<BasicDisplacement<Name>> disp;
   std::optional<SizedReg> base;
   std::optional<SizedReg> index;
   uint8_t scale = 1;
-  bool operator==(const MemOperand&) const = default;
+  bool operator==(const BasicMemOperand&) const = default;
 };
 
-struct Operand {
+template <typename Name>
+struct BasicOperand {
   enum class Kind : uint8_t { Register, Immediate, Memory, Label };
   Kind kind = Kind::Immediate;
-  SizedReg reg;         // Register
-  int64_t imm = 0;      // Immediate
-  MemOperand mem;       // Memory
-  std::string label;    // Label
-  bool operator==(const Operand&) const = default;
+  SizedReg reg;                 // Register
+  int64_t imm = 0;              // Immediate
+  BasicMemOperand<Name> mem;    // Memory
+  Name label{};                 // Label
+  bool operator==(const BasicOperand&) const = default;
 
-  static Operand make_reg(SizedReg r) { Operand o; o.kind = Kind::Register; o.reg = r; return o; }
-  static Operand make_imm(int64_t v) { Operand o; o.kind = Kind::Immediate; o.imm = v; return o; }
-  static Operand make_mem(MemOperand m) { Operand o; o.kind = Kind::Memory; o.mem = std::move(m); return o; }
-  static Operand make_label(std::string n) { Operand o; o.kind = Kind::Label; o.label = std::move(n); return o; }
+  static BasicOperand make_reg(SizedReg r) { BasicOperand o; o.kind = Kind::Register; o.reg = r; return o; }
+  static BasicOperand make_imm(int64_t v) { BasicOperand o; o.kind = Kind::Immediate; o.imm = v; return o; }
+  static BasicOperand make_mem(BasicMemOperand<Name> m) { BasicOperand o; o.kind = Kind::Memory; o.mem = std::move(m); return o; }
+  static BasicOperand make_label(Name n) { BasicOperand o; o.kind = Kind::Label; o.label = std::move(n); return o; }
 };
 
-struct Directive {
+template <typename Name>
+struct BasicDirective {
   enum class Kind : uint8_t { Text, Data, Bss, Section, Global, Align, String, Byte, Value, Long, Quad, Zero };
   Kind kind = Kind::Text;
-  std::string text;    // Section and Global name, String bytes, Quad symbol
+  Name text{};         // Section and Global name, String bytes, Quad symbol
   int64_t value = 0;   // Byte, Value, Long, Quad (the addend with a symbol)
   uint64_t count = 0;  // Align, Zero
-  bool operator==(const Directive&) const = default;
+  bool operator==(const BasicDirective&) const = default;
 };
 
-struct ParsedLine {
+template <typename Name>
+struct BasicParsedLine {
   enum class Kind : uint8_t { Label, Instruction, Directive, Empty };
   Kind kind = Kind::Empty;
-  std::string name;  // Label
-  std::string mnemonic;
-  std::vector<Operand> operands;
-  types::Directive directive;
-  bool operator==(const ParsedLine&) const = default;
+  Name name{};  // Label
+  Name mnemonic{};
+  std::vector<BasicOperand<Name>> operands;
+  BasicDirective<Name> directive;
+  bool operator==(const BasicParsedLine&) const = default;
 };
+
+using Displacement = BasicDisplacement<std::string>;
+using MemOperand = BasicMemOperand<std::string>;
+using Operand = BasicOperand<std::string>;
+using Directive = BasicDirective<std::string>;
+using ParsedLine = BasicParsedLine<std::string>;
+
+using DisplacementView = BasicDisplacement<std::string_view>;
+using MemOperandView = BasicMemOperand<std::string_view>;
+using OperandView = BasicOperand<std::string_view>;
+using DirectiveView = BasicDirective<std::string_view>;
+using ParsedLineView = BasicParsedLine<std::string_view>;
+
+// Between the two forms: views of an owned record (valid while it lives),
+// and owned copies of a view.
+OperandView view_of(const Operand& op);
+Operand owned(const OperandView& op);
+Directive owned(const DirectiveView& d);
 
 // Names in the fixed debug text form used by encoder messages ("Rax", "B64").
 const char* register_debug_name(Register r);
@@ -89,5 +117,6 @@ const char* register_debug_name(Register r);
 // "Register(SizedReg { reg: Rax, size: B64 })".
 std::string to_debug(const SizedReg& r);
 std::string to_debug(const Operand& op);
+std::string to_debug(const OperandView& op);
 
 }  // namespace as::types
