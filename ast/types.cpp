@@ -36,11 +36,15 @@ namespace {
 std::string quote(const std::string& s) { return df::quote_str(s); }
 std::string number(uint64_t n) { return std::to_string(n); }
 
+template <typename T, typename F>
+std::string optional(const Shared<T>& o, F&& f) {
+  return o ? "Some(" + f(*o) + ")" : std::string("None");
+}
+
 template <typename Field>
-std::string tagged_body(const char* name, const std::optional<std::string>& tag,
-                        const std::optional<std::vector<Field>>& items) {
-  return std::string(name) + "(" + df::optional(tag, quote) + ", " +
-         df::optional(items, [](const std::vector<Field>& v) {
+std::string tagged_body(const char* name, const Shared<std::string>& tag, const Shared<std::vector<Field>>& items) {
+  return std::string(name) + "(" + optional(tag, quote) + ", " +
+         optional(items, [](const std::vector<Field>& v) {
            return df::list(v, [](const Field& f) { return debug(f); });
          }) +
          ")";
@@ -63,7 +67,7 @@ std::string debug(const TypeKind& k) {
     std::string operator()(const TypeKind::Struct& s) const { return tagged_body("Struct", s.name, s.fields); }
     std::string operator()(const TypeKind::Union& s) const { return tagged_body("Union", s.name, s.fields); }
     std::string operator()(const TypeKind::Enum& e) const { return tagged_body("Enum", e.name, e.variants); }
-    std::string operator()(const TypeKind::TypedefName& t) const { return "TypedefName(" + quote(t.name) + ")"; }
+    std::string operator()(const TypeKind::TypedefName& t) const { return "TypedefName(" + quote(*t.name) + ")"; }
   };
   return std::visit(V{}, k.v);
 }

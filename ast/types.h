@@ -1,4 +1,6 @@
-// C types of the syntax tree: plain owned values, deep-copied when stored twice.
+// C types of the syntax tree: plain values that behave as deep copies when
+// stored twice. Their children are held in ast::Shared, so a copy costs a few
+// reference counts and the copying happens only when a copy is changed.
 #pragma once
 
 #include <cstdint>
@@ -8,6 +10,7 @@
 #include <vector>
 
 #include "ast/box.h"
+#include "ast/shared.h"
 #include "ast/tagged.h"
 
 namespace ast::types {
@@ -38,30 +41,32 @@ struct TypeKind {
     FloatKind kind = FloatKind::Double;
   };
   struct Pointer {
-    Box<Type> pointee;
+    Shared<Type> pointee;
   };
   struct Array {
-    Box<Type> element;
+    Shared<Type> element;
     std::optional<uint64_t> length;
   };
   struct Function {
-    Box<FunctionType> func;
+    Shared<FunctionType> func;
   };
-  // `fields` is present exactly when the type carries its body.
+  // `name` is empty for an anonymous type; `fields` is present exactly when
+  // the type carries its body.
   struct Struct {
-    std::optional<std::string> name;
-    std::optional<std::vector<StructField>> fields;
+    Shared<std::string> name;
+    Shared<std::vector<StructField>> fields;
   };
   struct Union {
-    std::optional<std::string> name;
-    std::optional<std::vector<StructField>> fields;
+    Shared<std::string> name;
+    Shared<std::vector<StructField>> fields;
   };
   struct Enum {
-    std::optional<std::string> name;
-    std::optional<std::vector<EnumVariant>> variants;
+    Shared<std::string> name;
+    Shared<std::vector<EnumVariant>> variants;
   };
+  // `name` is never empty.
   struct TypedefName {
-    std::string name;
+    Shared<std::string> name;
   };
 
   std::variant<Void, Int, Float, Pointer, Array, Function, Struct, Union, Enum, TypedefName> v;

@@ -196,7 +196,7 @@ class IrBuilder {
   std::unordered_map<std::string, LocalVar> locals;
   std::unordered_map<std::string, ::ir::ir::IrType> globals;
   std::unordered_map<std::string, int64_t> enum_constants;
-  std::unordered_map<std::string, std::vector<ast::types::StructField>> struct_defs;
+  std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;
   std::unordered_map<std::string, ::ir::ir::IrType> typedefs;
   uint64_t next_value = 0;
   uint64_t label_counter = 0;

@@ -313,8 +313,8 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
     }
     return;
   }
-  const std::optional<std::string>* tag = nullptr;
-  const std::optional<std::vector<ast::types::StructField>>* fields = nullptr;
+  const ast::Shared<std::string>* tag = nullptr;
+  const ast::Shared<std::vector<ast::types::StructField>>* fields = nullptr;
   if (const auto* s = ty.kind.as<TK::Struct>()) {
     tag = &s->name;
     fields = &s->fields;
@@ -322,7 +322,7 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
     tag = &u->name;
     fields = &u->fields;
   }
-  if (tag && *tag && *fields) struct_defs[**tag] = **fields;
+  if (tag && *tag && *fields) struct_defs[**tag] = *fields;
 }
 
 static bool has_function_step(const ast::decl::Declarator& d) {

@@ -24,7 +24,7 @@ struct TagGuard {
   std::unordered_set<std::string>& set;
   std::string tag;
   bool active;
-  TagGuard(std::unordered_set<std::string>& s, const std::optional<std::string>& t)
+  TagGuard(std::unordered_set<std::string>& s, const ast::Shared<std::string>& t)
       : set(s), tag(t ? *t : std::string()), active(t.has_value()) {
     if (active) set.insert(tag);
   }
@@ -42,7 +42,7 @@ const ast::types::Type& IrBuilder::resolve_typedef(const ast::types::Type& ty) {
   for (int i = 0; i < 1000; ++i) {
     const auto* td = t->kind.as<TK::TypedefName>();
     if (!td) break;
-    auto it = typedef_types.find(td->name);
+    auto it = typedef_types.find(*td->name);
     if (it == typedef_types.end()) break;
     t = &it->second;
   }
@@ -51,8 +51,8 @@ const ast::types::Type& IrBuilder::resolve_typedef(const ast::types::Type& ty) {
 
 const std::vector<ast::types::StructField>* IrBuilder::struct_members(const ast::types::Type& ty) {
   const ast::types::Type& t = resolve_typedef(ty);
-  const std::optional<std::string>* name = nullptr;
-  const std::optional<std::vector<ast::types::StructField>>* fields = nullptr;
+  const ast::Shared<std::string>* name = nullptr;
+  const ast::Shared<std::vector<ast::types::StructField>>* fields = nullptr;
   if (const auto* s = t.kind.as<TK::Struct>()) {
     name = &s->name;
     fields = &s->fields;
@@ -62,11 +62,11 @@ const std::vector<ast::types::StructField>* IrBuilder::struct_members(const ast:
   } else {
     return nullptr;
   }
-  if (*fields) return &**fields;
+  if (*fields) return fields->get();
   if (!*name) return nullptr;
   auto it = struct_defs.find(**name);
   if (it == struct_defs.end()) return nullptr;
-  return &it->second;
+  return it->second.get();
 }
 
 // Member types of a struct in storage order. Without bit-fields these are the
@@ -129,13 +129,13 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   if (const auto* td = k.as<TK::TypedefName>()) {
     const ast::types::Type& named = resolve_typedef(ty);
     if (!named.kind.is<TK::TypedefName>()) return lower_type(named);
-    auto jt = typedefs.find(td->name);
+    auto jt = typedefs.find(*td->name);
     if (jt != typedefs.end()) return jt->second;
     return IrType::I32{};
   }
 
   bool is_union = k.is<TK::Union>();
-  const std::optional<std::string>& tag = is_union ? k.as<TK::Union>()->name : k.as<TK::Struct>()->name;
+  const ast::Shared<std::string>& tag = is_union ? k.as<TK::Union>()->name : k.as<TK::Struct>()->name;
   const auto& own = is_union ? k.as<TK::Union>()->fields : k.as<TK::Struct>()->fields;
   // A tag met again while its own members are being lowered can only be
   // reached through a pointer: that pointer gets an opaque pointee, which
@@ -143,10 +143,10 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   if (tag && tags_in_progress.count(*tag)) return IrType::I8{};
   const std::vector<ast::types::StructField>* fields = nullptr;
   if (own) {
-    fields = &*own;
+    fields = own.get();
   } else if (tag) {
     auto it = struct_defs.find(*tag);
-    if (it != struct_defs.end()) fields = &it->second;
+    if (it != struct_defs.end()) fields = it->second.get();
   }
   if (!fields) return IrType::I32{};
   TagGuard guard(tags_in_progress, tag);

@@ -276,8 +276,7 @@ void SemanticChecker::define_enumerators(const Type& t) {
 void SemanticChecker::report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known) {
   const Type* cur = &t;
   while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
-  auto check = [&](const std::optional<std::string>& tag, const std::optional<FieldList>& fields,
-                   const char* keyword) {
+  auto check = [&](const Shared<std::string>& tag, const Shared<FieldList>& fields, const char* keyword) {
     if (!tag || fields || struct_defs.count(*tag) || (also_known && also_known->count(*tag))) return;
     emitter.error(incomplete_message(keyword, *tag), common::span::Span::none());
   };
@@ -293,8 +292,8 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
     report_if_incomplete(f.ty, &inline_tags);
     const Type* cur = &f.ty;
     while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
-    const std::optional<std::string>* tag = nullptr;
-    const std::optional<FieldList>* body = nullptr;
+    const Shared<std::string>* tag = nullptr;
+    const Shared<FieldList>* body = nullptr;
     if (auto* s = cur->kind.as<TypeKind::Struct>()) tag = &s->name, body = &s->fields;
     if (auto* u = cur->kind.as<TypeKind::Union>()) tag = &u->name, body = &u->fields;
     if (body && *body) {
@@ -305,11 +304,12 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
 }
 
 common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& decl) {
-  auto record_body = [this](const std::optional<std::string>& tag, const std::optional<FieldList>& fields) {
+  auto record_body = [this](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
     if (fields) report_incomplete_members(*fields);
     if (!tag || !fields) return;
-    FieldList resolved = *fields;
-    for (auto& f : resolved) f.ty = resolve_typedefs(f.ty);
+    Shared<FieldList> resolved = fields;
+    for (size_t i = 0; i < fields->size(); ++i)
+      if (auto r = resolve_typedefs_changed((*fields)[i].ty)) resolved.mut()[i].ty = std::move(*r);
     struct_defs[*tag] = std::move(resolved);
   };
   if (auto* s = decl.ty.kind.as<TypeKind::Struct>()) record_body(s->name, s->fields);
@@ -342,8 +342,8 @@ common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& dec
 }
 
 Type SemanticChecker::resolve_base_type(const Type& t, bool report) {
-  auto by_tag = [&](const std::optional<std::string>& tag, const std::optional<FieldList>& fields,
-                    const char* keyword, bool is_union) -> std::optional<Type> {
+  auto by_tag = [&](const Shared<std::string>& tag, const Shared<FieldList>& fields, const char* keyword,
+                    bool is_union) -> std::optional<Type> {
     if (!tag || fields) return std::nullopt;
     auto found = struct_defs.find(*tag);
     if (found == struct_defs.end()) {
@@ -361,36 +361,61 @@ Type SemanticChecker::resolve_base_type(const Type& t, bool report) {
 }
 
 Type SemanticChecker::resolve_typedefs(const Type& t) const {
+  if (auto r = resolve_typedefs_changed(t)) return std::move(*r);
+  return t;
+}
+
+std::optional<Type> SemanticChecker::resolve_typedefs_changed(const Type& t) const {
   if (auto* n = t.kind.as<TypeKind::TypedefName>()) {
     // Typedef symbols hold resolved types already; a typedef name hidden by
     // a variable stays as written.
-    const Symbol* sym = symbols.lookup(n->name);
+    const Symbol* sym = symbols.lookup(*n->name);
     if (sym && sym->kind == SymbolKind::Typedef) return sym->ty;
-    return t;
+    return std::nullopt;
   }
-  if (auto* p = t.kind.as<TypeKind::Pointer>())
-    return Type{TypeKind::Pointer{Box<Type>(resolve_typedefs(*p->pointee))}, t.qualifiers};
-  if (auto* a = t.kind.as<TypeKind::Array>())
-    return Type{TypeKind::Array{Box<Type>(resolve_typedefs(*a->element)), a->length}, t.qualifiers};
+  if (auto* p = t.kind.as<TypeKind::Pointer>()) {
+    auto inner = resolve_typedefs_changed(*p->pointee);
+    if (!inner) return std::nullopt;
+    return Type{TypeKind::Pointer{std::move(*inner)}, t.qualifiers};
+  }
+  if (auto* a = t.kind.as<TypeKind::Array>()) {
+    auto inner = resolve_typedefs_changed(*a->element);
+    if (!inner) return std::nullopt;
+    return Type{TypeKind::Array{std::move(*inner), a->length}, t.qualifiers};
+  }
   if (auto* f = t.kind.as<TypeKind::Function>()) {
-    ast::types::FunctionType ft{resolve_typedefs(f->func->return_type), {}, f->func->is_variadic};
-    for (const auto& p : f->func->params) ft.params.push_back(resolve_typedefs(p));
-    return Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(ft))}, t.qualifiers};
+    auto ret = resolve_typedefs_changed(f->func->return_type);
+    bool changed = ret.has_value();
+    std::vector<std::optional<Type>> params;
+    params.reserve(f->func->params.size());
+    for (const auto& p : f->func->params) {
+      params.push_back(resolve_typedefs_changed(p));
+      changed |= params.back().has_value();
+    }
+    if (!changed) return std::nullopt;
+    ast::types::FunctionType ft{ret ? std::move(*ret) : f->func->return_type, {}, f->func->is_variadic};
+    ft.params.reserve(params.size());
+    for (size_t i = 0; i < params.size(); ++i)
+      ft.params.push_back(params[i] ? std::move(*params[i]) : f->func->params[i]);
+    return Type{TypeKind::Function{std::move(ft)}, t.qualifiers};
   }
-  auto with_fields = [&](const std::optional<FieldList>& fields) {
-    std::optional<FieldList> out;
-    if (fields) {
-      out.emplace();
-      out->reserve(fields->size());
-      for (const auto& f : *fields) out->push_back(StructField{f.name, resolve_typedefs(f.ty), f.bit_width});
+  // Only a body written in the type itself is looked into.
+  auto with_fields = [&](const Shared<FieldList>& fields) -> std::optional<Shared<FieldList>> {
+    if (!fields) return std::nullopt;
+    std::optional<Shared<FieldList>> out;
+    for (size_t i = 0; i < fields->size(); ++i) {
+      auto r = resolve_typedefs_changed((*fields)[i].ty);
+      if (!r) continue;
+      if (!out) out = fields;
+      out->mut()[i].ty = std::move(*r);
     }
     return out;
   };
   if (auto* s = t.kind.as<TypeKind::Struct>())
-    if (s->fields) return Type{TypeKind::Struct{s->name, with_fields(s->fields)}, t.qualifiers};
+    if (auto f = with_fields(s->fields)) return Type{TypeKind::Struct{s->name, std::move(*f)}, t.qualifiers};
   if (auto* u = t.kind.as<TypeKind::Union>())
-    if (u->fields) return Type{TypeKind::Union{u->name, with_fields(u->fields)}, t.qualifiers};
-  return t;
+    if (auto f = with_fields(u->fields)) return Type{TypeKind::Union{u->name, std::move(*f)}, t.qualifiers};
+  return std::nullopt;
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
@@ -409,16 +434,15 @@ ast::ArrayLengthFn SemanticChecker::array_length_fn() const {
 const FieldList* SemanticChecker::resolve_struct_union_fields(const Type& t) const {
   const Type* cur = &t;
   if (auto* n = t.kind.as<TypeKind::TypedefName>()) {
-    const Symbol* sym = symbols.lookup(n->name);
+    const Symbol* sym = symbols.lookup(*n->name);
     if (!sym || sym->kind != SymbolKind::Typedef) return nullptr;
     cur = &sym->ty;
   }
-  auto by_tag = [&](const std::optional<std::string>& tag,
-                    const std::optional<FieldList>& fields) -> const FieldList* {
-    if (fields) return &*fields;
+  auto by_tag = [&](const Shared<std::string>& tag, const Shared<FieldList>& fields) -> const FieldList* {
+    if (fields) return fields.get();
     if (!tag) return nullptr;
     auto found = struct_defs.find(*tag);
-    return found == struct_defs.end() ? nullptr : &found->second;
+    return found == struct_defs.end() ? nullptr : found->second.get();
   };
   if (auto* s = cur->kind.as<TypeKind::Struct>()) return by_tag(s->name, s->fields);
   if (auto* u = cur->kind.as<TypeKind::Union>()) return by_tag(u->name, u->fields);
@@ -559,7 +583,7 @@ namespace {
 std::optional<Type> follow_top(const symbol::SymbolTable& symbols, std::optional<Type> t) {
   if (!t) return t;
   if (auto* n = t->kind.as<TypeKind::TypedefName>()) {
-    const Symbol* sym = symbols.lookup(n->name);
+    const Symbol* sym = symbols.lookup(*n->name);
     if (sym && sym->kind == SymbolKind::Typedef) return sym->ty;
   }
   return t;
@@ -653,7 +677,7 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
   // every member access.
   const Type* obj = &*object.ty;
   if (auto* n = obj->kind.as<TypeKind::TypedefName>()) {
-    const Symbol* sym = symbols.lookup(n->name);
+    const Symbol* sym = symbols.lookup(*n->name);
     if (sym && sym->kind == SymbolKind::Typedef) obj = &sym->ty;
   }
   const FieldList* fields = nullptr;

@@ -25,6 +25,7 @@ namespace sema::checker {
 using ast::types::StructField;
 using ast::types::Type;
 using FieldList = std::vector<StructField>;
+using ast::Shared;
 
 // Walks the tree once in source order with scoped symbols. It writes resolved
 // types into the `ty` fields of declarations, definitions, parameters and
@@ -33,7 +34,7 @@ using FieldList = std::vector<StructField>;
 struct SemanticChecker {
   symbol::SymbolTable symbols;
   // Struct and union bodies by tag (one namespace for both, not scoped).
-  std::unordered_map<std::string, FieldList> struct_defs;
+  std::unordered_map<std::string, Shared<FieldList>> struct_defs;
   common::diagnostic::DiagnosticEmitter& emitter;
 
   explicit SemanticChecker(common::diagnostic::DiagnosticEmitter& emitter);
@@ -68,6 +69,8 @@ struct SemanticChecker {
   // Replaces every typedef name reachable through pointers, arrays, function
   // types and written struct/union bodies by the type it names in scope.
   Type resolve_typedefs(const Type& t) const;
+  // The same, or nothing when `t` holds no typedef name to replace.
+  std::optional<Type> resolve_typedefs_changed(const Type& t) const;
   // Value of an integer constant expression (literals, enumeration
   // constants, operators), or nothing.
   std::optional<int64_t> eval_const(const ast::expr::Expr& e) const;

@@ -98,8 +98,8 @@ TEST(AstExpr, DebugText) {
 TEST(AstCopy, DeepCopiesAreIndependent) {
   Type s{TypeKind::Struct{std::string("S"), std::vector<types::StructField>{{std::string("a"), int_t(), std::nullopt}}}, {}};
   Type copy = s;
-  copy.kind.as<TypeKind::Struct>()->fields->at(0).name = "b";
-  copy.kind.as<TypeKind::Struct>()->fields->push_back({std::nullopt, int_t(), 1});
+  copy.kind.as<TypeKind::Struct>()->fields.mut().at(0).name = "b";
+  copy.kind.as<TypeKind::Struct>()->fields.mut().push_back({std::nullopt, int_t(), 1});
   EXPECT_EQ(*s.kind.as<TypeKind::Struct>()->fields->at(0).name, "a");
   EXPECT_EQ(s.kind.as<TypeKind::Struct>()->fields->size(), 1u);
 
