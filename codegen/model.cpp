@@ -13,10 +13,6 @@ using ::ir::ir::IrType;
 using ::ir::ir::Module;
 using ::ir::ir::Value;
 
-bool is_float_type(const IrType& t) { return t.is<IrType::F32>() || t.is<IrType::F64>(); }
-
-bool is_memory_value(const IrType& t) { return !t.is_pointer() && t.size() > 8; }
-
 IrType recorded_type(const InstructionKind& kind) {
   using K = InstructionKind;
   if (auto* a = kind.as<K::Alloca>()) return IrType::ptr(a->ty);
@@ -29,41 +25,44 @@ IrType recorded_type(const InstructionKind& kind) {
   return IrType::I64{};
 }
 
+namespace {
+
+// The shared types of comparisons and of address-like results.
+const IrType kI1 = IrType::I1{};
+const IrType kI64 = IrType::I64{};
+
+}  // namespace
+
+ValueType recorded_type_view(const InstructionKind& kind) {
+  using K = InstructionKind;
+  if (auto* a = kind.as<K::Alloca>()) return ValueType{&a->ty, true};
+  if (auto* l = kind.as<K::Load>()) return ValueType{&l->ty};
+  if (auto* b = kind.as<K::BinOp>()) return ValueType{&b->ty};
+  if (kind.is<K::ICmp>()) return ValueType{&kI1};
+  if (auto* c = kind.as<K::Call>()) return ValueType{&c->ret_ty};
+  if (const IrType* t = kind.conversion_type()) return ValueType{t};
+  return ValueType{&kI64};
+}
+
+std::string ValueType::text() const {
+  std::string r = ty->text();
+  if (address) r += '*';
+  return r;
+}
+
+std::size_t dense_value_limit(const Function& fn) {
+  std::size_t count = 0;
+  for (const auto& block : fn.blocks) count += block.instructions.size();
+  return 16 * count + 4096;
+}
+
 FrameLayout calculate_stack_size(const Function& fn) {
-  FrameLayout layout;
-  // Unsigned and saturating: a huge array must not wrap into a small frame.
-  uint64_t p = 0;
-  auto add = [&](uint64_t n) {
-    if (n > static_cast<uint64_t>(kMaxFrame) || p + n > static_cast<uint64_t>(kMaxFrame)) {
-      layout.too_large = true;
-      p = static_cast<uint64_t>(kMaxFrame);
-    } else {
-      p += n;
-    }
-  };
-  for (const auto& block : fn.blocks) {
-    for (const auto& inst : block.instructions) {
-      if (!inst.result) continue;
-      FrameSlot slot;
-      slot.value = *inst.result;
-      slot.before = static_cast<int64_t>(p);
-      auto* a = inst.kind.as<InstructionKind::Alloca>();
-      auto* l = inst.kind.as<InstructionKind::Load>();
-      if (a || (l && is_memory_value(l->ty))) {
-        uint64_t size = a ? a->ty.size() : l->ty.size();
-        add(size > static_cast<uint64_t>(kMaxFrame) ? size : (size + 7) / 8 * 8);
-        slot.is_alloca = a != nullptr;
-      } else {
-        add(8);
-      }
-      slot.after = static_cast<int64_t>(p);
-      slot.type = recorded_type(inst.kind);
-      layout.slots.push_back(std::move(slot));
-    }
-  }
-  uint64_t frame = (p + 15) / 16 * 16;
-  if (frame > static_cast<uint64_t>(kMaxFrame)) layout.too_large = true;
-  layout.frame_size = static_cast<int64_t>(frame);
+  std::vector<FrameSlot> slots;
+  FrameLayout layout = walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t before, int64_t after,
+                                          bool is_alloca) {
+    slots.push_back(FrameSlot{*inst.result, before, after, is_alloca, recorded_type(inst.kind)});
+  });
+  layout.slots = std::move(slots);
   return layout;
 }
 

@@ -8,6 +8,8 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "codegen/asm.h"
@@ -28,17 +30,76 @@ inline constexpr DataDirectives kAarch64Data{"balign", "hword", "word", "xword"}
 inline constexpr DataDirectives kRiscv64Data{"balign", "half", "word", "dword"};
 
 // F32 or F64.
-bool is_float_type(const ::ir::ir::IrType& t);
+inline bool is_float_type(const ::ir::ir::IrType& t) { return t.is_float(); }
 
 // A loaded value too big for one 8-byte slot (a whole structure, union or
 // array): its slot is as large as the type, rounded up to 8, and it is
 // copied in and out byte for byte.
-bool is_memory_value(const ::ir::ir::IrType& t);
+inline bool is_memory_value(const ::ir::ir::IrType& t) { return !t.is_pointer() && t.size() > 8; }
 
 // The type the frame pass records for an instruction's result: a pointer to
 // the allocated type for an alloca, i64 for addresses, i1 for comparisons,
 // the instruction's own type otherwise.
 ::ir::ir::IrType recorded_type(const ::ir::ir::InstructionKind& kind);
+
+// The recorded type of a value as a view into the IR, so that no type is
+// copied per value: the instruction's own type, or for an alloca the
+// allocated type whose address the value is (a pointer to it).
+struct ValueType {
+  const ::ir::ir::IrType* ty = nullptr;
+  bool address = false;
+
+  bool is_pointer() const { return address || ty->is_pointer(); }
+  bool is_float() const { return !address && ty->is_float(); }
+  bool is_f32() const { return !address && ty->is<::ir::ir::IrType::F32>(); }
+  uint64_t size() const { return address ? 8 : ty->size(); }
+  // Same as `text()` of the recorded IrType.
+  std::string text() const;
+};
+
+// `recorded_type` without the copy; points into `kind` or at a shared
+// constant type.
+ValueType recorded_type_view(const ::ir::ir::InstructionKind& kind);
+
+// A map from value number to T for one function. Value numbers count up
+// within a function, so those below a bound fixed per function index a
+// vector; any number beyond it (only hand-built IR has such) goes to a hash
+// map, so that a stray huge number costs no huge vector.
+template <typename T>
+class ValueMap {
+ public:
+  // Empties the map; numbers below `dense_limit` are kept in the vector.
+  void reset(std::size_t dense_limit) {
+    dense_.clear();
+    sparse_.clear();
+    limit_ = dense_limit;
+  }
+  const T* find(uint64_t id) const {
+    if (id < dense_.size()) return dense_[id] ? &*dense_[id] : nullptr;
+    if (sparse_.empty()) return nullptr;
+    auto it = sparse_.find(id);
+    return it == sparse_.end() ? nullptr : &it->second;
+  }
+  T* find(uint64_t id) { return const_cast<T*>(std::as_const(*this).find(id)); }
+  bool contains(uint64_t id) const { return find(id) != nullptr; }
+  void insert_or_assign(uint64_t id, T value) {
+    if (id < limit_) {
+      if (id >= dense_.size()) dense_.resize(id + 1);
+      dense_[id] = std::move(value);
+    } else {
+      sparse_.insert_or_assign(id, std::move(value));
+    }
+  }
+
+ private:
+  std::vector<std::optional<T>> dense_;
+  std::unordered_map<uint64_t, T> sparse_;
+  std::size_t limit_ = 0;
+};
+
+// The vector bound for a function's value maps: well above the number of
+// its instructions, which value numbers hardly exceed.
+std::size_t dense_value_limit(const ::ir::ir::Function& fn);
 
 // One result of the frame pass, in instruction order. `before` and `after`
 // are the running frame depth P before and after the value's step; each
@@ -58,13 +119,50 @@ struct FrameLayout {
   bool too_large = false;
 };
 
-// Every result gets 8 bytes, an alloca or a memory value its type's size
-// rounded up to 8.
-FrameLayout calculate_stack_size(const ::ir::ir::Function& fn);
-
 // The largest frame size whose slots and adjustments all fit a signed
 // 32-bit displacement.
 inline constexpr int64_t kMaxFrame = 0x7FFFFFF0;
+
+// The frame pass without building a layout: calls
+// `visit(instruction, before, after, is_alloca)` for every instruction with
+// a result, in order. Every result gets 8 bytes, an alloca or a memory value
+// its type's size rounded up to 8. Returns the frame size and whether the
+// frame is too large (`slots` left empty).
+template <typename Visit>
+FrameLayout walk_frame(const ::ir::ir::Function& fn, Visit&& visit) {
+  using ::ir::ir::InstructionKind;
+  FrameLayout layout;
+  // Unsigned and saturating: a huge array must not wrap into a small frame.
+  uint64_t p = 0;
+  constexpr uint64_t kMax = static_cast<uint64_t>(kMaxFrame);
+  for (const auto& block : fn.blocks) {
+    for (const auto& inst : block.instructions) {
+      if (!inst.result) continue;
+      uint64_t before = p;
+      auto* a = inst.kind.as<InstructionKind::Alloca>();
+      auto* l = inst.kind.as<InstructionKind::Load>();
+      uint64_t n = 8;
+      if (a || (l && is_memory_value(l->ty))) {
+        uint64_t size = a ? a->ty.size() : l->ty.size();
+        n = size > kMax ? size : (size + 7) / 8 * 8;
+      }
+      if (n > kMax || p + n > kMax) {
+        layout.too_large = true;
+        p = kMax;
+      } else {
+        p += n;
+      }
+      visit(inst, static_cast<int64_t>(before), static_cast<int64_t>(p), a != nullptr);
+    }
+  }
+  uint64_t frame = (p + 15) / 16 * 16;
+  if (frame > kMax) layout.too_large = true;
+  layout.frame_size = static_cast<int64_t>(frame);
+  return layout;
+}
+
+// The frame pass with every slot recorded.
+FrameLayout calculate_stack_size(const ::ir::ir::Function& fn);
 
 // Parameter i of the function is the i-th alloca of the entry block
 // (allocas only counted). One entry per parameter: the alloca's result, or

@@ -13,8 +13,8 @@ using ::ir::ir::Terminator;
 
 namespace {
 
-std::string slot(int64_t off) { return std::to_string(off) + "(%rbp)"; }
-std::string imm(int64_t v) { return "$" + std::to_string(v); }
+asm_::ShortText slot(int64_t off) { return asm_::ShortText().add(off).add("(%rbp)"); }
+asm_::ShortText imm(int64_t v) { return asm_::ShortText().add("$").add(v); }
 
 constexpr const char* kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
 constexpr const char* kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
@@ -32,7 +32,21 @@ common::Error Codegen::error(const std::string& what) const {
   return common::Error::codegen(what + " in function '" + current_function + "'");
 }
 
+std::size_t Codegen::estimate_text_size(const Module& module) {
+  // About 65 bytes come out per instruction; a little more is reserved so
+  // that the text is rarely moved. Pages never written are never touched.
+  std::size_t n = 4096;
+  for (const auto& s : module.string_constants) n += 24 + 4 * s.value.size();
+  n += 96 * module.globals.size();
+  for (const auto& fn : module.functions) {
+    n += 128 + 3 * fn.name.size();
+    for (const auto& block : fn.blocks) n += 2 * (fn.name.size() + block.label.size()) + 48 + 88 * block.instructions.size();
+  }
+  return n;
+}
+
 common::Res<common::Unit> Codegen::generate(const Module& module) {
+  output.reserve(estimate_text_size(module));
   model::emit_string_constants(output, module);
   model::emit_globals(output, module, model::kX86_64Data);
   output.directive("text");
@@ -46,26 +60,31 @@ common::Res<common::Unit> Codegen::generate(const Module& module) {
 }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
-  model::FrameLayout layout = model::calculate_stack_size(fn);
+  std::size_t limit = model::dense_value_limit(fn);
+  locations.reset(limit);
+  value_info.reset(limit);
+  value_types.reset(limit);
+  model::FrameLayout layout =
+      model::walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
+        uint64_t id = inst.result->id;
+        int64_t off = -after;
+        locations.insert_or_assign(id, Location{Location::Stack{off}});
+        if (is_alloca) {
+          value_info.insert_or_assign(id, ValueInfo{ValueInfo::AllocaSlot{off}});
+        } else {
+          value_info.insert_or_assign(id, ValueInfo{ValueInfo::StackSlot{off}});
+        }
+        value_types.insert_or_assign(id, model::recorded_type_view(inst.kind));
+      });
   if (layout.too_large) return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
-  for (auto& s : layout.slots) {
-    int64_t off = -s.after;
-    locations.insert_or_assign(s.value.id, Location{Location::Stack{off}});
-    if (s.is_alloca) {
-      value_info.insert_or_assign(s.value.id, ValueInfo{ValueInfo::AllocaSlot{off}});
-    } else {
-      value_info.insert_or_assign(s.value.id, ValueInfo{ValueInfo::StackSlot{off}});
-    }
-    value_types[s.value.id] = std::move(s.type);
-  }
   frame_size = layout.frame_size;
   return common::Unit{};
 }
 
 common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
-  locations.clear();
-  value_info.clear();
-  value_types.clear();
+  locations.reset(0);
+  value_info.reset(0);
+  value_types.reset(0);
   frame_size = 0;
   current_function = fn.name;
 
@@ -91,7 +110,7 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
 
   for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
     const auto& block = fn.blocks[b];
-    if (b != 0) output.label(model::block_label(fn.name, block.label));
+    if (b != 0) output.label(block_label(block.label));
     for (const auto& inst : block.instructions) {
       auto r = generate_instruction(inst);
       if (!r) return r;
@@ -110,8 +129,8 @@ void Codegen::store_parameters(const Function& fn) {
     bool is_float = model::is_float_type(ty);
     bool single = ty.is<IrType::F32>();
     // Where the argument arrives: a register, or its 8-byte stack word.
-    std::string reg;
-    std::string stack_word;
+    const char* reg = nullptr;
+    asm_::ShortText stack_word;
     if (is_float && floats < 8) {
       reg = kXmmArgRegs[floats++];
     } else if (!is_float && ints < 6) {
@@ -120,19 +139,19 @@ void Codegen::store_parameters(const Function& fn) {
       stack_word = slot(16 + 8 * static_cast<int64_t>(stacked++));
     }
     if (!bound[i]) continue;
-    auto loc = locations.find(bound[i]->id);
-    if (loc == locations.end() || !std::holds_alternative<Location::Stack>(loc->second.v)) continue;
-    std::string dst = slot(std::get<Location::Stack>(loc->second.v).offset);
+    const Location* loc = locations.find(bound[i]->id);
+    if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) continue;
+    asm_::ShortText dst = slot(std::get<Location::Stack>(loc->v).offset);
     if (single) {
       // A float parameter arrives in single precision (from an xmm register
       // or the low half of its stack word) and its slot holds a 4-byte float.
-      if (reg.empty()) {
+      if (!reg) {
         output.inst2("movl", stack_word, "%eax");
         output.inst2("movl", "%eax", dst);
       } else {
         output.inst2("movss", reg, dst);
       }
-    } else if (!reg.empty()) {
+    } else if (reg) {
       output.inst2(is_float ? "movsd" : "movq", reg, dst);
     } else {
       output.inst2("movq", stack_word, "%rax");
@@ -149,7 +168,7 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
   };
   if (auto* r = term.as<Terminator::Ret>()) {
     if (r->value) {
-      if (model::is_float_type(return_type)) {
+      if (return_type.is_float()) {
         load_float_operand(*r->value, "%xmm0");
         // A float result leaves in single precision.
         if (return_type.is<IrType::F32>()) output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
@@ -162,9 +181,8 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
     }
     epilogue();
   } else if (auto* br = term.as<Terminator::Br>()) {
-    output.inst1("jmp", model::block_label(current_function, br->target));
+    output.inst1("jmp", block_label(br->target));
   } else if (auto* cb = term.as<Terminator::CondBr>()) {
-    std::string then_label = model::block_label(current_function, cb->then_label);
     if (is_float_operand(cb->cond)) {
       // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
       // takes the then branch.
@@ -176,11 +194,11 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       output.inst2("movzbq", "%al", "%rax");
       output.inst2("movzbq", "%cl", "%rcx");
       output.inst2("testq", "%rcx", "%rax");
-      output.inst1("je", then_label);
+      output.inst1("je", block_label(cb->then_label));
     } else {
       load_operand_to_reg(cb->cond);
       // Only the condition's own bytes are its value.
-      const IrType* t = type_of(cb->cond);
+      const model::ValueType* t = type_of(cb->cond);
       uint64_t size = t && !t->is_pointer() ? t->size() : 8;
       if (size == 1) {
         output.inst2("testb", "%al", "%al");
@@ -192,67 +210,77 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       } else {
         output.inst2("testq", "%rax", "%rax");
       }
-      output.inst1("jne", then_label);
+      output.inst1("jne", block_label(cb->then_label));
     }
-    output.inst1("jmp", model::block_label(current_function, cb->else_label));
+    output.inst1("jmp", block_label(cb->else_label));
   } else {
     output.inst("ud2");
   }
 }
 
-std::size_t Codegen::add_float_constant(double value) { return model::add_float_constant(float_constants, value); }
+std::string_view Codegen::block_label(std::string_view label) {
+  label_text_.assign(".L");
+  label_text_ += current_function;
+  label_text_ += '_';
+  label_text_ += label;
+  return label_text_;
+}
 
-const IrType* Codegen::type_of(const Operand& op) const {
+std::size_t Codegen::add_float_constant(double value) {
+  // The pool holds each pattern once, so the first entry with a pattern is
+  // the only one; the index finds it without a scan.
+  auto [it, added] = float_index.try_emplace(model::double_bits(value), float_constants.size());
+  if (added) float_constants.push_back(value);
+  return it->second;
+}
+
+const model::ValueType* Codegen::type_of(const Operand& op) const {
   const auto* v = op.as_value();
-  if (!v) return nullptr;
-  auto it = value_types.find(v->id);
-  return it == value_types.end() ? nullptr : &it->second;
+  return v ? value_types.find(v->id) : nullptr;
 }
 
 bool Codegen::is_float_operand(const Operand& op) const {
   if (auto* c = op.as<Constant>()) return c->is<Constant::Float>();
-  const IrType* t = type_of(op);
-  return t && model::is_float_type(*t);
+  const model::ValueType* t = type_of(op);
+  return t && t->is_float();
 }
 
 void Codegen::load_operand_safe(const Operand& op, std::string_view reg) {
-  std::string r(reg);
   if (auto* c = op.as<Constant>()) {
-    if (auto* i = c->as<Constant::Int>()) output.inst2("movq", imm(i->value), r);
+    if (auto* i = c->as<Constant::Int>()) output.inst2("movq", imm(i->value), reg);
     // The null pointer is a zero like any other; leaving the register as it
     // was would hand on whatever it held.
-    else if (c->is<Constant::Null>()) output.inst2("movq", "$0", r);
+    else if (c->is<Constant::Null>()) output.inst2("movq", "$0", reg);
     return;
   }
   uint64_t id = op.as_value()->id;
-  auto info = value_info.find(id);
-  if (info != value_info.end()) {
-    if (auto* s = std::get_if<ValueInfo::StringAddress>(&info->second.v)) {
-      output.inst2("leaq", ".LC" + std::to_string(s->id) + "(%rip)", r);
+  const ValueInfo* info = value_info.find(id);
+  if (info) {
+    if (auto* s = std::get_if<ValueInfo::StringAddress>(&info->v)) {
+      output.inst2("leaq", asm_::ShortText().add(".LC").add(s->id).add("(%rip)"), reg);
       return;
     }
-    if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->second.v)) {
-      output.inst2("leaq", slot(a->offset), r);
+    if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) {
+      output.inst2("leaq", slot(a->offset), reg);
       return;
     }
   }
-  auto loc = locations.find(id);
-  if (loc != locations.end()) {
-    if (auto* s = std::get_if<Location::Stack>(&loc->second.v)) {
-      output.inst2("movq", slot(s->offset), r);
+  if (const Location* loc = locations.find(id)) {
+    if (auto* s = std::get_if<Location::Stack>(&loc->v)) {
+      output.inst2("movq", slot(s->offset), reg);
     } else {
-      const auto& name = std::get<Location::InRegister>(loc->second.v).reg;
-      if (name != r) output.inst2("movq", name, r);
+      const auto& name = std::get<Location::InRegister>(loc->v).reg;
+      if (name != reg) output.inst2("movq", name, reg);
     }
     return;
   }
-  if (info == value_info.end()) return;
-  if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->second.v)) {
-    output.inst2("movq", slot(s->offset), r);
-  } else if (auto* g = std::get_if<ValueInfo::InRegister>(&info->second.v)) {
-    if (g->reg != r) output.inst2("movq", g->reg, r);
-  } else if (auto* k = std::get_if<ValueInfo::KnownConstant>(&info->second.v)) {
-    output.inst2("movq", imm(k->value), r);
+  if (!info) return;
+  if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
+    output.inst2("movq", slot(s->offset), reg);
+  } else if (auto* g = std::get_if<ValueInfo::InRegister>(&info->v)) {
+    if (g->reg != reg) output.inst2("movq", g->reg, reg);
+  } else if (auto* k = std::get_if<ValueInfo::KnownConstant>(&info->v)) {
+    output.inst2("movq", imm(k->value), reg);
   }
 }
 
@@ -266,10 +294,10 @@ void Codegen::load_operand_to_reg(const Operand& op) {
     return;
   }
   uint64_t id = op.as_value()->id;
-  auto info = value_info.find(id);
-  bool materialised = info != value_info.end() && (std::holds_alternative<ValueInfo::StringAddress>(info->second.v) ||
-                                                   std::holds_alternative<ValueInfo::AllocaSlot>(info->second.v));
-  if (!materialised && locations.find(id) == locations.end()) {
+  const ValueInfo* info = value_info.find(id);
+  bool materialised = info && (std::holds_alternative<ValueInfo::StringAddress>(info->v) ||
+                               std::holds_alternative<ValueInfo::AllocaSlot>(info->v));
+  if (!materialised && !locations.contains(id)) {
     output.comment("Warning: Value %" + std::to_string(id) + " not found");
     return;
   }
@@ -277,41 +305,39 @@ void Codegen::load_operand_to_reg(const Operand& op) {
 }
 
 void Codegen::load_float_operand(const Operand& op, std::string_view xmm) {
-  std::string x(xmm);
   if (auto* c = op.as<Constant>()) {
     if (auto* i = c->as<Constant::Int>()) {
       output.inst2("movq", imm(i->value), "%rax");
-      output.inst2("cvtsi2sdq", "%rax", x);
+      output.inst2("cvtsi2sdq", "%rax", xmm);
     } else if (auto* f = c->as<Constant::Float>()) {
       std::size_t idx = add_float_constant(f->value);
-      output.inst2("movsd", ".LCf_" + std::to_string(idx) + "(%rip)", x);
+      output.inst2("movsd", asm_::ShortText().add(".LCf_").add(uint64_t{idx}).add("(%rip)"), xmm);
     }
     return;
   }
   uint64_t id = op.as_value()->id;
-  const IrType* t = type_of(op);
-  if (t && !model::is_float_type(*t)) {
+  const model::ValueType* t = type_of(op);
+  if (t && !t->is_float()) {
     // An integer value where a double is needed: converted by value, like
     // an integer constant.
-    auto loc = locations.find(id);
-    if (loc == locations.end()) return;
+    if (!locations.contains(id)) return;
     load_operand_safe(op, "%rax");
     uint64_t size = t->is_pointer() ? 8 : t->size();
     if (size == 1) output.inst2("movsbq", "%al", "%rax");
     else if (size == 2) output.inst2("movswq", "%ax", "%rax");
     else if (size == 4) output.inst2("movslq", "%eax", "%rax");
-    output.inst2("cvtsi2sdq", "%rax", x);
+    output.inst2("cvtsi2sdq", "%rax", xmm);
     return;
   }
-  auto loc = locations.find(id);
-  if (loc == locations.end()) return;
-  if (auto* s = std::get_if<Location::Stack>(&loc->second.v)) output.inst2("movsd", slot(s->offset), x);
+  const Location* loc = locations.find(id);
+  if (!loc) return;
+  if (auto* s = std::get_if<Location::Stack>(&loc->v)) output.inst2("movsd", slot(s->offset), xmm);
 }
 
 void Codegen::load_int_operand(const Operand& op, std::string_view reg) {
   if (is_float_operand(op)) {
     load_float_operand(op, "%xmm0");
-    output.inst2("cvttsd2siq", "%xmm0", std::string(reg));
+    output.inst2("cvttsd2siq", "%xmm0", reg);
     return;
   }
   load_operand_safe(op, reg);

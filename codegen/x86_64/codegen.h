@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "codegen/asm.h"
+#include "codegen/model.h"
 #include "common/error.h"
 #include "ir/ir.h"
 
@@ -51,12 +52,15 @@ struct ValueInfo {
 struct Codegen {
   asm_::AsmPrinter output;
   std::vector<double> float_constants;
-  std::unordered_map<uint64_t, Location> locations;
-  std::unordered_map<uint64_t, ValueInfo> value_info;
-  std::unordered_map<uint64_t, ::ir::ir::IrType> value_types;
+  // Per function, keyed by value number.
+  model::ValueMap<Location> locations;
+  model::ValueMap<ValueInfo> value_info;
+  model::ValueMap<model::ValueType> value_types;
   int64_t frame_size = 0;
   // Name of the function being translated, for block labels and messages.
   std::string current_function;
+  // Pool index of each 64-bit pattern in `float_constants`.
+  std::unordered_map<uint64_t, std::size_t> float_index;
 
   static Codegen create() { return Codegen{}; }
 
@@ -81,7 +85,23 @@ struct Codegen {
   static std::pair<const char*, const char*> typed_mov_store(uint64_t size);
 
  private:
-  const ::ir::ir::IrType* type_of(const ::ir::ir::Operand& op) const;
+  // One argument of a call being lowered.
+  struct CallArg {
+    const ::ir::ir::Operand* op;
+    bool is_float;
+    bool single;      // an F32 value: passed in single precision
+    const char* reg;  // nullptr: passed on the stack
+  };
+  std::vector<CallArg> call_args_;
+  // Texts of block and symbol operands, reused from line to line.
+  std::string label_text_;
+  std::string symbol_text_;
+
+  // Rough size of the module's text, to reserve the output once.
+  static std::size_t estimate_text_size(const ::ir::ir::Module& module);
+  // ".L{function}_{label}" in `label_text_`, valid until the next call.
+  std::string_view block_label(std::string_view label);
+  const model::ValueType* type_of(const ::ir::ir::Operand& op) const;
   void store_result(const ::ir::ir::Instruction& inst, bool is_float);
   void store_parameters(const ::ir::ir::Function& fn);
   // Loads an operand as an integer into `reg`; a floating operand is
@@ -89,10 +109,10 @@ struct Codegen {
   void load_int_operand(const ::ir::ir::Operand& op, std::string_view reg);
   // A memory operand: base register and displacement.
   struct Address {
-    std::string base;
+    const char* base = "%rbp";
     int64_t offset = 0;
     // "{offset}({base})", the offset left out when it is 0 off a pointer.
-    std::string text(int64_t extra = 0) const;
+    asm_::ShortText text(int64_t extra = 0) const;
   };
   // The memory operand of a load or store: the slot itself for an alloca
   // result, otherwise "(%rcx)" after loading the pointer into %rcx.
@@ -103,7 +123,7 @@ struct Codegen {
   // Converts the integer in %rax (of type `from`, 64-bit when null) to a
   // double in %xmm0, rounded to single precision first when `to_single`;
   // `known` is its value when it is a constant.
-  void int_to_double(const ::ir::ir::IrType* from, bool zero_extend, bool to_single,
+  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
                      std::optional<int64_t> known = std::nullopt);
   // Copies `size` bytes between two memory operands' bases and offsets
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.

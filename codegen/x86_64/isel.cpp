@@ -17,8 +17,12 @@ using ::ir::ir::Operand;
 
 namespace {
 
-std::string slot(int64_t off) { return std::to_string(off) + "(%rbp)"; }
-std::string imm(int64_t v) { return "$" + std::to_string(v); }
+asm_::ShortText slot(int64_t off) { return asm_::ShortText().add(off).add("(%rbp)"); }
+asm_::ShortText imm(int64_t v) { return asm_::ShortText().add("$").add(v); }
+
+// `typed_inst` for the mnemonics instruction selection uses, without
+// building a string: the 32-bit form for width 4, the 64-bit one otherwise.
+std::string_view typed(uint64_t width, std::string_view l, std::string_view q) { return width == 4 ? l : q; }
 
 constexpr const char* kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
 constexpr const char* kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
@@ -54,28 +58,28 @@ Regs regs_for(uint64_t width) {
 
 void Codegen::store_result(const Instruction& inst, bool is_float) {
   if (!inst.result) return;
-  auto loc = locations.find(inst.result->id);
-  if (loc == locations.end()) return;
-  auto* s = std::get_if<Location::Stack>(&loc->second.v);
+  const Location* loc = locations.find(inst.result->id);
+  if (!loc) return;
+  auto* s = std::get_if<Location::Stack>(&loc->v);
   if (!s) return;
   output.inst2(is_float ? "movsd" : "movq", is_float ? "%xmm0" : "%rax", slot(s->offset));
 }
 
 Codegen::Address Codegen::access_address(const Operand& ptr) {
   if (auto* v = ptr.as_value()) {
-    auto info = value_info.find(v->id);
-    if (info != value_info.end()) {
-      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->second.v)) return Address{"%rbp", a->offset};
+    if (const ValueInfo* info = value_info.find(v->id)) {
+      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{"%rbp", a->offset};
     }
   }
   load_operand_safe(ptr, "%rcx");
   return Address{"%rcx", 0};
 }
 
-std::string Codegen::Address::text(int64_t extra) const {
+asm_::ShortText Codegen::Address::text(int64_t extra) const {
   int64_t off = offset + extra;
-  if (off == 0 && base != "%rbp") return "(" + base + ")";
-  return std::to_string(off) + "(" + base + ")";
+  asm_::ShortText t;
+  if (off != 0 || std::string_view(base) == "%rbp") t.add(off);
+  return t.add("(").add(base).add(")");
 }
 
 namespace {
@@ -104,10 +108,10 @@ void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) 
 void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
   uint64_t size = load.ty.size();
   if (size == 0 || !inst.result) return;
-  auto loc = locations.find(inst.result->id);
-  if (loc == locations.end() || !std::holds_alternative<Location::Stack>(loc->second.v)) return;
+  const Location* loc = locations.find(inst.result->id);
+  if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) return;
   Address src = access_address(load.ptr);
-  copy_bytes(src, Address{"%rbp", std::get<Location::Stack>(loc->second.v).offset}, size);
+  copy_bytes(src, Address{"%rbp", std::get<Location::Stack>(loc->v).offset}, size);
 }
 
 common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
@@ -131,10 +135,10 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
     }
     return common::Unit{};
   }
-  auto loc = locations.find(store.value.as_value()->id);
-  if (loc == locations.end() || !std::holds_alternative<Location::Stack>(loc->second.v)) return common::Unit{};
-  int64_t src = std::get<Location::Stack>(loc->second.v).offset;
-  const IrType* t = type_of(store.value);
+  const Location* loc = locations.find(store.value.as_value()->id);
+  if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) return common::Unit{};
+  int64_t src = std::get<Location::Stack>(loc->v).offset;
+  const model::ValueType* t = type_of(store.value);
   // A value smaller than the stored type has no bytes for the rest.
   if (!t || t->size() < size) {
     return common::err(error("cannot store a value of type " + (t ? t->text() : std::string("unknown")) + " as " +
@@ -198,7 +202,7 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
   }
   uint64_t w = op_width(b.ty);
   Regs g = regs_for(w);
-  std::string mov = typed_inst("mov", w);
+  std::string_view mov = typed(w, "movl", "movq");
   load_int_operand(b.lhs, "%rax");
   output.inst2(mov, g.a, g.r);
   load_int_operand(b.rhs, "%rcx");
@@ -220,27 +224,27 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
     }
   }
 
-  auto alu = [&](const char* base) { output.inst2(typed_inst(base, w), g.c, g.a); };
+  auto alu = [&](std::string_view l, std::string_view q) { output.inst2(typed(w, l, q), g.c, g.a); };
   switch (b.op) {
-    case BinOpKind::Add: alu("add"); break;
-    case BinOpKind::Sub: alu("sub"); break;
-    case BinOpKind::Mul: alu("imul"); break;
-    case BinOpKind::And: alu("and"); break;
-    case BinOpKind::Or: alu("or"); break;
-    case BinOpKind::Xor: alu("xor"); break;
-    case BinOpKind::Shl: output.inst2(typed_inst("shl", w), "%cl", g.a); break;
-    case BinOpKind::AShr: output.inst2(typed_inst("sar", w), "%cl", g.a); break;
-    case BinOpKind::LShr: output.inst2(typed_inst("shr", w), "%cl", g.a); break;
+    case BinOpKind::Add: alu("addl", "addq"); break;
+    case BinOpKind::Sub: alu("subl", "subq"); break;
+    case BinOpKind::Mul: alu("imull", "imulq"); break;
+    case BinOpKind::And: alu("andl", "andq"); break;
+    case BinOpKind::Or: alu("orl", "orq"); break;
+    case BinOpKind::Xor: alu("xorl", "xorq"); break;
+    case BinOpKind::Shl: output.inst2(typed(w, "shll", "shlq"), "%cl", g.a); break;
+    case BinOpKind::AShr: output.inst2(typed(w, "sarl", "sarq"), "%cl", g.a); break;
+    case BinOpKind::LShr: output.inst2(typed(w, "shrl", "shrq"), "%cl", g.a); break;
     case BinOpKind::SDiv:
     case BinOpKind::SRem:
       output.inst(w == 4 ? "cltd" : "cqto");
-      output.inst1(typed_inst("idiv", w), g.c);
+      output.inst1(typed(w, "idivl", "idivq"), g.c);
       if (b.op == BinOpKind::SRem) output.inst2(mov, g.d, g.a);
       break;
     case BinOpKind::UDiv:
     case BinOpKind::URem:
-      output.inst2(typed_inst("xor", w), g.d, g.d);
-      output.inst1(typed_inst("div", w), g.c);
+      output.inst2(typed(w, "xorl", "xorq"), g.d, g.d);
+      output.inst1(typed(w, "divl", "divq"), g.c);
       if (b.op == BinOpKind::URem) output.inst2(mov, g.d, g.a);
       break;
   }
@@ -287,7 +291,7 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
   }
   uint64_t w = op_width(c.ty);
   Regs g = regs_for(w);
-  std::string mov = typed_inst("mov", w);
+  std::string_view mov = typed(w, "movl", "movq");
   // One- and two-byte operands are compared as their own width's values.
   uint64_t narrow = narrow_size(c.ty);
   bool is_signed = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Sle || c.pred == CmpPredicate::Sgt ||
@@ -305,7 +309,7 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
   output.inst2(mov, g.a, g.r);
   load_int_operand(c.rhs, "%rcx");
   extend("%cl", "%cx", "%ecx", "%rcx");
-  output.inst2(typed_inst("cmp", w), g.c, g.r);
+  output.inst2(typed(w, "cmpl", "cmpq"), g.c, g.r);
   const char* set = "sete";
   switch (c.pred) {
     case CmpPredicate::Eq: set = "sete"; break;
@@ -324,12 +328,6 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call) {
-  struct Arg {
-    const Operand* op;
-    bool is_float;
-    bool single;      // an F32 value: passed in single precision
-    const char* reg;  // nullptr: passed on the stack
-  };
   // Aggregates beyond 8 bytes travel in memory under the platform's
   // convention, which this back end does not implement.
   if (model::is_memory_value(call.ret_ty)) {
@@ -337,33 +335,31 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
                              "-byte return value is not supported"));
   }
   for (const auto& op : call.args) {
-    const IrType* t = type_of(op);
-    if (t && model::is_memory_value(*t)) {
+    const model::ValueType* t = type_of(op);
+    if (t && !t->is_pointer() && t->size() > 8) {
       return common::err(error("passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee +
                                "' is not supported"));
     }
   }
-  std::vector<Arg> args;
-  std::vector<const Arg*> stack;
-  args.reserve(call.args.size());
-  std::size_t ints = 0, floats = 0;
+  std::vector<CallArg>& args = call_args_;
+  args.clear();
+  std::size_t ints = 0, floats = 0, n = 0;
   for (const auto& op : call.args) {
     bool f = is_float_operand(op);
-    const IrType* t = type_of(op);
-    bool single = t && t->is<IrType::F32>();
+    const model::ValueType* t = type_of(op);
+    bool single = t && t->is_f32();
     const char* reg = nullptr;
     if (f && floats < 8) reg = kXmmArgRegs[floats++];
     else if (!f && ints < 6) reg = kIntArgRegs[ints++];
-    args.push_back(Arg{&op, f, single, reg});
+    if (!reg) ++n;
+    args.push_back(CallArg{&op, f, single, reg});
   }
-  for (const auto& a : args) {
-    if (!a.reg) stack.push_back(&a);
-  }
-  std::size_t n = stack.size();
   if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
   if (n % 2 == 1) output.inst2("subq", "$8", "%rsp");
-  for (std::size_t j = n; j-- > 0;) {
-    const Arg& a = *stack[j];
+  // The stack arguments are pushed last one first.
+  for (std::size_t j = args.size(); j-- > 0;) {
+    const CallArg& a = args[j];
+    if (a.reg) continue;
     if (a.is_float) {
       load_float_operand(*a.op, "%xmm0");
       output.inst2("subq", "$8", "%rsp");
@@ -398,7 +394,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   return common::Unit{};
 }
 
-void Codegen::int_to_double(const IrType* from, bool zero_extend, bool to_single, std::optional<int64_t> known) {
+void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known) {
   uint64_t size = from ? (from->is_pointer() ? 8 : from->size()) : 8;
   // A 64-bit integer beyond 2^53 would be rounded twice on its way to a
   // float through a double; it is rounded straight to single precision.
@@ -430,8 +426,8 @@ bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) 
       output.inst2("cvttsd2siq", "%xmm0", "%rax");
       return false;
     }
-    const IrType* t = type_of(value);
-    bool from_single = t && t->is<IrType::F32>();
+    const model::ValueType* t = type_of(value);
+    bool from_single = t && t->is_f32();
     if (to.is<IrType::F32>() && !from_single) {
       // Rounded to single precision, then held as a double again.
       output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
@@ -494,12 +490,14 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
     }
     case 6: {
       uint64_t id = kind.as<K::StringAddr>()->id;
-      output.inst2("leaq", ".LC" + std::to_string(id) + "(%rip)", "%rax");
+      output.inst2("leaq", asm_::ShortText().add(".LC").add(id).add("(%rip)"), "%rax");
       if (inst.result) value_info.insert_or_assign(inst.result->id, ValueInfo{ValueInfo::StringAddress{id}});
       break;
     }
     case 7:
-      output.inst2("leaq", kind.as<K::GlobalAddr>()->name + "(%rip)", "%rax");
+      symbol_text_.assign(kind.as<K::GlobalAddr>()->name);
+      symbol_text_ += "(%rip)";
+      output.inst2("leaq", symbol_text_, "%rax");
       break;
     case 8: {
       const auto& g = *kind.as<K::GetElementPtr>();
@@ -517,7 +515,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         break;
       }
       load_operand_safe(c.value, "%rax");
-      const IrType* from = type_of(c.value);
+      const model::ValueType* from = type_of(c.value);
       uint64_t src = from ? from->size() : 4;
       uint64_t dst = c.to_ty.size();
       if (auto* k = c.value.as<Constant>()) {
@@ -541,7 +539,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         break;
       }
       load_operand_safe(c.value, "%rax");
-      const IrType* from = type_of(c.value);
+      const model::ValueType* from = type_of(c.value);
       if (!from) break;
       uint64_t src = from->is_pointer() ? 8 : from->size();
       if (src < c.to_ty.size()) {
@@ -573,7 +571,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         convert(c.value, to, false);
       } else {
         load_operand_safe(c.value, "%rax");
-        const IrType* from = type_of(c.value);
+        const model::ValueType* from = type_of(c.value);
         // Constants and untyped values convert from all 64 bits.
         int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
                       to.is<IrType::F32>(), c.value.as_int());
