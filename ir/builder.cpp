@@ -12,6 +12,11 @@ common::Res<::ir::ir::Module> lower(const ast::TranslationUnit& unit) {
   return b.lower_translation_unit(unit);
 }
 
+common::Res<::ir::ir::Module> lower(ast::TranslationUnit&& unit) {
+  builder::IrBuilder b;
+  return b.lower_translation_unit(unit, &unit);
+}
+
 }  // namespace ir
 
 namespace ir::builder {
@@ -177,10 +182,21 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
 }
 
 common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit& unit) {
-  for (const auto& ext : unit.decls) {
+  return lower_translation_unit(unit, nullptr);
+}
+
+common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit& unit, ast::TranslationUnit* owned) {
+  for (size_t i = 0; i < unit.decls.size(); ++i) {
+    const auto& ext = unit.decls[i];
     if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) {
       auto r = lower_function(*this, *def);
       if (!r) return common::err(std::move(r).error());
+      if (owned) {
+        // Nothing refers into a lowered body any more but the memo, whose
+        // keys could otherwise match nodes allocated later at the same place.
+        static_type_memo.clear();
+        ast::decl::FunctionDef released = std::move(std::get<ast::decl::FunctionDef>(owned->decls[i]));
+      }
     } else if (const auto* decl = std::get_if<ast::decl::Declaration>(&ext)) {
       auto r = lower_global_declaration(*decl);
       if (!r) return common::err(std::move(r).error());

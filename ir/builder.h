@@ -27,6 +27,10 @@
 namespace ir {
 
 common::Res<::ir::ir::Module> lower(const ast::TranslationUnit& unit);
+// The same, dropping each function's syntax tree as soon as it is lowered, so
+// that the tree and the IR never take their full size together. The unit is
+// left with its declarations but without function definitions' contents.
+common::Res<::ir::ir::Module> lower(ast::TranslationUnit&& unit);
 
 }  // namespace ir
 
@@ -63,6 +67,9 @@ class IrBuilder {
 
   // Lowers the whole unit; the module is moved out of the builder.
   common::Res<::ir::ir::Module> lower_translation_unit(const ast::TranslationUnit& unit);
+  // Lowers `unit`; when `owned` is the same unit, each function definition is
+  // released once lowered.
+  common::Res<::ir::ir::Module> lower_translation_unit(const ast::TranslationUnit& unit, ast::TranslationUnit* owned);
 
   // ---- Core primitives (builder.cpp) ----
   // Appends an instruction to the current block; every kind but Store gets

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -166,6 +167,11 @@ class Parser {
   bool aborted_ = false;  // set once nesting ran too deep: the parse ends
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t> enum_values_;
+  // One list per open block to collect its items in, reused from block to
+  // block; each block then gets a vector of exactly its size. A deque, so
+  // that opening a nested block leaves the outer lists in place.
+  std::deque<std::vector<ast::stmt::BlockItem>> item_lists_;
+  size_t open_blocks_ = 0;
 };
 
 }  // namespace parser

@@ -1,4 +1,6 @@
 // Compound statements with block-level recovery, and every statement form.
+#include <iterator>
+
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -11,12 +13,22 @@ using ast::Box;
 
 common::Res<Stmt> Parser::parse_compound_stmt() {
   PARSER_TRY(open, expect(Tag::LBrace));
-  std::vector<ast::stmt::BlockItem> items;
+  if (open_blocks_ == item_lists_.size()) item_lists_.emplace_back();
+  struct Open {
+    Parser& p;
+    std::vector<ast::stmt::BlockItem>& list;
+    ~Open() {
+      list.clear();
+      --p.open_blocks_;
+    }
+  } block{*this, item_lists_[open_blocks_++]};
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
-    auto r = parse_block_item(items);
+    auto r = parse_block_item(block.list);
     if (!r) return common::err(std::move(r).error());
   }
   PARSER_TRY(close, expect(Tag::RBrace));
+  std::vector<ast::stmt::BlockItem> items(std::make_move_iterator(block.list.begin()),
+                                          std::make_move_iterator(block.list.end()));
   return Stmt{StmtKind::Compound{std::move(items)}, open.span.merge(close.span)};
 }
 
