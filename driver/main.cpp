@@ -328,10 +328,11 @@ RunResult run(int argc, char** argv) {
   if (diag.error_count != 0) return compilation_failed(diag, map);
 
   progress(a, "vorn: generating IR...");
-  auto module = ir::lower(*unit);
+  // Each stage's input is dropped as soon as the next stage has made its
+  // output from it (the syntax tree function by function), so a large
+  // program never holds its syntax tree, IR and assembly at once.
+  auto module = ir::lower(std::move(*unit));
   if (!module) return fail("IR generation failed: " + module.error().to_string());
-  // Each stage's input is dropped once the next stage has its output, so a
-  // large program never holds its syntax tree, IR and assembly at once.
   std::vector<ast::ExternalDecl>().swap(unit->decls);
 
   if (a.opt_level != 0) {
