@@ -74,29 +74,21 @@ void AsmPrinter::inst_operands(std::string_view mn, std::initializer_list<std::s
 }
 
 void AsmPrinter::inst1(std::string_view mn, std::string_view a) {
-  std::size_t n = out_.size();
-  out_.resize(n + mn.size() + a.size() + 3);
-  char* p = out_.data() + n;
-  *p++ = '\t';
-  p += mn.copy(p, mn.size());
-  *p++ = '\t';
-  p += a.copy(p, a.size());
-  *p = '\n';
+  out_ += '\t';
+  out_ += mn;
+  out_ += '\t';
+  out_ += a;
+  out_ += '\n';
 }
 
 void AsmPrinter::inst2(std::string_view mn, std::string_view a, std::string_view b) {
-  // The most frequent line: one size check, then the pieces copied in.
-  std::size_t n = out_.size();
-  out_.resize(n + mn.size() + a.size() + b.size() + 5);
-  char* p = out_.data() + n;
-  *p++ = '\t';
-  p += mn.copy(p, mn.size());
-  *p++ = '\t';
-  p += a.copy(p, a.size());
-  *p++ = ',';
-  *p++ = ' ';
-  p += b.copy(p, b.size());
-  *p = '\n';
+  out_ += '\t';
+  out_ += mn;
+  out_ += '\t';
+  out_ += a;
+  out_ += ", ";
+  out_ += b;
+  out_ += '\n';
 }
 
 void AsmPrinter::inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c) {

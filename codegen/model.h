@@ -4,6 +4,7 @@
 // pool. Each back end adds its own frame base, registers and instructions.
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -84,7 +85,7 @@ class ValueMap {
   bool contains(uint64_t id) const { return find(id) != nullptr; }
   void insert_or_assign(uint64_t id, T value) {
     if (id < limit_) {
-      if (id >= dense_.size()) dense_.resize(id + 1);
+      if (id >= dense_.size()) dense_.resize(std::min<std::size_t>(limit_, std::max<std::size_t>(id + 1, 2 * dense_.size())));
       dense_[id] = std::move(value);
     } else {
       sparse_.insert_or_assign(id, std::move(value));

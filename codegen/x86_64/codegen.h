@@ -24,7 +24,7 @@ struct Location {
     int64_t offset = 0;  // from %rbp
   };
   struct InRegister {
-    std::string reg;
+    std::string_view reg;  // a register's fixed name, such as "%rbx"
   };
   std::variant<Stack, InRegister> v;
 };
@@ -35,7 +35,7 @@ struct ValueInfo {
     int64_t offset = 0;
   };
   struct InRegister {
-    std::string reg;
+    std::string_view reg;  // a register's fixed name
   };
   struct KnownConstant {
     int64_t value = 0;

@@ -1,0 +1,35 @@
+// The per-function value map: numbers below the bound live in a vector,
+// numbers beyond it in a hash map, and both behave as one map.
+#include <gtest/gtest.h>
+
+#include "codegen/model.h"
+
+using codegen::model::ValueMap;
+
+TEST(ValueMap, DenseAndSparseNumbers) {
+  ValueMap<int> m;
+  m.reset(8);
+  EXPECT_EQ(m.find(0), nullptr);
+  m.insert_or_assign(3, 30);
+  m.insert_or_assign(1000000000000, 7);  // far beyond the bound
+  ASSERT_NE(m.find(3), nullptr);
+  EXPECT_EQ(*m.find(3), 30);
+  EXPECT_EQ(m.find(2), nullptr);  // inside the vector, never set
+  EXPECT_EQ(m.find(7), nullptr);
+  EXPECT_EQ(m.find(9), nullptr);
+  ASSERT_NE(m.find(1000000000000), nullptr);
+  EXPECT_EQ(*m.find(1000000000000), 7);
+  m.insert_or_assign(3, 31);
+  m.insert_or_assign(7, 70);
+  EXPECT_EQ(*m.find(3), 31);
+  EXPECT_EQ(*m.find(7), 70);
+  EXPECT_TRUE(m.contains(7));
+  // A reset empties both parts.
+  m.reset(8);
+  EXPECT_FALSE(m.contains(3));
+  EXPECT_FALSE(m.contains(1000000000000));
+  // With no room in the vector every number goes to the hash map.
+  m.reset(0);
+  m.insert_or_assign(0, 5);
+  EXPECT_EQ(*m.find(0), 5);
+}
