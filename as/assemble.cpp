@@ -127,6 +127,11 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   symbol::SymbolTable symbols;
   Labels labels;
   std::vector<SymbolStep> steps;
+  // Machine code comes to about a quarter of the text that describes it.
+  // Reserving a third of the text for ".text" up front spares growing it,
+  // and copying it each time; capacity that is never written costs no
+  // memory.
+  sections.current_section_mut().data.reserve(text.size() / 3);
 
   // One walk over the text runs both passes line by line: each line is
   // sized and checked (pass 1), then written (pass 2). Holding no parsed
@@ -140,11 +145,22 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   ParsedLineView line;
   std::string scratch;
   encoder::Encoded enc;
+  // A problem of each kind is kept only when it is the first of its kind.
+  const auto sizing = [&](Status& st) {
+    if (st) return true;
+    sizing_failed = true;
+    sizing_problem = std::move(st.error());
+    return false;
+  };
+  const auto writing = [&](Status& st) {
+    if (st || writing_failed) return;
+    writing_failed = true;
+    writing_problem = std::move(st.error());
+  };
   while (reader.next(raw)) {
     if (auto st = parser::parse_line(raw, line, scratch); !st)
       return common::err("line " + std::to_string(reader.number) + ": " + st.error());
     if (sizing_failed) continue;
-    Status sized, written;
     switch (line.kind) {
       case ParsedLineView::Kind::Label: {
         const encoder::LabelPlace place{sections.current, sections.current_offset()};
@@ -154,10 +170,11 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
       }
       case ParsedLineView::Kind::Instruction: {
         const uint64_t start = sections.current_offset();
-        sized = encoder::encode_into(line.mnemonic, line.operands, nullptr, start, sections.current, enc);
-        if (sized) sized = check_growth(sections, enc.size);
-        if (!sized) break;
-        written = check_storable(sections, enc.bytes, enc.size);
+        if (auto st = encoder::encode_into(line.mnemonic, line.operands, nullptr, start, sections.current, enc);
+            !sizing(st))
+          break;
+        if (auto st = check_growth(sections, enc.size); !sizing(st)) break;
+        if (auto st = check_storable(sections, enc.bytes, enc.size); !st) writing(st);
         if (enc.has_relocation) {
           if (enc.kind == kBranchKind)
             steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), sections.current,
@@ -169,18 +186,14 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
         sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
         break;
       }
-      case ParsedLineView::Kind::Directive:
-        sized = process_directive_pass1(line.directive, sections, symbols);
-        if (sized) written = process_directive_pass2(line.directive, sections, steps);
+      case ParsedLineView::Kind::Directive: {
+        auto st = process_directive_pass1(line.directive, sections, symbols);
+        if (!sizing(st)) break;
+        auto written = process_directive_pass2(line.directive, sections, steps);
+        writing(written);
         break;
+      }
       case ParsedLineView::Kind::Empty: break;
-    }
-    if (!sized) {
-      sizing_failed = true;
-      sizing_problem = std::move(sized.error());
-    } else if (!written && !writing_failed) {
-      writing_failed = true;
-      writing_problem = std::move(written.error());
     }
   }
   if (sizing_failed) return common::err(std::move(sizing_problem));

@@ -112,8 +112,9 @@ struct Ctx {
   // which a RIP-relative addend has to skip.
   Status mem(int prefix, bool w, std::initializer_list<uint8_t> opcode, uint8_t reg_bits, bool reg_ext,
              const MemOperand& m, int imm_bytes, bool force = false) {
-    auto enc = modrm::encode_memory(m, reg_bits);
-    if (!enc) return fail(std::move(enc.error()));
+    modrm::MemEncoding mem_enc;
+    if (auto st = modrm::encode_memory(m, reg_bits, mem_enc); !st) return st;
+    const modrm::MemEncoding* enc = &mem_enc;
     if (prefix != kNoPrefix) byte(static_cast<uint8_t>(prefix));
     rex(w, reg_ext, enc->rex_x, enc->rex_b, force);
     for (uint8_t b : opcode) byte(b);
@@ -538,54 +539,46 @@ Status encode_into(std::string_view mnemonic, std::span<const Operand> operands,
   if (!found) return fail("unsupported mnemonic: " + std::string(mnemonic));
   const Entry& e = *found;
   Ctx c{mnemonic, operands, target, offset, section, out};
-  Status st;
   const auto u8 = [](int v) { return static_cast<uint8_t>(v); };
   switch (e.family) {
-    case Family::PushPop: st = encode_push_pop(c, u8(e.a)); break;
-    case Family::Mov: st = encode_mov(c, static_cast<char>(e.a)); break;
+    case Family::PushPop: return encode_push_pop(c, u8(e.a));
+    case Family::Mov: return encode_mov(c, static_cast<char>(e.a));
     case Family::Movx:
-      st = encode_movx(c, e.w, {0x0F, u8(e.a)}, e.b != 0, "movz/movs", "unsupported movz/movs operand combination");
-      break;
+      return encode_movx(c, e.w, {0x0F, u8(e.a)}, e.b != 0, "movz/movs", "unsupported movz/movs operand combination");
     case Family::Movslq:
-      st = encode_movx(c, true, {0x63}, false, "movslq", "unsupported movslq operand combination");
-      break;
-    case Family::Alu: st = encode_alu(c, e.a, e.w); break;
-    case Family::Test: st = encode_test(c, static_cast<char>(e.a)); break;
-    case Family::Imul: st = encode_imul(c, e.w); break;
-    case Family::UnaryF7: st = encode_unary_f7(c, u8(e.a), e.w); break;
-    case Family::Shift: st = encode_shift(c, u8(e.a), e.w); break;
-    case Family::Setcc: st = encode_setcc(c, u8(e.a)); break;
-    case Family::Lea: st = encode_lea(c); break;
-    case Family::Jmp: st = encode_jmp(c); break;
-    case Family::Jcc: st = encode_jcc(c, u8(e.a)); break;
-    case Family::Call: st = encode_call(c); break;
+      return encode_movx(c, true, {0x63}, false, "movslq", "unsupported movslq operand combination");
+    case Family::Alu: return encode_alu(c, e.a, e.w);
+    case Family::Test: return encode_test(c, static_cast<char>(e.a));
+    case Family::Imul: return encode_imul(c, e.w);
+    case Family::UnaryF7: return encode_unary_f7(c, u8(e.a), e.w);
+    case Family::Shift: return encode_shift(c, u8(e.a), e.w);
+    case Family::Setcc: return encode_setcc(c, u8(e.a));
+    case Family::Lea: return encode_lea(c);
+    case Family::Jmp: return encode_jmp(c);
+    case Family::Jcc: return encode_jcc(c, u8(e.a));
+    case Family::Call: return encode_call(c);
     case Family::Fixed:
       if (e.w) c.byte(0x48);
       c.byte(u8(e.a));
       if (e.b) c.byte(u8(e.b));
-      break;
-    case Family::MovFp: st = encode_movs_fp(c, u8(e.a), e.a == 0xF2 ? "movsd" : "movss"); break;
+      return {};
+    case Family::MovFp: return encode_movs_fp(c, u8(e.a), e.a == 0xF2 ? "movsd" : "movss");
     case Family::SseArith:
-      st = encode_sse_rr(c, 0xF2, false, {0x0F, u8(e.a)}, RegClass::Xmm, RegClass::Xmm,
+      return encode_sse_rr(c, 0xF2, false, {0x0F, u8(e.a)}, RegClass::Xmm, RegClass::Xmm,
                          "SSE arithmetic");
-      break;
     case Family::Ucomisd:
-      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x2E}, RegClass::Xmm, RegClass::Xmm, "ucomisd");
-      break;
+      return encode_sse_rr(c, 0x66, false, {0x0F, 0x2E}, RegClass::Xmm, RegClass::Xmm, "ucomisd");
     case Family::Xorpd:
-      st = encode_sse_rr(c, 0x66, false, {0x0F, 0x57}, RegClass::Xmm, RegClass::Xmm, "xorpd");
-      break;
+      return encode_sse_rr(c, 0x66, false, {0x0F, 0x57}, RegClass::Xmm, RegClass::Xmm, "xorpd");
     case Family::Cvtsi2sd:  // cvtsi2sdq (F2) and cvtsi2ssq (F3)
-      st = encode_sse_rr(c, e.a == 0xF3 ? 0xF3 : 0xF2, true, {0x0F, 0x2A}, RegClass::Gpr, RegClass::Xmm,
+      return encode_sse_rr(c, e.a == 0xF3 ? 0xF3 : 0xF2, true, {0x0F, 0x2A}, RegClass::Gpr, RegClass::Xmm,
                          mnemonic);
-      break;
     case Family::Cvttsd2si:
-      st = encode_sse_rr(c, 0xF2, true, {0x0F, 0x2C}, RegClass::Xmm, RegClass::Gpr,
+      return encode_sse_rr(c, 0xF2, true, {0x0F, 0x2C}, RegClass::Xmm, RegClass::Gpr,
                          "cvttsd2siq");
-      break;
-    case Family::CvtFp: st = encode_cvt_fp(c, u8(e.a), e.a == 0xF3 ? "cvtss2sd" : "cvtsd2ss"); break;
+    case Family::CvtFp: return encode_cvt_fp(c, u8(e.a), e.a == 0xF3 ? "cvtss2sd" : "cvtsd2ss");
   }
-  return st;
+  return {};
 }
 
 common::Result<EncodeResult, std::string> encode(std::string_view mnemonic,

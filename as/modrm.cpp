@@ -16,14 +16,14 @@ bool fits_i32(int64_t v) { return v >= INT32_MIN && v <= INT32_MAX; }
 
 }  // namespace
 
-common::Result<MemEncoding, std::string> encode_memory(const types::MemOperandView& mem, uint8_t reg) {
+common::Result<void, std::string> encode_memory(const types::MemOperandView& mem, uint8_t reg, MemEncoding& enc) {
   if (!mem.base) return common::err(std::string("memory operand must have a base register"));
   const types::SizedReg base = *mem.base;
   const bool has_symbol = mem.disp && mem.disp->kind == DisplacementView::Kind::Symbol;
   const int64_t literal = mem.disp && !has_symbol ? mem.disp->value : 0;
   if (!fits_i32(literal))
     return common::err("displacement " + std::to_string(literal) + " does not fit in 32 bits");
-  MemEncoding enc;
+  enc = MemEncoding{};
   reg &= 7;
 
   if (base.reg == Register::Rip) {
@@ -34,7 +34,7 @@ common::Result<MemEncoding, std::string> encode_memory(const types::MemOperandVi
       enc.has_symbol = true;
       enc.symbol = mem.disp->symbol;
     }
-    return enc;
+    return {};
   }
   // Only 64-bit general registers address memory here: a 32-bit name would
   // need an address-size prefix, anything else has no encoding.
@@ -82,7 +82,7 @@ common::Result<MemEncoding, std::string> encode_memory(const types::MemOperandVi
   }
   if (disp_bytes == 1) enc.push(static_cast<uint8_t>(literal));
   if (disp_bytes == 4) put32(enc, static_cast<uint32_t>(literal));
-  return enc;
+  return {};
 }
 
 }  // namespace as::modrm

@@ -27,6 +27,8 @@ struct MemEncoding {
 // index that is not a 64-bit general register, %rsp as index, a scale other
 // than 1/2/4/8, an index with %rip, a symbol with a base other than %rip and
 // a literal displacement beyond 32 bits.
-common::Result<MemEncoding, std::string> encode_memory(const types::MemOperandView& mem, uint8_t reg);
+// The encoding is written to `out` (filled in place: it is made once per
+// memory operand).
+common::Result<void, std::string> encode_memory(const types::MemOperandView& mem, uint8_t reg, MemEncoding& out);
 
 }  // namespace as::modrm

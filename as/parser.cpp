@@ -1,8 +1,7 @@
 #include "as/parser.h"
 
+#include <array>
 #include <limits>
-
-#include "as/name_table.h"
 
 namespace as::parser {
 
@@ -72,15 +71,43 @@ bool is_unicode_numeric(uint32_t cp) {
   return false;
 }
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+// Character classes of the ASCII set, one table load per test.
+enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4, kHexLetter = 8, kLabelPunct = 16, kAt = 32 };
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) t[c] |= kSpace;  // no '\v': words split without it
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kAlpha;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kAlpha;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHexLetter;
+  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHexLetter;
+  t['_'] |= kLabelPunct;
+  t['.'] |= kLabelPunct;
+  t['@'] |= kAt;
+  return t;
+}();
+bool in_class(char c, uint8_t bits) { return (kClass[static_cast<unsigned char>(c)] & bits) != 0; }
+
+bool is_ascii_space(char c) { return in_class(c, kSpace); }
+bool is_alpha(char c) { return in_class(c, kAlpha); }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_label_char(char c) { return is_alpha(c) || is_digit(c) || c == '_' || c == '.'; }
+bool is_alnum(char c) { return in_class(c, kAlpha | kDigit); }
+bool is_hex(char c) { return in_class(c, kDigit | kHexLetter); }
+bool is_label_char(char c) { return in_class(c, kAlpha | kDigit | kLabelPunct); }
+bool is_symbol_char(char c) { return in_class(c, kAlpha | kDigit | kLabelPunct | kAt); }
 
 template <typename T>
 common::Err<std::string> fail(T&& msg) {
   return common::err(std::string(std::forward<T>(msg)));
+}
+
+// A message around a piece of the text, built out of line: the readers it
+// serves stay small on their common path.
+[[gnu::noinline]] common::Err<std::string> fail_around(const char* before, std::string_view text, const char* after) {
+  std::string msg(before);
+  msg.append(text);
+  msg.append(after);
+  return common::err(std::move(msg));
 }
 
 // Unsigned number in the given radix after one optional '+'; false when
@@ -307,70 +334,142 @@ Res<Directive> parse_directive(std::string_view line) {
   return types::owned(*d);
 }
 
-Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view text) {
+namespace {
+
+// `parse_integer_prefix` in place. Up to 18 decimal digits cannot overflow
+// and are read here; every other form goes through `parse_integer`.
+Status read_integer_prefix(std::string_view text, int64_t& value, std::string_view& rest) {
   std::string_view t = trim_start(text);
   size_t i = 0;
   if (i < t.size() && (t[i] == '+' || t[i] == '-')) ++i;
   size_t digits_start = i;
+  bool hex = false;
   if (i + 1 < t.size() && t[i] == '0' && t[i + 1] == 'x') {
+    hex = true;
     i += 2;
     while (i < t.size() && is_hex(t[i])) ++i;
   } else {
     while (i < t.size() && is_digit(t[i])) ++i;
   }
-  if (i == digits_start) return fail("expected integer, got: '" + std::string(t) + "'");
+  if (i == digits_start) return fail_around("expected integer, got: '", t, "'");
+  if (!hex && i - digits_start <= 18) {
+    uint64_t v = 0;
+    for (size_t k = digits_start; k < i; ++k) v = v * 10 + static_cast<uint64_t>(t[k] - '0');
+    if (t[0] == '-') v = 0 - v;
+    value = static_cast<int64_t>(v);
+    rest = t.substr(i);
+    return {};
+  }
   auto v = parse_integer(t.substr(0, i));
   if (!v) return fail(std::move(v.error()));
-  return std::pair<int64_t, std::string_view>{*v, t.substr(i)};
+  value = *v;
+  rest = t.substr(i);
+  return {};
+}
+
+}  // namespace
+
+Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view text) {
+  int64_t v;
+  std::string_view rest;
+  if (auto s = read_integer_prefix(text, v, rest); !s) return fail(std::move(s.error()));
+  return std::pair<int64_t, std::string_view>{v, rest};
 }
 
 std::pair<std::string_view, std::string_view> parse_symbol_name(std::string_view text) {
   size_t i = 0;
-  while (i < text.size() && (is_label_char(text[i]) || text[i] == '@')) ++i;
+  while (i < text.size() && is_symbol_char(text[i])) ++i;
   return {text.substr(0, i), text.substr(i)};
 }
 
 namespace {
 
-using RegisterTable = name_table::NameTable<SizedReg, 256>;
+// Register names follow a few patterns, told apart by length and letters:
+// no table, no hashing. Position 0-7 of a legacy two-letter stem ("ax",
+// "cx", "dx", "bx", "sp", "bp", "si", "di"), or -1.
+int legacy_stem(char a, char b) {
+  switch (a) {
+    case 'a': return b == 'x' ? 0 : -1;
+    case 'c': return b == 'x' ? 1 : -1;
+    case 'd': return b == 'x' ? 2 : b == 'i' ? 7 : -1;
+    case 'b': return b == 'x' ? 3 : b == 'p' ? 5 : -1;
+    case 's': return b == 'p' ? 4 : b == 'i' ? 6 : -1;
+    default: return -1;
+  }
+}
 
-// Every register name, built once.
-const RegisterTable& register_names() {
-  static const RegisterTable names = [] {
-    static const char* const n64[] = {"rax", "rcx", "rdx", "rbx", "rsp", "rbp", "rsi", "rdi"};
-    static const char* const n32[] = {"eax", "ecx", "edx", "ebx", "esp", "ebp", "esi", "edi"};
-    static const char* const n16[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
-    static const char* const n8[] = {"al", "cl", "dl", "bl", "spl", "bpl", "sil", "dil"};
-    RegisterTable m;
-    for (int i = 0; i < 8; ++i) {
-      Register r = static_cast<Register>(i);
-      m.add(n64[i], SizedReg{r, RegSize::B64});
-      m.add(n32[i], SizedReg{r, RegSize::B32});
-      m.add(n16[i], SizedReg{r, RegSize::B16});
-      m.add(n8[i], SizedReg{r, RegSize::B8});
+// The size suffix of r8-r15: "d", "w", "b".
+bool numbered_suffix(char c, RegSize& size) {
+  switch (c) {
+    case 'd': size = RegSize::B32; return true;
+    case 'w': size = RegSize::B16; return true;
+    case 'b': size = RegSize::B8; return true;
+    default: return false;
+  }
+}
+
+// rax..rdi, eax..edi, ax..di, al/cl/dl/bl, spl/bpl/sil/dil, rip, r8..r15
+// with an optional d/w/b suffix, xmm0..xmm15.
+bool find_register(std::string_view n, SizedReg& out) {
+  const auto set = [&out](int code, RegSize size) {
+    out = SizedReg{static_cast<Register>(code), size};
+    return true;
+  };
+  RegSize size;
+  switch (n.size()) {
+    case 2: {
+      if (n[0] == 'r' && (n[1] == '8' || n[1] == '9')) return set(n[1] - '0', RegSize::B64);
+      if (n[1] == 'l') {
+        switch (n[0]) {
+          case 'a': return set(0, RegSize::B8);
+          case 'c': return set(1, RegSize::B8);
+          case 'd': return set(2, RegSize::B8);
+          case 'b': return set(3, RegSize::B8);
+          default: return false;
+        }
+      }
+      const int k = legacy_stem(n[0], n[1]);
+      return k >= 0 && set(k, RegSize::B16);
     }
-    m.add("rip", SizedReg{Register::Rip, RegSize::B64});
-    // r8..r15 with an optional d/w/b suffix, xmm0..xmm15.
-    const std::pair<const char*, RegSize> suffixes[] = {
-        {"", RegSize::B64}, {"d", RegSize::B32}, {"w", RegSize::B16}, {"b", RegSize::B8}};
-    for (int n = 8; n <= 15; ++n)
-      for (const auto& [suffix, size] : suffixes)
-        m.add("r" + std::to_string(n) + suffix, SizedReg{static_cast<Register>(n), size});
-    for (int n = 0; n <= 15; ++n) m.add("xmm" + std::to_string(n), SizedReg{static_cast<Register>(16 + n), RegSize::B64});
-    return m;
-  }();
-  return names;
+    case 3: {
+      if (n[0] == 'r') {
+        if (const int k = legacy_stem(n[1], n[2]); k >= 0) return set(k, RegSize::B64);
+        if (n[1] == 'i' && n[2] == 'p') return set(types::code(Register::Rip), RegSize::B64);
+        if ((n[1] == '8' || n[1] == '9') && numbered_suffix(n[2], size)) return set(n[1] - '0', size);
+        if (n[1] == '1' && n[2] >= '0' && n[2] <= '5') return set(10 + (n[2] - '0'), RegSize::B64);
+        return false;
+      }
+      if (n[0] == 'e') {
+        const int k = legacy_stem(n[1], n[2]);
+        return k >= 0 && set(k, RegSize::B32);
+      }
+      if (n[2] == 'l') {
+        const int k = legacy_stem(n[0], n[1]);
+        return k >= 4 && set(k, RegSize::B8);
+      }
+      return false;
+    }
+    case 4:
+      if (n[0] == 'r' && n[1] == '1' && n[2] >= '0' && n[2] <= '5' && numbered_suffix(n[3], size))
+        return set(10 + (n[2] - '0'), size);
+      if (n[0] == 'x' && n[1] == 'm' && n[2] == 'm' && is_digit(n[3]))
+        return set(types::code(Register::Xmm0) + (n[3] - '0'), RegSize::B64);
+      return false;
+    case 5:
+      if (n[0] == 'x' && n[1] == 'm' && n[2] == 'm' && n[3] == '1' && n[4] >= '0' && n[4] <= '5')
+        return set(types::code(Register::Xmm0) + 10 + (n[4] - '0'), RegSize::B64);
+      return false;
+    default: return false;
+  }
 }
 
 // Readers that fill their results in place: one line's operands are read
 // without building a result record per operand.
 Status read_register(std::string_view text, SizedReg& out, std::string_view& rest) {
   size_t i = 1;
-  while (i < text.size() && (is_alpha(text[i]) || is_digit(text[i]))) ++i;
+  while (i < text.size() && is_alnum(text[i])) ++i;
   std::string_view name = text.substr(1, i - 1);
-  const SizedReg* r = register_names().find(name);
-  if (!r) return fail("unknown register: %" + std::string(name));
-  out = *r;
+  if (!find_register(name, out)) return fail_around("unknown register: %", name, "");
   rest = text.substr(i);
   return {};
 }
@@ -383,13 +482,13 @@ Status read_memory_operand(std::string_view text, std::optional<DisplacementView
   m.disp = disp;
   std::string_view t = trim_start(text.substr(1));
   auto expect_close_or_comma = [](std::string_view r) {
-    return fail("expected ',' or ')' in memory operand, got: '" + std::string(r) + "'");
+    return fail_around("expected ',' or ')' in memory operand, got: '", r, "'");
   };
   if (!t.empty() && t[0] == ')') {
     rest = t.substr(1);
     return {};
   }
-  if (t.empty() || t[0] != '%') return fail("invalid memory operand: '" + std::string(text) + "'");
+  if (t.empty() || t[0] != '%') return fail_around("invalid memory operand: '", text, "'");
   SizedReg base;
   if (auto s = read_register(t, base, t); !s) return s;
   m.base = base;
@@ -401,7 +500,7 @@ Status read_memory_operand(std::string_view text, std::optional<DisplacementView
   if (t.empty() || t[0] != ',') return expect_close_or_comma(t);
   t = trim_start(t.substr(1));
   if (t.empty() || t[0] != '%')
-    return fail("expected register after ',' in memory operand, got: '" + std::string(t) + "'");
+    return fail_around("expected register after ',' in memory operand, got: '", t, "'");
   SizedReg index;
   if (auto s = read_register(t, index, t); !s) return s;
   m.index = index;
@@ -411,11 +510,11 @@ Status read_memory_operand(std::string_view text, std::optional<DisplacementView
     return {};
   }
   if (t.empty() || t[0] != ',') return expect_close_or_comma(t);
-  auto scale = parse_integer_prefix(t.substr(1));
-  if (!scale) return fail(std::move(scale.error()));
-  m.scale = static_cast<uint8_t>(scale->first);
-  t = trim_start(scale->second);
-  if (t.empty() || t[0] != ')') return fail("expected ')' in memory operand, got: '" + std::string(t) + "'");
+  int64_t scale;
+  if (auto s = read_integer_prefix(t.substr(1), scale, t); !s) return s;
+  m.scale = static_cast<uint8_t>(scale);
+  t = trim_start(t);
+  if (t.empty() || t[0] != ')') return fail_around("expected ')' in memory operand, got: '", t, "'");
   rest = t.substr(1);
   return {};
 }
@@ -425,11 +524,8 @@ Status read_one_operand(std::string_view text, OperandView& op, std::string_view
   while (!t.empty() && t[0] == '*') t = trim_start(t.substr(1));
   char c = t.empty() ? '\0' : t[0];
   if (c == '$') {
-    auto v = parse_integer_prefix(t.substr(1));
-    if (!v) return fail(std::move(v.error()));
-    op = OperandView::make_imm(v->first);
-    rest = v->second;
-    return {};
+    op = OperandView::make_imm(0);
+    return read_integer_prefix(t.substr(1), op.imm, rest);
   }
   if (c == '%') {
     op = OperandView{};
@@ -443,16 +539,17 @@ Status read_one_operand(std::string_view text, OperandView& op, std::string_view
     numeric = is_unicode_numeric(decode_at(t, 0, len));
   }
   if (numeric) {
-    auto v = parse_integer_prefix(t);
-    if (!v) return fail(std::move(v.error()));
-    std::string_view after = trim_start(v->second);
+    int64_t v;
+    std::string_view tail;
+    if (auto s = read_integer_prefix(t, v, tail); !s) return s;
+    std::string_view after = trim_start(tail);
     if (!after.empty() && after[0] == '(') {
       DisplacementView d;
-      d.value = v->first;
+      d.value = v;
       return read_memory_operand(after, d, op, rest);
     }
-    op = OperandView::make_imm(v->first);
-    rest = v->second;
+    op = OperandView::make_imm(v);
+    rest = tail;
     return {};
   }
   auto [name, after] = parse_symbol_name(t);
@@ -501,7 +598,7 @@ Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) 
     if (auto s = read_one_operand(t, op, rest); !s) return s;
     rest = trim_start(rest);
     if (rest.empty()) break;
-    if (rest[0] != ',') return fail("expected ',' or end of operands, got: '" + std::string(rest) + "'");
+    if (rest[0] != ',') return fail_around("expected ',' or end of operands, got: '", rest, "'");
     t = trim_start(rest.substr(1));
     if (t.empty()) break;
   }

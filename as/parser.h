@@ -65,15 +65,26 @@ Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view 
 // Unicode White_Space trimming of UTF-8 text.
 std::string_view trim_start_slow(std::string_view s);
 std::string_view trim_end_slow(std::string_view s);
-// Most ends are a printable ASCII character: those return at once.
-inline bool plain_edge(char c) {
-  return static_cast<unsigned char>(c) > ' ' && static_cast<unsigned char>(c) < 0x80;
-}
+// ASCII white space is skipped here; the first non-ASCII character hands
+// over to the full Unicode reading.
+inline bool ascii_space(unsigned char c) { return c == ' ' || (c >= 0x09 && c <= 0x0D); }
 inline std::string_view trim_start(std::string_view s) {
-  return s.empty() || plain_edge(s.front()) ? s : trim_start_slow(s);
+  size_t i = 0;
+  for (; i < s.size(); ++i) {
+    const unsigned char c = static_cast<unsigned char>(s[i]);
+    if (c >= 0x80) return trim_start_slow(s.substr(i));
+    if (!ascii_space(c)) break;
+  }
+  return s.substr(i);
 }
 inline std::string_view trim_end(std::string_view s) {
-  return s.empty() || plain_edge(s.back()) ? s : trim_end_slow(s);
+  size_t n = s.size();
+  for (; n > 0; --n) {
+    const unsigned char c = static_cast<unsigned char>(s[n - 1]);
+    if (c >= 0x80) return trim_end_slow(s.substr(0, n));
+    if (!ascii_space(c)) break;
+  }
+  return s.substr(0, n);
 }
 inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
