@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "ast/shared.h"
+
 namespace ast::debug_format {
 
 // "text" with \t \r \n \\ \0 \" and \u{..} escapes.
@@ -19,6 +21,11 @@ std::string float_text(double v);
 
 template <typename T, typename F>
 std::string optional(const std::optional<T>& o, F&& f) {
+  return o ? "Some(" + f(*o) + ")" : std::string("None");
+}
+
+template <typename T, typename F>
+std::string optional(const Shared<T>& o, F&& f) {
   return o ? "Some(" + f(*o) + ")" : std::string("None");
 }
 

@@ -67,8 +67,9 @@ struct ExprKind {
 struct Expr {
   ExprKind kind;
   common::span::Span span;
-  // Empty from the parser; recorded by the semantic checker.
-  std::optional<types::Type> ty;
+  // Empty from the parser; recorded by the semantic checker. Shared, as most
+  // expressions have the type of an operand, a symbol or a literal.
+  Shared<types::Type> ty;
 };
 
 struct Designator {

@@ -36,15 +36,10 @@ namespace {
 std::string quote(const std::string& s) { return df::quote_str(s); }
 std::string number(uint64_t n) { return std::to_string(n); }
 
-template <typename T, typename F>
-std::string optional(const Shared<T>& o, F&& f) {
-  return o ? "Some(" + f(*o) + ")" : std::string("None");
-}
-
 template <typename Field>
 std::string tagged_body(const char* name, const Shared<std::string>& tag, const Shared<std::vector<Field>>& items) {
-  return std::string(name) + "(" + optional(tag, quote) + ", " +
-         optional(items, [](const std::vector<Field>& v) {
+  return std::string(name) + "(" + df::optional(tag, quote) + ", " +
+         df::optional(items, [](const std::vector<Field>& v) {
            return df::list(v, [](const Field& f) { return debug(f); });
          }) +
          ")";

@@ -116,7 +116,7 @@ class IrBuilder {
   ::ir::ir::IrType get_deref_element_type(const ast::expr::Expr& ptr_expr);
   // Size of what a value of the recorded type points to (1 when the type is
   // absent or not a pointer).
-  uint64_t get_pointer_element_size(const std::optional<ast::types::Type>& ty);
+  uint64_t get_pointer_element_size(const ast::Shared<ast::types::Type>& ty);
   // The member list of a struct or union type (its own, else its tag's).
   const std::vector<ast::types::StructField>* struct_members(const ast::types::Type& ty);
 
@@ -276,7 +276,10 @@ class IrBuilder {
   // Non-zero exactly when `v` is not zero (compares unless `v` is a narrow integer).
   ::ir::ir::Operand truth_value(const TypedValue& v);
   // Whether a C type (typedef names followed) is an unsigned integer or _Bool.
-  bool is_unsigned_c_type(const std::optional<ast::types::Type>& ty);
+  bool is_unsigned_c_type(const ast::types::Type* ty);
+  bool is_unsigned_c_type(const ast::types::Type& ty) { return is_unsigned_c_type(&ty); }
+  bool is_unsigned_c_type(const std::optional<ast::types::Type>& ty) { return is_unsigned_c_type(ty ? &*ty : nullptr); }
+  bool is_unsigned_c_type(const ast::Shared<ast::types::Type>& ty) { return is_unsigned_c_type(ty.get()); }
   // The usual arithmetic conversions: the common IR type and signedness.
   std::pair<::ir::ir::IrType, bool> usual_arithmetic(const TypedValue& a, const TypedValue& b);
 

@@ -70,7 +70,7 @@ static Operand double_to_u64(IrBuilder& b, const Operand& v) {
   return Operand(b.emit_value(InstructionKind::BinOp{BinOpKind::Xor, i64, i, top}));
 }
 
-bool IrBuilder::is_unsigned_c_type(const std::optional<ast::types::Type>& ty) {
+bool IrBuilder::is_unsigned_c_type(const ast::types::Type* ty) {
   if (!ty) return false;
   const ast::types::Type& t = resolve_typedef(*ty);
   const auto* i = t.kind.as<TypeKind::Int>();

@@ -303,7 +303,7 @@ IrType IrBuilder::get_deref_element_type(const ast::expr::Expr& e) {
   return IrType::I32{};
 }
 
-uint64_t IrBuilder::get_pointer_element_size(const std::optional<ast::types::Type>& ty) {
+uint64_t IrBuilder::get_pointer_element_size(const ast::Shared<ast::types::Type>& ty) {
   if (!ty) return 1;
   IrType t = lower_type(*ty);
   if (const auto* p = t.as<IrType::Ptr>()) return p->pointee->size();

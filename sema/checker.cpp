@@ -38,21 +38,22 @@ Type double_type() { return Type{TypeKind::Float{FloatKind::Double}, {}}; }
 Type char_pointer() { return Type::pointer_to(ast::types::make_int(IntKind::Char)); }
 
 template <typename K>
-bool has(const std::optional<Type>& t) {
+bool has(const Shared<Type>& t) {
   return t && t->kind.is<K>();
 }
 
-bool is_pointer_like(const std::optional<Type>& t) { return has<TypeKind::Pointer>(t) || has<TypeKind::Array>(t); }
+bool is_pointer_like(const Shared<Type>& t) { return has<TypeKind::Pointer>(t) || has<TypeKind::Array>(t); }
 
-// An array in a value context stands for a pointer to its first element.
-Type decayed(const Type& t) {
-  if (auto* arr = t.kind.as<TypeKind::Array>()) return Type::pointer_to(*arr->element);
+// An array in a value context stands for a pointer to its first element;
+// any other type is kept, shared.
+Shared<Type> decayed(const Shared<Type>& t) {
+  if (auto* arr = t->kind.as<TypeKind::Array>()) return Shared<Type>(Type::pointer_to(*arr->element));
   return t;
 }
 
 // The type an integer operand has after the integer promotions, or nothing
 // when the operand is not of integer or enumeration type.
-std::optional<Type> promoted(const std::optional<Type>& t) {
+std::optional<Type> promoted(const Shared<Type>& t) {
   if (!t) return std::nullopt;
   if (t->kind.is<TypeKind::Enum>()) return int_type();
   auto* i = t->kind.as<TypeKind::Int>();
@@ -418,6 +419,21 @@ std::optional<Type> SemanticChecker::resolve_typedefs_changed(const Type& t) con
   return std::nullopt;
 }
 
+Shared<Type> SemanticChecker::share(Type t) {
+  const auto& q = t.qualifiers;
+  if (q.is_const || q.is_volatile || q.is_restrict) return Shared<Type>(std::move(t));
+  size_t slot;
+  if (auto* i = t.kind.as<TypeKind::Int>())
+    slot = static_cast<size_t>(i->kind) * 2 + static_cast<size_t>(i->signedness);
+  else if (auto* f = t.kind.as<TypeKind::Float>())
+    slot = 12 + static_cast<size_t>(f->kind);
+  else
+    return Shared<Type>(std::move(t));
+  auto& held = arithmetic_types_[slot];
+  if (!held) held = Shared<Type>(std::move(t));
+  return held;
+}
+
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
   return ast::declared_type(resolve_base_type(spec), steps, array_length_fn());
 }
@@ -559,7 +575,7 @@ common::Res<void> SemanticChecker::check_initializer(ast::expr::InitializerValue
 // ---------------------------------------------------------------------------
 // Expressions
 
-Type SemanticChecker::usual_arithmetic_type(const std::optional<Type>& a, const std::optional<Type>& b) const {
+Type SemanticChecker::usual_arithmetic_type(const Shared<Type>& a, const Shared<Type>& b) const {
   // Every floating operation is carried out in double.
   if (has<TypeKind::Float>(a) || has<TypeKind::Float>(b)) return double_type();
   auto pa = promoted(a), pb = promoted(b);
@@ -580,7 +596,7 @@ Type SemanticChecker::usual_arithmetic_type(const std::optional<Type>& a, const 
 namespace {
 
 // A typedef name at the top of `t`, replaced by what it names.
-std::optional<Type> follow_top(const symbol::SymbolTable& symbols, std::optional<Type> t) {
+Shared<Type> follow_top(const symbol::SymbolTable& symbols, Shared<Type> t) {
   if (!t) return t;
   if (auto* n = t->kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
@@ -616,13 +632,13 @@ void SemanticChecker::type_binary(Expr& e, const ExprKind::Binary& b) {
     emitter.error(std::string("invalid operands to binary ") + binary_symbol(b.op), e.span);
   switch (b.op) {
     case BinaryOp::Add:
-      if (is_pointer_like(l)) e.ty = decayed(*l);
-      else if (is_pointer_like(r)) e.ty = decayed(*r);
-      else e.ty = usual_arithmetic_type(l, r);
+      if (is_pointer_like(l)) e.ty = decayed(l);
+      else if (is_pointer_like(r)) e.ty = decayed(r);
+      else e.ty = share(usual_arithmetic_type(l, r));
       break;
     case BinaryOp::Sub:
-      if (is_pointer_like(l)) e.ty = is_pointer_like(r) ? long_type() : decayed(*l);
-      else e.ty = usual_arithmetic_type(l, r);
+      if (is_pointer_like(l)) e.ty = is_pointer_like(r) ? share(long_type()) : decayed(l);
+      else e.ty = share(usual_arithmetic_type(l, r));
       break;
     case BinaryOp::Mul:
     case BinaryOp::Div:
@@ -630,16 +646,16 @@ void SemanticChecker::type_binary(Expr& e, const ExprKind::Binary& b) {
     case BinaryOp::BitAnd:
     case BinaryOp::BitOr:
     case BinaryOp::BitXor:
-      e.ty = usual_arithmetic_type(l, r);
+      e.ty = share(usual_arithmetic_type(l, r));
       break;
     case BinaryOp::Shl:
     case BinaryOp::Shr:
       // The left operand's promoted type; the right one plays no part.
-      if (auto p = promoted(l)) e.ty = std::move(p);
+      if (auto p = promoted(l)) e.ty = share(std::move(*p));
       else e.ty = l;
       break;
     default:  // comparisons and logical operators
-      e.ty = int_type();
+      e.ty = share(int_type());
       break;
   }
 }
@@ -650,21 +666,21 @@ common::Res<void> SemanticChecker::check_unary(Expr& e, ExprKind::Unary& u) {
   if (!t) return {};
   switch (u.op) {
     case UnaryOp::AddrOf:
-      e.ty = Type::pointer_to(*t);
+      e.ty = share(Type::pointer_to(*t));
       break;
     case UnaryOp::Deref:
-      if (auto* arr = t->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, *arr->element);
-      else if (auto* p = t->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, *p->pointee);
+      if (auto* arr = t->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
+      else if (auto* p = t->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
       else e.ty = t;
       break;
     case UnaryOp::Not:
-      e.ty = int_type();
+      e.ty = share(int_type());
       break;
     case UnaryOp::BitNot:
       if (t->kind.is<TypeKind::Float>()) emitter.error("invalid operand to unary ~", e.span);
       [[fallthrough]];
     case UnaryOp::Neg:
-      if (auto p = promoted(t)) e.ty = std::move(p);
+      if (auto p = promoted(t)) e.ty = share(std::move(*p));
       else e.ty = t;
       break;
   }
@@ -704,7 +720,7 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
     emitter.error("no member named '" + field + "' in struct/union", e.span);
     return;
   }
-  e.ty = resolve_typedefs(*ft);
+  e.ty = share(resolve_typedefs(*ft));
 }
 
 common::Res<void> SemanticChecker::check_expr(Expr& e) {
@@ -712,15 +728,15 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
   if (auto* lit = k.as<ExprKind::IntLiteral>()) {
     auto t = ast::expr::literal_type(*lit);
     auto sign = ast::expr::is_unsigned(t) ? Signedness::Unsigned : Signedness::Signed;
-    e.ty = ast::expr::is_long(t) ? long_type(sign) : int_type(sign);
+    e.ty = share(ast::expr::is_long(t) ? long_type(sign) : int_type(sign));
     return {};
   }
   if (k.is<ExprKind::FloatLiteral>()) {
-    e.ty = double_type();
+    e.ty = share(double_type());
     return {};
   }
   if (k.is<ExprKind::CharLiteral>()) {
-    e.ty = int_type();  // a character constant has type int
+    e.ty = share(int_type());  // a character constant has type int
     return {};
   }
   if (k.is<ExprKind::StringLiteral>()) {
@@ -728,7 +744,7 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
     return {};
   }
   if (auto* id = k.as<ExprKind::Ident>()) {
-    if (const Symbol* sym = symbols.lookup(id->name)) e.ty = sym->ty;
+    if (const Symbol* sym = symbols.lookup(id->name)) e.ty = share(sym->ty);
     else emitter.error("undeclared identifier '" + id->name + "'", e.span);
     return {};
   }
@@ -739,8 +755,8 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
     for (auto& a : c->args)
       if (auto r = check_expr(a); !r) return r;
     auto callee = follow_top(symbols, c->callee->ty);
-    if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = f->func->return_type;
-    else e.ty = int_type();
+    if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = share(f->func->return_type);
+    else e.ty = share(int_type());
     return {};
   }
   if (auto* ix = k.as<ExprKind::Index>()) {
@@ -750,9 +766,9 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
     if (!a) return {};
     // a[i] is *(a + i), so i[a] names the same element.
     const auto& base = is_pointer_like(a) || !is_pointer_like(ix->index->ty) ? a : ix->index->ty;
-    if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, *p->pointee);
-    else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, *arr->element);
-    else e.ty = int_type();
+    if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
+    else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
+    else e.ty = share(int_type());
     return {};
   }
   if (auto* m = k.as<ExprKind::Member>()) {
@@ -776,17 +792,17 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
   if (auto* x = k.as<ExprKind::PreDecrement>()) return same_as_operand(*x->operand);
   if (auto* c = k.as<ExprKind::Cast>()) {
     if (auto r = check_expr(*c->expr); !r) return r;
-    e.ty = resolve_typedefs(*c->ty);
+    e.ty = share(resolve_typedefs(*c->ty));
     return {};
   }
   if (auto* s = k.as<ExprKind::SizeofExpr>()) {
     if (auto r = check_expr(*s->operand); !r) return r;
-    e.ty = long_type(Signedness::Unsigned);  // size_t
+    e.ty = share(long_type(Signedness::Unsigned));  // size_t
     return {};
   }
   if (auto* st = k.as<ExprKind::SizeofType>()) {
     report_if_incomplete(resolve_typedefs(*st->ty), nullptr);
-    e.ty = long_type(Signedness::Unsigned);
+    e.ty = share(long_type(Signedness::Unsigned));
     return {};
   }
   if (auto* c = k.as<ExprKind::Conditional>()) {
@@ -795,15 +811,15 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
     if (auto r = check_expr(*c->else_expr); !r) return r;
     const auto& t = c->then_expr->ty;
     const auto& f = c->else_expr->ty;
-    auto arithmetic = [](const std::optional<Type>& x) { return has<TypeKind::Float>(x) || promoted(x); };
+    auto arithmetic = [](const Shared<Type>& x) { return has<TypeKind::Float>(x) || promoted(x); };
     if (arithmetic(t) && arithmetic(f)) {
       // Both arms are converted to their common type.
-      e.ty = usual_arithmetic_type(t, f);
+      e.ty = share(usual_arithmetic_type(t, f));
     } else if (is_pointer_like(t)) {
-      e.ty = decayed(*t);
+      e.ty = decayed(t);
     } else if (is_pointer_like(f) && arithmetic(t)) {
       // `c ? 0 : p`: the null pointer constant takes the pointer's type.
-      e.ty = decayed(*f);
+      e.ty = decayed(f);
     } else {
       e.ty = t;
     }

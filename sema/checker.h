@@ -1,6 +1,7 @@
 // Semantic checker: resolves declarations and records expression types.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -64,18 +65,24 @@ struct SemanticChecker {
   common::Res<void> check_initializer(ast::expr::InitializerValue& init);
   // C's usual arithmetic conversions; operands that are not arithmetic count
   // as neither integer nor floating.
-  Type usual_arithmetic_type(const std::optional<Type>& a, const std::optional<Type>& b) const;
+  Type usual_arithmetic_type(const Shared<Type>& a, const Shared<Type>& b) const;
 
   // Replaces every typedef name reachable through pointers, arrays, function
   // types and written struct/union bodies by the type it names in scope.
   Type resolve_typedefs(const Type& t) const;
   // The same, or nothing when `t` holds no typedef name to replace.
   std::optional<Type> resolve_typedefs_changed(const Type& t) const;
+  // `t` as an expression type: unqualified arithmetic types are held once
+  // and shared by every expression that has them.
+  Shared<Type> share(Type t);
   // Value of an integer constant expression (literals, enumeration
   // constants, operators), or nothing.
   std::optional<int64_t> eval_const(const ast::expr::Expr& e) const;
 
  private:
+  // share's arithmetic types: the six integer kinds by signedness, then the
+  // three floating kinds.
+  std::array<Shared<Type>, 15> arithmetic_types_;
   common::Res<void> check_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);

@@ -29,7 +29,7 @@ std::string brief(const Type& t) {
   return ast::types::debug(k);
 }
 
-std::string brief(const std::optional<Type>& t) { return t ? brief(*t) : "None"; }
+std::string brief(const ast::Shared<Type>& t) { return t ? brief(*t) : "None"; }
 
 struct Checked {
   ast::TranslationUnit unit;
