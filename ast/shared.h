@@ -20,9 +20,10 @@ class Shared {
  public:
   Shared() = default;
   Shared(std::nullopt_t) {}
-  template <typename U, typename = std::enable_if_t<!std::is_same_v<std::decay_t<U>, Shared> &&
-                                                    !std::is_same_v<std::decay_t<U>, std::nullopt_t> &&
-                                                    std::is_constructible_v<T, U&&>>>
+  template <typename U,
+            typename = std::enable_if_t<std::conjunction_v<std::negation<std::is_same<std::decay_t<U>, Shared>>,
+                                                           std::negation<std::is_same<std::decay_t<U>, std::nullopt_t>>,
+                                                           std::is_constructible<T, U&&>>>>
   Shared(U&& value) : p_(new Node{T(std::forward<U>(value)), 1}) {}
   template <typename U, typename = std::enable_if_t<std::is_constructible_v<T, U&&>>>
   Shared(std::optional<U>&& value) {
