@@ -82,6 +82,18 @@ std::string IrBuilder::new_label(std::string_view prefix) {
   return label;
 }
 
+void IrBuilder::set_local(const std::string& name, std::optional<LocalVar> var) {
+  auto it = locals.find(name);
+  if (open_scopes > 0)
+    local_undo.emplace_back(name, it == locals.end() ? std::nullopt : std::optional<LocalVar>(it->second));
+  if (var) {
+    if (it == locals.end()) locals.emplace(name, std::move(*var));
+    else it->second = std::move(*var);
+  } else if (it != locals.end()) {
+    locals.erase(it);
+  }
+}
+
 void IrBuilder::jump_to(const std::string& label) { terminate(Terminator::Br{label}); }
 
 void IrBuilder::branch_on(Operand cond, const std::string& then_label, const std::string& else_label) {
@@ -161,7 +173,7 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
 
   for (auto& p : params) {
     Value slot = b.emit_value(InstructionKind::Alloca{p.ty});
-    if (p.name) b.locals[*p.name] = LocalVar{slot, p.ty, p.c_ty};
+    if (p.name) b.set_local(*p.name, LocalVar{slot, p.ty, p.c_ty});
   }
 
   auto body = b.lower_stmt(*def.body);

@@ -119,6 +119,8 @@ class IrBuilder {
   uint64_t get_pointer_element_size(const ast::Shared<ast::types::Type>& ty);
   // The member list of a struct or union type (its own, else its tag's).
   const std::vector<ast::types::StructField>* struct_members(const ast::types::Type& ty);
+  // The same, as the holder of the list (null when there is none).
+  const ast::Shared<std::vector<ast::types::StructField>>* struct_body(const ast::types::Type& ty);
 
   // ---- Statements and switch (builder_stmt.cpp) ----
   common::Res<void> lower_stmt(const ast::stmt::Stmt& stmt);
@@ -205,6 +207,25 @@ class IrBuilder {
   std::unordered_map<std::string, int64_t> enum_constants;
   std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;
   std::unordered_map<std::string, ::ir::ir::IrType> typedefs;
+  // Changes whenever struct_defs, typedefs or typedef_types do: a member
+  // layout computed under another value may be stale.
+  uint64_t type_names_version = 0;
+  // Member layouts with a name index, by member list. Each entry holds its
+  // list, so no other list can take the same address while it is cached.
+  struct CachedLayout {
+    ast::Shared<std::vector<ast::types::StructField>> fields;
+    uint64_t version = 0;
+    std::vector<FieldInfo> layout;
+    // Member name to its index in `layout` (the first member of that name).
+    std::unordered_map<std::string_view, size_t> by_name;
+  };
+  std::unordered_map<const std::vector<ast::types::StructField>*, CachedLayout> layout_cache;
+  // Binds a local name, or unbinds it given nothing. Inside a block scope the
+  // old binding is recorded first, to come back when the block ends.
+  void set_local(const std::string& name, std::optional<LocalVar> var);
+  // What set_local replaced in the open block scopes, innermost last.
+  std::vector<std::pair<std::string, std::optional<LocalVar>>> local_undo;
+  size_t open_scopes = 0;
   uint64_t next_value = 0;
   uint64_t label_counter = 0;
   uint64_t string_counter = 0;

@@ -322,7 +322,10 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
     tag = &u->name;
     fields = &u->fields;
   }
-  if (tag && *tag && *fields) struct_defs[**tag] = *fields;
+  if (tag && *tag && *fields) {
+    struct_defs[**tag] = *fields;
+    ++type_names_version;
+  }
 }
 
 static bool has_function_step(const ast::decl::Declarator& d) {
@@ -339,6 +342,7 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
     // A typedef naming itself (typedef struct T T;) keeps the tag type.
     // Stored resolved, so a name defined from itself cannot loop.
     ast::types::Type named = b.resolve_typedef(*t);
+    ++b.type_names_version;
     b.typedefs[*id.declarator.name] = b.lower_type(named);
     b.typedef_types[*id.declarator.name] = std::move(named);
   }
@@ -527,20 +531,20 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
     const std::string& name = *id.declarator.name;
     // A prototype inside a body names a function, not storage.
     if (has_function_step(id.declarator)) {
-      locals.erase(name);
+      set_local(name, std::nullopt);
       continue;
     }
     auto cty = object_type(*this, decl, id);
     if (!cty) return common::err(std::move(cty).error());
     if (resolve_typedef(*cty).kind.is<TK::Function>()) {
-      locals.erase(name);
+      set_local(name, std::nullopt);
       continue;
     }
     IrType ty = lower_type(*cty);
 
     if (decl.is_extern && !id.init) {
       // The name refers to the global of that name.
-      locals.erase(name);
+      set_local(name, std::nullopt);
       if (!globals.count(name)) {
         globals[name] = ty;
         global_c_types[name] = *cty;
@@ -565,12 +569,12 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
       }
       module.globals.push_back(Global{std::move(initializer), gname, ty, std::move(data)});
       Value addr = emit_in_entry(InstructionKind::GlobalAddr{gname});
-      locals[name] = LocalVar{addr, ty, *cty, gname};
+      set_local(name, LocalVar{addr, ty, *cty, gname});
       continue;
     }
 
     Value slot = emit_value(InstructionKind::Alloca{ty});
-    locals[name] = LocalVar{slot, ty, *cty};
+    set_local(name, LocalVar{slot, ty, *cty});
     if (id.init) {
       auto r = init_object(*id.init, ty, &*cty, Operand(slot));
       if (!r) return r;

@@ -10,12 +10,23 @@ using SK = ast::stmt::StmtKind;
 
 namespace {
 
-// Restores the visible locals when a scope ends (on success and on error).
+// Restores the visible locals when a scope ends (on success and on error),
+// undoing only the bindings made inside it.
 struct ScopeGuard {
   IrBuilder& b;
-  std::unordered_map<std::string, LocalVar> saved;
-  explicit ScopeGuard(IrBuilder& builder) : b(builder), saved(builder.locals) {}
-  ~ScopeGuard() { b.locals = std::move(saved); }
+  size_t mark;
+  explicit ScopeGuard(IrBuilder& builder) : b(builder), mark(builder.local_undo.size()) { ++b.open_scopes; }
+  ~ScopeGuard() {
+    while (b.local_undo.size() > mark) {
+      auto& [name, old] = b.local_undo.back();
+      if (old) b.locals.insert_or_assign(name, std::move(*old));
+      else b.locals.erase(name);
+      b.local_undo.pop_back();
+    }
+    --b.open_scopes;
+  }
+  ScopeGuard(const ScopeGuard&) = delete;
+  ScopeGuard& operator=(const ScopeGuard&) = delete;
 };
 
 }  // namespace

@@ -50,6 +50,11 @@ const ast::types::Type& IrBuilder::resolve_typedef(const ast::types::Type& ty) {
 }
 
 const std::vector<ast::types::StructField>* IrBuilder::struct_members(const ast::types::Type& ty) {
+  const auto* body = struct_body(ty);
+  return body ? body->get() : nullptr;
+}
+
+const ast::Shared<std::vector<ast::types::StructField>>* IrBuilder::struct_body(const ast::types::Type& ty) {
   const ast::types::Type& t = resolve_typedef(ty);
   const ast::Shared<std::string>* name = nullptr;
   const ast::Shared<std::vector<ast::types::StructField>>* fields = nullptr;
@@ -62,11 +67,11 @@ const std::vector<ast::types::StructField>* IrBuilder::struct_members(const ast:
   } else {
     return nullptr;
   }
-  if (*fields) return fields->get();
+  if (*fields) return fields;
   if (!*name) return nullptr;
   auto it = struct_defs.find(**name);
   if (it == struct_defs.end()) return nullptr;
-  return it->second.get();
+  return &it->second;
 }
 
 // Member types of a struct in storage order. Without bit-fields these are the
@@ -257,10 +262,31 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
 }
 
 std::optional<FieldInfo> IrBuilder::struct_field_offset(const ast::types::Type& ty, std::string_view name) {
-  const std::vector<ast::types::StructField>* fields = struct_members(ty);
-  if (!fields) return std::nullopt;
+  const auto* body = struct_body(ty);
+  if (!body) return std::nullopt;
+  const std::vector<ast::types::StructField>* fields = body->get();
   const ast::types::Type& t = resolve_typedef(ty);
   if (!t.kind.is<TK::Struct>() && !t.kind.is<TK::Union>()) return std::nullopt;
+  // A layout found while tags are being lowered depends on them: only the
+  // plain case is kept.
+  if (tags_in_progress.empty()) {
+    CachedLayout& c = layout_cache[fields];
+    if (!c.fields || c.version != type_names_version) {
+      c.fields = *body;
+      c.version = type_names_version;
+      c.layout = member_layout(t);
+      c.by_name.clear();
+      for (size_t i = 0; i < fields->size() && i < c.layout.size(); ++i) {
+        const auto& f = (*fields)[i];
+        // A zero-width bit-field only closes a unit; it is never a member.
+        if (f.bit_width && *f.bit_width == 0) continue;
+        if (f.name) c.by_name.emplace(*f.name, i);
+      }
+    }
+    auto it = c.by_name.find(name);
+    if (it == c.by_name.end()) return std::nullopt;
+    return c.layout[it->second];
+  }
   std::vector<FieldInfo> layout = member_layout(t);
   for (size_t i = 0; i < fields->size() && i < layout.size(); ++i) {
     const auto& f = (*fields)[i];
