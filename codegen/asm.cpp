@@ -86,7 +86,7 @@ void AsmPrinter::inst2(std::string_view mn, std::string_view a, std::string_view
   out_ += mn;
   out_ += '\t';
   out_ += a;
-  out_ += ", ";
+  out_ += std::string_view(", ");
   out_ += b;
   out_ += '\n';
 }

@@ -17,8 +17,17 @@ using ::ir::ir::Operand;
 
 namespace {
 
-asm_::ShortText slot(int64_t off) { return asm_::ShortText().add(off).add("(%rbp)"); }
-asm_::ShortText imm(int64_t v) { return asm_::ShortText().add("$").add(v); }
+asm_::ShortText slot(int64_t off) {
+  asm_::ShortText t;
+  t.add(off).add("(%rbp)");
+  return t;
+}
+
+asm_::ShortText imm(int64_t v) {
+  asm_::ShortText t;
+  t.add("$").add(v);
+  return t;
+}
 
 // `typed_inst` for the mnemonics instruction selection uses, without
 // building a string: the 32-bit form for width 4, the 64-bit one otherwise.
@@ -79,7 +88,8 @@ asm_::ShortText Codegen::Address::text(int64_t extra) const {
   int64_t off = offset + extra;
   asm_::ShortText t;
   if (off != 0 || std::string_view(base) == "%rbp") t.add(off);
-  return t.add("(").add(base).add(")");
+  t.add("(").add(base).add(")");
+  return t;
 }
 
 namespace {
