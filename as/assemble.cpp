@@ -31,10 +31,14 @@ constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 // Growth of the current section by `n` bytes. Contents are capped (they
 // are held in memory and addressed with 32-bit displacements); a section
 // without contents is only a size, so it may be as large as 64 bits count.
+[[gnu::noinline]] common::Err<std::string> too_large(const section::Section& s) {
+  return common::err("section " + s.name + " is too large");
+}
+
 Status check_growth(const section::SectionManager& sections, uint64_t n) {
   const section::Section& s = sections.current_section();
   const uint64_t limit = s.has_contents() ? kMaxSectionSize : UINT64_MAX;
-  if (n > limit || s.size() > limit - n) return common::err("section " + s.name + " is too large");
+  if (n > limit || s.size() > limit - n) return too_large(s);
   return {};
 }
 
@@ -86,7 +90,7 @@ Status process_directive_pass1(const DirectiveView& d, section::SectionManager& 
 }
 
 Status process_directive_pass2(const DirectiveView& d, section::SectionManager& sections,
-                               std::vector<SymbolStep>& steps) {
+                               std::deque<SymbolStep>& steps) {
   section::Section& sec = sections.current_section_mut();
   switch (d.kind) {
     case DirectiveView::Kind::Zero: sec.advance(d.count); return {};
@@ -126,7 +130,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   section::SectionManager sections;
   symbol::SymbolTable symbols;
   Labels labels;
-  std::vector<SymbolStep> steps;
+  std::deque<SymbolStep> steps;
   // Machine code comes to about a quarter of the text that describes it.
   // Reserving a third of the text for ".text" up front spares growing it,
   // and copying it each time; capacity that is never written costs no

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -49,7 +50,7 @@ common::Result<void, std::string> process_directive_pass1(const types::Directive
                                                           symbol::SymbolTable& symbols);
 common::Result<void, std::string> process_directive_pass2(const types::DirectiveView& d,
                                                           section::SectionManager& sections,
-                                                          std::vector<SymbolStep>& steps);
+                                                          std::deque<SymbolStep>& steps);
 
 }  // namespace assembler
 }  // namespace as

@@ -534,7 +534,8 @@ const Table& table() {
 
 Status encode_into(std::string_view mnemonic, std::span<const Operand> operands, const LabelPlace* target,
                    uint64_t offset, size_t section, Encoded& out) {
-  out = Encoded{};
+  out.size = 0;  // the rest is written before it is read
+  out.has_relocation = false;
   const Entry* found = table().find(mnemonic);
   if (!found) return fail("unsupported mnemonic: " + std::string(mnemonic));
   const Entry& e = *found;
