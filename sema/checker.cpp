@@ -448,17 +448,22 @@ ast::ArrayLengthFn SemanticChecker::array_length_fn() const {
 }
 
 const FieldList* SemanticChecker::resolve_struct_union_fields(const Type& t) const {
+  const Shared<FieldList>* body = struct_union_body(t);
+  return body ? body->get() : nullptr;
+}
+
+const Shared<FieldList>* SemanticChecker::struct_union_body(const Type& t) const {
   const Type* cur = &t;
   if (auto* n = t.kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
     if (!sym || sym->kind != SymbolKind::Typedef) return nullptr;
     cur = &sym->ty;
   }
-  auto by_tag = [&](const Shared<std::string>& tag, const Shared<FieldList>& fields) -> const FieldList* {
-    if (fields) return fields.get();
+  auto by_tag = [&](const Shared<std::string>& tag, const Shared<FieldList>& fields) -> const Shared<FieldList>* {
+    if (fields) return &fields;
     if (!tag) return nullptr;
     auto found = struct_defs.find(*tag);
-    return found == struct_defs.end() ? nullptr : found->second.get();
+    return found == struct_defs.end() ? nullptr : &found->second;
   };
   if (auto* s = cur->kind.as<TypeKind::Struct>()) return by_tag(s->name, s->fields);
   if (auto* u = cur->kind.as<TypeKind::Union>()) return by_tag(u->name, u->fields);
@@ -696,31 +701,40 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
     const Symbol* sym = symbols.lookup(*n->name);
     if (sym && sym->kind == SymbolKind::Typedef) obj = &sym->ty;
   }
-  const FieldList* fields = nullptr;
+  const Shared<FieldList>* body = nullptr;
   if (arrow) {
     auto* p = obj->kind.as<TypeKind::Pointer>();
     if (!p) {
       emitter.error("pointer member access (->) requires pointer type", e.span);
       return;
     }
-    fields = resolve_struct_union_fields(*p->pointee);
-    if (!fields) {
+    body = struct_union_body(*p->pointee);
+    if (!body) {
       emitter.error("pointer member access requires pointer to struct/union", e.span);
       return;
     }
   } else {
-    fields = resolve_struct_union_fields(*obj);
-    if (!fields) {
+    body = struct_union_body(*obj);
+    if (!body) {
       emitter.error("member access requires struct or union type", e.span);
       return;
     }
   }
-  auto ft = find_field_type(*fields, field);
-  if (!ft) {
+  // Found through a name index kept per member list (which the index holds,
+  // so no other list can take its address).
+  auto [entry, added] = member_index_.try_emplace(body->get());
+  if (added) {
+    entry->second.body = *body;
+    const FieldList& fields = **body;
+    for (size_t i = 0; i < fields.size(); ++i)
+      if (fields[i].name) entry->second.by_name.emplace(*fields[i].name, i);
+  }
+  auto found = entry->second.by_name.find(field);
+  if (found == entry->second.by_name.end()) {
     emitter.error("no member named '" + field + "' in struct/union", e.span);
     return;
   }
-  e.ty = share(resolve_typedefs(*ft));
+  e.ty = share(resolve_typedefs((**body)[found->second].ty));
 }
 
 common::Res<void> SemanticChecker::check_expr(Expr& e) {

@@ -5,6 +5,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -57,6 +58,8 @@ struct SemanticChecker {
   // The body of the struct or union that `t` denotes (typedef names are
   // followed), or null. Valid until the next definition.
   const FieldList* resolve_struct_union_fields(const Type& t) const;
+  // The same, as the holder of the list.
+  const Shared<FieldList>* struct_union_body(const Type& t) const;
   std::optional<Type> find_field_type(const FieldList& fields, const std::string& name) const;
 
   // Statements and expressions.
@@ -83,6 +86,12 @@ struct SemanticChecker {
   // share's arithmetic types: the six integer kinds by signedness, then the
   // three floating kinds.
   std::array<Shared<Type>, 15> arithmetic_types_;
+  // Member name to index, per member list met in a member access.
+  struct MemberIndex {
+    Shared<FieldList> body;
+    std::unordered_map<std::string_view, size_t> by_name;
+  };
+  std::unordered_map<const FieldList*, MemberIndex> member_index_;
   common::Res<void> check_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
