@@ -17,11 +17,6 @@ uint64_t Section::padding_for(uint64_t n) const {
 
 void Section::align_to(uint64_t n) { advance(padding_for(n)); }
 
-void Section::emit_bytes(const uint8_t* bytes, size_t n) {
-  if (has_contents()) data.insert(data.end(), bytes, bytes + n);
-  else reserved += n;
-}
-
 void Section::advance(uint64_t n) {
   if (has_contents()) data.resize(data.size() + n, 0);
   else reserved += n;

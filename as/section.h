@@ -32,7 +32,11 @@ struct Section {
   uint64_t padding_for(uint64_t n) const;
   void align_to(uint64_t n);
   // A section without contents only grows: its bytes are zeros by definition.
-  void emit_bytes(const uint8_t* bytes, size_t n);
+  // Inline: the assemblers append every instruction through it.
+  void emit_bytes(const uint8_t* bytes, size_t n) {
+    if (has_contents()) data.insert(data.end(), bytes, bytes + n);
+    else reserved += n;
+  }
   void advance(uint64_t n);
 };
 
