@@ -43,7 +43,7 @@ class ShortText {
 
  private:
   static constexpr std::size_t kCap = 56;
-  char buf_[kCap];
+  char buf_[kCap] = {};
   std::size_t len_ = 0;
 };
 
