@@ -615,7 +615,119 @@ Status parse_instruction(std::string_view line, ParsedLineView& out) {
   return {};
 }
 
+namespace {
+
+// The line shapes the code generator writes most ("\tmovq\t-24(%rbp), %rax",
+// "\taddq\t%rcx, %rax", "\tjmp\t.L3", "\tret"), read in one forward walk.
+// Only text the general reader would read the same way, without error, is
+// taken: anything else (comments, extra space, hex, index registers, long
+// numbers, non-ASCII) returns false and the general reader starts over.
+class FastLine {
+ public:
+  explicit FastLine(std::string_view s) : s_(s) {}
+
+  bool read(ParsedLineView& out) {
+    if (at() != '\t') return false;
+    ++i_;
+    const size_t m = i_;
+    while (at() >= 'a' && at() <= 'z') ++i_;
+    while ((at() >= 'a' && at() <= 'z') || is_digit(at())) ++i_;
+    if (i_ == m) return false;
+    out.mnemonic = s_.substr(m, i_ - m);
+    out.operands.clear();
+    if (i_ == s_.size()) return true;
+    if (at() != '\t') return false;
+    ++i_;
+    while (true) {
+      if (!operand(out.operands.emplace_back())) return false;
+      if (i_ == s_.size()) return true;
+      if (at() != ',') return false;
+      ++i_;
+      if (at() == ' ') ++i_;
+      if (i_ == s_.size()) return false;
+    }
+  }
+
+ private:
+  char at() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+
+  // '%' and a register name; the name ends where the general reader's does.
+  bool reg(SizedReg& r) {
+    if (at() != '%') return false;
+    const size_t start = ++i_;
+    while (i_ < s_.size() && is_alnum(s_[i_])) ++i_;
+    return find_register(s_.substr(start, i_ - start), r);
+  }
+  // An optional '-' and 1 to 18 decimal digits: no overflow is possible. A
+  // hex prefix stops the digits at 'x', which no caller accepts next.
+  bool number(int64_t& v) {
+    const bool neg = at() == '-';
+    if (neg) ++i_;
+    const size_t start = i_;
+    uint64_t u = 0;
+    while (is_digit(at())) u = u * 10 + static_cast<uint64_t>(s_[i_++] - '0');
+    const size_t n = i_ - start;
+    if (n == 0 || n > 18) return false;
+    if (neg) u = 0 - u;
+    v = static_cast<int64_t>(u);
+    return true;
+  }
+  // "(%reg)" after an optional displacement.
+  bool base(OperandView& op) {
+    if (at() != '(') return false;
+    ++i_;
+    op.kind = OperandView::Kind::Memory;
+    SizedReg r;
+    if (!reg(r) || at() != ')') return false;
+    ++i_;
+    op.mem.base = r;
+    return true;
+  }
+  bool operand(OperandView& op) {
+    const char c = at();
+    if (c == '%') {
+      op.kind = OperandView::Kind::Register;
+      return reg(op.reg);
+    }
+    if (c == '$') {
+      ++i_;
+      op.kind = OperandView::Kind::Immediate;
+      return number(op.imm);
+    }
+    if (c == '(') return base(op);
+    if (c == '-' || is_digit(c)) {
+      DisplacementView d;
+      if (!number(d.value)) return false;
+      op.mem.disp = d;
+      return base(op);
+    }
+    if (!(is_alpha(c) || c == '_' || c == '.')) return false;
+    const size_t start = i_;
+    while (i_ < s_.size() && is_symbol_char(s_[i_])) ++i_;
+    const std::string_view name = s_.substr(start, i_ - start);
+    if (at() == '(') {
+      DisplacementView d;
+      d.kind = DisplacementView::Kind::Symbol;
+      d.symbol = name;
+      op.mem.disp = d;
+      return base(op);
+    }
+    op.kind = OperandView::Kind::Label;
+    op.label = name;
+    return true;
+  }
+
+  std::string_view s_;
+  size_t i_ = 0;
+};
+
+}  // namespace
+
 Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratch) {
+  out.kind = ParsedLineView::Kind::Instruction;
+  out.name = {};
+  out.directive = {};
+  if (FastLine(raw).read(out)) return {};
   std::string_view line = trim(strip_comment(raw));
   out.kind = ParsedLineView::Kind::Empty;
   out.name = {};

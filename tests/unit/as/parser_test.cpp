@@ -168,4 +168,29 @@ TEST(AsParser, OperandsAndTheirDebugText) {
   EXPECT_EQ(trailing.operands.size(), 2u);
 }
 
+// Lines in the code generator's own layout are read by a quicker walk; each
+// must come out as its spaced-out form does through the general reader.
+// The near misses at the end leave the quick walk partway through.
+TEST(AsParser, GeneratorLayoutReadsLikeTheGeneralForm) {
+  const char* cases[][2] = {
+      {"\tmovq\t-24(%rbp), %rax", "  movq  -24 ( %rbp ) ,  %rax  "},
+      {"\taddq\t%rcx, %rax", " addq %rcx ,%rax "},
+      {"\tmovq\t$-123456789012345678, %r10", " movq $ -123456789012345678 , %r10 "},
+      {"\tmovsd\t(%rax), %xmm15", " movsd ( %rax ) , %xmm15 "},
+      {"\tleaq\t.LC0(%rip), %rax", " leaq .LC0 (%rip), %rax "},
+      {"\tjmp\t.Lwork0_end", " jmp .Lwork0_end "},
+      {"\tcall\tprintf@PLT", " call printf@PLT "},
+      {"\tcvtsi2sdq\t%rax, %xmm0", " cvtsi2sdq %rax , %xmm0 "},
+      {"\tret", " ret "},
+      {"\tmovq\t$0x10, %rax", " movq $ 0x10 , %rax "},
+      {"\tmovq\t$1234567890123456789, %rax", " movq $ 1234567890123456789 , %rax "},
+      {"\tmovq\t8(%rax,%rcx,8), %rax", " movq 8 ( %rax , %rcx , 8 ) , %rax "},
+      {"\tmovq\t%rax, %rbx,", " movq %rax , %rbx , "},
+      {"\tmovq\t%rax, %rbx # c", " movq %rax , %rbx "},
+      {"\tjmp\t*%rax", " jmp * %rax "},
+  };
+  for (const auto& c : cases) EXPECT_EQ(one(c[0]), one(c[1])) << c[0];
+  EXPECT_EQ(error_of("\tmovq\t%foo, %rax"), "line 1: unknown register: %foo");
+}
+
 }  // namespace
