@@ -13,18 +13,6 @@ using ::ir::ir::Terminator;
 
 namespace {
 
-asm_::ShortText slot(int64_t off) {
-  asm_::ShortText t;
-  t.add(off).add("(%rbp)");
-  return t;
-}
-
-asm_::ShortText imm(int64_t v) {
-  asm_::ShortText t;
-  t.add("$").add(v);
-  return t;
-}
-
 constexpr const char* kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
 constexpr const char* kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
 

@@ -18,6 +18,20 @@
 
 namespace codegen::x86_64 {
 
+// "-24(%rbp)": a frame slot.
+inline asm_::ShortText slot(int64_t off) {
+  asm_::ShortText t;
+  t.add(off).add("(%rbp)");
+  return t;
+}
+
+// "$5": an immediate.
+inline asm_::ShortText imm(int64_t v) {
+  asm_::ShortText t;
+  t.add("$").add(v);
+  return t;
+}
+
 // Where a value lives.
 struct Location {
   struct Stack {

@@ -17,18 +17,6 @@ using ::ir::ir::Operand;
 
 namespace {
 
-asm_::ShortText slot(int64_t off) {
-  asm_::ShortText t;
-  t.add(off).add("(%rbp)");
-  return t;
-}
-
-asm_::ShortText imm(int64_t v) {
-  asm_::ShortText t;
-  t.add("$").add(v);
-  return t;
-}
-
 // `typed_inst` for the mnemonics instruction selection uses, without
 // building a string: the 32-bit form for width 4, the 64-bit one otherwise.
 std::string_view typed(uint64_t width, std::string_view l, std::string_view q) { return width == 4 ? l : q; }
