@@ -31,21 +31,29 @@ StringTable::StringTable() { index_suffixes(0, 0); }
 // Suffix hashes are built from the end, so each costs O(1): over the table
 // this is linear in its length.
 void StringTable::index_suffixes(size_t start, size_t len) {
-  std::vector<uint64_t> hashes(len + 1);
+  hashes_.resize(len + 1);
   uint64_t h = 0;
-  hashes[len] = 0;
+  hashes_[len] = 0;
   for (size_t k = len; k-- > 0;) {
     h = h * kHashBase + data[start + k] + 1;
-    hashes[k] = h;
+    hashes_[k] = h;
   }
-  for (size_t k = 0; k <= len; ++k) suffixes_[hashes[k]].push_back(static_cast<uint32_t>(start + k));
+  next_.resize(start + len + 1, kEnd);
+  for (size_t k = 0; k <= len; ++k) {
+    const auto off = static_cast<uint32_t>(start + k);
+    auto [it, fresh] = suffixes_.try_emplace(hashes_[k], Chain{off, off});
+    if (!fresh) {
+      next_[it->second.last] = off;
+      it->second.last = off;
+    }
+  }
 }
 
 uint32_t StringTable::add(std::string_view name) {
   uint64_t h = 0;
   for (size_t k = name.size(); k-- > 0;) h = h * kHashBase + static_cast<uint8_t>(name[k]) + 1;
   if (auto it = suffixes_.find(h); it != suffixes_.end()) {
-    for (uint32_t off : it->second) {
+    for (uint32_t off = it->second.first; off != kEnd; off = next_[off]) {
       if (off + name.size() < data.size() && data[off + name.size()] == 0 &&
           std::string_view(reinterpret_cast<const char*>(data.data()) + off, name.size()) == name)
         return off;

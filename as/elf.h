@@ -30,8 +30,17 @@ struct StringTable {
 
  private:
   void index_suffixes(size_t start, size_t len);
-  // Hash of every suffix recorded so far -> their offsets, in table order.
-  std::unordered_map<uint64_t, std::vector<uint32_t>> suffixes_;
+  // Hash of every suffix recorded so far -> the first and last of their
+  // offsets. Every offset of the table starts exactly one suffix, so the
+  // offsets of one hash are chained through `next_` (indexed by offset), in
+  // table order, without a list of their own.
+  struct Chain {
+    uint32_t first, last;
+  };
+  static constexpr uint32_t kEnd = UINT32_MAX;
+  std::unordered_map<uint64_t, Chain> suffixes_;
+  std::vector<uint32_t> next_;
+  std::vector<uint64_t> hashes_;  // scratch of `index_suffixes`
 };
 
 struct ElfWriter {

@@ -34,8 +34,13 @@ struct Section {
   // A section without contents only grows: its bytes are zeros by definition.
   // Inline: the assemblers append every instruction through it.
   void emit_bytes(const uint8_t* bytes, size_t n) {
-    if (has_contents()) data.insert(data.end(), bytes, bytes + n);
-    else reserved += n;
+    if (!has_contents()) {
+      reserved += n;
+    } else {
+      // An instruction is a few bytes: appending them one by one beats a
+      // range insert with its copy call.
+      for (size_t i = 0; i < n; ++i) data.push_back(bytes[i]);
+    }
   }
   void advance(uint64_t n);
 };
