@@ -117,7 +117,36 @@ struct Frame {
 
 }  // namespace
 
+// Whether the line would come out of expansion unchanged: it names no macro
+// and holds nothing the scan treats specially (comments, literals, line
+// continuations, non-ASCII bytes). Identifiers are cut as the scan cuts them,
+// so a suffix inside a number is never looked up.
+bool Preprocessor::expands_to_itself(std::string_view text) const {
+  size_t i = 0;
+  while (i < text.size()) {
+    const auto c = static_cast<unsigned char>(text[i]);
+    if (c >= 0x80 || c == '\\' || c == '"' || c == '\'' || c == '/' || c == '\n') return false;
+    const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
+    const bool digit = c >= '0' && c <= '9';
+    if (!alpha && !digit && c != '_') {
+      ++i;
+      continue;
+    }
+    const size_t from = i++;
+    while (i < text.size()) {
+      const auto d = static_cast<unsigned char>(text[i]);
+      const bool word = (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z') || (d >= '0' && d <= '9');
+      if (!(word || (digit ? d == '.' : d == '_'))) break;
+      ++i;
+    }
+    if (!digit && !macros.empty() && macros.find(text.substr(from, i - from)) != macros.end()) return false;
+  }
+  return true;
+}
+
 common::Result<std::string, std::string> Preprocessor::expand_line(std::string_view line_text, uint32_t line) {
+  // Most lines name no macro: skip the scanner and its bookkeeping for them.
+  if (expands_to_itself(line_text)) return std::string(line_text);
   const std::string kTooLarge = "macro expansion too large";
   std::string out;
   HideSets hide;

@@ -17,6 +17,9 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
                                                                     uint32_t line) {
   source_bytes_ += source.size();
   std::string out;
+  // The output is about as long as the input: growing it by doubling would
+  // copy it over and over and touch twice the memory.
+  out.reserve(source.size() + source.size() / 8 + 64);
   std::string pending;  // a continued line, read again by itself next round
   std::string line_buf;
   size_t pos = 0;

@@ -52,6 +52,7 @@ class Preprocessor {
                                               const std::optional<std::string>& dir, std::string& out);
   common::Result<void, std::string> include(std::string_view arg, const std::optional<std::string>& dir,
                                             std::string& out);
+  bool expands_to_itself(std::string_view text) const;
   uint64_t expansion_used_ = 0;
   uint64_t source_bytes_ = 0;
 };

@@ -176,3 +176,11 @@ TEST(Preprocessor, LargeInputIsLinear) {
   }
   EXPECT_TRUE(pp(src) == expected);
 }
+
+// Lines naming no macro are passed through whole; the names are cut as the
+// scanner cuts them (a number's suffix is not a name).
+TEST(Preprocessor, PlainLinesPassThrough) {
+  EXPECT_EQ(pp("#define e5 X\n#define _a Y\n1e5 e5 0x1_a _a a_a\n"), "1e5 X 0x1Y Y a_a\n");
+  EXPECT_EQ(pp("#define f(x) x\nf (1) f; g(2)\n"), "1 f; g(2)\n");
+  EXPECT_EQ(pp("int a = 1;\t \f\n"), "int a = 1;\t \f\n");
+}
