@@ -44,15 +44,27 @@ BasicBlock& IrBuilder::current_block() {
 }
 
 std::optional<Value> IrBuilder::emit(InstructionKind kind) {
-  BasicBlock* block = &current_block();
+  if (!current_block_index) internal_failure("no current block");
   // A slot made in a block that nothing reaches (after a jump) would vanish
   // with that block while later labelled code still uses it: keep it in the
   // entry block instead.
-  if (current_block_unreachable && kind.is<InstructionKind::Alloca>()) block = &current_function().blocks[0];
+  size_t target = *current_block_index;
+  if (current_block_unreachable && kind.is<InstructionKind::Alloca>()) target = 0;
   std::optional<Value> result;
   if (!kind.is<InstructionKind::Store>()) result = Value{next_value++};
-  block->instructions.push_back(Instruction{result, std::move(kind)});
+  if (pending_block && *pending_block == target) pending_insts.push_back(Instruction{result, std::move(kind)});
+  else current_function().blocks[target].instructions.push_back(Instruction{result, std::move(kind)});
   return result;
+}
+
+void IrBuilder::flush_pending() {
+  if (pending_block && current_function_index) {
+    auto& insts = module.functions[*current_function_index].blocks[*pending_block].instructions;
+    insts.reserve(insts.size() + pending_insts.size());
+    for (Instruction& inst : pending_insts) insts.push_back(std::move(inst));
+  }
+  pending_insts.clear();
+  pending_block.reset();
 }
 
 Value IrBuilder::emit_value(InstructionKind kind) {
@@ -70,7 +82,9 @@ size_t IrBuilder::add_block(std::string label) {
 }
 
 void IrBuilder::open_block(std::string label) {
+  flush_pending();
   current_block_index = add_block(std::move(label));
+  pending_block = current_block_index;
   current_block_unreachable = false;
 }
 
@@ -162,6 +176,8 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   b.module.functions.push_back(std::move(f));
   b.current_function_index = b.module.functions.size() - 1;
   b.current_block_index = 0;
+  b.pending_insts.clear();
+  b.pending_block = 0;
   b.current_block_unreachable = false;
   b.locals.clear();
   b.next_value = 0;
@@ -177,6 +193,7 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   }
 
   auto body = b.lower_stmt(*def.body);
+  b.flush_pending();
   if (!body) return common::err(std::move(body).error());
 
   // A goto to a label the function never defines would only fail at link

@@ -94,6 +94,8 @@ class IrBuilder {
   void branch_on(::ir::ir::Operand cond, const std::string& then_label, const std::string& else_label);
   // The function being lowered.
   ::ir::ir::Function& current_function();
+  // Moves the collected instructions of the open block into it.
+  void flush_pending();
 
   // ---- Type lowering and member layout (builder_types.cpp) ----
   ::ir::ir::IrType lower_type(const ast::types::Type& ty);
@@ -194,6 +196,12 @@ class IrBuilder {
   // ---- State ----
   std::optional<size_t> current_function_index;
   std::optional<size_t> current_block_index;
+  // The instructions of block `pending_block` of the current function are
+  // collected here and moved into the block with exact size when it closes:
+  // growing each block's own vector would reallocate and move every
+  // instruction several times and leave slack behind.
+  std::vector<::ir::ir::Instruction> pending_insts;
+  std::optional<size_t> pending_block;
   ::ir::ir::Module module;
   // (break label, continue label), innermost last; a switch outside any
   // loop has no continue label.
