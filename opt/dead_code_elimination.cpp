@@ -1,6 +1,7 @@
 #include "opt/dead_code_elimination.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
 #include <vector>
 
@@ -12,10 +13,33 @@ using namespace ::ir::ir;
 
 namespace {
 
-bool keeps(const Instruction& inst, const analysis::ValueSet& used) {
+// `is_used(value)` says whether anything reads the value.
+template <typename IsUsed>
+bool keeps(const Instruction& inst, const IsUsed& is_used) {
   if (inst.kind.is<InstructionKind::Store>() || inst.kind.is<InstructionKind::Call>()) return true;
   if (!inst.result) return true;
-  return used.count(*inst.result) != 0;
+  return is_used(*inst.result);
+}
+
+template <typename IsUsed>
+void eliminate_dead(Function& function, const IsUsed& is_used) {
+  for (std::size_t b = 0; b < function.blocks.size(); ++b) {
+    auto& insts = function.blocks[b].instructions;
+    // Parameter slots: the code generators bind arguments to them by position.
+    std::size_t slots_left = b == 0 ? function.params.size() : 0;
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < insts.size(); ++i) {
+      bool slot = false;
+      if (slots_left > 0 && insts[i].kind.is<InstructionKind::Alloca>()) {
+        slot = true;
+        --slots_left;
+      }
+      if (!slot && !keeps(insts[i], is_used)) continue;
+      if (kept != i) insts[kept] = std::move(insts[i]);
+      ++kept;
+    }
+    insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
+  }
 }
 
 // Position in the entry block just after the parameter slots.
@@ -83,29 +107,33 @@ void drop_unreachable_blocks(Function& function, const analysis::BlockSet& reach
 }  // namespace
 
 void eliminate_dead_instructions(Function& function, const analysis::ValueSet& used) {
-  for (std::size_t b = 0; b < function.blocks.size(); ++b) {
-    auto& insts = function.blocks[b].instructions;
-    // Parameter slots: the code generators bind arguments to them by position.
-    std::size_t slots_left = b == 0 ? function.params.size() : 0;
-    std::size_t kept = 0;
-    for (std::size_t i = 0; i < insts.size(); ++i) {
-      bool slot = false;
-      if (slots_left > 0 && insts[i].kind.is<InstructionKind::Alloca>()) {
-        slot = true;
-        --slots_left;
-      }
-      if (!slot && !keeps(insts[i], used)) continue;
-      if (kept != i) insts[kept] = std::move(insts[i]);
-      ++kept;
-    }
-    insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
-  }
+  eliminate_dead(function, [&](const Value& v) { return used.count(v) != 0; });
 }
 
 void run(Function& function) {
   if (function.blocks.empty()) return;
-  analysis::ValueSet used = analysis::used_values(function);
-  eliminate_dead_instructions(function, used);
+  // Value numbers are dense within a function: a bit per number instead of
+  // a hash set of every operand. A number no instruction defines cannot
+  // decide whether an instruction stays, so operands beyond the largest
+  // result are skipped.
+  uint64_t limit = 0, count = 0;
+  for (const BasicBlock& block : function.blocks) {
+    count += block.instructions.size();
+    for (const Instruction& inst : block.instructions)
+      if (inst.result && inst.result->id >= limit) limit = inst.result->id + 1;
+  }
+  if (limit > 4 * count + 1024) {
+    // Sparse numbering (hand-made IR): the bits would cost more than the set.
+    eliminate_dead_instructions(function, analysis::used_values(function));
+  } else {
+    std::vector<bool> used(limit, false);
+    for (const BasicBlock& block : function.blocks) {
+      ::ir::visit::for_each_operand(block, [&](const Operand& op) {
+        if (const Value* v = op.as_value(); v && v->id < limit) used[v->id] = true;
+      });
+    }
+    eliminate_dead(function, [&](const Value& v) { return used[v.id]; });
+  }
   analysis::BlockSet reachable = analysis::reachable_blocks(function);
   if (reachable.size() == function.blocks.size()) return;
   drop_unreachable_blocks(function, reachable);
