@@ -9,10 +9,27 @@ void SymbolTable::add_global(std::string_view name) {
 }
 
 size_t SymbolTable::get_or_create(std::string_view name) {
-  if (auto it = index_.find(name); it != index_.end()) return it->second;
-  index_.emplace(std::string(name), symbols.size());
+  // At most half the slots are used, so a probe always ends at a free one.
+  if (2 * (symbols.size() + 1) > slots_.size()) grow();
+  const size_t mask = slots_.size() - 1;
+  size_t i = NameHash{}(name) & mask;
+  for (; slots_[i] != 0; i = (i + 1) & mask)
+    if (symbols[slots_[i] - 1].name == name) return slots_[i] - 1;
   symbols.push_back(SymbolEntry{std::nullopt, std::string(name), 0, false});
+  slots_[i] = symbols.size();
   return symbols.size() - 1;
+}
+
+void SymbolTable::grow() {
+  std::vector<size_t> old = std::move(slots_);
+  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
+  const size_t mask = slots_.size() - 1;
+  for (size_t v : old) {
+    if (v == 0) continue;
+    size_t i = NameHash{}(symbols[v - 1].name) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = v;
+  }
 }
 
 void SymbolTable::define(std::string_view name, size_t section, uint64_t value) {

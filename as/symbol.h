@@ -46,7 +46,10 @@ struct SymbolTable {
     using is_transparent = void;
     size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
   };
-  std::unordered_map<std::string, size_t, NameHash, std::equal_to<>> index_;
+  // Name -> index into `symbols`, open addressing: a slot holds index + 1
+  // (0: free), and the name is the entry's own, so it is stored once.
+  std::vector<size_t> slots_;
+  void grow();
   std::unordered_set<std::string, NameHash, std::equal_to<>> global_set_;
 };
 
