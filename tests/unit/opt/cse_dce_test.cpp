@@ -240,7 +240,8 @@ TEST(OptimizeTest, EmptyModuleIsFine) {
 namespace {
 
 // Tens of thousands of duplicates and dead values in one function: every
-// pass must stay linear (rewriting per duplicate would take minutes).
+// pass must stay linear (rewriting per duplicate would take minutes). The
+// bound leaves room for sanitizer builds on a busy machine.
 TEST(OptimizeTest, LargeFunctionStaysFast) {
   constexpr uint64_t kPairs = 40000;
   std::vector<Instruction> is;
@@ -260,7 +261,7 @@ TEST(OptimizeTest, LargeFunctionStaysFast) {
   ASSERT_TRUE(opt::optimize(m).ok());
   auto seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(m.functions[0].blocks[0].instructions.size(), 2 + 2 * kPairs);
-  EXPECT_LT(seconds, 5.0);
+  EXPECT_LT(seconds, 30.0);
 }
 
 }  // namespace
