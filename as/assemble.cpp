@@ -177,8 +177,13 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
         if (auto st = encoder::encode_into(line.mnemonic, line.operands, nullptr, start, sections.current, enc);
             !sizing(st))
           break;
-        if (auto st = check_growth(sections, enc.size); !sizing(st)) break;
-        if (auto st = check_storable(sections, enc.bytes, enc.size); !st) writing(st);
+        // An instruction (at most 16 bytes) going into a section with
+        // contents and room to spare can fail neither check.
+        const section::Section& cur = sections.current_section();
+        if (!cur.has_contents() || cur.size() > kMaxSectionSize - sizeof enc.bytes) {
+          if (auto st = check_growth(sections, enc.size); !sizing(st)) break;
+          if (auto st = check_storable(sections, enc.bytes, enc.size); !st) writing(st);
+        }
         if (enc.has_relocation) {
           if (enc.kind == kBranchKind)
             steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), sections.current,
