@@ -8,6 +8,8 @@
 #include <fstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "as/assemble.h"
 #include "codegen/codegen.h"
 #include "ir_fixture.h"
@@ -48,7 +50,8 @@ std::string run(const Module& m, const std::string& name) {
   auto text = codegen::generate(m, codegen::Target::X86_64);
   EXPECT_TRUE(text.ok()) << (text.ok() ? "" : text.error().to_string());
   if (!text.ok()) return "";
-  std::string base = testing::TempDir() + "vorn_cg_" + name;
+  // The process id keeps concurrent runs of the suite apart.
+  std::string base = testing::TempDir() + "vorn_cg_" + std::to_string(::getpid()) + "_" + name;
   std::ofstream(base + ".s") << *text;
   if (std::system(("as -o " + base + ".gnu.o " + base + ".s 2>" + base + ".err").c_str()) != 0) {
     ADD_FAILURE() << "GNU as rejected the text of " << name << ": " << slurp(base + ".err") << "\n" << *text;
