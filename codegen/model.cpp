@@ -50,12 +50,6 @@ std::string ValueType::text() const {
   return r;
 }
 
-std::size_t dense_value_limit(const Function& fn) {
-  std::size_t count = 0;
-  for (const auto& block : fn.blocks) count += block.instructions.size();
-  return 16 * count + 4096;
-}
-
 FrameLayout calculate_stack_size(const Function& fn) {
   std::vector<FrameSlot> slots;
   FrameLayout layout = walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t before, int64_t after,

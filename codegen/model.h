@@ -15,6 +15,7 @@
 
 #include "codegen/asm.h"
 #include "ir/ir.h"
+#include "ir/value_map.h"
 
 namespace codegen::model {
 
@@ -61,46 +62,6 @@ struct ValueType {
 // `recorded_type` without the copy; points into `kind` or at a shared
 // constant type.
 ValueType recorded_type_view(const ::ir::ir::InstructionKind& kind);
-
-// A map from value number to T for one function. Value numbers count up
-// within a function, so those below a bound fixed per function index a
-// vector; any number beyond it (only hand-built IR has such) goes to a hash
-// map, so that a stray huge number costs no huge vector.
-template <typename T>
-class ValueMap {
- public:
-  // Empties the map; numbers below `dense_limit` are kept in the vector.
-  void reset(std::size_t dense_limit) {
-    dense_.clear();
-    sparse_.clear();
-    limit_ = dense_limit;
-  }
-  const T* find(uint64_t id) const {
-    if (id < dense_.size()) return dense_[id] ? &*dense_[id] : nullptr;
-    if (sparse_.empty()) return nullptr;
-    auto it = sparse_.find(id);
-    return it == sparse_.end() ? nullptr : &it->second;
-  }
-  T* find(uint64_t id) { return const_cast<T*>(std::as_const(*this).find(id)); }
-  bool contains(uint64_t id) const { return find(id) != nullptr; }
-  void insert_or_assign(uint64_t id, T value) {
-    if (id < limit_) {
-      if (id >= dense_.size()) dense_.resize(std::min<std::size_t>(limit_, std::max<std::size_t>(id + 1, 2 * dense_.size())));
-      dense_[id] = std::move(value);
-    } else {
-      sparse_.insert_or_assign(id, std::move(value));
-    }
-  }
-
- private:
-  std::vector<std::optional<T>> dense_;
-  std::unordered_map<uint64_t, T> sparse_;
-  std::size_t limit_ = 0;
-};
-
-// The vector bound for a function's value maps: well above the number of
-// its instructions, which value numbers hardly exceed.
-std::size_t dense_value_limit(const ::ir::ir::Function& fn);
 
 // One result of the frame pass, in instruction order. `before` and `after`
 // are the running frame depth P before and after the value's step; each

@@ -1,10 +1,10 @@
 #include "opt/dead_code_elimination.h"
 
 #include <algorithm>
-#include <cstdint>
 #include <iterator>
 #include <vector>
 
+#include "ir/value_map.h"
 #include "ir/visit.h"
 
 namespace opt::dead_code_elimination {
@@ -112,28 +112,16 @@ void eliminate_dead_instructions(Function& function, const analysis::ValueSet& u
 
 void run(Function& function) {
   if (function.blocks.empty()) return;
-  // Value numbers are dense within a function: a bit per number instead of
-  // a hash set of every operand. A number no instruction defines cannot
-  // decide whether an instruction stays, so operands beyond the largest
-  // result are skipped.
-  uint64_t limit = 0, count = 0;
+  // Value numbers are dense within a function: a vector indexed by number
+  // instead of a hash set of every operand.
+  ::ir::value_map::ValueMap<bool> used;
+  used.reset(::ir::value_map::dense_value_limit(function));
   for (const BasicBlock& block : function.blocks) {
-    count += block.instructions.size();
-    for (const Instruction& inst : block.instructions)
-      if (inst.result && inst.result->id >= limit) limit = inst.result->id + 1;
+    ::ir::visit::for_each_operand(block, [&](const Operand& op) {
+      if (const Value* v = op.as_value()) used.insert_or_assign(v->id, true);
+    });
   }
-  if (limit > 4 * count + 1024) {
-    // Sparse numbering (hand-made IR): the bits would cost more than the set.
-    eliminate_dead_instructions(function, analysis::used_values(function));
-  } else {
-    std::vector<bool> used(limit, false);
-    for (const BasicBlock& block : function.blocks) {
-      ::ir::visit::for_each_operand(block, [&](const Operand& op) {
-        if (const Value* v = op.as_value(); v && v->id < limit) used[v->id] = true;
-      });
-    }
-    eliminate_dead(function, [&](const Value& v) { return used[v.id]; });
-  }
+  eliminate_dead(function, [&](const Value& v) { return used.contains(v.id); });
   analysis::BlockSet reachable = analysis::reachable_blocks(function);
   if (reachable.size() == function.blocks.size()) return;
   drop_unreachable_blocks(function, reachable);

@@ -57,7 +57,7 @@ common::Res<common::Unit> Codegen::generate(const Module& module) {
 }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
-  std::size_t limit = model::dense_value_limit(fn);
+  std::size_t limit = ::ir::value_map::dense_value_limit(fn);
   locations.reset(limit);
   value_info.reset(limit);
   value_types.reset(limit);

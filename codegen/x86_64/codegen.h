@@ -15,6 +15,7 @@
 #include "codegen/model.h"
 #include "common/error.h"
 #include "ir/ir.h"
+#include "ir/value_map.h"
 
 namespace codegen::x86_64 {
 
@@ -67,9 +68,9 @@ struct Codegen {
   asm_::AsmPrinter output;
   std::vector<double> float_constants;
   // Per function, keyed by value number.
-  model::ValueMap<Location> locations;
-  model::ValueMap<ValueInfo> value_info;
-  model::ValueMap<model::ValueType> value_types;
+  ::ir::value_map::ValueMap<Location> locations;
+  ::ir::value_map::ValueMap<ValueInfo> value_info;
+  ::ir::value_map::ValueMap<model::ValueType> value_types;
   int64_t frame_size = 0;
   // Name of the function being translated, for block labels and messages.
   std::string current_function;

@@ -2,9 +2,9 @@
 // numbers beyond it in a hash map, and both behave as one map.
 #include <gtest/gtest.h>
 
-#include "codegen/model.h"
+#include "ir/value_map.h"
 
-using codegen::model::ValueMap;
+using ir::value_map::ValueMap;
 
 TEST(ValueMap, DenseAndSparseNumbers) {
   ValueMap<int> m;
