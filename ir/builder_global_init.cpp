@@ -87,20 +87,29 @@ class GlobalData {
       const ast::expr::Expr* p = &*bin->left;
       const ast::expr::Expr* n = &*bin->right;
       if (bin->op == BinaryOp::Add && !points(*p) && points(*n)) std::swap(p, n);
-      if (!points(*p)) return R();
-      auto base = pointer_value(*p);
-      if (!base || !*base) return base;
-      auto k = const_int(*n);
-      if (!k) return common::err(std::move(k).error());
-      if (!*k) return R();
-      int64_t delta = static_cast<int64_t>(static_cast<uint64_t>(**k) * element_bytes(*p));
-      (*base)->addend += bin->op == BinaryOp::Add ? delta : -delta;
-      return base;
+      return displaced(*p, *n, bin->op == BinaryOp::Sub);
     }
     return R();
   }
 
  private:
+  // The address constant `ptr` plus (or, with `subtract`, minus) `count`
+  // elements, when both are constant; the addend wraps like the pointer.
+  common::Res<std::optional<InitPiece::Address>> displaced(const ast::expr::Expr& ptr, const ast::expr::Expr& count,
+                                                           bool subtract) {
+    using R = std::optional<InitPiece::Address>;
+    if (!points(ptr)) return R();
+    auto base = pointer_value(ptr);
+    if (!base || !*base) return base;
+    auto k = const_int(count);
+    if (!k) return common::err(std::move(k).error());
+    if (!*k) return R();
+    const uint64_t delta = static_cast<uint64_t>(**k) * element_bytes(ptr);
+    const uint64_t addend = static_cast<uint64_t>((*base)->addend);
+    (*base)->addend = static_cast<int64_t>(subtract ? addend - delta : addend + delta);
+    return base;
+  }
+
   // A scalar (or a bit-field) from an expression or a braced scalar.
   common::Res<void> leaf(const InitializerValue& v, const Slot& s) {
     const InitializerValue* inner = &v;
@@ -318,14 +327,7 @@ class GlobalData {
       const ast::expr::Expr* base = &*ix->array;
       const ast::expr::Expr* index = &*ix->index;
       if (!points(*base) && points(*index)) std::swap(base, index);  // 2[arr]
-      if (!points(*base)) return R();
-      auto a = pointer_value(*base);
-      if (!a || !*a) return a;
-      auto k = const_int(*index);
-      if (!k) return common::err(std::move(k).error());
-      if (!*k) return R();
-      (*a)->addend += static_cast<int64_t>(static_cast<uint64_t>(**k) * element_bytes(*base));
-      return a;
+      return displaced(*base, *index, false);
     }
     if (e.kind.is<EK::Member>() || e.kind.is<EK::PtrMember>()) {
       const auto* m = e.kind.as<EK::Member>();

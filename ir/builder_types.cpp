@@ -268,33 +268,25 @@ std::optional<FieldInfo> IrBuilder::struct_field_offset(const ast::types::Type& 
   const ast::types::Type& t = resolve_typedef(ty);
   if (!t.kind.is<TK::Struct>() && !t.kind.is<TK::Union>()) return std::nullopt;
   // A layout found while tags are being lowered depends on them: only the
-  // plain case is kept.
-  if (tags_in_progress.empty()) {
-    CachedLayout& c = layout_cache[fields];
-    if (!c.fields || c.version != type_names_version) {
-      c.fields = *body;
-      c.version = type_names_version;
-      c.layout = member_layout(t);
-      c.by_name.clear();
-      for (size_t i = 0; i < fields->size() && i < c.layout.size(); ++i) {
-        const auto& f = (*fields)[i];
-        // A zero-width bit-field only closes a unit; it is never a member.
-        if (f.bit_width && *f.bit_width == 0) continue;
-        if (f.name) c.by_name.emplace(*f.name, i);
-      }
+  // plain case is kept, the other is built for this one query.
+  CachedLayout uncached;
+  const bool keep = tags_in_progress.empty();
+  CachedLayout& c = keep ? layout_cache[fields] : uncached;
+  if (!keep || !c.fields || c.version != type_names_version) {
+    c.fields = *body;
+    c.version = type_names_version;
+    c.layout = member_layout(t);
+    c.by_name.clear();
+    for (size_t i = 0; i < fields->size() && i < c.layout.size(); ++i) {
+      const auto& f = (*fields)[i];
+      // A zero-width bit-field only closes a unit; it is never a member.
+      if (f.bit_width && *f.bit_width == 0) continue;
+      if (f.name) c.by_name.emplace(*f.name, i);
     }
-    auto it = c.by_name.find(name);
-    if (it == c.by_name.end()) return std::nullopt;
-    return c.layout[it->second];
   }
-  std::vector<FieldInfo> layout = member_layout(t);
-  for (size_t i = 0; i < fields->size() && i < layout.size(); ++i) {
-    const auto& f = (*fields)[i];
-    // A zero-width bit-field only closes a unit; it is never a member.
-    if (f.bit_width && *f.bit_width == 0) continue;
-    if (f.name && *f.name == name) return std::move(layout[i]);
-  }
-  return std::nullopt;
+  auto it = c.by_name.find(name);
+  if (it == c.by_name.end()) return std::nullopt;
+  return c.layout[it->second];
 }
 
 IrType IrBuilder::get_index_element_type(const ast::expr::Expr& e) {
