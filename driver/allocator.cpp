@@ -1,0 +1,315 @@
+#include "driver/allocator.h"
+
+#include <sys/mman.h>
+
+#include <atomic>
+#include <bit>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+
+namespace driver::allocator {
+namespace {
+
+// Memory comes in 64 MiB chunks aligned to their size, so a block's chunk is
+// its address with the low bits cleared. A chunk is cut into 64 KiB pages;
+// page 0 holds the chunk's header. A page serves one size class of small
+// blocks, or begins a run of pages for one large block.
+constexpr unsigned kChunkBits = 26;
+constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
+constexpr unsigned kPageBits = 16;
+constexpr std::size_t kPage = std::size_t{1} << kPageBits;
+constexpr std::size_t kPagesPerChunk = kChunk / kPage;
+// Large runs are whole powers of two of pages, up to half a chunk; anything
+// bigger gets a mapping of its own.
+constexpr unsigned kMaxRunLog2 = 9;
+constexpr std::size_t kMaxRun = kPage << kMaxRunLog2;
+// User addresses fit in 47 bits, so one bit per chunk slot is 256 KiB.
+constexpr unsigned kAddressBits = 47;
+constexpr std::size_t kChunkSlots = std::size_t{1} << (kAddressBits - kChunkBits);
+
+// Small classes: 16-byte steps up to 256, then four steps per doubling up to
+// 32 KiB, so no block wastes more than a fifth of itself.
+constexpr std::size_t kMaxSmall = 32768;
+constexpr unsigned kClasses = 45;  // 1..44 are used
+constexpr std::uint8_t kUnused = 0;
+constexpr std::uint8_t kRun = 0xFE;
+constexpr std::uint8_t kSingle = 0xFF;
+
+unsigned class_of(std::size_t size) {
+  if (size <= 256) return size == 0 ? 1 : static_cast<unsigned>((size + 15) >> 4);
+  std::size_t s = size - 1;
+  unsigned b = static_cast<unsigned>(std::bit_width(s)) - 1;
+  unsigned sub = static_cast<unsigned>((s >> (b - 2)) & 3);
+  return 16 + (b - 8) * 4 + sub + 1;
+}
+
+std::size_t class_size(unsigned c) {
+  if (c <= 16) return std::size_t{c} * 16;
+  unsigned k = c - 17;
+  return std::size_t{5 + k % 4} << (8 + k / 4 - 2);
+}
+
+// What the heap knows of one page. Every page of a size class carries its
+// own free list and live count, so a page whose blocks are all freed goes
+// back to the pool for any class or run: a compile frees its syntax trees
+// while it builds IR of other sizes, and without this the trees' pages would
+// stay reserved for tree-sized blocks.
+struct PageInfo {
+  void* free;      // freed blocks of this page
+  char* bump;      // the first block never handed out
+  char* end;       // the end of the page's last whole block
+  PageInfo* next;  // in its class's list of pages with room, or in the pool
+  PageInfo* prev;
+  std::uint32_t live;
+  std::uint8_t kind;      // a class, kRun, kSingle or kUnused
+  std::uint8_t run_log2;  // for a kRun page: the run's length
+  bool listed;            // in its class's list
+};
+
+struct ChunkHeader {
+  PageInfo pages[kPagesPerChunk];
+  std::size_t single_size;  // for a kSingle chunk: the mapping's size
+};
+static_assert(sizeof(ChunkHeader) <= kPage);
+
+struct Heap {
+  std::atomic_flag busy;
+  std::uint64_t chunk_bits[kChunkSlots / 64];
+  char* chunk;  // the chunk fresh pages come from
+  std::size_t next_page;
+  PageInfo* current[kClasses];  // the page each class allocates from
+  PageInfo* partial[kClasses];  // other pages of the class with free blocks
+  PageInfo* pool;               // pages given back, for any use
+  void* free_runs[kMaxRunLog2 + 1];
+};
+
+constinit Heap heap{};
+
+struct Lock {
+  Lock() {
+    while (heap.busy.test_and_set(std::memory_order_acquire)) {
+    }
+  }
+  ~Lock() { heap.busy.clear(std::memory_order_release); }
+};
+
+std::size_t slot_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> kChunkBits; }
+
+bool registered(const void* p) {
+  std::size_t slot = slot_of(p);
+  return slot < kChunkSlots && (heap.chunk_bits[slot / 64] >> (slot % 64) & 1) != 0;
+}
+
+void set_registered(const void* base, bool on) {
+  std::size_t slot = slot_of(base);
+  std::uint64_t bit = std::uint64_t{1} << (slot % 64);
+  if (on) heap.chunk_bits[slot / 64] |= bit;
+  else heap.chunk_bits[slot / 64] &= ~bit;
+}
+
+ChunkHeader* header_of(const void* p) {
+  return reinterpret_cast<ChunkHeader*>(reinterpret_cast<std::uintptr_t>(p) & ~(kChunk - 1));
+}
+
+PageInfo* page_of(const void* p) {
+  ChunkHeader* header = header_of(p);
+  return &header->pages[(static_cast<const char*>(p) - reinterpret_cast<char*>(header)) >> kPageBits];
+}
+
+char* address_of(PageInfo* page) {
+  ChunkHeader* header = header_of(page);
+  return reinterpret_cast<char*>(header) + static_cast<std::size_t>(page - header->pages) * kPage;
+}
+
+// Maps `size` bytes (a multiple of kPage) at a chunk-aligned address and
+// registers it; nullptr when the system refuses or the address is out of range.
+char* map_aligned(std::size_t size) {
+  std::size_t span = size + kChunk;
+  void* raw = mmap(nullptr, span, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE, -1, 0);
+  if (raw == MAP_FAILED) return nullptr;
+  auto start = reinterpret_cast<std::uintptr_t>(raw);
+  std::uintptr_t base = (start + kChunk - 1) & ~(kChunk - 1);
+  if (base > start) munmap(raw, base - start);
+  std::uintptr_t end = start + span;
+  if (end > base + size) munmap(reinterpret_cast<void*>(base + size), end - (base + size));
+  char* p = reinterpret_cast<char*>(base);
+  if (slot_of(p) >= kChunkSlots) {
+    munmap(p, size);
+    return nullptr;
+  }
+  // Faulting memory in 2 MiB at a time is far cheaper than 4 KiB at a time;
+  // if the kernel declines, the memory still works.
+  madvise(p, size, MADV_HUGEPAGE);
+  set_registered(p, true);
+  return p;
+}
+
+// `count` fresh pages, the first marked `kind`; nullptr when no chunk can be
+// mapped. Mapped memory starts zeroed, so a new chunk's header is empty.
+PageInfo* take_pages(std::size_t count, std::uint8_t kind) {
+  if (heap.chunk == nullptr || heap.next_page + count > kPagesPerChunk) {
+    char* chunk = map_aligned(kChunk);
+    if (chunk == nullptr) return nullptr;
+    heap.chunk = chunk;
+    heap.next_page = 1;  // page 0 is the header
+  }
+  PageInfo* page = &reinterpret_cast<ChunkHeader*>(heap.chunk)->pages[heap.next_page];
+  heap.next_page += count;
+  page->kind = kind;
+  return page;
+}
+
+void* pop(void*& list) {
+  void* block = list;
+  if (block != nullptr) std::memcpy(&list, block, sizeof list);
+  return block;
+}
+
+void push(void*& list, void* block) {
+  std::memcpy(block, &list, sizeof list);
+  list = block;
+}
+
+void link(PageInfo*& list, PageInfo* page) {
+  page->prev = nullptr;
+  page->next = list;
+  if (list != nullptr) list->prev = page;
+  list = page;
+  page->listed = true;
+}
+
+void unlink(PageInfo*& list, PageInfo* page) {
+  if (page->prev != nullptr) page->prev->next = page->next;
+  else list = page->next;
+  if (page->next != nullptr) page->next->prev = page->prev;
+  page->listed = false;
+}
+
+// A page for class `c` with room: one with freed blocks, else one from the
+// pool or a fresh one.
+PageInfo* page_with_room(unsigned c) {
+  if (PageInfo* page = heap.partial[c]) {
+    unlink(heap.partial[c], page);
+    return page;
+  }
+  PageInfo* page = heap.pool;
+  if (page != nullptr) heap.pool = page->next;
+  else page = take_pages(1, 0);
+  if (page == nullptr) return nullptr;
+  std::size_t step = class_size(c);
+  char* start = address_of(page);
+  *page = PageInfo{nullptr, start, start + kPage / step * step, nullptr, nullptr, 0, static_cast<std::uint8_t>(c), 0, false};
+  return page;
+}
+
+void* allocate_small(std::size_t size) {
+  unsigned c = class_of(size);
+  PageInfo* page = heap.current[c];
+  for (int tries = 0; tries < 2; ++tries) {
+    if (page != nullptr) {
+      if (void* block = pop(page->free)) {
+        ++page->live;
+        return block;
+      }
+      if (page->bump != page->end) {
+        void* block = page->bump;
+        page->bump += class_size(c);
+        ++page->live;
+        return block;
+      }
+    }
+    // The current page is full; it joins a list again once a block of it is
+    // freed.
+    page = page_with_room(c);
+    if (page == nullptr) return nullptr;
+    heap.current[c] = page;
+  }
+  return nullptr;
+}
+
+void free_small(PageInfo* page, void* block) {
+  push(page->free, block);
+  --page->live;
+  unsigned c = page->kind;
+  if (page == heap.current[c]) return;
+  if (page->live == 0) {
+    if (page->listed) unlink(heap.partial[c], page);
+    page->kind = kUnused;
+    page->next = heap.pool;
+    heap.pool = page;
+  } else if (!page->listed) {
+    link(heap.partial[c], page);
+  }
+}
+
+void* allocate_run(std::size_t size) {
+  std::size_t pages = (size + kPage - 1) >> kPageBits;
+  unsigned log2 = static_cast<unsigned>(std::bit_width(pages - 1));
+  if (void* block = pop(heap.free_runs[log2])) return block;
+  PageInfo* run = take_pages(std::size_t{1} << log2, kRun);
+  if (run == nullptr) return nullptr;
+  run->run_log2 = static_cast<std::uint8_t>(log2);
+  return address_of(run);
+}
+
+void* allocate_single(std::size_t size) {
+  if (size > (std::size_t{1} << 46)) return nullptr;
+  std::size_t mapped = (size + kPage + kPage - 1) & ~(kPage - 1);
+  char* base = map_aligned(mapped);
+  if (base == nullptr) return nullptr;
+  auto* header = reinterpret_cast<ChunkHeader*>(base);
+  header->pages[1].kind = kSingle;
+  header->single_size = mapped;
+  return base + kPage;
+}
+
+}  // namespace
+
+void* allocate(std::size_t size) {
+  void* block;
+  {
+    Lock lock;
+    if (size <= kMaxSmall) block = allocate_small(size);
+    else if (size <= kMaxRun) block = allocate_run(size);
+    else block = allocate_single(size);
+  }
+  // No chunk could be mapped (a strict overcommit setting, say): the C heap
+  // may still have room, and deallocate hands such blocks back to it.
+  return block != nullptr ? block : std::malloc(size == 0 ? 1 : size);
+}
+
+void deallocate(void* block) {
+  if (block == nullptr) return;
+  Lock lock;
+  if (!registered(block)) {
+    std::free(block);
+    return;
+  }
+  PageInfo* page = page_of(block);
+  if (page->kind == kSingle) {
+    ChunkHeader* header = header_of(block);
+    set_registered(header, false);
+    munmap(header, header->single_size);
+  } else if (page->kind == kRun) {
+    push(heap.free_runs[page->run_log2], block);
+  } else {
+    free_small(page, block);
+  }
+}
+
+bool owns(const void* block) {
+  if (block == nullptr) return false;
+  Lock lock;
+  return registered(block);
+}
+
+std::size_t usable_size(const void* block) {
+  Lock lock;
+  PageInfo* page = page_of(block);
+  if (page->kind == kSingle) return header_of(block)->single_size - kPage;
+  if (page->kind == kRun) return kPage << page->run_log2;
+  return class_size(page->kind);
+}
+
+}  // namespace driver::allocator

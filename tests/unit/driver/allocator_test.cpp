@@ -1,0 +1,79 @@
+// The executable's heap, called directly: sizes and alignment, reuse, pages
+// going back to the pool, large blocks, and blocks from the C heap.
+#include "driver/allocator.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <set>
+#include <vector>
+
+namespace {
+
+namespace heap = driver::allocator;
+
+std::uintptr_t page_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> 16; }
+
+TEST(AllocatorTest, EverySizeGetsAnAlignedDisjointBlock) {
+  std::vector<std::size_t> sizes;
+  for (std::size_t n = 0; n <= 600; ++n) sizes.push_back(n);
+  for (std::size_t n = 601; n <= 33000; n += 97) sizes.push_back(n);
+  for (std::size_t n : {32767, 32768, 32769, 65536, 65537, 200000, 1 << 20, 33554432, 33554433, 50000000})
+    sizes.push_back(n);
+  std::vector<void*> blocks;
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    void* p = heap::allocate(sizes[i]);
+    ASSERT_NE(p, nullptr);
+    EXPECT_EQ(reinterpret_cast<std::uintptr_t>(p) % 16, 0u) << sizes[i];
+    EXPECT_TRUE(heap::owns(p));
+    EXPECT_GE(heap::usable_size(p), sizes[i]);
+    std::memset(p, static_cast<int>(i & 0xFF), sizes[i]);
+    blocks.push_back(p);
+  }
+  // A block overlapping another would have had its bytes overwritten.
+  for (std::size_t i = 0; i < sizes.size(); ++i) {
+    auto* bytes = static_cast<unsigned char*>(blocks[i]);
+    for (std::size_t k = 0; k < sizes[i]; k += 61) ASSERT_EQ(bytes[k], i & 0xFF) << sizes[i];
+    heap::deallocate(blocks[i]);
+  }
+}
+
+TEST(AllocatorTest, FreedBlocksAreReused) {
+  for (std::size_t n : {24, 1000, 30000, 100000, 3000000}) {
+    void* a = heap::allocate(n);
+    heap::deallocate(a);
+    void* b = heap::allocate(n);
+    EXPECT_EQ(a, b) << n;
+    heap::deallocate(b);
+  }
+}
+
+TEST(AllocatorTest, EmptiedPagesServeOtherSizes) {
+  std::vector<void*> small;
+  std::set<std::uintptr_t> pages;
+  for (int i = 0; i < 5000; ++i) {
+    small.push_back(heap::allocate(48));
+    pages.insert(page_of(small.back()));
+  }
+  for (void* p : small) heap::deallocate(p);
+  std::vector<void*> other;
+  bool reused = false;
+  for (int i = 0; i < 1000; ++i) {
+    other.push_back(heap::allocate(1000));
+    reused = reused || pages.count(page_of(other.back())) != 0;
+  }
+  EXPECT_TRUE(reused);
+  for (void* p : other) heap::deallocate(p);
+}
+
+TEST(AllocatorTest, BlocksFromTheCHeapGoBackToIt) {
+  void* p = std::malloc(100);
+  ASSERT_NE(p, nullptr);
+  EXPECT_FALSE(heap::owns(p));
+  heap::deallocate(p);
+  heap::deallocate(nullptr);
+}
+
+}  // namespace
