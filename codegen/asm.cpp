@@ -28,67 +28,21 @@ std::string escape_string_for_asm(std::string_view text) {
   return r;
 }
 
-void AsmPrinter::directive(std::string_view name) {
-  out_ += "\t.";
-  out_ += name;
-  out_ += '\n';
-}
-
-void AsmPrinter::directive_with_arg(std::string_view name, std::string_view arg) {
-  out_ += "\t.";
-  out_ += name;
-  out_ += '\t';
-  out_ += arg;
-  out_ += '\n';
-}
-
-void AsmPrinter::label(std::string_view name) {
-  out_ += name;
-  out_ += ":\n";
-}
-
-void AsmPrinter::global_label(std::string_view name) {
-  out_ += "\t.globl\t";
-  out_ += name;
-  out_ += '\n';
-  label(name);
-}
-
-void AsmPrinter::inst(std::string_view mn) {
-  out_ += '\t';
-  out_ += mn;
-  out_ += '\n';
+void AsmPrinter::grow(std::size_t n) {
+  // Room is made a small block at a time, zeroed just before it is written;
+  // the capacity reserved up front usually holds the whole text.
+  constexpr std::size_t kBlock = 1024;
+  out_.resize(len_ + (n > kBlock ? n : kBlock));
 }
 
 void AsmPrinter::inst_operands(std::string_view mn, std::initializer_list<std::string_view> operands) {
-  out_ += '\t';
-  out_ += mn;
-  char sep = '\t';
+  put(std::string_view("\t"), mn);
+  std::string_view sep = "\t";
   for (std::string_view op : operands) {
-    out_ += sep;
-    if (sep == ',') out_ += ' ';
-    out_ += op;
-    sep = ',';
+    put(sep, op);
+    sep = ", ";
   }
-  out_ += '\n';
-}
-
-void AsmPrinter::inst1(std::string_view mn, std::string_view a) {
-  out_ += '\t';
-  out_ += mn;
-  out_ += '\t';
-  out_ += a;
-  out_ += '\n';
-}
-
-void AsmPrinter::inst2(std::string_view mn, std::string_view a, std::string_view b) {
-  out_ += '\t';
-  out_ += mn;
-  out_ += '\t';
-  out_ += a;
-  out_ += std::string_view(", ");
-  out_ += b;
-  out_ += '\n';
+  put(std::string_view("\n"));
 }
 
 void AsmPrinter::inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c) {
@@ -100,24 +54,9 @@ void AsmPrinter::inst4(std::string_view mn, std::string_view a, std::string_view
   inst_operands(mn, {a, b, c, d});
 }
 
-void AsmPrinter::comment(std::string_view text) {
-  out_ += "\t# ";
-  out_ += text;
-  out_ += '\n';
-}
-
-void AsmPrinter::newline() { out_ += '\n'; }
-
-void AsmPrinter::raw(std::string_view text) {
-  out_ += text;
-  out_ += '\n';
-}
-
 void AsmPrinter::string_literal(std::string_view lbl, std::string_view text) {
   label(lbl);
-  out_ += "\t.string\t\"";
-  out_ += escape_string_for_asm(text);
-  out_ += "\"\n";
+  line("\t.string\t\"", escape_string_for_asm(text), "\"\n");
 }
 
 }  // namespace codegen::asm_

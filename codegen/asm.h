@@ -5,11 +5,30 @@
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <string>
 #include <string_view>
 
 namespace codegen::asm_ {
+
+// Copies `n` bytes; the pieces of a line are mostly a few bytes long, and
+// two overlapping fixed-size copies cover them without a call.
+inline void copy_short(char* to, const char* from, std::size_t n) {
+  if (n >= 8 && n <= 16) {
+    std::memcpy(to, from, 8);
+    std::memcpy(to + n - 8, from + n - 8, 8);
+  } else if (n >= 4 && n < 8) {
+    std::memcpy(to, from, 4);
+    std::memcpy(to + n - 4, from + n - 4, 4);
+  } else if (n > 0 && n < 4) {
+    to[0] = from[0];
+    to[n / 2] = from[n / 2];
+    to[n - 1] = from[n - 1];
+  } else if (n > 16) {
+    std::memcpy(to, from, n);
+  }
+}
 
 // Escapes a string literal's text for a ".string" directive: the five
 // two-character escapes, printable ASCII as is, every other byte of the
@@ -24,7 +43,7 @@ class ShortText {
   ShortText() = default;
   ShortText& add(std::string_view s) {
     std::size_t n = s.size() < kCap - len_ ? s.size() : kCap - len_;
-    s.copy(buf_ + len_, n);
+    copy_short(buf_ + len_, s.data(), n);
     len_ += n;
     return *this;
   }
@@ -52,28 +71,65 @@ class AsmPrinter {
   // Room for `bytes` of text, so that a large module's text is not copied
   // again and again while it grows.
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
-  void directive(std::string_view name);                                  // "\t.{name}\n"
-  void directive_with_arg(std::string_view name, std::string_view arg);   // "\t.{name}\t{arg}\n"
-  void label(std::string_view name);                                      // "{name}:\n"
-  void global_label(std::string_view name);                               // "\t.globl\t{name}\n{name}:\n"
-  void inst(std::string_view mn);
-  void inst1(std::string_view mn, std::string_view a);
-  void inst2(std::string_view mn, std::string_view a, std::string_view b);
+  // "\t.{name}\n"
+  void directive(std::string_view name) { line("\t.", name, "\n"); }
+  // "\t.{name}\t{arg}\n"
+  void directive_with_arg(std::string_view name, std::string_view arg) { line("\t.", name, "\t", arg, "\n"); }
+  // "{name}:\n"
+  void label(std::string_view name) { line(name, ":\n"); }
+  // "\t.globl\t{name}\n{name}:\n"
+  void global_label(std::string_view name) { line("\t.globl\t", name, "\n", name, ":\n"); }
+  void inst(std::string_view mn) { line("\t", mn, "\n"); }
+  void inst1(std::string_view mn, std::string_view a) { line("\t", mn, "\t", a, "\n"); }
+  void inst2(std::string_view mn, std::string_view a, std::string_view b) {
+    line("\t", mn, "\t", a, ", ", b, "\n");
+  }
   void inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c);
   void inst4(std::string_view mn, std::string_view a, std::string_view b, std::string_view c, std::string_view d);
   // "\tmn\ta, b, ..." for any number of operands.
   void inst_operands(std::string_view mn, std::initializer_list<std::string_view> operands);
-  void comment(std::string_view text);  // "\t# {text}\n"
-  void newline();
-  void raw(std::string_view text);      // "{text}\n"
+  // "\t# {text}\n"
+  void comment(std::string_view text) { line("\t# ", text, "\n"); }
+  void newline() { line("\n"); }
+  // "{text}\n"
+  void raw(std::string_view text) { line(text, "\n"); }
   void string_literal(std::string_view label, std::string_view text);
 
-  const std::string& text() const { return out_; }
+  std::string_view text() const { return {out_.data(), len_}; }
   // Hands the finished text to the caller; the printer is empty afterwards.
-  std::string take() { return std::move(out_); }
+  std::string take() {
+    out_.resize(len_);
+    std::string r = std::move(out_);
+    out_.clear();
+    len_ = 0;
+    return r;
+  }
 
  private:
+  // Appends the pieces with one check for room: a line is written in place,
+  // piece by piece, instead of growing the string once per piece.
+  template <typename... Piece>
+  void line(const Piece&... piece) {
+    put(std::string_view(piece)...);
+  }
+  template <typename... View>
+  void put(View... v) {
+    char* p = room((std::size_t{0} + ... + v.size()));
+    ((copy_short(p, v.data(), v.size()), p += v.size()), ...);
+  }
+  // `n` bytes at the end of the text, to be written by the caller.
+  char* room(std::size_t n) {
+    if (out_.size() - len_ < n) grow(n);
+    char* p = out_.data() + len_;
+    len_ += n;
+    return p;
+  }
+  void grow(std::size_t n);
+
+  // The first `len_` bytes are the text; the rest, up to `out_.size()`, is
+  // zeroed room already made for the next lines.
   std::string out_;
+  std::size_t len_ = 0;
 };
 
 }  // namespace codegen::asm_
