@@ -4,6 +4,7 @@
 #pragma once
 
 #include <type_traits>
+#include <variant>
 
 #include "ir/ir.h"
 
@@ -11,31 +12,53 @@ namespace ir::visit {
 
 namespace detail {
 
+// A switch on the tag instead of std::visit: the passes call this once per
+// instruction, and the switch inlines where visit's table calls cannot.
 template <typename Kind, typename F>
 void kind_operands(Kind& kind, F& f) {
-  std::visit(
-      [&](auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        using K = ::ir::ir::InstructionKind;
-        if constexpr (std::is_same_v<T, K::Load>) {
-          f(x.ptr);
-        } else if constexpr (std::is_same_v<T, K::Store>) {
-          f(x.value);
-          f(x.ptr);
-        } else if constexpr (std::is_same_v<T, K::BinOp> || std::is_same_v<T, K::ICmp>) {
-          f(x.lhs);
-          f(x.rhs);
-        } else if constexpr (std::is_same_v<T, K::Call>) {
-          for (auto& a : x.args) f(a);
-        } else if constexpr (std::is_same_v<T, K::GetElementPtr>) {
-          f(x.base);
-          for (auto& i : x.indices) f(i);
-        } else if constexpr (requires { x.to_ty; }) {
-          f(x.value);  // the eight conversions
-        }
-        // Alloca, StringAddr and GlobalAddr have no operands.
-      },
-      kind.v);
+  auto& v = kind.v;
+  switch (v.index()) {
+    case 1: f(std::get_if<1>(&v)->ptr); break;  // Load
+    case 2: {                                   // Store
+      auto& x = *std::get_if<2>(&v);
+      f(x.value);
+      f(x.ptr);
+      break;
+    }
+    case 3: {  // BinOp
+      auto& x = *std::get_if<3>(&v);
+      f(x.lhs);
+      f(x.rhs);
+      break;
+    }
+    case 4: {  // ICmp
+      auto& x = *std::get_if<4>(&v);
+      f(x.lhs);
+      f(x.rhs);
+      break;
+    }
+    case 5:  // Call
+      for (auto& a : std::get_if<5>(&v)->args) f(a);
+      break;
+    case 8: {  // GetElementPtr
+      auto& x = *std::get_if<8>(&v);
+      f(x.base);
+      for (auto& i : x.indices) f(i);
+      break;
+    }
+    // The eight conversions.
+    case 9: f(std::get_if<9>(&v)->value); break;
+    case 10: f(std::get_if<10>(&v)->value); break;
+    case 11: f(std::get_if<11>(&v)->value); break;
+    case 12: f(std::get_if<12>(&v)->value); break;
+    case 13: f(std::get_if<13>(&v)->value); break;
+    case 14: f(std::get_if<14>(&v)->value); break;
+    case 15: f(std::get_if<15>(&v)->value); break;
+    case 16: f(std::get_if<16>(&v)->value); break;
+    default: break;  // Alloca, StringAddr and GlobalAddr have no operands.
+  }
+  static_assert(std::variant_size_v<std::remove_cv_t<std::remove_reference_t<decltype(v)>>> == 17,
+                "a new instruction kind needs its operands walked here");
 }
 
 template <typename Term, typename F>

@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <unordered_set>
+#include <vector>
 
 #include "ir/ir.h"
 
@@ -20,5 +21,8 @@ ValueSet used_values(const ::ir::ir::Function& function);
 // borne by two blocks means the later one; a label no block bears leads
 // nowhere. Branch conditions are never evaluated.
 BlockSet reachable_blocks(const ::ir::ir::Function& function);
+// The same as one flag per block (1: reachable); empty for a function
+// without blocks.
+std::vector<char> reachable_mask(const ::ir::ir::Function& function);
 
 }  // namespace opt::analysis

@@ -2,9 +2,10 @@
 
 #include <algorithm>
 #include <cstring>
-#include <unordered_map>
-#include <unordered_set>
+#include <optional>
+#include <vector>
 
+#include "ir/value_map.h"
 #include "ir/visit.h"
 
 namespace opt::common_subexpr {
@@ -70,44 +71,89 @@ struct InstKeyHash {
   }
 };
 
-using KeyMap = std::unordered_map<InstKey, Value, InstKeyHash>;
+// The keys of one block and the first result of each: open addressing in
+// one vector, emptied per block by moving to a new stamp rather than by
+// clearing every slot.
+class BlockKeys {
+ public:
+  // Empties the table and makes room for `count` keys.
+  void start(std::size_t count) {
+    if (2 * count > slots_.size()) {
+      std::size_t cap = 16;
+      while (cap < 2 * count) cap *= 2;
+      slots_.assign(cap, Slot{});
+      stamp_ = 0;
+    }
+    if (++stamp_ == 0) {  // the stamp wrapped: old stamps would look current
+      for (Slot& s : slots_) s.stamp = 0;
+      stamp_ = 1;
+    }
+  }
+  // The result already stored under `key`, else stores `value` and returns nothing.
+  std::optional<Value> find_or_insert(const InstKey& key, Value value) {
+    const std::size_t mask = slots_.size() - 1;
+    uint64_t h = InstKeyHash{}(key);
+    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;  // spread the low bits the mask keeps
+    std::size_t i = static_cast<std::size_t>(h ^ (h >> 29)) & mask;
+    for (;; i = (i + 1) & mask) {
+      Slot& s = slots_[i];
+      if (s.stamp != stamp_) {
+        s = Slot{key, value, stamp_};
+        return std::nullopt;
+      }
+      if (s.key == key) return s.value;
+    }
+  }
+
+ private:
+  struct Slot {
+    InstKey key{};
+    Value value{};
+    uint32_t stamp = 0;
+  };
+  std::vector<Slot> slots_;
+  uint32_t stamp_ = 0;
+};
+
+// BinOps and ICmps share one table: their operations are told apart here.
+constexpr uint8_t kICmpOp = 64;
 
 }  // namespace
 
 void eliminate_common_subexprs(Function& function) {
   // Finding: keys from the operands as they stand, before any rewriting.
-  std::unordered_map<Value, Value, ValueHash> replacement;  // duplicate -> first
-  KeyMap binops, icmps;
+  ::ir::value_map::ValueMap<Value> replacement;  // duplicate -> first
+  replacement.reset(::ir::value_map::dense_value_limit(function));
+  bool any = false;
+  BlockKeys keys;
   for (const BasicBlock& block : function.blocks) {
-    binops.clear();
-    icmps.clear();
+    keys.start(block.instructions.size());
     for (const Instruction& inst : block.instructions) {
       if (!inst.result) continue;
-      KeyMap* map = nullptr;
       InstKey key;
       if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
-        map = &binops;
         key = InstKey{static_cast<uint8_t>(b->op), width_class(b->ty), OperandKey::of(b->lhs), OperandKey::of(b->rhs)};
       } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
-        map = &icmps;
-        key = InstKey{static_cast<uint8_t>(c->pred), width_class(c->ty), OperandKey::of(c->lhs),
-                      OperandKey::of(c->rhs)};
+        key = InstKey{static_cast<uint8_t>(kICmpOp + static_cast<uint8_t>(c->pred)), width_class(c->ty),
+                      OperandKey::of(c->lhs), OperandKey::of(c->rhs)};
       } else {
         continue;
       }
-      auto [it, inserted] = map->emplace(std::move(key), *inst.result);
-      if (!inserted) replacement.emplace(*inst.result, it->second);
+      std::optional<Value> first = keys.find_or_insert(key, *inst.result);
+      if (first && !replacement.contains(inst.result->id)) {
+        replacement.insert_or_assign(inst.result->id, *first);
+        any = true;
+      }
     }
   }
-  if (replacement.empty()) return;
+  if (!any) return;
 
   // Rewriting: a first result is never itself a duplicate, so one lookup
   // per operand suffices.
   for (BasicBlock& block : function.blocks) {
     ::ir::visit::for_each_operand(block, [&](Operand& op) {
       if (Value* v = op.as_value()) {
-        auto it = replacement.find(*v);
-        if (it != replacement.end()) *v = it->second;
+        if (const Value* first = replacement.find(v->id)) *v = *first;
       }
     });
   }
@@ -117,9 +163,9 @@ void eliminate_common_subexprs(Function& function) {
     auto& insts = block.instructions;
     insts.erase(std::remove_if(insts.begin(), insts.end(),
                                [&](const Instruction& i) {
-                                 return i.result && (i.kind.is<InstructionKind::BinOp>() ||
-                                                     i.kind.is<InstructionKind::ICmp>()) &&
-                                        replacement.count(*i.result);
+                                 return i.result &&
+                                        (i.kind.is<InstructionKind::BinOp>() || i.kind.is<InstructionKind::ICmp>()) &&
+                                        replacement.contains(i.result->id);
                                }),
                 insts.end());
   }

@@ -1,10 +1,11 @@
 #include "opt/dead_code_elimination.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <iterator>
+#include <unordered_set>
 #include <vector>
 
-#include "ir/value_map.h"
 #include "ir/visit.h"
 
 namespace opt::dead_code_elimination {
@@ -12,6 +13,38 @@ namespace opt::dead_code_elimination {
 using namespace ::ir::ir;
 
 namespace {
+
+// One flag per value number: a byte vector up to a bound fixed per function,
+// a hash set beyond it (only hand-made numbering goes there).
+class ValueFlags {
+ public:
+  explicit ValueFlags(std::size_t bound) : dense_(bound, 0) {}
+  void set(uint64_t id) {
+    if (id < dense_.size()) dense_[id] = 1;
+    else sparse_.insert(id);
+  }
+  bool test(uint64_t id) const {
+    if (id < dense_.size()) return dense_[id] != 0;
+    return !sparse_.empty() && sparse_.count(id) != 0;
+  }
+
+ private:
+  std::vector<char> dense_;
+  std::unordered_set<uint64_t> sparse_;
+};
+
+// Bound for a function's flags: one past its largest result number, within
+// the value-map limit.
+std::size_t flag_bound(const Function& function) {
+  uint64_t top = 0;
+  std::size_t count = 0;
+  for (const BasicBlock& block : function.blocks) {
+    count += block.instructions.size();
+    for (const Instruction& inst : block.instructions)
+      if (inst.result && inst.result->id + 1 > top) top = inst.result->id + 1;
+  }
+  return static_cast<std::size_t>(std::min<uint64_t>(top, 16 * count + 4096));
+}
 
 // `is_used(value)` says whether anything reads the value.
 template <typename IsUsed>
@@ -57,31 +90,35 @@ std::size_t after_parameter_slots(const Function& function) {
 // Alloca in a block nothing branches to while later, reachable code still
 // uses its slot; Allocas are fixed frame slots, so such an Alloca moves into
 // the entry block instead of leaving a dangling value behind.
-void drop_unreachable_blocks(Function& function, const analysis::BlockSet& reachable) {
-  analysis::ValueSet kept_uses;
+void drop_unreachable_blocks(Function& function, const std::vector<char>& reachable, std::size_t bound) {
+  ValueFlags kept_uses(bound);
+  std::size_t kept_count = 0;
   for (std::size_t i = 0; i < function.blocks.size(); ++i) {
-    if (!reachable.count(i)) continue;
+    if (!reachable[i]) continue;
+    ++kept_count;
     ::ir::visit::for_each_operand(function.blocks[i], [&](const Operand& op) {
-      if (const Value* v = op.as_value()) kept_uses.insert(*v);
+      if (const Value* v = op.as_value()) kept_uses.set(v->id);
     });
   }
 
   std::vector<Instruction> hoisted;
-  analysis::ValueSet lost;  // results that leave with their block
+  ValueFlags lost(bound);  // results that leave with their block
+  bool any_lost = false;
   std::vector<BasicBlock> kept;
-  kept.reserve(reachable.size());
+  kept.reserve(kept_count);
   for (std::size_t i = 0; i < function.blocks.size(); ++i) {
     BasicBlock& block = function.blocks[i];
-    if (reachable.count(i)) {
+    if (reachable[i]) {
       kept.push_back(std::move(block));
       continue;
     }
     for (Instruction& inst : block.instructions) {
-      if (!inst.result || !kept_uses.count(*inst.result)) continue;
+      if (!inst.result || !kept_uses.test(inst.result->id)) continue;
       if (inst.kind.is<InstructionKind::Alloca>()) {
         hoisted.push_back(std::move(inst));
       } else {
-        lost.insert(*inst.result);
+        lost.set(inst.result->id);
+        any_lost = true;
       }
     }
   }
@@ -95,10 +132,10 @@ void drop_unreachable_blocks(Function& function, const analysis::BlockSet& reach
   }
   // A value computed only in a dropped block is never computed on any path
   // that reaches its use: what the use reads is undefined.
-  if (!lost.empty()) {
+  if (any_lost) {
     for (BasicBlock& block : function.blocks) {
       ::ir::visit::for_each_operand(block, [&](Operand& op) {
-        if (const Value* v = op.as_value(); v && lost.count(*v)) op = Operand(Constant(Constant::Undef{}));
+        if (const Value* v = op.as_value(); v && lost.test(v->id)) op = Operand(Constant(Constant::Undef{}));
       });
     }
   }
@@ -112,19 +149,21 @@ void eliminate_dead_instructions(Function& function, const analysis::ValueSet& u
 
 void run(Function& function) {
   if (function.blocks.empty()) return;
-  // Value numbers are dense within a function: a vector indexed by number
-  // instead of a hash set of every operand.
-  ::ir::value_map::ValueMap<bool> used;
-  used.reset(::ir::value_map::dense_value_limit(function));
+  // Value numbers are dense within a function: a flag per number instead
+  // of a hash set of every operand.
+  const std::size_t bound = flag_bound(function);
+  ValueFlags used(bound);
   for (const BasicBlock& block : function.blocks) {
     ::ir::visit::for_each_operand(block, [&](const Operand& op) {
-      if (const Value* v = op.as_value()) used.insert_or_assign(v->id, true);
+      if (const Value* v = op.as_value()) used.set(v->id);
     });
   }
-  eliminate_dead(function, [&](const Value& v) { return used.contains(v.id); });
-  analysis::BlockSet reachable = analysis::reachable_blocks(function);
-  if (reachable.size() == function.blocks.size()) return;
-  drop_unreachable_blocks(function, reachable);
+  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); });
+  std::vector<char> reachable = analysis::reachable_mask(function);
+  std::size_t reached = 0;
+  for (char r : reachable) reached += r != 0;
+  if (reached == function.blocks.size()) return;
+  drop_unreachable_blocks(function, reachable, bound);
 }
 
 }  // namespace opt::dead_code_elimination
