@@ -1,6 +1,6 @@
 #include "as/assemble.h"
 
-#include <unordered_map>
+#include <cstring>
 
 #include "as/elf.h"
 #include "as/parser.h"
@@ -70,9 +70,13 @@ uint64_t data_size(const DirectiveView& d) {
   }
 }
 
-// Label name (a view into the text) -> where it stands; a later definition
-// replaces an earlier one.
-using Labels = std::unordered_map<std::string_view, encoder::LabelPlace>;
+// What is known of a numbered name: where its label stands (a later
+// definition replaces an earlier one), and its symbol once it has one.
+struct NameInfo {
+  encoder::LabelPlace place;
+  bool defined = false;
+  size_t symbol = SIZE_MAX;
+};
 
 }  // namespace
 
@@ -129,7 +133,9 @@ Status process_directive_pass2(const DirectiveView& d, section::SectionManager& 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
   section::SectionManager sections;
   symbol::SymbolTable symbols;
-  Labels labels;
+  // The code generator writes a label or a branch every few hundred bytes.
+  name_index::NameIndex names(text.size() / 256);
+  std::vector<NameInfo> info;
   std::deque<SymbolStep> steps;
   // Machine code comes to about a quarter of the text that describes it.
   // Reserving a third of the text for ".text" up front spares growing it,
@@ -161,38 +167,64 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
     writing_failed = true;
     writing_problem = std::move(st.error());
   };
+  // Instruction bytes for a section with contents gather here and join the
+  // section a block at a time: appending each instruction's few bytes to
+  // the section costs more than the encoding. Only instructions add to the
+  // block, and every other line sends it on first, so the section is exact
+  // whenever anything else looks at it.
+  constexpr size_t kBlock = 4096;
+  uint8_t block[kBlock + sizeof enc.bytes];
+  size_t blocked = 0;
+  const auto send_block = [&] {
+    if (blocked == 0) return;
+    std::vector<uint8_t>& data = sections.current_section_mut().data;
+    data.insert(data.end(), block, block + blocked);
+    blocked = 0;
+  };
   while (reader.next(raw)) {
-    if (auto st = parser::parse_line(raw, line, scratch); !st)
+    if (auto st = parser::parse_line(raw, line, scratch, reader.terminated); !st)
       return common::err("line " + std::to_string(reader.number) + ": " + st.error());
     if (sizing_failed) continue;
+    if (line.kind != ParsedLineView::Kind::Instruction) send_block();
     switch (line.kind) {
       case ParsedLineView::Kind::Label: {
         const encoder::LabelPlace place{sections.current, sections.current_offset()};
-        labels[line.name] = place;
-        steps.push_back({SymbolStep::Kind::Define, 0, place.section, place.offset, 0, line.name});
+        const uint32_t id = names.intern(line.name);
+        if (id >= info.size()) info.resize(id + 1);
+        info[id].place = place;
+        info[id].defined = true;
+        steps.push_back({SymbolStep::Kind::Define, 0, place.section, place.offset, 0, line.name, id});
         break;
       }
       case ParsedLineView::Kind::Instruction: {
-        const uint64_t start = sections.current_offset();
+        const section::Section& cur = sections.current_section();
+        const uint64_t start = cur.size() + blocked;
         if (auto st = encoder::encode_into(line.mnemonic, line.operands, nullptr, start, sections.current, enc);
             !sizing(st))
           break;
         // An instruction (at most 16 bytes) going into a section with
         // contents and room to spare can fail neither check.
-        const section::Section& cur = sections.current_section();
-        if (!cur.has_contents() || cur.size() > kMaxSectionSize - sizeof enc.bytes) {
+        if (!cur.has_contents() || start > kMaxSectionSize - sizeof enc.bytes) {
+          send_block();
           if (auto st = check_growth(sections, enc.size); !sizing(st)) break;
           if (auto st = check_storable(sections, enc.bytes, enc.size); !st) writing(st);
         }
         if (enc.has_relocation) {
+          const uint32_t id = names.intern(enc.symbol);
           if (enc.kind == kBranchKind)
             steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), sections.current,
-                             start + enc.reloc_offset, static_cast<int64_t>(start + enc.size), enc.symbol});
+                             start + enc.reloc_offset, static_cast<int64_t>(start + enc.size), enc.symbol, id});
           else
             steps.push_back({SymbolStep::Kind::Relocation, elf_reloc_type(enc.kind), sections.current,
-                             start + enc.reloc_offset, enc.addend, enc.symbol});
+                             start + enc.reloc_offset, enc.addend, enc.symbol, id});
         }
-        sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
+        if (cur.has_contents()) {
+          std::memcpy(block + blocked, enc.bytes, sizeof enc.bytes);  // all 16: one fixed-size copy
+          blocked += enc.size;
+          if (blocked >= kBlock) send_block();
+        } else {
+          sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
+        }
         break;
       }
       case ParsedLineView::Kind::Directive: {
@@ -205,25 +237,45 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
       case ParsedLineView::Kind::Empty: break;
     }
   }
+  send_block();
   if (sizing_failed) return common::err(std::move(sizing_problem));
   if (writing_failed) return common::err(std::move(writing_problem));
 
   // The symbol table in line order; a branch to a label of its own section
-  // gets its displacement, any other branch a relocation.
+  // gets its displacement, any other branch a relocation. A name's symbol
+  // is looked up (or created) once, when the replay first meets it, which
+  // is where the table would create it anyway.
+  info.resize(names.size());
+  symbols.reserve(names.size() + symbols.globals.size());
+  const auto symbol_of = [&](const SymbolStep& s) {
+    uint32_t id = s.id;
+    if (id == name_index::NameIndex::kNone) {  // a step of a data directive
+      id = names.intern(s.name);
+      if (id >= info.size()) info.resize(id + 1);
+    }
+    size_t& sym = info[id].symbol;
+    if (sym == SIZE_MAX) sym = symbols.get_or_create(s.name);
+    return sym;
+  };
   for (const SymbolStep& s : steps) {
     switch (s.kind) {
-      case SymbolStep::Kind::Define: symbols.define(s.name, s.section, s.offset); break;
+      case SymbolStep::Kind::Define: {
+        symbol::SymbolEntry& e = symbols.symbols[symbol_of(s)];
+        e.section = s.section;
+        e.value = s.offset;
+        break;
+      }
       case SymbolStep::Kind::Relocation:
-        symbols.add_relocation(s.section, s.offset, s.name, s.addend, s.r_type);
+        symbols.relocations.push_back({s.offset, symbol_of(s), s.addend, s.r_type, s.section});
         break;
       case SymbolStep::Kind::Branch: {
-        auto it = labels.find(s.name);
-        if (it != labels.end() && it->second.section == s.section) {
-          const int64_t rel = static_cast<int64_t>(it->second.offset) - s.addend;
+        const NameInfo& target = info[s.id];
+        if (target.defined && target.place.section == s.section) {
+          const int64_t rel = static_cast<int64_t>(target.place.offset) - s.addend;
           uint8_t* field = sections.sections[s.section].data.data() + s.offset;
           for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(static_cast<uint64_t>(rel) >> (8 * i));
         } else {
-          symbols.add_relocation(s.section, s.offset, s.name, kBranchAddend, s.r_type);
+          symbols.relocations.push_back({s.offset, symbol_of(s), kBranchAddend, s.r_type, s.section});
         }
         break;
       }

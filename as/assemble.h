@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "as/encoder.h"
+#include "as/name_index.h"
 #include "as/section.h"
 #include "as/symbol.h"
 #include "as/types.h"
@@ -40,6 +41,7 @@ struct SymbolStep {
   uint64_t offset = 0;    // Define: the label's offset; otherwise the patched field's
   int64_t addend = 0;     // Relocation: the addend; Branch: the offset just past the instruction
   std::string_view name;  // a view into the assembly text
+  uint32_t id = name_index::NameIndex::kNone;  // the name's number, when the step was given one
 };
 
 // The directive steps. Pass 1 switches sections, records ".globl" names,

@@ -1,6 +1,7 @@
 #include "as/encoder.h"
 
 #include <cassert>
+#include <cstring>
 #include <initializer_list>
 
 #include "as/modrm.h"
@@ -69,11 +70,12 @@ struct Ctx {
   // A register of the wrong kind has no encoding in this slot.
   Status expect_class(size_t i, RegClass cls) const {
     Register r = ops[i].reg.reg;
-    bool ok = cls == RegClass::Gpr ? types::is_gpr(r) : types::is_xmm(r);
-    if (!ok)
-      return fail(std::string("expected ") + (cls == RegClass::Gpr ? "general" : "xmm") + " register at operand " +
-                  std::to_string(i) + ", got " + types::to_debug(ops[i]));
-    return {};
+    if (cls == RegClass::Gpr ? types::is_gpr(r) : types::is_xmm(r)) return {};
+    return wrong_class(i, cls);
+  }
+  [[gnu::noinline]] Status wrong_class(size_t i, RegClass cls) const {
+    return fail(std::string("expected ") + (cls == RegClass::Gpr ? "general" : "xmm") + " register at operand " +
+                std::to_string(i) + ", got " + types::to_debug(ops[i]));
   }
   Status expect_memory(size_t i) const {
     if (auto s = expect_present(i); !s) return s;
@@ -112,15 +114,21 @@ struct Ctx {
   // which a RIP-relative addend has to skip.
   Status mem(int prefix, bool w, std::initializer_list<uint8_t> opcode, uint8_t reg_bits, bool reg_ext,
              const MemOperand& m, int imm_bytes, bool force = false) {
-    modrm::MemEncoding mem_enc;
-    if (auto st = modrm::encode_memory(m, reg_bits, mem_enc); !st) return st;
-    const modrm::MemEncoding* enc = &mem_enc;
+    modrm::MemEncoding enc;
+    if (!modrm::encode_plain_memory(m, reg_bits, enc))
+      if (auto st = modrm::encode_memory(m, reg_bits, enc); !st) return st;
     if (prefix != kNoPrefix) byte(static_cast<uint8_t>(prefix));
-    rex(w, reg_ext, enc->rex_x, enc->rex_b, force);
+    rex(w, reg_ext, enc.rex_x, enc.rex_b, force);
     for (uint8_t b : opcode) byte(b);
-    size_t modrm_pos = out.size;
-    for (uint8_t i = 0; i < enc->size; ++i) byte(enc->bytes[i]);
-    if (enc->has_symbol) add_relocation(enc->symbol, modrm_pos + enc->disp_offset, -(4 + static_cast<int64_t>(imm_bytes)), 0);
+    const size_t modrm_pos = out.size;
+    // The memory form comes first in every instruction (at most prefix,
+    // REX and two opcode bytes before it), so all of `enc.bytes` fits and
+    // one fixed-size copy beats a loop; only `enc.size` of them count.
+    static_assert(4 + sizeof enc.bytes <= sizeof out.bytes);
+    assert(modrm_pos <= 4);
+    std::memcpy(out.bytes + modrm_pos, enc.bytes, sizeof enc.bytes);
+    out.size = static_cast<uint8_t>(modrm_pos + enc.size);
+    if (enc.has_symbol) add_relocation(enc.symbol, modrm_pos + enc.disp_offset, -(4 + static_cast<int64_t>(imm_bytes)), 0);
     return {};
   }
   Status mem_reg(int prefix, bool w, std::initializer_list<uint8_t> opcode, Register reg, const MemOperand& m,

@@ -69,11 +69,10 @@ class NameTable {
     std::memcpy(&lo, name.data(), 8);
     return Key{lo, pack_upto8(name.data() + 8, n - 8), static_cast<uint8_t>(n)};
   }
+  // One multiply; the top bits of the product depend on every key byte.
   static size_t slot_of(const Key& k) {
-    uint64_t h = (k.lo * 0x9E3779B97F4A7C15ULL) ^ (k.hi * 0xC2B2AE3D27D4EB4FULL) ^ k.len;
-    h ^= h >> 29;
-    h *= 0xBF58476D1CE4E5B9ULL;
-    return static_cast<size_t>(h >> 32) & (Slots - 1);
+    const uint64_t h = (k.lo ^ (k.hi * 0xC2B2AE3D27D4EB4FULL) ^ k.len) * 0x9E3779B97F4A7C15ULL;
+    return static_cast<size_t>(h >> 40) & (Slots - 1);
   }
 
   std::array<Slot, Slots> slots_{};

@@ -72,11 +72,11 @@ bool is_unicode_numeric(uint32_t cp) {
 }
 
 // Character classes of the ASCII set, one table load per test.
-enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4, kHexLetter = 8, kLabelPunct = 16, kAt = 32 };
+enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4, kHexLetter = 8, kLabelPunct = 16, kAt = 32, kLower = 64 };
 constexpr std::array<uint8_t, 256> kClass = [] {
   std::array<uint8_t, 256> t{};
   for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) t[c] |= kSpace;  // no '\v': words split without it
-  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kAlpha;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kAlpha | kLower;
   for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kAlpha;
   for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit;
   for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHexLetter;
@@ -385,17 +385,25 @@ std::pair<std::string_view, std::string_view> parse_symbol_name(std::string_view
 namespace {
 
 // Register names follow a few patterns, told apart by length and letters:
-// no table, no hashing. Position 0-7 of a legacy two-letter stem ("ax",
-// "cx", "dx", "bx", "sp", "bp", "si", "di"), or -1.
+// no hashing. Position 0-7 of a legacy two-letter stem ("ax", "cx", "dx",
+// "bx", "sp", "bp", "si", "di"), or -1: one table slot per pair of low five
+// bits, holding the letters it stands for.
+struct StemSlot {
+  char a = 0, b = 0;
+  int8_t k = -1;
+};
+constexpr size_t stem_slot(char a, char b) {
+  return static_cast<size_t>(static_cast<unsigned char>(a) & 31) << 5 | (static_cast<unsigned char>(b) & 31);
+}
+constexpr std::array<StemSlot, 1024> kStems = [] {
+  std::array<StemSlot, 1024> t{};
+  const char* const stems[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
+  for (int k = 0; k < 8; ++k) t[stem_slot(stems[k][0], stems[k][1])] = StemSlot{stems[k][0], stems[k][1], static_cast<int8_t>(k)};
+  return t;
+}();
 int legacy_stem(char a, char b) {
-  switch (a) {
-    case 'a': return b == 'x' ? 0 : -1;
-    case 'c': return b == 'x' ? 1 : -1;
-    case 'd': return b == 'x' ? 2 : b == 'i' ? 7 : -1;
-    case 'b': return b == 'x' ? 3 : b == 'p' ? 5 : -1;
-    case 's': return b == 'p' ? 4 : b == 'i' ? 6 : -1;
-    default: return -1;
-  }
+  const StemSlot& s = kStems[stem_slot(a, b)];
+  return s.a == a && s.b == b ? s.k : -1;
 }
 
 // The size suffix of r8-r15: "d", "w", "b".
@@ -622,51 +630,68 @@ namespace {
 // Only text the general reader would read the same way, without error, is
 // taken: anything else (comments, extra space, hex, index registers, long
 // numbers, non-ASCII) returns false and the general reader starts over.
+// With `kTerminated`, the byte just past the line is known to be its "\n"
+// (or a dropped "\r"): no test below accepts either, so the reader looks at
+// it as it would at the end marker and needs no bounds check per byte.
+template <bool kTerminated>
 class FastLine {
  public:
-  explicit FastLine(std::string_view s) : s_(s) {}
+  explicit FastLine(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
 
   bool read(ParsedLineView& out) {
     if (at() != '\t') return false;
-    ++i_;
-    const size_t m = i_;
-    while (at() >= 'a' && at() <= 'z') ++i_;
-    while ((at() >= 'a' && at() <= 'z') || is_digit(at())) ++i_;
-    if (i_ == m) return false;
-    out.mnemonic = s_.substr(m, i_ - m);
+    ++p_;
+    const char* m = p_;
+    while (in_class(at(), kLower | kDigit)) ++p_;
+    if (p_ == m) return false;
+    out.mnemonic = std::string_view(m, static_cast<size_t>(p_ - m));
     out.operands.clear();
-    if (i_ == s_.size()) return true;
-    if (at() != '\t') return false;
-    ++i_;
+    if (p_ == end_) return true;
+    if (*p_ != '\t') return false;
+    ++p_;
     while (true) {
       if (!operand(out.operands.emplace_back())) return false;
-      if (i_ == s_.size()) return true;
-      if (at() != ',') return false;
-      ++i_;
-      if (at() == ' ') ++i_;
-      if (i_ == s_.size()) return false;
+      if (p_ == end_) return true;
+      if (*p_ != ',') return false;
+      ++p_;
+      if (at() == ' ') ++p_;
+      if (p_ == end_) return false;
     }
   }
 
  private:
-  char at() const { return i_ < s_.size() ? s_[i_] : '\0'; }
+  // The byte at the read position; at the end '\0', or with `kTerminated`
+  // the line's own terminator (in no class, like '\0').
+  char at() const {
+    if constexpr (kTerminated) return *p_;
+    return p_ < end_ ? *p_ : '\0';
+  }
+  std::string_view since(const char* start) const { return std::string_view(start, static_cast<size_t>(p_ - start)); }
 
   // '%' and a register name; the name ends where the general reader's does.
   bool reg(SizedReg& r) {
     if (at() != '%') return false;
-    const size_t start = ++i_;
-    while (i_ < s_.size() && is_alnum(s_[i_])) ++i_;
-    return find_register(s_.substr(start, i_ - start), r);
+    const char* start = ++p_;
+    while (in_class(at(), kAlpha | kDigit)) ++p_;
+    // "rax".."rdi" and "eax".."edi", the names written most, without the
+    // general lookup.
+    if (p_ - start == 3 && (start[0] == 'r' || start[0] == 'e')) {
+      if (const int k = legacy_stem(start[1], start[2]); k >= 0) {
+        r = SizedReg{static_cast<Register>(k), start[0] == 'r' ? RegSize::B64 : RegSize::B32};
+        return true;
+      }
+    }
+    return find_register(since(start), r);
   }
   // An optional '-' and 1 to 18 decimal digits: no overflow is possible. A
   // hex prefix stops the digits at 'x', which no caller accepts next.
   bool number(int64_t& v) {
     const bool neg = at() == '-';
-    if (neg) ++i_;
-    const size_t start = i_;
+    if (neg) ++p_;
+    const char* start = p_;
     uint64_t u = 0;
-    while (is_digit(at())) u = u * 10 + static_cast<uint64_t>(s_[i_++] - '0');
-    const size_t n = i_ - start;
+    while (is_digit(at())) u = u * 10 + static_cast<uint64_t>(*p_++ - '0');
+    const auto n = p_ - start;
     if (n == 0 || n > 18) return false;
     if (neg) u = 0 - u;
     v = static_cast<int64_t>(u);
@@ -675,11 +700,11 @@ class FastLine {
   // "(%reg)" after an optional displacement.
   bool base(OperandView& op) {
     if (at() != '(') return false;
-    ++i_;
+    ++p_;
     op.kind = OperandView::Kind::Memory;
     SizedReg r;
     if (!reg(r) || at() != ')') return false;
-    ++i_;
+    ++p_;
     op.mem.base = r;
     return true;
   }
@@ -690,7 +715,7 @@ class FastLine {
       return reg(op.reg);
     }
     if (c == '$') {
-      ++i_;
+      ++p_;
       op.kind = OperandView::Kind::Immediate;
       return number(op.imm);
     }
@@ -702,9 +727,9 @@ class FastLine {
       return base(op);
     }
     if (!(is_alpha(c) || c == '_' || c == '.')) return false;
-    const size_t start = i_;
-    while (i_ < s_.size() && is_symbol_char(s_[i_])) ++i_;
-    const std::string_view name = s_.substr(start, i_ - start);
+    const char* start = p_;
+    while (is_symbol_char(at())) ++p_;
+    const std::string_view name = since(start);
     if (at() == '(') {
       DisplacementView d;
       d.kind = DisplacementView::Kind::Symbol;
@@ -717,17 +742,17 @@ class FastLine {
     return true;
   }
 
-  std::string_view s_;
-  size_t i_ = 0;
+  const char* p_;
+  const char* end_;
 };
 
 }  // namespace
 
-Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratch) {
+Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratch, bool terminated) {
   out.kind = ParsedLineView::Kind::Instruction;
   out.name = {};
   out.directive = {};
-  if (FastLine(raw).read(out)) return {};
+  if (terminated ? FastLine<true>(raw).read(out) : FastLine<false>(raw).read(out)) return {};
   std::string_view line = trim(strip_comment(raw));
   out.kind = ParsedLineView::Kind::Empty;
   out.name = {};
@@ -761,21 +786,6 @@ Res<ParsedLine> parse_line(std::string_view raw) {
   for (const OperandView& op : view.operands) p.operands.push_back(types::owned(op));
   p.directive = types::owned(view.directive);
   return p;
-}
-
-bool LineReader::next(std::string_view& line) {
-  if (pos >= text.size()) return false;
-  size_t nl = text.find('\n', pos);
-  if (nl == std::string_view::npos) {
-    line = text.substr(pos);
-    pos = text.size();
-  } else {
-    line = text.substr(pos, nl - pos);
-    pos = nl + 1;
-    if (!line.empty() && line.back() == '\r') line.remove_suffix(1);
-  }
-  ++number;
-  return true;
 }
 
 Res<std::vector<ParsedLine>> parse(std::string_view text) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -26,9 +27,29 @@ struct LineReader {
   std::string_view text;
   size_t pos = 0;
   size_t number = 0;  // 1-based number of the line last returned
+  bool terminated = false;  // that line was followed by "\n" (or "\r\n")
 
   explicit LineReader(std::string_view t) : text(t) {}
-  bool next(std::string_view& line);
+  // Inline: the assembler calls it once per line.
+  bool next(std::string_view& line) {
+    if (pos >= text.size()) return false;
+    const char* start = text.data() + pos;
+    const size_t left = text.size() - pos;
+    const void* nl = std::memchr(start, '\n', left);
+    ++number;
+    if (!nl) {
+      line = std::string_view(start, left);
+      pos = text.size();
+      terminated = false;
+      return true;
+    }
+    terminated = true;
+    size_t len = static_cast<size_t>(static_cast<const char*>(nl) - start);
+    pos += len + 1;
+    if (len > 0 && start[len - 1] == '\r') --len;
+    line = std::string_view(start, len);
+    return true;
+  }
 };
 
 // Signed 64-bit integer with optional sign and "0x"/"0X" prefix; values
@@ -45,7 +66,9 @@ using Status = common::Result<void, std::string>;
 // into the line (a decoded ".string" goes to `scratch`) and reuse the
 // record's operand storage, so reading a line allocates nothing.
 Res<types::ParsedLine> parse_line(std::string_view line);
-Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch);
+// `terminated`: the byte just past `line` may be read, and it is "\n" or
+// "\r" (as `LineReader::terminated` tells of the line it returned).
+Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch, bool terminated = false);
 std::string_view strip_comment(std::string_view line);
 bool try_parse_label(std::string_view line, std::string_view& name);
 Res<types::Directive> parse_directive(std::string_view line);

@@ -20,6 +20,11 @@ size_t SymbolTable::get_or_create(std::string_view name) {
   return symbols.size() - 1;
 }
 
+void SymbolTable::reserve(size_t n) {
+  symbols.reserve(n);
+  while (2 * (n + 1) > slots_.size()) grow();
+}
+
 void SymbolTable::grow() {
   std::vector<size_t> old = std::move(slots_);
   slots_.assign(old.empty() ? 64 : old.size() * 2, 0);

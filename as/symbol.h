@@ -11,6 +11,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "as/name_index.h"
+
 namespace as::symbol {
 
 struct SymbolEntry {
@@ -36,6 +38,8 @@ struct SymbolTable {
   void add_global(std::string_view name);
   bool is_global_name(std::string_view name) const { return global_set_.find(name) != global_set_.end(); }
   size_t get_or_create(std::string_view name);
+  // Room for `n` symbols without growing.
+  void reserve(size_t n);
   void define(std::string_view name, size_t section, uint64_t value);
   void add_relocation(size_t section, uint64_t offset, std::string_view name, int64_t addend, uint32_t r_type);
   void finalize();
@@ -44,7 +48,7 @@ struct SymbolTable {
   // Looked up by string_view: a name is only copied when it is new.
   struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return std::hash<std::string_view>{}(s); }
+    size_t operator()(std::string_view s) const { return name_index::hash_name(s); }
   };
   // Name -> index into `symbols`, open addressing: a slot holds index + 1
   // (0: free), and the name is the entry's own, so it is stored once.

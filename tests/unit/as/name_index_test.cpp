@@ -1,0 +1,47 @@
+// Names are numbered once, densely, in the order first met, and found again
+// through any number of growths.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "as/name_index.h"
+
+namespace {
+
+using as::name_index::NameIndex;
+
+TEST(AsNameIndex, NumbersInFirstMetOrder) {
+  // Lengths around the hash's eight-byte steps, and names that are
+  // prefixes of one another or differ only in their last byte.
+  const std::vector<std::string> names = {"",         "a",         "ab",        "abcdefg",    "abcdefgh",
+                                          "abcdefghi", ".Lf_1",    ".Lf_2",     ".Lwork2_end17", ".Lwork2_end18",
+                                          ".Lwork20_then337", ".Lwork20_then338", "x234567812345678",
+                                          "x2345678123456789"};
+  NameIndex index;
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(index.find(names[i]), NameIndex::kNone) << names[i];
+    EXPECT_EQ(index.intern(names[i]), i) << names[i];
+  }
+  for (size_t i = 0; i < names.size(); ++i) {
+    EXPECT_EQ(index.intern(names[i]), i) << names[i];
+    EXPECT_EQ(index.find(names[i]), i) << names[i];
+    EXPECT_EQ(index.name(static_cast<uint32_t>(i)), names[i]);
+  }
+  EXPECT_EQ(index.size(), names.size());
+  EXPECT_EQ(index.find("abc"), NameIndex::kNone);
+}
+
+TEST(AsNameIndex, KeepsEveryNameThroughGrowth) {
+  std::vector<std::string> names;
+  for (int i = 0; i < 20000; ++i) names.push_back(".Lwork" + std::to_string(i / 7) + "_end" + std::to_string(i));
+  NameIndex index(16);  // sized far too small: grows many times
+  for (size_t i = 0; i < names.size(); ++i) ASSERT_EQ(index.intern(names[i]), i);
+  for (size_t i = 0; i < names.size(); ++i) {
+    ASSERT_EQ(index.find(names[i]), i);
+    ASSERT_EQ(index.name(static_cast<uint32_t>(i)), names[i]);
+  }
+  EXPECT_EQ(index.size(), names.size());
+}
+
+}  // namespace
