@@ -35,11 +35,14 @@ const IrType kI64 = IrType::I64{};
 
 ValueType recorded_type_view(const InstructionKind& kind) {
   using K = InstructionKind;
-  if (auto* a = kind.as<K::Alloca>()) return ValueType{&a->ty, true};
-  if (auto* l = kind.as<K::Load>()) return ValueType{&l->ty};
-  if (auto* b = kind.as<K::BinOp>()) return ValueType{&b->ty};
-  if (kind.is<K::ICmp>()) return ValueType{&kI1};
-  if (auto* c = kind.as<K::Call>()) return ValueType{&c->ret_ty};
+  switch (kind.tag()) {
+    case 0: return ValueType{&kind.as<K::Alloca>()->ty, true};
+    case 1: return ValueType{&kind.as<K::Load>()->ty};
+    case 3: return ValueType{&kind.as<K::BinOp>()->ty};
+    case 4: return ValueType{&kI1};
+    case 5: return ValueType{&kind.as<K::Call>()->ret_ty};
+    default: break;
+  }
   if (const IrType* t = kind.conversion_type()) return ValueType{t};
   return ValueType{&kI64};
 }

@@ -31,13 +31,22 @@ inline constexpr DataDirectives kX86_64Data{"align", "value", "long", "quad"};
 inline constexpr DataDirectives kAarch64Data{"balign", "hword", "word", "xword"};
 inline constexpr DataDirectives kRiscv64Data{"balign", "half", "word", "dword"};
 
+// `IrType::size` answered inline for the scalar types, which are nearly
+// all the types instruction selection asks about.
+inline uint64_t type_size(const ::ir::ir::IrType& t) {
+  // Void, I1, I8, I16, I32, I64, F32, F64, Ptr.
+  static constexpr uint8_t kScalar[] = {0, 1, 1, 2, 4, 8, 4, 8, 8};
+  std::size_t tag = t.tag();
+  return tag < sizeof kScalar ? kScalar[tag] : t.size();
+}
+
 // F32 or F64.
 inline bool is_float_type(const ::ir::ir::IrType& t) { return t.is_float(); }
 
 // A loaded value too big for one 8-byte slot (a whole structure, union or
 // array): its slot is as large as the type, rounded up to 8, and it is
 // copied in and out byte for byte.
-inline bool is_memory_value(const ::ir::ir::IrType& t) { return !t.is_pointer() && t.size() > 8; }
+inline bool is_memory_value(const ::ir::ir::IrType& t) { return !t.is_pointer() && type_size(t) > 8; }
 
 // The type the frame pass records for an instruction's result: a pointer to
 // the allocated type for an alloca, i64 for addresses, i1 for comparisons,
@@ -54,7 +63,7 @@ struct ValueType {
   bool is_pointer() const { return address || ty->is_pointer(); }
   bool is_float() const { return !address && ty->is_float(); }
   bool is_f32() const { return !address && ty->is<::ir::ir::IrType::F32>(); }
-  uint64_t size() const { return address ? 8 : ty->size(); }
+  uint64_t size() const { return address ? 8 : type_size(*ty); }
   // Same as `text()` of the recorded IrType.
   std::string text() const;
 };
@@ -105,7 +114,7 @@ FrameLayout walk_frame(const ::ir::ir::Function& fn, Visit&& visit) {
       auto* l = inst.kind.as<InstructionKind::Load>();
       uint64_t n = 8;
       if (a || (l && is_memory_value(l->ty))) {
-        uint64_t size = a ? a->ty.size() : l->ty.size();
+        uint64_t size = type_size(a ? a->ty : l->ty);
         n = size > kMax ? size : (size + 7) / 8 * 8;
       }
       if (n > kMax || p + n > kMax) {

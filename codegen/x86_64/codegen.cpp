@@ -1,5 +1,7 @@
 #include "codegen/x86_64/codegen.h"
 
+#include <algorithm>
+
 #include "codegen/model.h"
 
 namespace codegen::x86_64 {
@@ -13,8 +15,8 @@ using ::ir::ir::Terminator;
 
 namespace {
 
-constexpr const char* kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
-constexpr const char* kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
+constexpr std::string_view kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
+constexpr std::string_view kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
 
 }  // namespace
 
@@ -75,7 +77,26 @@ common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
       });
   if (layout.too_large) return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
   frame_size = layout.frame_size;
+  prepare_slot_texts(frame_size);
   return common::Unit{};
+}
+
+void Codegen::prepare_slot_texts(int64_t frame_bytes) {
+  // Beyond this many slots a frame's deeper offsets are formatted per use,
+  // so that one huge frame costs no huge table.
+  constexpr std::size_t kMaxCached = std::size_t{1} << 16;
+  std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(frame_bytes) / 8 + 1, kMaxCached);
+  for (std::size_t k = slot_texts_.size(); k < want; ++k) {
+    asm_::ShortText text = slot(-8 * static_cast<int64_t>(k));
+    SlotText& t = slot_texts_.emplace_back();
+    std::string_view v = text.view();
+    t.size = static_cast<uint8_t>(v.copy(t.text, sizeof t.text));
+  }
+}
+
+std::string_view Codegen::uncached_slot_text(int64_t off) {
+  scratch_text_ = slot(off);
+  return scratch_text_;
 }
 
 common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
@@ -84,6 +105,10 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
   value_types.reset(0);
   frame_size = 0;
   current_function = fn.name;
+  label_text_.assign(".L");
+  label_text_ += fn.name;
+  label_text_ += '_';
+  label_prefix_size_ = label_text_.size();
 
   if (model::is_memory_value(fn.return_type)) {
     return common::err(error("a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported"));
@@ -126,7 +151,7 @@ void Codegen::store_parameters(const Function& fn) {
     bool is_float = model::is_float_type(ty);
     bool single = ty.is<IrType::F32>();
     // Where the argument arrives: a register, or its 8-byte stack word.
-    const char* reg = nullptr;
+    std::string_view reg;
     asm_::ShortText stack_word;
     if (is_float && floats < 8) {
       reg = kXmmArgRegs[floats++];
@@ -142,13 +167,13 @@ void Codegen::store_parameters(const Function& fn) {
     if (single) {
       // A float parameter arrives in single precision (from an xmm register
       // or the low half of its stack word) and its slot holds a 4-byte float.
-      if (!reg) {
+      if (reg.empty()) {
         output.inst2("movl", stack_word, "%eax");
         output.inst2("movl", "%eax", dst);
       } else {
         output.inst2("movss", reg, dst);
       }
-    } else if (reg) {
+    } else if (!reg.empty()) {
       output.inst2(is_float ? "movsd" : "movq", reg, dst);
     } else {
       output.inst2("movq", stack_word, "%rax");
@@ -216,9 +241,7 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
 }
 
 std::string_view Codegen::block_label(std::string_view label) {
-  label_text_.assign(".L");
-  label_text_ += current_function;
-  label_text_ += '_';
+  label_text_.resize(label_prefix_size_);
   label_text_ += label;
   return label_text_;
 }
@@ -242,42 +265,54 @@ bool Codegen::is_float_operand(const Operand& op) const {
   return t && t->is_float();
 }
 
+std::string_view Codegen::imm_text(int64_t v) {
+  scratch_text_ = asm_::ShortText();
+  scratch_text_.add("$").add(v);
+  return scratch_text_;
+}
+
+void Codegen::load_constant(const Constant& c, std::string_view reg) {
+  if (auto* i = c.as<Constant::Int>()) output.inst2("movq", imm_text(i->value), reg);
+  // The null pointer is a zero like any other; leaving the register as it
+  // was would hand on whatever it held.
+  else if (c.is<Constant::Null>()) output.inst2("movq", "$0", reg);
+}
+
 void Codegen::load_operand_safe(const Operand& op, std::string_view reg) {
-  if (auto* c = op.as<Constant>()) {
-    if (auto* i = c->as<Constant::Int>()) output.inst2("movq", imm(i->value), reg);
-    // The null pointer is a zero like any other; leaving the register as it
-    // was would hand on whatever it held.
-    else if (c->is<Constant::Null>()) output.inst2("movq", "$0", reg);
+  const auto* value = op.as_value();
+  if (!value) {
+    load_constant(*op.as<Constant>(), reg);
     return;
   }
-  uint64_t id = op.as_value()->id;
+  uint64_t id = value->id;
   const ValueInfo* info = value_info.find(id);
   if (info) {
-    if (auto* s = std::get_if<ValueInfo::StringAddress>(&info->v)) {
-      output.inst2("leaq", asm_::ShortText().add(".LC").add(s->id).add("(%rip)"), reg);
+    if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) {
+      output.inst2("leaq", slot_text(a->offset), reg);
       return;
     }
-    if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) {
-      output.inst2("leaq", slot(a->offset), reg);
+    if (auto* s = std::get_if<ValueInfo::StringAddress>(&info->v)) {
+      scratch_text_ = asm_::ShortText();
+      scratch_text_.add(".LC").add(s->id).add("(%rip)");
+      output.inst2("leaq", scratch_text_, reg);
       return;
     }
   }
   if (const Location* loc = locations.find(id)) {
     if (auto* s = std::get_if<Location::Stack>(&loc->v)) {
-      output.inst2("movq", slot(s->offset), reg);
-    } else {
-      const auto& name = std::get<Location::InRegister>(loc->v).reg;
-      if (name != reg) output.inst2("movq", name, reg);
+      output.inst2("movq", slot_text(s->offset), reg);
+    } else if (auto* r = std::get_if<Location::InRegister>(&loc->v); r->reg != reg) {
+      output.inst2("movq", r->reg, reg);
     }
     return;
   }
   if (!info) return;
   if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
-    output.inst2("movq", slot(s->offset), reg);
+    output.inst2("movq", slot_text(s->offset), reg);
   } else if (auto* g = std::get_if<ValueInfo::InRegister>(&info->v)) {
     if (g->reg != reg) output.inst2("movq", g->reg, reg);
   } else if (auto* k = std::get_if<ValueInfo::KnownConstant>(&info->v)) {
-    output.inst2("movq", imm(k->value), reg);
+    output.inst2("movq", imm_text(k->value), reg);
   }
 }
 
@@ -328,7 +363,7 @@ void Codegen::load_float_operand(const Operand& op, std::string_view xmm) {
   }
   const Location* loc = locations.find(id);
   if (!loc) return;
-  if (auto* s = std::get_if<Location::Stack>(&loc->v)) output.inst2("movsd", slot(s->offset), xmm);
+  if (auto* s = std::get_if<Location::Stack>(&loc->v)) output.inst2("movsd", slot_text(s->offset), xmm);
 }
 
 void Codegen::load_int_operand(const Operand& op, std::string_view reg) {
@@ -344,7 +379,7 @@ std::string Codegen::typed_inst(std::string_view base, uint64_t size) {
   return std::string(base) + (size == 4 ? "l" : "q");
 }
 
-std::pair<const char*, const char*> Codegen::typed_mov_load(uint64_t size) {
+std::pair<std::string_view, std::string_view> Codegen::typed_mov_load(uint64_t size) {
   switch (size) {
     case 1: return {"movzbl", "%eax"};
     case 2: return {"movzwl", "%eax"};
@@ -353,7 +388,7 @@ std::pair<const char*, const char*> Codegen::typed_mov_load(uint64_t size) {
   }
 }
 
-std::pair<const char*, const char*> Codegen::typed_mov_store(uint64_t size) {
+std::pair<std::string_view, std::string_view> Codegen::typed_mov_store(uint64_t size) {
   switch (size) {
     case 1: return {"movb", "%al"};
     case 2: return {"movw", "%ax"};

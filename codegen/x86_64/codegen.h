@@ -96,8 +96,8 @@ struct Codegen {
   // "{base}l" for size 4, "{base}q" otherwise.
   static std::string typed_inst(std::string_view base, uint64_t size);
   // (mnemonic, register) of an integer load or store of `size` bytes.
-  static std::pair<const char*, const char*> typed_mov_load(uint64_t size);
-  static std::pair<const char*, const char*> typed_mov_store(uint64_t size);
+  static std::pair<std::string_view, std::string_view> typed_mov_load(uint64_t size);
+  static std::pair<std::string_view, std::string_view> typed_mov_store(uint64_t size);
 
  private:
   // One argument of a call being lowered.
@@ -105,11 +105,13 @@ struct Codegen {
     const ::ir::ir::Operand* op;
     bool is_float;
     bool single;      // an F32 value: passed in single precision
-    const char* reg;  // nullptr: passed on the stack
+    std::string_view reg;  // empty: passed on the stack
   };
   std::vector<CallArg> call_args_;
-  // Texts of block and symbol operands, reused from line to line.
+  // Texts of block and symbol operands, reused from line to line; the
+  // label text keeps the function's ".L{function}_" in front.
   std::string label_text_;
+  std::size_t label_prefix_size_ = 0;
   std::string symbol_text_;
 
   // Rough size of the module's text, to reserve the output once.
@@ -126,9 +128,34 @@ struct Codegen {
   struct Address {
     const char* base = "%rbp";
     int64_t offset = 0;
-    // "{offset}({base})", the offset left out when it is 0 off a pointer.
-    asm_::ShortText text(int64_t extra = 0) const;
   };
+  // "{offset + extra}({base})", the offset left out when it is 0 off a
+  // pointer; valid until the next call of this or `slot_text`.
+  std::string_view address_text(const Address& a, int64_t extra = 0);
+  // `slot(off)`, valid until the next function or the next call with an
+  // offset that is no cached slot. The texts of the slot offsets are kept
+  // for the whole module, formatted once each: every function numbers its
+  // slots from the same base.
+  std::string_view slot_text(int64_t off) {
+    if (off <= 0 && off % 8 == 0) {
+      std::size_t k = static_cast<std::size_t>(0 - static_cast<uint64_t>(off)) / 8;
+      if (k < slot_texts_.size()) return {slot_texts_[k].text, slot_texts_[k].size};
+    }
+    return uncached_slot_text(off);
+  }
+  std::string_view uncached_slot_text(int64_t off);
+  // `imm(v)`, valid until the next use of the scratch text.
+  std::string_view imm_text(int64_t v);
+  void load_constant(const ::ir::ir::Constant& c, std::string_view reg);
+  // Formats the texts of the slot offsets of a frame of `frame_bytes` not
+  // formatted yet.
+  void prepare_slot_texts(int64_t frame_bytes);
+  struct SlotText {
+    char text[23];
+    uint8_t size;
+  };
+  std::vector<SlotText> slot_texts_;  // by -offset / 8
+  asm_::ShortText scratch_text_;
   // The memory operand of a load or store: the slot itself for an alloca
   // result, otherwise "(%rcx)" after loading the pointer into %rcx.
   Address access_address(const ::ir::ir::Operand& ptr);

@@ -21,29 +21,29 @@ namespace {
 // building a string: the 32-bit form for width 4, the 64-bit one otherwise.
 std::string_view typed(uint64_t width, std::string_view l, std::string_view q) { return width == 4 ? l : q; }
 
-constexpr const char* kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
-constexpr const char* kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
+constexpr std::string_view kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
+constexpr std::string_view kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
 
 // Operation width of an integer type: 8 for i64 and pointers, else 8 from
 // five bytes up and 4 below.
 uint64_t op_width(const IrType& t) {
   if (t.is<IrType::I64>() || t.is_pointer()) return 8;
-  return t.size() >= 5 ? 8 : 4;
+  return model::type_size(t) >= 5 ? 8 : 4;
 }
 
 // A type whose values are one or two bytes: computed in 32 bits, so
 // operations that read the upper bits need the operands extended first.
 uint64_t narrow_size(const IrType& t) {
   if (t.is_pointer()) return 0;
-  uint64_t s = t.size();
+  uint64_t s = model::type_size(t);
   return s == 1 || s == 2 ? s : 0;
 }
 
 struct Regs {
-  const char* a;
-  const char* c;
-  const char* r;
-  const char* d;
+  std::string_view a;
+  std::string_view c;
+  std::string_view r;
+  std::string_view d;
 };
 
 Regs regs_for(uint64_t width) {
@@ -59,7 +59,11 @@ void Codegen::store_result(const Instruction& inst, bool is_float) {
   if (!loc) return;
   auto* s = std::get_if<Location::Stack>(&loc->v);
   if (!s) return;
-  output.inst2(is_float ? "movsd" : "movq", is_float ? "%xmm0" : "%rax", slot(s->offset));
+  if (is_float) {
+    output.inst2("movsd", "%xmm0", slot_text(s->offset));
+  } else {
+    output.inst2("movq", "%rax", slot_text(s->offset));
+  }
 }
 
 Codegen::Address Codegen::access_address(const Operand& ptr) {
@@ -72,12 +76,14 @@ Codegen::Address Codegen::access_address(const Operand& ptr) {
   return Address{"%rcx", 0};
 }
 
-asm_::ShortText Codegen::Address::text(int64_t extra) const {
-  int64_t off = offset + extra;
-  asm_::ShortText t;
-  if (off != 0 || std::string_view(base) == "%rbp") t.add(off);
-  t.add("(").add(base).add(")");
-  return t;
+std::string_view Codegen::address_text(const Address& a, int64_t extra) {
+  int64_t off = a.offset + extra;
+  std::string_view base(a.base);
+  if (base == "%rbp") return slot_text(off);
+  scratch_text_ = asm_::ShortText();
+  if (off != 0) scratch_text_.add(off);
+  scratch_text_.add("(").add(base).add(")");
+  return scratch_text_;
 }
 
 namespace {
@@ -89,22 +95,22 @@ bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || 
 void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) {
   static constexpr struct {
     uint64_t n;
-    const char* mov;
-    const char* reg;
+    std::string_view mov;
+    std::string_view reg;
   } pieces[] = {{8, "movq", "%rax"}, {4, "movl", "%eax"}, {2, "movw", "%ax"}, {1, "movb", "%al"}};
   uint64_t done = 0;
   for (const auto& p : pieces) {
     while (size - done >= p.n) {
       int64_t d = static_cast<int64_t>(done);
-      output.inst2(p.mov, src.text(d), p.reg);
-      output.inst2(p.mov, p.reg, dst.text(d));
+      output.inst2(p.mov, address_text(src, d), p.reg);
+      output.inst2(p.mov, p.reg, address_text(dst, d));
       done += p.n;
     }
   }
 }
 
 void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
-  uint64_t size = load.ty.size();
+  uint64_t size = model::type_size(load.ty);
   if (size == 0 || !inst.result) return;
   const Location* loc = locations.find(inst.result->id);
   if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) return;
@@ -113,7 +119,7 @@ void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::
 }
 
 common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
-  uint64_t size = store.ty.size();
+  uint64_t size = model::type_size(store.ty);
   if (size == 0) return common::Unit{};
   if (auto* c = store.value.as<Constant>()) {
     // A constant fills the object with its own little-endian bytes, then
@@ -128,7 +134,7 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
       uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
       auto [mn, reg] = typed_mov_store(n);
       output.inst2("movq", imm(static_cast<int64_t>(chunk)), "%rax");
-      output.inst2(mn, reg, dst.text(static_cast<int64_t>(o)));
+      output.inst2(mn, reg, address_text(dst, static_cast<int64_t>(o)));
       o += n;
     }
     return common::Unit{};
@@ -149,16 +155,16 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
 
 common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load) {
   if (load.ty.is<IrType::F64>()) {
-    output.inst2("movsd", access_address(load.ptr).text(), "%xmm0");
+    output.inst2("movsd", address_text(access_address(load.ptr)), "%xmm0");
     return common::Unit{};
   }
   if (load.ty.is<IrType::F32>()) {
-    output.inst2("cvtss2sd", access_address(load.ptr).text(), "%xmm0");
+    output.inst2("cvtss2sd", address_text(access_address(load.ptr)), "%xmm0");
     return common::Unit{};
   }
-  uint64_t size = load.ty.size();
+  uint64_t size = model::type_size(load.ty);
   auto [mn, reg] = typed_mov_load(size);
-  output.inst2(mn, access_address(load.ptr).text(), reg);
+  output.inst2(mn, address_text(access_address(load.ptr)), reg);
   return common::Unit{};
 }
 
@@ -167,23 +173,23 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
     load_float_operand(store.value, "%xmm0");
     if (store.ty.is<IrType::F32>()) {
       output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
-      output.inst2("movss", "%xmm0", access_address(store.ptr).text());
+      output.inst2("movss", "%xmm0", address_text(access_address(store.ptr)));
     } else {
-      output.inst2("movsd", "%xmm0", access_address(store.ptr).text());
+      output.inst2("movsd", "%xmm0", address_text(access_address(store.ptr)));
     }
     return common::Unit{};
   }
-  uint64_t size = store.ty.size();
+  uint64_t size = model::type_size(store.ty);
   if (!scalar_size(size)) return store_memory_value(store);
   load_int_operand(store.value, "%rax");
   auto [mn, reg] = typed_mov_store(size);
-  output.inst2(mn, reg, access_address(store.ptr).text());
+  output.inst2(mn, reg, address_text(access_address(store.ptr)));
   return common::Unit{};
 }
 
 common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    const char* fop = nullptr;
+    std::string_view fop;
     switch (b.op) {
       case BinOpKind::Add: fop = "addsd"; break;
       case BinOpKind::Sub: fop = "subsd"; break;
@@ -294,7 +300,7 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
   uint64_t narrow = narrow_size(c.ty);
   bool is_signed = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Sle || c.pred == CmpPredicate::Sgt ||
                    c.pred == CmpPredicate::Sge;
-  auto extend = [&](const char* r8, const char* r16, const char* r32, const char* r64) {
+  auto extend = [&](std::string_view r8, std::string_view r16, std::string_view r32, std::string_view r64) {
     if (!narrow) return;
     if (is_signed) {
       output.inst2(narrow == 1 ? "movsbq" : "movswq", narrow == 1 ? r8 : r16, r64);
@@ -308,7 +314,7 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
   load_int_operand(c.rhs, "%rcx");
   extend("%cl", "%cx", "%ecx", "%rcx");
   output.inst2(typed(w, "cmpl", "cmpq"), g.c, g.r);
-  const char* set = "sete";
+  std::string_view set = "sete";
   switch (c.pred) {
     case CmpPredicate::Eq: set = "sete"; break;
     case CmpPredicate::Ne: set = "setne"; break;
@@ -346,10 +352,10 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     bool f = is_float_operand(op);
     const model::ValueType* t = type_of(op);
     bool single = t && t->is_f32();
-    const char* reg = nullptr;
+    std::string_view reg;
     if (f && floats < 8) reg = kXmmArgRegs[floats++];
     else if (!f && ints < 6) reg = kIntArgRegs[ints++];
-    if (!reg) ++n;
+    if (reg.empty()) ++n;
     args.push_back(CallArg{&op, f, single, reg});
   }
   if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
@@ -357,7 +363,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   // The stack arguments are pushed last one first.
   for (std::size_t j = args.size(); j-- > 0;) {
     const CallArg& a = args[j];
-    if (a.reg) continue;
+    if (!a.reg.empty()) continue;
     if (a.is_float) {
       load_float_operand(*a.op, "%xmm0");
       output.inst2("subq", "$8", "%rsp");
@@ -374,7 +380,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     }
   }
   for (const auto& a : args) {
-    if (!a.reg) continue;
+    if (a.reg.empty()) continue;
     if (a.is_float) {
       load_float_operand(*a.op, a.reg);
       if (a.single) output.inst2("cvtsd2ss", a.reg, a.reg);
@@ -457,7 +463,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       return common::Unit{};
     case 1: {
       const auto& l = *kind.as<K::Load>();
-      if (!model::is_float_type(l.ty) && !scalar_size(l.ty.size())) {
+      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
         // Copied straight into its slot; there is nothing in %rax to store.
         load_memory_value(inst, l);
         return common::Unit{};
@@ -515,7 +521,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       load_operand_safe(c.value, "%rax");
       const model::ValueType* from = type_of(c.value);
       uint64_t src = from ? from->size() : 4;
-      uint64_t dst = c.to_ty.size();
+      uint64_t dst = model::type_size(c.to_ty);
       if (auto* k = c.value.as<Constant>()) {
         // A constant beyond 32 bits is already the full value.
         if (auto* i = k->as<Constant::Int>();
@@ -540,7 +546,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       const model::ValueType* from = type_of(c.value);
       if (!from) break;
       uint64_t src = from->is_pointer() ? 8 : from->size();
-      if (src < c.to_ty.size()) {
+      if (src < model::type_size(c.to_ty)) {
         if (src == 1) output.inst2("movzbl", "%al", "%eax");
         else if (src == 2) output.inst2("movzwl", "%ax", "%eax");
         else if (src == 4) output.inst2("movl", "%eax", "%eax");

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include "codegen/asm.h"
 
 using codegen::asm_::AsmPrinter;
@@ -34,6 +36,28 @@ TEST(AsmPrinter, LineForms) {
             "\n"
             "raw text\n"
             ".LC0:\n\t.string\t\"\"\n");
+}
+
+TEST(AsmPrinter, LongTextsGrowInPlace) {
+  // Many lines, and one longer than the printer's blocks of room: the text
+  // is the lines in order, the same before and after it is taken.
+  AsmPrinter p;
+  std::string want;
+  std::string long_name(5000, 'x');
+  for (int i = 0; i < 3000; ++i) {
+    std::string n = std::to_string(i);
+    p.inst2("movq", n, "%rax");
+    want += "\tmovq\t" + n + ", %rax\n";
+    if (i == 1500) {
+      p.label(long_name);
+      want += long_name + ":\n";
+    }
+  }
+  EXPECT_EQ(p.text(), want);
+  EXPECT_EQ(p.take(), want);
+  EXPECT_EQ(p.text(), "");
+  p.newline();
+  EXPECT_EQ(p.take(), "\n");
 }
 
 TEST(AsmPrinter, StringEscapes) {

@@ -91,6 +91,30 @@ TEST(X86Function, StackFrameTooLarge) {
   EXPECT_EQ(r.error().to_string(), "Codegen error: stack frame too large in function 'big'");
 }
 
+TEST(X86Function, SlotTextsOfDeepFramesAndLaterFunctions) {
+  // Slots below the first 2^16 words of a frame, and a smaller function
+  // after a larger one: every operand names its own slot.
+  Fn big("big");
+  big.alloca_(IrType::array(i8(), 1 << 20));
+  Operand p = big.alloca_(i64());
+  Operand v = big.load(i64(), p);
+  big.store(i64(), v, p);
+  big.ret(c(0));
+  Fn small("small");
+  Operand q = small.alloca_(i64());
+  small.ret(small.load(i64(), q));
+  auto r = codegen::generate(module_of({small.f, big.f, small.f}), codegen::Target::X86_64);
+  ASSERT_TRUE(r.ok()) << r.error().to_string();
+  EXPECT_LINES(*r, "subq\t$1048592, %rsp", "movq\t-1048584(%rbp), %rax", "movq\t%rax, -1048592(%rbp)",
+               "movq\t-1048592(%rbp), %rax", "movq\t%rax, -1048584(%rbp)");
+  std::string small_text = "small:\n\tpushq\t%rbp\n\tmovq\t%rsp, %rbp\n\tsubq\t$16, %rsp\n\tmovq\t-8(%rbp), %rax\n"
+                           "\tmovq\t%rax, -16(%rbp)\n\tmovq\t-16(%rbp), %rax\n";
+  // Before and after the deep frame alike.
+  std::size_t first = r->find(small_text);
+  ASSERT_NE(first, std::string::npos) << *r;
+  EXPECT_NE(r->find(small_text, first + 1), std::string::npos) << *r;
+}
+
 TEST(X86Select, IntegerArithmetic) {
   // Operands in slots -8 and -16, result at -24.
   auto seq = [](BinOpKind op, IrType t) {
