@@ -14,16 +14,17 @@ namespace {
 // Memory comes in 64 MiB chunks aligned to their size, so a block's chunk is
 // its address with the low bits cleared. A chunk is cut into 64 KiB pages;
 // page 0 holds the chunk's header. A page serves one size class of small
-// blocks, or begins a run of pages for one large block.
+// blocks, or begins a run of pages for one large block. Free pages are
+// found first-fit from the lowest address, so memory already faulted in is
+// reused before fresh memory, and freed runs merge with their neighbours.
 constexpr unsigned kChunkBits = 26;
 constexpr std::size_t kChunk = std::size_t{1} << kChunkBits;
 constexpr unsigned kPageBits = 16;
 constexpr std::size_t kPage = std::size_t{1} << kPageBits;
 constexpr std::size_t kPagesPerChunk = kChunk / kPage;
-// Large runs are whole powers of two of pages, up to half a chunk; anything
-// bigger gets a mapping of its own.
-constexpr unsigned kMaxRunLog2 = 9;
-constexpr std::size_t kMaxRun = kPage << kMaxRunLog2;
+// A block too big for one chunk gets a mapping of its own.
+constexpr std::size_t kMaxRun = (kPagesPerChunk - 1) * kPage;
+constexpr std::size_t kMaxChunks = 1024;
 // User addresses fit in 47 bits, so one bit per chunk slot is 256 KiB.
 constexpr unsigned kAddressBits = 47;
 constexpr std::size_t kChunkSlots = std::size_t{1} << (kAddressBits - kChunkBits);
@@ -51,24 +52,25 @@ std::size_t class_size(unsigned c) {
 }
 
 // What the heap knows of one page. Every page of a size class carries its
-// own free list and live count, so a page whose blocks are all freed goes
-// back to the pool for any class or run: a compile frees its syntax trees
-// while it builds IR of other sizes, and without this the trees' pages would
-// stay reserved for tree-sized blocks.
+// own free list and live count, so a page whose blocks are all freed becomes
+// free for any class or run: a compile frees its syntax trees while it
+// builds IR of other sizes, and without this the trees' pages would stay
+// reserved for tree-sized blocks.
 struct PageInfo {
   void* free;      // freed blocks of this page
   char* bump;      // the first block never handed out
   char* end;       // the end of the page's last whole block
-  PageInfo* next;  // in its class's list of pages with room, or in the pool
+  PageInfo* next;  // in its class's list of pages with room
   PageInfo* prev;
-  std::uint32_t live;
-  std::uint8_t kind;      // a class, kRun, kSingle or kUnused
-  std::uint8_t run_log2;  // for a kRun page: the run's length
-  bool listed;            // in its class's list
+  std::uint32_t live;       // for a kRun page: the run's length in pages
+  std::uint8_t kind;        // a class, kRun, kSingle or kUnused
+  bool listed;              // in its class's list
 };
 
 struct ChunkHeader {
   PageInfo pages[kPagesPerChunk];
+  std::uint64_t free_bits[kPagesPerChunk / 64];  // a set bit is a free page
+  std::size_t free_count;
   std::size_t single_size;  // for a kSingle chunk: the mapping's size
 };
 static_assert(sizeof(ChunkHeader) <= kPage);
@@ -76,12 +78,10 @@ static_assert(sizeof(ChunkHeader) <= kPage);
 struct Heap {
   std::atomic_flag busy;
   std::uint64_t chunk_bits[kChunkSlots / 64];
-  char* chunk;  // the chunk fresh pages come from
-  std::size_t next_page;
+  ChunkHeader* chunks[kMaxChunks];  // in mapping order
+  std::size_t chunk_count;
   PageInfo* current[kClasses];  // the page each class allocates from
   PageInfo* partial[kClasses];  // other pages of the class with free blocks
-  PageInfo* pool;               // pages given back, for any use
-  void* free_runs[kMaxRunLog2 + 1];
 };
 
 constinit Heap heap{};
@@ -145,19 +145,68 @@ char* map_aligned(std::size_t size) {
   return p;
 }
 
-// `count` fresh pages, the first marked `kind`; nullptr when no chunk can be
-// mapped. Mapped memory starts zeroed, so a new chunk's header is empty.
-PageInfo* take_pages(std::size_t count, std::uint8_t kind) {
-  if (heap.chunk == nullptr || heap.next_page + count > kPagesPerChunk) {
-    char* chunk = map_aligned(kChunk);
-    if (chunk == nullptr) return nullptr;
-    heap.chunk = chunk;
-    heap.next_page = 1;  // page 0 is the header
+// The first page of `count` free pages in a row in `chunk`, or 0.
+std::size_t find_free_run(const ChunkHeader& chunk, std::size_t count) {
+  if (chunk.free_count < count) return 0;
+  std::size_t i = 0;
+  while (i < kPagesPerChunk) {
+    std::uint64_t word = chunk.free_bits[i / 64] >> (i % 64);
+    if (word == 0) {
+      i = (i / 64 + 1) * 64;
+      continue;
+    }
+    i += static_cast<std::size_t>(std::countr_zero(word));
+    std::size_t start = i;
+    while (i < kPagesPerChunk && i - start < count) {
+      std::size_t left = 64 - i % 64;
+      std::size_t ones = static_cast<std::size_t>(std::countr_one(chunk.free_bits[i / 64] >> (i % 64)));
+      if (ones > left) ones = left;
+      i += ones;
+      if (ones < left) break;
+    }
+    if (i - start >= count) return start;
   }
-  PageInfo* page = &reinterpret_cast<ChunkHeader*>(heap.chunk)->pages[heap.next_page];
-  heap.next_page += count;
+  return 0;
+}
+
+void mark_pages(ChunkHeader& chunk, std::size_t first, std::size_t count, bool free) {
+  for (std::size_t i = first; i < first + count; ++i) {
+    std::uint64_t bit = std::uint64_t{1} << (i % 64);
+    if (free) chunk.free_bits[i / 64] |= bit;
+    else chunk.free_bits[i / 64] &= ~bit;
+  }
+  if (free) chunk.free_count += count;
+  else chunk.free_count -= count;
+}
+
+// `count` free pages in a row, the first marked `kind`; nullptr when no chunk
+// can be mapped.
+PageInfo* take_pages(std::size_t count, std::uint8_t kind) {
+  ChunkHeader* chunk = nullptr;
+  std::size_t first = 0;
+  for (std::size_t c = 0; c < heap.chunk_count && first == 0; ++c) {
+    first = find_free_run(*heap.chunks[c], count);
+    chunk = heap.chunks[c];
+  }
+  if (first == 0) {
+    if (heap.chunk_count == kMaxChunks) return nullptr;
+    char* base = map_aligned(kChunk);
+    if (base == nullptr) return nullptr;
+    chunk = reinterpret_cast<ChunkHeader*>(base);  // mapped memory starts zeroed
+    mark_pages(*chunk, 1, kPagesPerChunk - 1, true);  // page 0 is the header
+    heap.chunks[heap.chunk_count++] = chunk;
+    first = 1;
+  }
+  mark_pages(*chunk, first, count, false);
+  PageInfo* page = &chunk->pages[first];
   page->kind = kind;
   return page;
+}
+
+void release_pages(PageInfo* page, std::size_t count) {
+  ChunkHeader* chunk = header_of(page);
+  page->kind = kUnused;
+  mark_pages(*chunk, static_cast<std::size_t>(page - chunk->pages), count, true);
 }
 
 void* pop(void*& list) {
@@ -186,20 +235,17 @@ void unlink(PageInfo*& list, PageInfo* page) {
   page->listed = false;
 }
 
-// A page for class `c` with room: one with freed blocks, else one from the
-// pool or a fresh one.
+// A page for class `c` with room: one with freed blocks, else a free one.
 PageInfo* page_with_room(unsigned c) {
   if (PageInfo* page = heap.partial[c]) {
     unlink(heap.partial[c], page);
     return page;
   }
-  PageInfo* page = heap.pool;
-  if (page != nullptr) heap.pool = page->next;
-  else page = take_pages(1, 0);
+  PageInfo* page = take_pages(1, 0);
   if (page == nullptr) return nullptr;
   std::size_t step = class_size(c);
   char* start = address_of(page);
-  *page = PageInfo{nullptr, start, start + kPage / step * step, nullptr, nullptr, 0, static_cast<std::uint8_t>(c), 0, false};
+  *page = PageInfo{nullptr, start, start + kPage / step * step, nullptr, nullptr, 0, static_cast<std::uint8_t>(c), false};
   return page;
 }
 
@@ -235,9 +281,7 @@ void free_small(PageInfo* page, void* block) {
   if (page == heap.current[c]) return;
   if (page->live == 0) {
     if (page->listed) unlink(heap.partial[c], page);
-    page->kind = kUnused;
-    page->next = heap.pool;
-    heap.pool = page;
+    release_pages(page, 1);
   } else if (!page->listed) {
     link(heap.partial[c], page);
   }
@@ -245,11 +289,9 @@ void free_small(PageInfo* page, void* block) {
 
 void* allocate_run(std::size_t size) {
   std::size_t pages = (size + kPage - 1) >> kPageBits;
-  unsigned log2 = static_cast<unsigned>(std::bit_width(pages - 1));
-  if (void* block = pop(heap.free_runs[log2])) return block;
-  PageInfo* run = take_pages(std::size_t{1} << log2, kRun);
+  PageInfo* run = take_pages(pages, kRun);
   if (run == nullptr) return nullptr;
-  run->run_log2 = static_cast<std::uint8_t>(log2);
+  run->live = static_cast<std::uint32_t>(pages);
   return address_of(run);
 }
 
@@ -292,7 +334,7 @@ void deallocate(void* block) {
     set_registered(header, false);
     munmap(header, header->single_size);
   } else if (page->kind == kRun) {
-    push(heap.free_runs[page->run_log2], block);
+    release_pages(page, page->live);
   } else {
     free_small(page, block);
   }
@@ -308,7 +350,7 @@ std::size_t usable_size(const void* block) {
   Lock lock;
   PageInfo* page = page_of(block);
   if (page->kind == kSingle) return header_of(block)->single_size - kPage;
-  if (page->kind == kRun) return kPage << page->run_log2;
+  if (page->kind == kRun) return std::size_t{page->live} * kPage;
   return class_size(page->kind);
 }
 

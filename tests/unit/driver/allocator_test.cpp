@@ -20,7 +20,7 @@ TEST(AllocatorTest, EverySizeGetsAnAlignedDisjointBlock) {
   std::vector<std::size_t> sizes;
   for (std::size_t n = 0; n <= 600; ++n) sizes.push_back(n);
   for (std::size_t n = 601; n <= 33000; n += 97) sizes.push_back(n);
-  for (std::size_t n : {32767, 32768, 32769, 65536, 65537, 200000, 1 << 20, 33554432, 33554433, 50000000})
+  for (std::size_t n : {32767, 32768, 32769, 65536, 65537, 200000, 1 << 20, 67043328, 67043329})
     sizes.push_back(n);
   std::vector<void*> blocks;
   for (std::size_t i = 0; i < sizes.size(); ++i) {
@@ -48,6 +48,23 @@ TEST(AllocatorTest, FreedBlocksAreReused) {
     EXPECT_EQ(a, b) << n;
     heap::deallocate(b);
   }
+}
+
+TEST(AllocatorTest, FreedRunsMergeWithTheirNeighbours) {
+  void* a = heap::allocate(300000);
+  void* b = heap::allocate(300000);
+  void* c = heap::allocate(300000);
+  // Earlier tests in the same process can leave holes that split a and b.
+  if (b != static_cast<char*>(a) + heap::usable_size(a)) {
+    for (void* p : {a, b, c}) heap::deallocate(p);
+    GTEST_SKIP() << "a and b are not neighbours";
+  }
+  heap::deallocate(a);
+  heap::deallocate(b);
+  void* both = heap::allocate(600000);
+  EXPECT_EQ(both, a);
+  heap::deallocate(both);
+  heap::deallocate(c);
 }
 
 TEST(AllocatorTest, EmptiedPagesServeOtherSizes) {
