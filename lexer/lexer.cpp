@@ -1,5 +1,6 @@
 #include "lexer/lexer.h"
 
+#include <array>
 #include <cerrno>
 #include <cstdlib>
 #include <string>
@@ -14,11 +15,9 @@ using token::TokenKind;
 
 namespace {
 
-bool is_ascii_space(char32_t c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
+constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex_digit(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
-bool is_word_char(char c) { return is_alpha(c) || is_digit(c) || c == '_'; }
+constexpr bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 
 // Digits in `base`, fitting an unsigned 64-bit value; anything else reads as 0.
 uint64_t parse_int(std::string_view digits, int base) {
@@ -65,6 +64,19 @@ bool is_decimal_float(std::string_view s) {
   return i == s.size();
 }
 
+// Character classes of the bytes, for the loops that run over every byte.
+enum : uint8_t { kSpace = 1, kWordStart = 2, kWord = 4 };
+
+constexpr std::array<uint8_t, 256> kCharClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) t[c] = kSpace;
+  for (int c = 0; c < 256; ++c) {
+    if (is_alpha(static_cast<char>(c)) || c == '_') t[c] = kWordStart | kWord;
+    else if (is_digit(static_cast<char>(c))) t[c] = kWord;
+  }
+  return t;
+}();
+
 }  // namespace
 
 std::optional<char32_t> Lexer::peek() const {
@@ -90,51 +102,81 @@ bool Lexer::eat(char c) {
 }
 
 void Lexer::skip_trivia() {
-  for (;;) {
-    if (pos >= src.size()) return;
-    char c = src[pos];
-    if (is_ascii_space(static_cast<unsigned char>(c))) {
-      ++pos;
-    } else if (starts_with("//")) {
-      size_t nl = src.find('\n', pos);
-      pos = nl == std::string_view::npos ? src.size() : nl;
-    } else if (starts_with("/*")) {
-      size_t close = src.find("*/", pos + 2);
-      pos = close == std::string_view::npos ? src.size() : close + 2;
+  const char* text = src.data();
+  const size_t n = src.size();
+  size_t p = pos;
+  while (p < n) {
+    const auto c = static_cast<unsigned char>(text[p]);
+    if (kCharClass[c] & kSpace) {
+      ++p;
+    } else if (c == '/' && p + 1 < n && text[p + 1] == '/') {
+      size_t nl = src.find('\n', p);
+      p = nl == std::string_view::npos ? n : nl;
+    } else if (c == '/' && p + 1 < n && text[p + 1] == '*') {
+      size_t close = src.find("*/", p + 2);
+      p = close == std::string_view::npos ? n : close + 2;
     } else {
-      return;
+      break;
     }
   }
+  pos = p;
 }
 
 Token Lexer::next_token() {
-  skip_trivia();
-  start = pos;
-  TokenKind kind;
-  if (pos >= src.size()) {
-    kind = TokenKind::Eof;
-  } else {
-    char c = src[pos];
-    if (is_alpha(c) || c == '_') {
-      while (pos < src.size() && is_word_char(src[pos])) ++pos;
-      std::string_view word = src.substr(start, pos - start);
-      auto kw = TokenKind::keyword_from_str(word);
-      kind = kw ? *kw : TokenKind::ident(std::string(word));
-    } else if (is_digit(c)) {
-      kind = read_number();
-    } else if (c == '"') {
-      kind = read_string_literal();
-    } else if (c == '\'') {
-      kind = read_char_literal();
-    } else {
-      kind = read_punct(*advance());
-    }
-  }
-  common::span::Span span(static_cast<uint32_t>(start), static_cast<uint32_t>(pos), file_id);
-  return Token{std::move(kind), span};
+  Token t;
+  next_into(t);
+  return t;
 }
 
-TokenKind Lexer::read_number() {
+void Lexer::next_into(Token& out) {
+  skip_trivia();
+  start = pos;
+  TokenKind& kind = out.kind;
+  // Every payload field back to its empty value, so equal tokens compare equal.
+  kind.int_value = 0;
+  kind.int_decimal = true;
+  kind.int_unsigned = false;
+  kind.int_long = false;
+  kind.float_value = 0.0;
+  kind.code_point = 0;
+  kind.text.clear();
+  if (pos >= src.size()) {
+    kind.tag = TokenKind::Eof;
+  } else {
+    const char c = src[pos];
+    if (kCharClass[static_cast<unsigned char>(c)] & kWordStart) {
+      const char* text = src.data();
+      const size_t n = src.size();
+      size_t p = pos + 1;
+      while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kWord)) ++p;
+      pos = p;
+      const std::string_view word(text + start, p - start);
+      kind.tag = TokenKind::keyword_tag(word);
+      if (kind.tag == TokenKind::Ident) kind.text.append(word);
+    } else if (is_digit(c)) {
+      read_number(kind);
+    } else if (c == '"') {
+      kind.tag = TokenKind::StringLiteral;
+      read_string_literal(kind.text);
+    } else if (c == '\'') {
+      kind.tag = TokenKind::CharLiteral;
+      kind.code_point = read_char_literal();
+    } else {
+      char32_t cp;
+      if (static_cast<unsigned char>(c) < 0x80) {
+        cp = static_cast<unsigned char>(c);
+        ++pos;
+      } else {
+        cp = *advance();
+      }
+      kind.tag = read_punct(cp);
+      if (kind.tag == TokenKind::Unknown) kind.code_point = cp;
+    }
+  }
+  out.span = common::span::Span(static_cast<uint32_t>(start), static_cast<uint32_t>(pos), file_id);
+}
+
+void Lexer::read_number(TokenKind& kind) {
   bool hex = starts_with("0x") || starts_with("0X");
   bool floating = false;
   if (hex) {
@@ -164,17 +206,19 @@ TokenKind Lexer::read_number() {
 
   std::string_view text = src.substr(start, pos - start);
   if (floating) {
+    kind.tag = TokenKind::FloatLiteral;
     bool single = false;
     while (!text.empty() && is_float_suffix(text.back())) {
       single |= text.back() == 'f' || text.back() == 'F';
       text.remove_suffix(1);
     }
-    if (!is_decimal_float(text)) return TokenKind::float_literal(0.0);
+    if (!is_decimal_float(text)) return;  // reads as 0.0
     std::string s(text);
     // strtod/strtof round correctly and give inf or 0 when out of range. An
     // f suffix rounds straight to single precision, as C's float constants do.
-    double v = single ? static_cast<double>(std::strtof(s.c_str(), nullptr)) : std::strtod(s.c_str(), nullptr);
-    return TokenKind::float_literal(v);
+    kind.float_value =
+        single ? static_cast<double>(std::strtof(s.c_str(), nullptr)) : std::strtod(s.c_str(), nullptr);
+    return;
   }
   bool is_unsigned = false, is_long = false;
   while (!text.empty() && is_int_suffix(text.back())) {
@@ -185,7 +229,11 @@ TokenKind Lexer::read_number() {
   uint64_t v = hex ? parse_int(text.substr(2), 16) : octal ? parse_int(text.substr(1), 8) : parse_int(text, 10);
   // Above the signed 64-bit range a literal is unsigned long in every form.
   if (v > static_cast<uint64_t>(INT64_MAX)) is_unsigned = true;
-  return TokenKind::int_literal(static_cast<int64_t>(v), !hex && !octal, is_unsigned, is_long);
+  kind.tag = TokenKind::IntLiteral;
+  kind.int_value = static_cast<int64_t>(v);
+  kind.int_decimal = !hex && !octal;
+  kind.int_unsigned = is_unsigned;
+  kind.int_long = is_long;
 }
 
 Lexer::Escape Lexer::read_escape() {
@@ -216,7 +264,7 @@ Lexer::Escape Lexer::read_escape() {
   return {*c, false};
 }
 
-TokenKind Lexer::read_char_literal() {
+char32_t Lexer::read_char_literal() {
   ++pos;  // opening quote
   char32_t value = 0;
   if (auto c = peek()) {
@@ -228,12 +276,11 @@ TokenKind Lexer::read_char_literal() {
     }
   }
   eat('\'');
-  return TokenKind::char_literal(value);
+  return value;
 }
 
-TokenKind Lexer::read_string_literal() {
+void Lexer::read_string_literal(std::string& text) {
   ++pos;  // opening quote
-  std::string text;
   while (pos < src.size()) {
     char c = src[pos];
     if (c == '\n') break;
@@ -255,10 +302,9 @@ TokenKind Lexer::read_string_literal() {
     advance();
     text.append(src.substr(from, pos - from));
   }
-  return TokenKind::string_literal(std::move(text));
 }
 
-TokenKind Lexer::read_punct(char32_t c) {
+TokenKind::Tag Lexer::read_punct(char32_t c) {
   switch (c) {
     case '+': return eat('+') ? TokenKind::PlusPlus : eat('=') ? TokenKind::PlusEq : TokenKind::Plus;
     case '-':
@@ -292,7 +338,7 @@ TokenKind Lexer::read_punct(char32_t c) {
     case ']': return TokenKind::RBracket;
     case '{': return TokenKind::LBrace;
     case '}': return TokenKind::RBrace;
-    default: return TokenKind::unknown(c);
+    default: return TokenKind::Unknown;
   }
 }
 

@@ -27,15 +27,19 @@ struct Lexer {
   std::optional<char32_t> advance();
   // The next token; Eof with an empty span at the end, on every further call too.
   token::Token next_token();
+  // The same, written over `out`: its text keeps its storage, so a parser
+  // that reads every token into the same few slots allocates only for long
+  // identifiers and strings.
+  void next_into(token::Token& out);
 
  private:
   bool starts_with(std::string_view s) const { return src.substr(pos).starts_with(s); }
   bool eat(char c);
   void skip_trivia();
-  token::TokenKind read_number();
-  token::TokenKind read_char_literal();
-  token::TokenKind read_string_literal();
-  token::TokenKind read_punct(char32_t c);
+  void read_number(token::TokenKind& kind);
+  char32_t read_char_literal();
+  void read_string_literal(std::string& text);
+  token::TokenKind::Tag read_punct(char32_t c);
   // An escape's value; `byte` for octal and hexadecimal escapes, which give
   // one byte rather than a character.
   struct Escape {

@@ -1,8 +1,9 @@
 #include "lexer/token.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <ostream>
-#include <unordered_map>
 
 #include "lexer/format.h"
 
@@ -31,6 +32,26 @@ constexpr std::array<std::string_view, TokenKind::Inline - TokenKind::Auto + 1> 
     "union", "enum", "if", "else", "switch", "case", "default", "while", "do", "for", "break",
     "continue", "goto", "return", "sizeof", "inline",
 };
+
+// Keyword numbers (position in kKeywords) by first byte, each list ended by
+// 0xFF; no letter starts more than six keywords.
+struct KeywordBuckets {
+  uint8_t at[128][7];
+};
+
+constexpr KeywordBuckets make_keyword_buckets() {
+  KeywordBuckets b{};
+  for (auto& list : b.at)
+    for (auto& i : list) i = 0xFF;
+  for (size_t k = 0; k < kKeywords.size(); ++k) {
+    uint8_t* list = b.at[static_cast<unsigned char>(kKeywords[k][0])];
+    while (*list != 0xFF) ++list;
+    *list = static_cast<uint8_t>(k);
+  }
+  return b;
+}
+
+constexpr KeywordBuckets kKeywordBuckets = make_keyword_buckets();
 
 }  // namespace
 
@@ -73,15 +94,22 @@ TokenKind TokenKind::unknown(char32_t c) {
   return k;
 }
 
+TokenKind::Tag TokenKind::keyword_tag(std::string_view word) {
+  // Keywords are 2 to 8 bytes long.
+  if (word.size() < 2 || word.size() > 8) return Ident;
+  const auto first = static_cast<unsigned char>(word[0]);
+  if (first >= 128) return Ident;
+  for (const uint8_t* k = kKeywordBuckets.at[first]; *k != 0xFF; ++k) {
+    const std::string_view kw = kKeywords[*k];
+    if (kw.size() == word.size() && std::equal(kw.begin(), kw.end(), word.begin())) return static_cast<Tag>(Auto + *k);
+  }
+  return Ident;
+}
+
 std::optional<TokenKind> TokenKind::keyword_from_str(std::string_view word) {
-  static const std::unordered_map<std::string_view, Tag> table = [] {
-    std::unordered_map<std::string_view, Tag> m;
-    for (size_t i = 0; i < kKeywords.size(); ++i) m.emplace(kKeywords[i], static_cast<Tag>(Auto + i));
-    return m;
-  }();
-  auto it = table.find(word);
-  if (it == table.end()) return std::nullopt;
-  return TokenKind(it->second);
+  const Tag t = keyword_tag(word);
+  if (t == Ident) return std::nullopt;
+  return TokenKind(t);
 }
 
 std::string_view tag_name(TokenKind::Tag t) { return kNames[t]; }

@@ -63,6 +63,8 @@ struct TokenKind {
 
   // The keyword whose C word is exactly `word` (case-sensitive), or nothing.
   static std::optional<TokenKind> keyword_from_str(std::string_view word);
+  // The same as a tag, Ident when `word` is no keyword.
+  static Tag keyword_tag(std::string_view word);
 
   bool is(Tag t) const { return tag == t; }
   bool is_keyword() const { return tag >= Auto && tag <= Inline; }

@@ -104,7 +104,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
     if (!at(Tag::Comma)) break;
     advance();
   }
-  PARSER_TRY(close, expect(Tag::RBrace));
+  PARSER_EXPECT(Tag::RBrace);
   return types::TypeKind(types::TypeKind::Enum{std::move(tag), std::move(variants)});
 }
 
@@ -115,9 +115,9 @@ common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_str
   if (at(Tag::LBrace)) {
     Nest nest(*this);
     if (nest.too_deep()) return common::err(too_deep());
-    PARSER_TRY(open, expect(Tag::LBrace));
+    PARSER_EXPECT(Tag::LBrace);
     PARSER_TRY(members, parse_struct_member_list());
-    PARSER_TRY(close, expect(Tag::RBrace));
+    PARSER_EXPECT(Tag::RBrace);
     fields = std::move(members);
   }
   if (is_struct) return types::TypeKind(types::TypeKind::Struct{std::move(tag), std::move(fields)});
@@ -134,7 +134,7 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() 
       advance();
       if (at(Tag::IntLiteral)) width = static_cast<uint64_t>(advance().kind.int_value);
     }
-    PARSER_TRY(semi, expect(Tag::Semicolon));
+    PARSER_EXPECT(Tag::Semicolon);
     types::Type ty = build_type_from_declarator(specs.ty, declarator);
     members.push_back(types::StructField{std::move(declarator.name), std::move(ty), width});
   }
@@ -190,7 +190,7 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
         PARSER_TRY(e, parse_expr());
         size = std::move(e);
       }
-      PARSER_TRY(close, expect(Tag::RBracket));
+      PARSER_EXPECT(Tag::RBracket);
       d.derived.push_back(DerivedDeclarator::Array{std::move(size)});
     } else if (at(Tag::LParen)) {
       advance();
@@ -207,7 +207,7 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
 common::Res<ast::decl::Declarator> Parser::parse_paren_declarator(std::vector<DerivedDeclarator> pointers) {
   advance();
   PARSER_TRY(inner, parse_declarator());
-  PARSER_TRY(close, expect(Tag::RParen));
+  PARSER_EXPECT(Tag::RParen);
   // The pointer steps written before the parenthesis still apply: int *(p)
   // declares a pointer. All pointer steps come before the suffix steps.
   if (!pointers.empty()) {
@@ -245,7 +245,7 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
       advance();
     }
   }
-  PARSER_TRY(close, expect(Tag::RParen));
+  PARSER_EXPECT(Tag::RParen);
   return std::make_pair(std::move(params), variadic);
 }
 
@@ -274,12 +274,12 @@ common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarato
   for (;;) {
     if (at(Tag::Eq)) {
       advance();
-      PARSER_TRY(init, parse_initializer());
+      PARSER_TRY_REF(init, parse_initializer());
       inits.back().init = std::move(init);
     }
     if (!at(Tag::Comma)) break;
     advance();
-    PARSER_TRY(d, parse_declarator());
+    PARSER_TRY_REF(d, parse_declarator());
     inits.push_back(ast::decl::InitDeclarator{std::move(d), std::nullopt});
   }
   return inits;
@@ -289,12 +289,12 @@ common::Res<ast::decl::Declaration> Parser::parse_declaration() {
   PARSER_TRY(specs, parse_declaration_specifiers());
   std::vector<ast::decl::InitDeclarator> inits;
   if (!at(Tag::Semicolon)) {
-    PARSER_TRY(d, parse_declarator());
-    PARSER_TRY(list, parse_init_declarators(std::move(d)));
+    PARSER_TRY_REF(d, parse_declarator());
+    PARSER_TRY_REF(list, parse_init_declarators(std::move(d)));
     inits = std::move(list);
   }
-  PARSER_TRY(semi, expect(Tag::Semicolon));
-  const common::span::Span span = current.span.merge(semi.span);
+  PARSER_TRY(semi, expect_span(Tag::Semicolon));
+  const common::span::Span span = current.span.merge(semi);
   if (specs.is_typedef)
     for (const auto& id : inits)
       if (id.declarator.name) typedef_names.insert(*id.declarator.name);
@@ -305,7 +305,7 @@ common::Res<ast::decl::Declaration> Parser::parse_declaration() {
 common::Res<ast::expr::InitializerValue> Parser::parse_initializer() {
   using IV = ast::expr::InitializerValue;
   if (!at(Tag::LBrace)) {
-    PARSER_TRY(e, parse_assignment_expr());
+    PARSER_TRY_REF(e, parse_assignment_expr());
     return IV(IV::Expr{ast::Box<ast::expr::Expr>(std::move(e))});
   }
   return parse_initializer_list();
@@ -318,12 +318,12 @@ common::Res<ast::expr::InitializerValue> Parser::parse_initializer_list() {
   advance();
   std::vector<ast::expr::Initializer> items;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
-    PARSER_TRY(v, parse_initializer());
+    PARSER_TRY_REF(v, parse_initializer());
     items.push_back(ast::expr::Initializer{{}, std::move(v)});
     if (!at(Tag::Comma)) break;
     advance();
   }
-  PARSER_TRY(close, expect(Tag::RBrace));
+  PARSER_EXPECT(Tag::RBrace);
   return IV(IV::List{std::move(items)});
 }
 

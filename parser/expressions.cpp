@@ -10,9 +10,14 @@ using ast::Box;
 using ast::expr::BinaryOp;
 using ast::expr::Expr;
 using ast::expr::ExprKind;
-using ast::expr::make_expr;
 
 namespace {
+
+// An untyped expression node, its kind built in place from the alternative.
+template <typename Alt>
+Expr node(Alt&& alt, common::span::Span span) {
+  return Expr{ExprKind(std::forward<Alt>(alt)), span, std::nullopt};
+}
 
 std::optional<BinaryOp> assignment_op(Tag t, bool& is_assign) {
   is_assign = true;
@@ -60,9 +65,10 @@ int binary_level(Tag t, BinaryOp& op) {
 }  // namespace
 
 common::Res<Expr> Parser::parse_expr() {
+  // One named result on every path, so it is returned without a move.
   auto first = parse_assignment_expr();
-  if (!first || !at(Tag::Comma)) return first;
-  return parse_comma_rest(std::move(first).value());
+  if (first && at(Tag::Comma)) first = parse_comma_rest(std::move(first).value());
+  return first;
 }
 
 common::Res<Expr> Parser::parse_comma_rest(Expr first) {
@@ -74,26 +80,29 @@ common::Res<Expr> Parser::parse_comma_rest(Expr first) {
     list.push_back(std::move(next));
   }
   const auto span = list.front().span.merge(list.back().span);
-  return make_expr(ExprKind::Comma{std::move(list)}, span);
+  return node(ExprKind::Comma{std::move(list)}, span);
 }
 
 common::Res<Expr> Parser::parse_assignment_expr() {
   auto target = parse_conditional_expr();
   bool is_assign = false;
   if (target) assignment_op(current.kind.tag, is_assign);
-  if (!is_assign) return target;
-  return parse_assignment_rest(std::move(target).value());
+  if (is_assign)
+    if (auto r = parse_assignment_rest(*target); !r) target = common::err(std::move(r).error());
+  return target;
 }
 
-common::Res<Expr> Parser::parse_assignment_rest(Expr target) {
+common::Res<void> Parser::parse_assignment_rest(Expr& target) {
   bool is_assign = false;
   const std::optional<BinaryOp> op = assignment_op(current.kind.tag, is_assign);
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   advance();
-  PARSER_TRY(value, parse_boxed_assignment_expr());
-  const auto span = target.span.merge(value->span);
-  return make_expr(ExprKind::Assign{op, Box<Expr>(std::move(target)), std::move(value)}, span);
+  auto value = parse_boxed_assignment_expr();
+  if (!value) return common::err(std::move(value).error());
+  const auto span = target.span.merge((*value)->span);
+  target = node(ExprKind::Assign{op, Box<Expr>(std::move(target)), std::move(*value)}, span);
+  return {};
 }
 
 common::Res<Box<Expr>> Parser::parse_boxed_assignment_expr() {
@@ -104,8 +113,8 @@ common::Res<Box<Expr>> Parser::parse_boxed_assignment_expr() {
 
 common::Res<Expr> Parser::parse_conditional_expr() {
   auto cond = parse_logical_or_expr();
-  if (!cond || !at(Tag::Question)) return cond;
-  return parse_conditional_rest(std::move(cond).value());
+  if (cond && at(Tag::Question)) cond = parse_conditional_rest(std::move(cond).value());
+  return cond;
 }
 
 common::Res<Expr> Parser::parse_conditional_rest(Expr cond) {
@@ -113,10 +122,10 @@ common::Res<Expr> Parser::parse_conditional_rest(Expr cond) {
   if (nest.too_deep()) return common::err(too_deep());
   advance();
   PARSER_TRY(then_expr, parse_expr());
-  PARSER_TRY(colon, expect(Tag::Colon));
+  PARSER_EXPECT(Tag::Colon);
   PARSER_TRY(else_expr, parse_conditional_expr());
   const auto span = cond.span.merge(else_expr.span);
-  return make_expr(ExprKind::Conditional{Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
+  return node(ExprKind::Conditional{Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
                                          Box<Expr>(std::move(else_expr))},
                    span);
 }
@@ -126,22 +135,24 @@ common::Res<Expr> Parser::parse_conditional_rest(Expr cond) {
 common::Res<Expr> Parser::parse_binary(int min_level) {
   auto left = parse_cast_expr();
   BinaryOp op{};
-  if (!left || binary_level(current.kind.tag, op) < min_level) return left;
-  return parse_binary_rest(min_level, std::move(left).value());
+  if (left && binary_level(current.kind.tag, op) >= min_level)
+    if (auto r = parse_binary_rest(min_level, *left); !r) left = common::err(std::move(r).error());
+  return left;
 }
 
-common::Res<Expr> Parser::parse_binary_rest(int min_level, Expr left) {
+common::Res<void> Parser::parse_binary_rest(int min_level, Expr& left) {
   Chain chain(height_);
   for (;;) {
     BinaryOp op{};
     const int level = binary_level(current.kind.tag, op);
-    if (level < min_level) return left;
+    if (level < min_level) return {};
     chain.link();
     if (height_ > kMaxHeight) return common::err(too_deep());
     advance();
-    PARSER_TRY(right, parse_binary(level + 1));
-    const auto span = left.span.merge(right.span);
-    left = make_expr(ExprKind::Binary{op, Box<Expr>(std::move(left)), Box<Expr>(std::move(right))}, span);
+    auto right = parse_binary(level + 1);
+    if (!right) return common::err(std::move(right).error());
+    const auto span = left.span.merge(right->span);
+    left = node(ExprKind::Binary{op, Box<Expr>(std::move(left)), Box<Expr>(std::move(*right))}, span);
   }
 }
 
@@ -166,10 +177,10 @@ common::Res<Expr> Parser::parse_cast_rest() {
   if (nest.too_deep()) return common::err(too_deep());
   const common::span::Span open = advance().span;
   PARSER_TRY(ty, parse_type_name());
-  PARSER_TRY(close, expect(Tag::RParen));
+  PARSER_EXPECT(Tag::RParen);
   PARSER_TRY(operand, parse_boxed_cast_expr());
   const auto span = open.merge(operand->span);
-  return make_expr(ExprKind::Cast{std::move(ty), std::move(operand)}, span);
+  return node(ExprKind::Cast{std::move(ty), std::move(operand)}, span);
 }
 
 common::Res<Box<Expr>> Parser::parse_boxed_cast_expr() {
@@ -212,22 +223,22 @@ common::Res<Expr> Parser::parse_prefix_rest() {
   if (!operand) return operand;
   Box<Expr> boxed(std::move(operand).value());
   const auto span = op_span.merge(boxed->span);
-  if (tag == Tag::Sizeof) return make_expr(ExprKind::SizeofExpr{std::move(boxed)}, span);
-  if (tag == Tag::PlusPlus) return make_expr(ExprKind::PreIncrement{std::move(boxed)}, span);
-  return make_expr(ExprKind::PreDecrement{std::move(boxed)}, span);
+  if (tag == Tag::Sizeof) return node(ExprKind::SizeofExpr{std::move(boxed)}, span);
+  if (tag == Tag::PlusPlus) return node(ExprKind::PreIncrement{std::move(boxed)}, span);
+  return node(ExprKind::PreDecrement{std::move(boxed)}, span);
 }
 
 common::Res<Expr> Parser::parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span) {
   PARSER_TRY(operand, parse_boxed_cast_expr());
   const auto span = op_span.merge(operand->span);
-  return make_expr(ExprKind::Unary{op, std::move(operand)}, span);
+  return node(ExprKind::Unary{op, std::move(operand)}, span);
 }
 
 common::Res<Expr> Parser::parse_sizeof_type(common::span::Span sizeof_span) {
   advance();
   PARSER_TRY(ty, parse_type_name());
-  PARSER_TRY(close, expect(Tag::RParen));
-  return make_expr(ExprKind::SizeofType{Box<ast::types::Type>(std::move(ty))}, sizeof_span.merge(close.span));
+  PARSER_TRY(close, expect_span(Tag::RParen));
+  return node(ExprKind::SizeofType{Box<ast::types::Type>(std::move(ty))}, sizeof_span.merge(close));
 }
 
 namespace {
@@ -241,98 +252,104 @@ bool is_postfix(Tag t) {
 
 common::Res<Expr> Parser::parse_postfix_expr() {
   auto e = parse_primary_expr();
-  if (!e || !is_postfix(current.kind.tag)) return e;
-  return parse_postfix_rest(std::move(e).value());
+  if (e && is_postfix(current.kind.tag))
+    if (auto r = parse_postfix_rest(*e); !r) e = common::err(std::move(r).error());
+  return e;
 }
 
-common::Res<Expr> Parser::parse_postfix_rest(Expr e) {
+common::Res<void> Parser::parse_postfix_rest(Expr& e) {
   Chain chain(height_);
   while (is_postfix(current.kind.tag)) {
     chain.link();
     if (height_ > kMaxHeight) return common::err(too_deep());
-    auto r = at(Tag::LBracket) ? parse_index_suffix(std::move(e))
-             : at(Tag::LParen) ? parse_call_suffix(std::move(e))
-                               : parse_member_or_step_suffix(std::move(e));
+    auto r = at(Tag::LBracket) ? parse_index_suffix(e)
+             : at(Tag::LParen) ? parse_call_suffix(e)
+                               : parse_member_or_step_suffix(e);
     if (!r) return r;
-    e = std::move(r).value();
   }
-  return e;
+  return {};
 }
 
-common::Res<Expr> Parser::parse_member_or_step_suffix(Expr e) {
+common::Res<void> Parser::parse_member_or_step_suffix(Expr& e) {
   const Tag t = current.kind.tag;
   const common::span::Span op_span = advance().span;
   if (t == Tag::PlusPlus || t == Tag::MinusMinus) {
     const auto span = e.span.merge(op_span);
-    if (t == Tag::PlusPlus) return make_expr(ExprKind::PostIncrement{Box<Expr>(std::move(e))}, span);
-    return make_expr(ExprKind::PostDecrement{Box<Expr>(std::move(e))}, span);
+    if (t == Tag::PlusPlus) e = node(ExprKind::PostIncrement{Box<Expr>(std::move(e))}, span);
+    else e = node(ExprKind::PostDecrement{Box<Expr>(std::move(e))}, span);
+    return {};
   }
   if (!at(Tag::Ident))
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
-  Token name = advance();
+  Token& name = advance();
   const auto span = e.span.merge(name.span);
-  if (t == Tag::Dot) return make_expr(ExprKind::Member{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
-  return make_expr(ExprKind::PtrMember{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
+  if (t == Tag::Dot) e = node(ExprKind::Member{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
+  else e = node(ExprKind::PtrMember{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
+  return {};
 }
 
-common::Res<Expr> Parser::parse_index_suffix(Expr e) {
+common::Res<void> Parser::parse_index_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   advance();
-  PARSER_TRY(index, parse_expr());
-  PARSER_TRY(close, expect(Tag::RBracket));
-  const auto span = e.span.merge(close.span);
-  return make_expr(ExprKind::Index{Box<Expr>(std::move(e)), Box<Expr>(std::move(index))}, span);
+  auto index = parse_expr();
+  if (!index) return common::err(std::move(index).error());
+  PARSER_TRY(close, expect_span(Tag::RBracket));
+  const auto span = e.span.merge(close);
+  e = node(ExprKind::Index{Box<Expr>(std::move(e)), Box<Expr>(std::move(*index))}, span);
+  return {};
 }
 
-common::Res<Expr> Parser::parse_call_suffix(Expr e) {
+common::Res<void> Parser::parse_call_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   advance();
   std::vector<Expr> args;
   if (!at(Tag::RParen)) {
     for (;;) {
-      PARSER_TRY(arg, parse_assignment_expr());
-      args.push_back(std::move(arg));
+      auto arg = parse_assignment_expr();
+      if (!arg) return common::err(std::move(arg).error());
+      args.push_back(std::move(*arg));
       if (!at(Tag::Comma)) break;
       advance();
     }
   }
-  PARSER_TRY(close, expect(Tag::RParen));
-  const auto span = e.span.merge(close.span);
-  return make_expr(ExprKind::Call{Box<Expr>(std::move(e)), std::move(args)}, span);
+  PARSER_TRY(close, expect_span(Tag::RParen));
+  const auto span = e.span.merge(close);
+  e = node(ExprKind::Call{Box<Expr>(std::move(e)), std::move(args)}, span);
+  return {};
 }
 
 common::Res<Expr> Parser::parse_primary_expr() {
-  if (at(Tag::LParen)) return parse_paren_expr(advance());
+  if (at(Tag::LParen)) return parse_paren_expr(advance().span);
   return parse_literal_or_name();
 }
 
 common::Res<Expr> Parser::parse_literal_or_name() {
-  Token tok = advance();
+  Token& tok = advance();
   switch (tok.kind.tag) {
     case Tag::IntLiteral: {
       const auto& k = tok.kind;
       auto ty = ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned, k.int_long);
-      return make_expr(ExprKind::IntLiteral{k.int_value, ty}, tok.span);
+      return node(ExprKind::IntLiteral{k.int_value, ty}, tok.span);
     }
-    case Tag::FloatLiteral: return make_expr(ExprKind::FloatLiteral{tok.kind.float_value}, tok.span);
-    case Tag::CharLiteral: return make_expr(ExprKind::CharLiteral{tok.kind.code_point}, tok.span);
-    case Tag::StringLiteral: return make_expr(ExprKind::StringLiteral{std::move(tok.kind.text)}, tok.span);
-    case Tag::Ident: return make_expr(ExprKind::Ident{std::move(tok.kind.text)}, tok.span);
+    case Tag::FloatLiteral: return node(ExprKind::FloatLiteral{tok.kind.float_value}, tok.span);
+    case Tag::CharLiteral: return node(ExprKind::CharLiteral{tok.kind.code_point}, tok.span);
+    case Tag::StringLiteral: return node(ExprKind::StringLiteral{std::move(tok.kind.text)}, tok.span);
+    case Tag::Ident: return node(ExprKind::Ident{std::move(tok.kind.text)}, tok.span);
     default: return common::err(syntax_error("unexpected token: " + tok.kind.debug(), tok.span));
   }
 }
 
-common::Res<Expr> Parser::parse_paren_expr(Token open) {
+common::Res<Expr> Parser::parse_paren_expr(common::span::Span open) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   auto inner = parse_expr();
   if (!inner) return inner;
-  auto close = expect(Tag::RParen);
+  auto close = expect_span(Tag::RParen);
   if (!close) return common::err(std::move(close).error());
-  inner->span = open.span.merge(close->span);
+  inner->span = open.merge(*close);
   return inner;
 }
 

@@ -11,6 +11,17 @@ namespace parser::parser {
   if (!var##_res) return common::err(std::move(var##_res).error()); \
   auto var = std::move(var##_res).value()
 
+// Consumes a token of kind `kind`, or hands the syntax error up.
+#define PARSER_EXPECT(kind) \
+  if (auto expect_res_ = expect_span(kind); !expect_res_) return common::err(std::move(expect_res_).error())
+
+// The same, with `var` naming the value where it lies in the result, so that
+// moving it on costs one move less. Not for a value that is then returned.
+#define PARSER_TRY_REF(var, expr)                                  \
+  auto var##_res = (expr);                                         \
+  if (!var##_res) return common::err(std::move(var##_res).error()); \
+  auto& var = *var##_res
+
 // One level of nesting (and of tree height) for as long as it lives.
 struct Nest {
   Parser& p;

@@ -17,30 +17,59 @@ using Tag = TokenKind::Tag;
 
 Parser::Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag)
     : lexer(std::move(lex)), emitter(diag) {
-  current = lexer.next_token();
+  lexer.next_into(current);
 }
 
-Parser::Token Parser::advance() {
-  Token next;
+namespace {
+
+// Moves the token `from` into `to`, leaving `from` to be overwritten. Only a
+// token with text hands its text over; the fixed fields are copied.
+void hand_over(Parser::Token& to, Parser::Token& from) {
+  TokenKind& a = to.kind;
+  TokenKind& b = from.kind;
+  a.tag = b.tag;
+  a.int_value = b.int_value;
+  a.int_decimal = b.int_decimal;
+  a.int_unsigned = b.int_unsigned;
+  a.int_long = b.int_long;
+  a.float_value = b.float_value;
+  a.code_point = b.code_point;
+  if (b.text.empty()) a.text.clear();
+  else a.text.swap(b.text);
+  to.span = from.span;
+}
+
+common::Error unexpected(Tag kind, const Parser::Token& found) {
+  return syntax_error("expected " + TokenKind(kind).debug() + ", found " + found.kind.debug(), found.span);
+}
+
+}  // namespace
+
+Parser::Token& Parser::advance() {
+  hand_over(previous_, current);
   if (peeked) {
-    next = std::move(*peeked);
+    hand_over(current, *peeked);
     peeked.reset();
   } else {
-    next = lexer.next_token();
+    lexer.next_into(current);
   }
   ++consumed_;
-  return std::exchange(current, std::move(next));
+  return previous_;
 }
 
 TokenKind Parser::peek_next_kind() {
-  if (!peeked) peeked = lexer.next_token();
+  if (!peeked) lexer.next_into(peeked.emplace());
   return peeked->kind;
 }
 
 common::Res<Parser::Token> Parser::expect(Tag kind) {
-  if (current.kind.tag == kind) return advance();
-  return common::err(syntax_error("expected " + TokenKind(kind).debug() + ", found " + current.kind.debug(),
-                                  current.span));
+  if (current.kind.tag == kind) return std::move(advance());
+  return common::err(unexpected(kind, current));
+}
+
+common::Res<common::span::Span> Parser::expect_span(Tag kind) {
+  if (current.kind.tag == kind) return advance().span;
+  return common::err(unexpected(kind, current));
 }
 
 void Parser::synchronize() {
@@ -109,8 +138,8 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   const auto* st = specs.ty.kind.as<ast::types::TypeKind::Struct>();
   const auto* un = specs.ty.kind.as<ast::types::TypeKind::Union>();
   if (((st && st->fields) || (un && un->fields)) && at(Tag::Semicolon)) {
-    PARSER_TRY(semi, expect(Tag::Semicolon));
-    return ast::ExternalDecl(make_decl({}, semi.span));
+    PARSER_TRY(semi, expect_span(Tag::Semicolon));
+    return ast::ExternalDecl(make_decl({}, semi));
   }
 
   PARSER_TRY(declarator, parse_declarator());
@@ -123,11 +152,11 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   }
 
   PARSER_TRY(inits, parse_init_declarators(std::move(declarator)));
-  PARSER_TRY(semi, expect(Tag::Semicolon));
+  PARSER_TRY(semi, expect_span(Tag::Semicolon));
   if (specs.is_typedef)
     for (const auto& id : inits)
       if (id.declarator.name) typedef_names.insert(*id.declarator.name);
-  return ast::ExternalDecl(make_decl(std::move(inits), semi.span));
+  return ast::ExternalDecl(make_decl(std::move(inits), semi));
 }
 
 }  // namespace parser

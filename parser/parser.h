@@ -62,10 +62,13 @@ class Parser {
 
   Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag);
 
-  // Token movement.
-  Token advance();
+  // Token movement. advance() hands back the token that was current; it
+  // stays valid, and its payload may be moved out, until the next advance.
+  Token& advance();
   TokenKind peek_next_kind();
   Res<Token> expect(TokenKind::Tag kind);
+  // expect() for the callers that keep only the token's span.
+  Res<common::span::Span> expect_span(TokenKind::Tag kind);
   void synchronize();
   bool at(TokenKind::Tag kind) const { return current.kind.tag == kind; }
 
@@ -126,19 +129,21 @@ class Parser {
 
   // The recursive paths (nested parentheses, blocks, statements) keep their
   // frames small: each parse_* method handles the common case and leaves the
-  // work with many temporaries to one of these.
+  // work with many temporaries to one of these. The *_rest and *_suffix
+  // methods that take an expression by reference replace it in place by the
+  // larger expression that holds it.
   Res<ast::expr::Expr> parse_comma_rest(ast::expr::Expr first);
-  Res<ast::expr::Expr> parse_assignment_rest(ast::expr::Expr target);
+  Res<void> parse_assignment_rest(ast::expr::Expr& target);
   Res<ast::expr::Expr> parse_conditional_rest(ast::expr::Expr cond);
-  Res<ast::expr::Expr> parse_binary_rest(int min_level, ast::expr::Expr left);
+  Res<void> parse_binary_rest(int min_level, ast::expr::Expr& left);
   Res<ast::expr::Expr> parse_cast_rest();
   Res<ast::expr::Expr> parse_prefix_rest();
-  Res<ast::expr::Expr> parse_postfix_rest(ast::expr::Expr e);
-  Res<ast::expr::Expr> parse_index_suffix(ast::expr::Expr e);
-  Res<ast::expr::Expr> parse_call_suffix(ast::expr::Expr e);
-  Res<ast::expr::Expr> parse_paren_expr(Token open);
+  Res<void> parse_postfix_rest(ast::expr::Expr& e);
+  Res<void> parse_index_suffix(ast::expr::Expr& e);
+  Res<void> parse_call_suffix(ast::expr::Expr& e);
+  Res<ast::expr::Expr> parse_paren_expr(common::span::Span open);
   Res<ast::expr::Expr> parse_literal_or_name();
-  Res<ast::expr::Expr> parse_member_or_step_suffix(ast::expr::Expr e);
+  Res<void> parse_member_or_step_suffix(ast::expr::Expr& e);
   Res<ast::expr::Expr> parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span);
   Res<ast::expr::Expr> parse_sizeof_type(common::span::Span sizeof_span);
   Res<ast::stmt::Stmt> parse_for_rest(common::span::Span for_span, std::optional<ast::Box<ast::stmt::ForInit>> init);
@@ -161,6 +166,10 @@ class Parser {
   // Integer constant value of an enumerator value or a member array size.
   std::optional<int64_t> fold(const ast::expr::Expr& e) const;
 
+  // The token advance() last handed back. Each advance moves `current` here
+  // and has the lexer write the next token over `current`, so both slots
+  // keep their text storage from token to token.
+  Token previous_;
   uint64_t consumed_ = 0;  // tokens advanced past, to detect a loop that makes no progress
   int nesting_ = 0;
   int height_ = 0;
