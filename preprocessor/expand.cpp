@@ -6,6 +6,7 @@
 // native stack. To make expansion end, every piece of text carries a hide set,
 // the macro names that may not expand in it: text from M's body carries the
 // invoking name's set plus M, argument text keeps its own.
+#include <array>
 #include <memory>
 #include <unordered_map>
 
@@ -117,15 +118,30 @@ struct Frame {
 
 }  // namespace
 
+// Bytes that the expansion scan treats specially: comments, literals, line
+// continuations, line feeds and every non-ASCII byte.
+constexpr std::array<bool, 256> kSpecialBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  for (unsigned char c : {'\\', '"', '\'', '/', '\n'}) t[c] = true;
+  return t;
+}();
+
 // Whether the line would come out of expansion unchanged: it names no macro
 // and holds nothing the scan treats specially (comments, literals, line
 // continuations, non-ASCII bytes). Identifiers are cut as the scan cuts them,
 // so a suffix inside a number is never looked up.
 bool Preprocessor::expands_to_itself(std::string_view text) const {
+  if (macros.empty()) {
+    // No name to look up: only the special characters matter.
+    for (const char c : text)
+      if (kSpecialBytes[static_cast<unsigned char>(c)]) return false;
+    return true;
+  }
   size_t i = 0;
   while (i < text.size()) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (c >= 0x80 || c == '\\' || c == '"' || c == '\'' || c == '/' || c == '\n') return false;
+    if (kSpecialBytes[c]) return false;
     const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     const bool digit = c >= '0' && c <= '9';
     if (!alpha && !digit && c != '_') {
@@ -147,6 +163,10 @@ bool Preprocessor::expands_to_itself(std::string_view text) const {
 common::Result<std::string, std::string> Preprocessor::expand_line(std::string_view line_text, uint32_t line) {
   // Most lines name no macro: skip the scanner and its bookkeeping for them.
   if (expands_to_itself(line_text)) return std::string(line_text);
+  return expand_scanned(line_text, line);
+}
+
+common::Result<std::string, std::string> Preprocessor::expand_scanned(std::string_view line_text, uint32_t line) {
   const std::string kTooLarge = "macro expansion too large";
   std::string out;
   HideSets hide;

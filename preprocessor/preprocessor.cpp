@@ -42,12 +42,17 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       }
     }
 
-    std::string_view t = common::unicode::trim_end(text);
-    if (t.ends_with('\\') && !t.ends_with("\\\\")) {
-      t.remove_suffix(1);
-      pending.assign(t);
-      pending += '\n';
-      continue;
+    // Only a line whose last byte is a backslash, white space or part of a
+    // non-ASCII character can be continued: the others skip the trim.
+    const unsigned char last = text.empty() ? 'x' : static_cast<unsigned char>(text.back());
+    if (last <= ' ' || last >= 0x7F || last == '\\') {
+      std::string_view t = common::unicode::trim_end(text);
+      if (t.ends_with('\\') && !t.ends_with("\\\\")) {
+        t.remove_suffix(1);
+        pending.assign(t);
+        pending += '\n';
+        continue;
+      }
     }
 
     if (auto d = directives::parse_directive_line(text)) {
@@ -56,7 +61,13 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       continue;
     }
     if (!conditionals.is_active()) continue;
-    auto expanded = expand_line(text, line);
+    // Most lines name no macro: they go to the output as they are.
+    if (expands_to_itself(text)) {
+      out += text;
+      out += '\n';
+      continue;
+    }
+    auto expanded = expand_scanned(text, line);
     if (!expanded) return common::err(std::move(expanded).error());
     out += *expanded;
     // Every text line ends with exactly one line feed, also when the line

@@ -53,6 +53,8 @@ class Preprocessor {
   common::Result<void, std::string> include(std::string_view arg, const std::optional<std::string>& dir,
                                             std::string& out);
   bool expands_to_itself(std::string_view text) const;
+  // expand_line for a line that expands_to_itself has turned down.
+  common::Result<std::string, std::string> expand_scanned(std::string_view text, uint32_t line);
   uint64_t expansion_used_ = 0;
   uint64_t source_bytes_ = 0;
 };
