@@ -615,17 +615,26 @@ Shared<Type> follow_top(const symbol::SymbolTable& symbols, Shared<Type> t) {
 common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary&) {
   // Long operator chains such as a + b + c + ... nest to the left; walk that
   // spine without recursion so their length is not bounded by the stack.
-  std::vector<Expr*> spine{&e};
+  // The spine lives on spine_ above the entries of the enclosing chains,
+  // which nested calls leave as they found them.
+  const size_t base = spine_.size();
+  struct Restore {
+    std::vector<Expr*>& spine;
+    size_t size;
+    ~Restore() { spine.resize(size); }
+  } restore{spine_, base};
+  spine_.push_back(&e);
   for (;;) {
-    Expr* left = spine.back()->kind.as<ExprKind::Binary>()->left.get();
+    Expr* left = spine_.back()->kind.as<ExprKind::Binary>()->left.get();
     if (!left->kind.is<ExprKind::Binary>()) break;
-    spine.push_back(left);
+    spine_.push_back(left);
   }
-  if (auto r = check_expr(*spine.back()->kind.as<ExprKind::Binary>()->left); !r) return r;
-  for (auto it = spine.rbegin(); it != spine.rend(); ++it) {
-    auto& b = *(*it)->kind.as<ExprKind::Binary>();
+  if (auto r = check_expr(*spine_.back()->kind.as<ExprKind::Binary>()->left); !r) return r;
+  for (size_t i = spine_.size(); i-- > base;) {
+    Expr& link = *spine_[i];
+    auto& b = *link.kind.as<ExprKind::Binary>();
     if (auto r = check_expr(*b.right); !r) return r;
-    type_binary(**it, b);
+    type_binary(link, b);
   }
   return {};
 }

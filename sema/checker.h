@@ -92,6 +92,9 @@ struct SemanticChecker {
     std::unordered_map<std::string_view, size_t> by_name;
   };
   std::unordered_map<const FieldList*, MemberIndex> member_index_;
+  // The left spines of the binary operator chains being checked, innermost
+  // chain last; one list for all, so a chain costs no allocation.
+  std::vector<ast::expr::Expr*> spine_;
   common::Res<void> check_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
