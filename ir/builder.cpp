@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 namespace ir {
 
@@ -43,7 +44,7 @@ BasicBlock& IrBuilder::current_block() {
   return f.blocks[*current_block_index];
 }
 
-std::optional<Value> IrBuilder::emit(InstructionKind kind) {
+std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {
   if (!current_block_index) internal_failure("no current block");
   // A slot made in a block that nothing reaches (after a jump) would vanish
   // with that block while later labelled code still uses it: keep it in the
@@ -52,8 +53,8 @@ std::optional<Value> IrBuilder::emit(InstructionKind kind) {
   if (current_block_unreachable && kind.is<InstructionKind::Alloca>()) target = 0;
   std::optional<Value> result;
   if (!kind.is<InstructionKind::Store>()) result = Value{next_value++};
-  if (pending_block && *pending_block == target) pending_insts.push_back(Instruction{result, std::move(kind)});
-  else current_function().blocks[target].instructions.push_back(Instruction{result, std::move(kind)});
+  if (pending_block && *pending_block == target) pending_insts.emplace_back(result, std::move(kind));
+  else current_function().blocks[target].instructions.emplace_back(result, std::move(kind));
   return result;
 }
 
@@ -61,13 +62,14 @@ void IrBuilder::flush_pending() {
   if (pending_block && current_function_index) {
     auto& insts = module.functions[*current_function_index].blocks[*pending_block].instructions;
     insts.reserve(insts.size() + pending_insts.size());
-    for (Instruction& inst : pending_insts) insts.push_back(std::move(inst));
+    insts.insert(insts.end(), std::make_move_iterator(pending_insts.begin()),
+                 std::make_move_iterator(pending_insts.end()));
   }
   pending_insts.clear();
   pending_block.reset();
 }
 
-Value IrBuilder::emit_value(InstructionKind kind) {
+Value IrBuilder::emit_value(InstructionKind&& kind) {
   std::optional<Value> v = emit(std::move(kind));
   if (!v) internal_failure("instruction without a result");
   return *v;
@@ -77,7 +79,7 @@ void IrBuilder::terminate(Terminator term) { current_block().terminator = std::m
 
 size_t IrBuilder::add_block(std::string label) {
   Function& f = current_function();
-  f.blocks.push_back(BasicBlock{std::move(label), {}, std::nullopt});
+  f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
   return f.blocks.size() - 1;
 }
 

@@ -74,9 +74,10 @@ class IrBuilder {
   // ---- Core primitives (builder.cpp) ----
   // Appends an instruction to the current block; every kind but Store gets
   // the next value number.
-  std::optional<::ir::ir::Value> emit(::ir::ir::InstructionKind kind);
+  // Taken by reference so that the kind is moved once, into its place.
+  std::optional<::ir::ir::Value> emit(::ir::ir::InstructionKind&& kind);
   // Like emit, for kinds that always produce a value.
-  ::ir::ir::Value emit_value(::ir::ir::InstructionKind kind);
+  ::ir::ir::Value emit_value(::ir::ir::InstructionKind&& kind);
   // Sets (or replaces) the current block's terminator.
   void terminate(::ir::ir::Terminator term);
   // Appends an empty block to the current function; returns its index.
@@ -170,7 +171,7 @@ class IrBuilder {
   // in list order (empty when the type has no members).
   std::vector<FieldInfo> member_layout(const ast::types::Type& ty);
   // Emits into the entry block of the current function.
-  ::ir::ir::Value emit_in_entry(::ir::ir::InstructionKind kind);
+  ::ir::ir::Value emit_in_entry(::ir::ir::InstructionKind&& kind);
   // Stores an initializer into the object of C type `cty` (may be null:
   // then only the IR type is known) at `addr`.
   common::Res<void> init_object(const ast::expr::InitializerValue& init, const ::ir::ir::IrType& ty,

@@ -510,7 +510,7 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
 
 // ---------------------------------------------------------------- locals
 
-Value IrBuilder::emit_in_entry(InstructionKind kind) {
+Value IrBuilder::emit_in_entry(InstructionKind&& kind) {
   size_t saved = *current_block_index;
   bool saved_unreachable = current_block_unreachable;
   current_block_index = 0;
