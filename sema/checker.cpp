@@ -51,25 +51,39 @@ Shared<Type> decayed(const Shared<Type>& t) {
   return t;
 }
 
-// The type an integer operand has after the integer promotions, or nothing
-// when the operand is not of integer or enumeration type.
-std::optional<Type> promoted(const Shared<Type>& t) {
-  if (!t) return std::nullopt;
-  if (t->kind.is<TypeKind::Enum>()) return int_type();
+// What the integer promotions make of an operand's type: int or long and
+// the signedness. False when the operand is not of integer or enumeration type.
+bool promote(const Shared<Type>& t, IntKind& kind, Signedness& sign) {
+  if (!t) return false;
+  kind = IntKind::Int;
+  sign = Signedness::Signed;
+  if (t->kind.is<TypeKind::Enum>()) return true;
   auto* i = t->kind.as<TypeKind::Int>();
-  if (!i) return std::nullopt;
+  if (!i) return false;
   switch (i->kind) {
     case IntKind::Bool:
     case IntKind::Char:
     case IntKind::Short:
-      return int_type();
+      return true;
     case IntKind::Int:
-      return int_type(i->signedness);
+      sign = i->signedness;
+      return true;
     case IntKind::Long:
     case IntKind::LongLong:
-      return long_type(i->signedness);
+      kind = IntKind::Long;
+      sign = i->signedness;
+      return true;
   }
-  return std::nullopt;
+  return false;
+}
+
+// The type an integer operand has after the integer promotions, or nothing
+// when the operand is not of integer or enumeration type.
+std::optional<Type> promoted(const Shared<Type>& t) {
+  IntKind kind;
+  Signedness sign;
+  if (!promote(t, kind, sign)) return std::nullopt;
+  return ast::types::make_int(kind, sign);
 }
 
 const char* binary_symbol(BinaryOp op) {
@@ -583,19 +597,18 @@ common::Res<void> SemanticChecker::check_initializer(ast::expr::InitializerValue
 Type SemanticChecker::usual_arithmetic_type(const Shared<Type>& a, const Shared<Type>& b) const {
   // Every floating operation is carried out in double.
   if (has<TypeKind::Float>(a) || has<TypeKind::Float>(b)) return double_type();
-  auto pa = promoted(a), pb = promoted(b);
-  auto info = [](const std::optional<Type>& t) { return t ? t->kind.as<TypeKind::Int>() : nullptr; };
-  auto* ia = info(pa);
-  auto* ib = info(pb);
-  auto wide = [](const TypeKind::Int* i) { return i && i->kind == IntKind::Long; };
-  auto unsig = [](const TypeKind::Int* i) { return i && i->signedness == Signedness::Unsigned; };
-  if (wide(ia) || wide(ib)) {
+  IntKind ka, kb;
+  Signedness sa, sb;
+  const bool ia = promote(a, ka, sa), ib = promote(b, kb, sb);
+  const bool wa = ia && ka == IntKind::Long, wb = ib && kb == IntKind::Long;
+  const bool ua = ia && sa == Signedness::Unsigned, ub = ib && sb == Signedness::Unsigned;
+  if (wa || wb) {
     // long can hold every unsigned int, so only an unsigned 64-bit operand
     // makes the result unsigned.
-    bool u = (wide(ia) && unsig(ia)) || (wide(ib) && unsig(ib));
+    bool u = (wa && ua) || (wb && ub);
     return long_type(u ? Signedness::Unsigned : Signedness::Signed);
   }
-  return int_type(unsig(ia) || unsig(ib) ? Signedness::Unsigned : Signedness::Signed);
+  return int_type(ua || ub ? Signedness::Unsigned : Signedness::Signed);
 }
 
 namespace {
