@@ -56,7 +56,7 @@ void AsmPrinter::inst4(std::string_view mn, std::string_view a, std::string_view
 
 void AsmPrinter::string_literal(std::string_view lbl, std::string_view text) {
   label(lbl);
-  line("\t.string\t\"", escape_string_for_asm(text), "\"\n");
+  put(std::string_view("\t.string\t\""), std::string_view(escape_string_for_asm(text)), std::string_view("\"\n"));
 }
 
 }  // namespace codegen::asm_

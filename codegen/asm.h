@@ -57,6 +57,11 @@ class ShortText {
     if (r.ec == std::errc()) len_ = static_cast<std::size_t>(r.ptr - buf_);
     return *this;
   }
+  // Empty again, for reuse; the buffer keeps its (initialized) bytes.
+  ShortText& clear() {
+    len_ = 0;
+    return *this;
+  }
   std::string_view view() const { return {buf_, len_}; }
   operator std::string_view() const { return view(); }
 
@@ -72,27 +77,27 @@ class AsmPrinter {
   // again and again while it grows.
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
   // "\t.{name}\n"
-  void directive(std::string_view name) { line("\t.", name, "\n"); }
+  void directive(std::string_view name) { put(kTabDot, name, kNewline); }
   // "\t.{name}\t{arg}\n"
-  void directive_with_arg(std::string_view name, std::string_view arg) { line("\t.", name, "\t", arg, "\n"); }
+  void directive_with_arg(std::string_view name, std::string_view arg) { put(kTabDot, name, kTab, arg, kNewline); }
   // "{name}:\n"
-  void label(std::string_view name) { line(name, ":\n"); }
+  void label(std::string_view name) { put(name, kColonNewline); }
   // "\t.globl\t{name}\n{name}:\n"
-  void global_label(std::string_view name) { line("\t.globl\t", name, "\n", name, ":\n"); }
-  void inst(std::string_view mn) { line("\t", mn, "\n"); }
-  void inst1(std::string_view mn, std::string_view a) { line("\t", mn, "\t", a, "\n"); }
+  void global_label(std::string_view name) { put(std::string_view("\t.globl\t"), name, kNewline, name, kColonNewline); }
+  void inst(std::string_view mn) { put(kTab, mn, kNewline); }
+  void inst1(std::string_view mn, std::string_view a) { put(kTab, mn, kTab, a, kNewline); }
   void inst2(std::string_view mn, std::string_view a, std::string_view b) {
-    line("\t", mn, "\t", a, ", ", b, "\n");
+    put(kTab, mn, kTab, a, kComma, b, kNewline);
   }
   void inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c);
   void inst4(std::string_view mn, std::string_view a, std::string_view b, std::string_view c, std::string_view d);
   // "\tmn\ta, b, ..." for any number of operands.
   void inst_operands(std::string_view mn, std::initializer_list<std::string_view> operands);
   // "\t# {text}\n"
-  void comment(std::string_view text) { line("\t# ", text, "\n"); }
-  void newline() { line("\n"); }
+  void comment(std::string_view text) { put(std::string_view("\t# "), text, kNewline); }
+  void newline() { put(kNewline); }
   // "{text}\n"
-  void raw(std::string_view text) { line(text, "\n"); }
+  void raw(std::string_view text) { put(text, kNewline); }
   void string_literal(std::string_view label, std::string_view text);
 
   std::string_view text() const { return {out_.data(), len_}; }
@@ -106,12 +111,14 @@ class AsmPrinter {
   }
 
  private:
+  static constexpr std::string_view kTab = "\t";
+  static constexpr std::string_view kTabDot = "\t.";
+  static constexpr std::string_view kComma = ", ";
+  static constexpr std::string_view kNewline = "\n";
+  static constexpr std::string_view kColonNewline = ":\n";
+
   // Appends the pieces with one check for room: a line is written in place,
   // piece by piece, instead of growing the string once per piece.
-  template <typename... Piece>
-  void line(const Piece&... piece) {
-    put(std::string_view(piece)...);
-  }
   template <typename... View>
   void put(View... v) {
     char* p = room((std::size_t{0} + ... + v.size()));

@@ -68,11 +68,8 @@ common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
         uint64_t id = inst.result->id;
         int64_t off = -after;
         locations.insert_or_assign(id, Location{Location::Stack{off}});
-        if (is_alloca) {
-          value_info.insert_or_assign(id, ValueInfo{ValueInfo::AllocaSlot{off}});
-        } else {
-          value_info.insert_or_assign(id, ValueInfo{ValueInfo::StackSlot{off}});
-        }
+        value_info.insert_or_assign(id, is_alloca ? ValueInfo{ValueInfo::AllocaSlot{off}}
+                                                  : ValueInfo{ValueInfo::StackSlot{off}});
         value_types.insert_or_assign(id, model::recorded_type_view(inst.kind));
       });
   if (layout.too_large) return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
@@ -266,9 +263,7 @@ bool Codegen::is_float_operand(const Operand& op) const {
 }
 
 std::string_view Codegen::imm_text(int64_t v) {
-  scratch_text_ = asm_::ShortText();
-  scratch_text_.add("$").add(v);
-  return scratch_text_;
+  return scratch_text_.clear().add("$").add(v);
 }
 
 void Codegen::load_constant(const Constant& c, std::string_view reg) {
@@ -292,9 +287,7 @@ void Codegen::load_operand_safe(const Operand& op, std::string_view reg) {
       return;
     }
     if (auto* s = std::get_if<ValueInfo::StringAddress>(&info->v)) {
-      scratch_text_ = asm_::ShortText();
-      scratch_text_.add(".LC").add(s->id).add("(%rip)");
-      output.inst2("leaq", scratch_text_, reg);
+      output.inst2("leaq", scratch_text_.clear().add(".LC").add(s->id).add("(%rip)"), reg);
       return;
     }
   }

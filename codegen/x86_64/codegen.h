@@ -150,8 +150,9 @@ struct Codegen {
   // Formats the texts of the slot offsets of a frame of `frame_bytes` not
   // formatted yet.
   void prepare_slot_texts(int64_t frame_bytes);
+  // 16 bytes: the cached offsets need at most "-524280(%rbp)".
   struct SlotText {
-    char text[23];
+    char text[15];
     uint8_t size;
   };
   std::vector<SlotText> slot_texts_;  // by -offset / 8

@@ -80,7 +80,7 @@ std::string_view Codegen::address_text(const Address& a, int64_t extra) {
   int64_t off = a.offset + extra;
   std::string_view base(a.base);
   if (base == "%rbp") return slot_text(off);
-  scratch_text_ = asm_::ShortText();
+  scratch_text_.clear();
   if (off != 0) scratch_text_.add(off);
   scratch_text_.add("(").add(base).add(")");
   return scratch_text_;
