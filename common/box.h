@@ -13,7 +13,8 @@ template <typename T>
 class Box {
  public:
   Box() : p_(std::make_unique<T>()) {}
-  Box(T value) : p_(std::make_unique<T>(std::move(value))) {}
+  Box(const T& value) : p_(std::make_unique<T>(value)) {}
+  Box(T&& value) : p_(std::make_unique<T>(std::move(value))) {}
   Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
   Box(Box&&) noexcept = default;
   Box& operator=(const Box& o) {

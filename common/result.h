@@ -22,7 +22,8 @@ struct Unit {};
 template <typename T, typename E>
 class [[nodiscard]] Result {
  public:
-  Result(T value) : v_(std::in_place_index<0>, std::move(value)) {}
+  Result(const T& value) : v_(std::in_place_index<0>, value) {}
+  Result(T&& value) : v_(std::in_place_index<0>, std::move(value)) {}
   template <typename F>
   Result(Err<F> e) : v_(std::in_place_index<1>, E(std::move(e.error))) {}
 
