@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -48,12 +49,49 @@ class ValueMap {
   std::size_t limit_ = 0;
 };
 
-// The vector bound for a function's value maps: well above the number of
-// its instructions, which value numbers hardly exceed.
+// One flag per value number, for passes that only mark values: a byte per
+// number below a bound fixed up front, a hash set beyond it.
+class ValueFlags {
+ public:
+  explicit ValueFlags(std::size_t bound) : dense_(bound, 0) {}
+  void set(uint64_t id) {
+    if (id < dense_.size()) dense_[id] = 1;
+    else sparse_.insert(id);
+  }
+  bool test(uint64_t id) const {
+    if (id < dense_.size()) return dense_[id] != 0;
+    return !sparse_.empty() && sparse_.count(id) != 0;
+  }
+
+ private:
+  std::vector<char> dense_;
+  std::unordered_set<uint64_t> sparse_;
+};
+
+namespace detail {
+// Well above a function's number of instructions, which value numbers
+// hardly exceed.
+inline std::size_t limit_for(std::size_t instruction_count) { return 16 * instruction_count + 4096; }
+}  // namespace detail
+
+// The vector bound for a function's value maps.
 inline std::size_t dense_value_limit(const ::ir::ir::Function& fn) {
   std::size_t count = 0;
   for (const auto& block : fn.blocks) count += block.instructions.size();
-  return 16 * count + 4096;
+  return detail::limit_for(count);
+}
+
+// The bound for a function's ValueFlags: one past its largest result
+// number, within the value-map limit.
+inline std::size_t result_bound(const ::ir::ir::Function& fn) {
+  uint64_t top = 0;
+  std::size_t count = 0;
+  for (const auto& block : fn.blocks) {
+    count += block.instructions.size();
+    for (const auto& inst : block.instructions)
+      if (inst.result && inst.result->id + 1 > top) top = inst.result->id + 1;
+  }
+  return static_cast<std::size_t>(std::min<uint64_t>(top, detail::limit_for(count)));
 }
 
 }  // namespace ir::value_map

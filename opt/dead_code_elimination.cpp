@@ -3,9 +3,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <iterator>
-#include <unordered_set>
 #include <vector>
 
+#include "ir/value_map.h"
 #include "ir/visit.h"
 
 namespace opt::dead_code_elimination {
@@ -14,37 +14,7 @@ using namespace ::ir::ir;
 
 namespace {
 
-// One flag per value number: a byte vector up to a bound fixed per function,
-// a hash set beyond it (only hand-made numbering goes there).
-class ValueFlags {
- public:
-  explicit ValueFlags(std::size_t bound) : dense_(bound, 0) {}
-  void set(uint64_t id) {
-    if (id < dense_.size()) dense_[id] = 1;
-    else sparse_.insert(id);
-  }
-  bool test(uint64_t id) const {
-    if (id < dense_.size()) return dense_[id] != 0;
-    return !sparse_.empty() && sparse_.count(id) != 0;
-  }
-
- private:
-  std::vector<char> dense_;
-  std::unordered_set<uint64_t> sparse_;
-};
-
-// Bound for a function's flags: one past its largest result number, within
-// the value-map limit.
-std::size_t flag_bound(const Function& function) {
-  uint64_t top = 0;
-  std::size_t count = 0;
-  for (const BasicBlock& block : function.blocks) {
-    count += block.instructions.size();
-    for (const Instruction& inst : block.instructions)
-      if (inst.result && inst.result->id + 1 > top) top = inst.result->id + 1;
-  }
-  return static_cast<std::size_t>(std::min<uint64_t>(top, 16 * count + 4096));
-}
+using ::ir::value_map::ValueFlags;
 
 // `is_used(value)` says whether anything reads the value.
 template <typename IsUsed>
@@ -151,7 +121,7 @@ void run(Function& function) {
   if (function.blocks.empty()) return;
   // Value numbers are dense within a function: a flag per number instead
   // of a hash set of every operand.
-  const std::size_t bound = flag_bound(function);
+  const std::size_t bound = ::ir::value_map::result_bound(function);
   ValueFlags used(bound);
   for (const BasicBlock& block : function.blocks) {
     ::ir::visit::for_each_operand(block, [&](const Operand& op) {

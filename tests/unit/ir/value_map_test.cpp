@@ -33,3 +33,17 @@ TEST(ValueMap, DenseAndSparseNumbers) {
   m.insert_or_assign(0, 5);
   EXPECT_EQ(*m.find(0), 5);
 }
+
+TEST(ValueFlags, DenseAndSparseNumbers) {
+  ir::value_map::ValueFlags f(8);
+  f.set(3);
+  f.set(1000000000000);  // far beyond the bound
+  EXPECT_TRUE(f.test(3));
+  EXPECT_FALSE(f.test(2));
+  EXPECT_FALSE(f.test(9));
+  EXPECT_TRUE(f.test(1000000000000));
+  ir::value_map::ValueFlags none(0);  // every number in the hash set
+  none.set(0);
+  EXPECT_TRUE(none.test(0));
+  EXPECT_FALSE(none.test(1));
+}
