@@ -259,14 +259,9 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   };
   for (const SymbolStep& s : steps) {
     switch (s.kind) {
-      case SymbolStep::Kind::Define: {
-        symbol::SymbolEntry& e = symbols.symbols[symbol_of(s)];
-        e.section = s.section;
-        e.value = s.offset;
-        break;
-      }
+      case SymbolStep::Kind::Define: symbols.define_at(symbol_of(s), s.section, s.offset); break;
       case SymbolStep::Kind::Relocation:
-        symbols.relocations.push_back({s.offset, symbol_of(s), s.addend, s.r_type, s.section});
+        symbols.add_relocation_at(s.section, s.offset, symbol_of(s), s.addend, s.r_type);
         break;
       case SymbolStep::Kind::Branch: {
         const NameInfo& target = info[s.id];
@@ -275,7 +270,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
           uint8_t* field = sections.sections[s.section].data.data() + s.offset;
           for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(static_cast<uint64_t>(rel) >> (8 * i));
         } else {
-          symbols.relocations.push_back({s.offset, symbol_of(s), kBranchAddend, s.r_type, s.section});
+          symbols.add_relocation_at(s.section, s.offset, symbol_of(s), kBranchAddend, s.r_type);
         }
         break;
       }

@@ -38,15 +38,22 @@ void SymbolTable::grow() {
 }
 
 void SymbolTable::define(std::string_view name, size_t section, uint64_t value) {
-  size_t i = get_or_create(name);
-  symbols[i].section = section;
-  symbols[i].value = value;
+  define_at(get_or_create(name), section, value);
+}
+
+void SymbolTable::define_at(size_t symbol, size_t section, uint64_t value) {
+  symbols[symbol].section = section;
+  symbols[symbol].value = value;
 }
 
 void SymbolTable::add_relocation(size_t section, uint64_t offset, std::string_view name, int64_t addend,
                                  uint32_t r_type) {
-  size_t i = get_or_create(name);
-  relocations.push_back(Relocation{offset, i, addend, r_type, section});
+  add_relocation_at(section, offset, get_or_create(name), addend, r_type);
+}
+
+void SymbolTable::add_relocation_at(size_t section, uint64_t offset, size_t symbol, int64_t addend,
+                                    uint32_t r_type) {
+  relocations.push_back(Relocation{offset, symbol, addend, r_type, section});
 }
 
 void SymbolTable::finalize() {

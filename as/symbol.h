@@ -42,6 +42,9 @@ struct SymbolTable {
   void reserve(size_t n);
   void define(std::string_view name, size_t section, uint64_t value);
   void add_relocation(size_t section, uint64_t offset, std::string_view name, int64_t addend, uint32_t r_type);
+  // The same two, for a symbol already looked up by `get_or_create`.
+  void define_at(size_t symbol, size_t section, uint64_t value);
+  void add_relocation_at(size_t section, uint64_t offset, size_t symbol, int64_t addend, uint32_t r_type);
   void finalize();
 
  private:
