@@ -36,11 +36,11 @@ const IrType kI64 = IrType::I64{};
 ValueType recorded_type_view(const InstructionKind& kind) {
   using K = InstructionKind;
   switch (kind.tag()) {
-    case 0: return ValueType{&kind.as<K::Alloca>()->ty, true};
-    case 1: return ValueType{&kind.as<K::Load>()->ty};
-    case 3: return ValueType{&kind.as<K::BinOp>()->ty};
-    case 4: return ValueType{&kI1};
-    case 5: return ValueType{&kind.as<K::Call>()->ret_ty};
+    case K::tag_of<K::Alloca>(): return ValueType{&kind.as<K::Alloca>()->ty, true};
+    case K::tag_of<K::Load>(): return ValueType{&kind.as<K::Load>()->ty};
+    case K::tag_of<K::BinOp>(): return ValueType{&kind.as<K::BinOp>()->ty};
+    case K::tag_of<K::ICmp>(): return ValueType{&kI1};
+    case K::tag_of<K::Call>(): return ValueType{&kind.as<K::Call>()->ret_ty};
     default: break;
   }
   if (const IrType* t = kind.conversion_type()) return ValueType{t};

@@ -36,6 +36,8 @@ inline constexpr DataDirectives kRiscv64Data{"balign", "half", "word", "dword"};
 inline uint64_t type_size(const ::ir::ir::IrType& t) {
   // Void, I1, I8, I16, I32, I64, F32, F64, Ptr.
   static constexpr uint8_t kScalar[] = {0, 1, 1, 2, 4, 8, 4, 8, 8};
+  static_assert(::ir::ir::IrType::tag_of<::ir::ir::IrType::Ptr>() == 8 &&
+                ::ir::ir::IrType::tag_of<::ir::ir::IrType::I32>() == 4);
   std::size_t tag = t.tag();
   return tag < sizeof kScalar ? kScalar[tag] : t.size();
 }

@@ -2,8 +2,11 @@
 // deep-copying pointer for recursive members, and variant accessors.
 #pragma once
 
+#include <cstddef>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <variant>
 
 namespace common {
 
@@ -33,6 +36,20 @@ class Box {
 
  private:
   std::unique_ptr<T> p_;
+};
+
+// The index of alternative T in std::variant V, for a switch on a tag that
+// names its cases by type.
+template <typename T, typename V>
+struct VariantIndex;
+template <typename T, typename... Ts>
+struct VariantIndex<T, std::variant<Ts...>> {
+  static constexpr std::size_t value = [] {
+    std::size_t i = 0;
+    (void)((std::is_same_v<T, Ts> ? false : (++i, true)) && ...);
+    return i;
+  }();
+  static_assert(value < sizeof...(Ts), "not an alternative of the variant");
 };
 
 }  // namespace common

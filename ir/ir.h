@@ -28,9 +28,13 @@ template <typename T>
 using Box = common::Box<T>;
 
 // Shared accessors for the variant-holding structs below.
-#define VORN_IR_VARIANT_ACCESSORS \
-  VORN_VARIANT_ACCESSORS           \
-  std::size_t tag() const { return v.index(); }
+#define VORN_IR_VARIANT_ACCESSORS                                   \
+  VORN_VARIANT_ACCESSORS                                             \
+  std::size_t tag() const { return v.index(); }                      \
+  template <typename T_>                                             \
+  static constexpr std::size_t tag_of() {                            \
+    return ::common::VariantIndex<T_, decltype(v)>::value;           \
+  }
 
 // ---------------------------------------------------------------- IrType
 

@@ -16,49 +16,49 @@ namespace detail {
 // instruction, and the switch inlines where visit's table calls cannot.
 template <typename Kind, typename F>
 void kind_operands(Kind& kind, F& f) {
+  using K = ::ir::ir::InstructionKind;
   auto& v = kind.v;
-  switch (v.index()) {
-    case 1: f(std::get_if<1>(&v)->ptr); break;  // Load
-    case 2: {                                   // Store
-      auto& x = *std::get_if<2>(&v);
+  switch (kind.tag()) {
+    case K::tag_of<K::Load>(): f(std::get_if<K::Load>(&v)->ptr); break;
+    case K::tag_of<K::Store>(): {
+      auto& x = *std::get_if<K::Store>(&v);
       f(x.value);
       f(x.ptr);
       break;
     }
-    case 3: {  // BinOp
-      auto& x = *std::get_if<3>(&v);
+    case K::tag_of<K::BinOp>(): {
+      auto& x = *std::get_if<K::BinOp>(&v);
       f(x.lhs);
       f(x.rhs);
       break;
     }
-    case 4: {  // ICmp
-      auto& x = *std::get_if<4>(&v);
+    case K::tag_of<K::ICmp>(): {
+      auto& x = *std::get_if<K::ICmp>(&v);
       f(x.lhs);
       f(x.rhs);
       break;
     }
-    case 5:  // Call
-      for (auto& a : std::get_if<5>(&v)->args) f(a);
+    case K::tag_of<K::Call>():
+      for (auto& a : std::get_if<K::Call>(&v)->args) f(a);
       break;
-    case 8: {  // GetElementPtr
-      auto& x = *std::get_if<8>(&v);
+    case K::tag_of<K::GetElementPtr>(): {
+      auto& x = *std::get_if<K::GetElementPtr>(&v);
       f(x.base);
       for (auto& i : x.indices) f(i);
       break;
     }
     // The eight conversions.
-    case 9: f(std::get_if<9>(&v)->value); break;
-    case 10: f(std::get_if<10>(&v)->value); break;
-    case 11: f(std::get_if<11>(&v)->value); break;
-    case 12: f(std::get_if<12>(&v)->value); break;
-    case 13: f(std::get_if<13>(&v)->value); break;
-    case 14: f(std::get_if<14>(&v)->value); break;
-    case 15: f(std::get_if<15>(&v)->value); break;
-    case 16: f(std::get_if<16>(&v)->value); break;
+    case K::tag_of<K::SExt>(): f(std::get_if<K::SExt>(&v)->value); break;
+    case K::tag_of<K::ZExt>(): f(std::get_if<K::ZExt>(&v)->value); break;
+    case K::tag_of<K::Trunc>(): f(std::get_if<K::Trunc>(&v)->value); break;
+    case K::tag_of<K::Bitcast>(): f(std::get_if<K::Bitcast>(&v)->value); break;
+    case K::tag_of<K::PtrToInt>(): f(std::get_if<K::PtrToInt>(&v)->value); break;
+    case K::tag_of<K::IntToPtr>(): f(std::get_if<K::IntToPtr>(&v)->value); break;
+    case K::tag_of<K::SIToFP>(): f(std::get_if<K::SIToFP>(&v)->value); break;
+    case K::tag_of<K::FPToSI>(): f(std::get_if<K::FPToSI>(&v)->value); break;
     default: break;  // Alloca, StringAddr and GlobalAddr have no operands.
   }
-  static_assert(std::variant_size_v<std::remove_cv_t<std::remove_reference_t<decltype(v)>>> == 17,
-                "a new instruction kind needs its operands walked here");
+  static_assert(std::variant_size_v<K::Variant> == 17, "a new instruction kind needs its operands walked here");
 }
 
 template <typename Term, typename F>
