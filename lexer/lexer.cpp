@@ -132,14 +132,7 @@ void Lexer::next_into(Token& out) {
   skip_trivia();
   start = pos;
   TokenKind& kind = out.kind;
-  // Every payload field back to its empty value, so equal tokens compare equal.
-  kind.int_value = 0;
-  kind.int_decimal = true;
-  kind.int_unsigned = false;
-  kind.int_long = false;
-  kind.float_value = 0.0;
-  kind.code_point = 0;
-  kind.text.clear();
+  kind.clear_payload();
   if (pos >= src.size()) {
     kind.tag = TokenKind::Eof;
   } else {

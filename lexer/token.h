@@ -66,6 +66,31 @@ struct TokenKind {
   // The same as a tag, Ident when `word` is no keyword.
   static Tag keyword_tag(std::string_view word);
 
+  // Every payload field back to its empty value, so that equal tokens
+  // compare equal; the text keeps its storage for reuse.
+  void clear_payload() {
+    int_value = 0;
+    int_decimal = true;
+    int_unsigned = false;
+    int_long = false;
+    float_value = 0.0;
+    code_point = 0;
+    text.clear();
+  }
+  // Takes `from`'s tag and payload. Only a non-empty text changes hands:
+  // `from` is left with this kind's old text storage, to be overwritten.
+  void take(TokenKind& from) {
+    tag = from.tag;
+    int_value = from.int_value;
+    int_decimal = from.int_decimal;
+    int_unsigned = from.int_unsigned;
+    int_long = from.int_long;
+    float_value = from.float_value;
+    code_point = from.code_point;
+    if (from.text.empty()) text.clear();
+    else text.swap(from.text);
+  }
+
   bool is(Tag t) const { return tag == t; }
   bool is_keyword() const { return tag >= Auto && tag <= Inline; }
 

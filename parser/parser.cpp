@@ -22,20 +22,9 @@ Parser::Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& d
 
 namespace {
 
-// Moves the token `from` into `to`, leaving `from` to be overwritten. Only a
-// token with text hands its text over; the fixed fields are copied.
+// Moves the token `from` into `to`, leaving `from` to be overwritten.
 void hand_over(Parser::Token& to, Parser::Token& from) {
-  TokenKind& a = to.kind;
-  TokenKind& b = from.kind;
-  a.tag = b.tag;
-  a.int_value = b.int_value;
-  a.int_decimal = b.int_decimal;
-  a.int_unsigned = b.int_unsigned;
-  a.int_long = b.int_long;
-  a.float_value = b.float_value;
-  a.code_point = b.code_point;
-  if (b.text.empty()) a.text.clear();
-  else a.text.swap(b.text);
+  to.kind.take(from.kind);
   to.span = from.span;
 }
 
