@@ -101,6 +101,9 @@ class AsmPrinter {
   void string_literal(std::string_view label, std::string_view text);
 
   std::string_view text() const { return {out_.data(), len_}; }
+  // Empties the text but keeps its room, for a caller that hands the text
+  // on piece by piece.
+  void clear() { len_ = 0; }
   // Hands the finished text to the caller; the printer is empty afterwards.
   std::string take() {
     out_.resize(len_);

@@ -23,6 +23,7 @@
 #include "common/fs.h"
 #include "common/source.h"
 #include "driver/linker.h"
+#include "driver/pipeline.h"
 #include "ir/builder.h"
 #include "ir/printer.h"
 #include "opt/opt.h"
@@ -211,10 +212,12 @@ int write_all(int fd, std::string_view data) {
   return 0;
 }
 
-std::optional<std::string> write_file(const std::string& path, std::string_view data) {
+std::optional<std::string> write_file(const std::string& path, const std::vector<std::string_view>& pieces) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return "failed to write " + path + ": " + common::system_error_text(errno);
-  int e = write_all(fd, data);
+  int e = 0;
+  for (std::string_view piece : pieces)
+    if (e == 0) e = write_all(fd, piece);
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) {
     ::unlink(path.c_str());  // never leave a half-written output behind
@@ -239,9 +242,14 @@ std::optional<std::string> check_not_input(const std::string& input, const std::
   return std::nullopt;
 }
 
-std::optional<std::string> write_output(const Args& a, const std::string& path, std::string_view data) {
+std::optional<std::string> write_output(const Args& a, const std::string& path,
+                                        const std::vector<std::string_view>& pieces) {
   if (auto e = check_not_input(a.input, path)) return e;
-  return write_file(path, data);
+  return write_file(path, pieces);
+}
+
+std::optional<std::string> write_output(const Args& a, const std::string& path, std::string_view data) {
+  return write_output(a, path, std::vector<std::string_view>{data});
 }
 
 // A fresh object file in the temporary directory, removed when it goes out of
@@ -281,6 +289,74 @@ RunResult compilation_failed(const common::diagnostic::DiagnosticEmitter& diag,
   return fail("compilation failed with " + std::to_string(diag.error_count) + " errors");
 }
 
+// The object file's bytes go to the -c output, or through the linker to the
+// executable.
+RunResult write_object(const Args& a, std::string_view bytes, codegen::Target target) {
+  const bool output_named = a.output != "a.out";
+
+  if (a.compile_only) {
+    std::string path = output_named ? a.output : derived_name(a.input, "o");
+    if (auto e = write_output(a, path, bytes)) return fail(*e);
+    progress(a, "vorn: wrote object file to " + path);
+    return {};
+  }
+
+  if (auto e = check_not_input(a.input, a.output)) return fail(*e);
+  TempObject temp;
+  if (auto e = temp.create(bytes)) return fail(*e);
+
+  progress(a, "vorn: linking (" + a.target + ")...");
+  linker::LinkOptions lo;
+  lo.linker = a.linker;
+  lo.object = temp.path();
+  lo.output = a.output;
+  lo.library_dirs = a.library_dirs;
+  lo.linker_args = a.linker_args;
+  lo.target = target;
+  lo.static_link = a.static_link.value_or(target != codegen::Target::X86_64);
+  lo.verbose = a.verbose;
+  auto linked = linker::link(lo);
+  if (!linked) return fail("linking failed: " + linked.error());
+
+  progress(a, "vorn: wrote executable to " + a.output);
+  return {};
+}
+
+
+// -S, -c and linking for x86-64 take the program a declaration at a time.
+// The progress lines and the errors are those of the stages run one after
+// the other on the whole unit.
+RunResult run_streamed(const Args& a, std::string_view text, common::span::FileId file_id,
+                       const common::source::SourceMap& map) {
+  using driver::pipeline::Stop;
+  driver::pipeline::Options options;
+  options.opt_level = a.opt_level;
+  options.assemble = !a.emit_asm;
+  driver::pipeline::Outcome out = driver::pipeline::compile_x86_64(text, file_id, options);
+  if (out.stop == Stop::SyntaxErrors) return compilation_failed(out.diagnostics, map);
+  progress(a, "vorn: semantic analysis...");
+  if (out.stop == Stop::SemanticFailure) return fail("semantic analysis failed: " + out.message);
+  if (out.stop == Stop::SemanticErrors) return compilation_failed(out.diagnostics, map);
+  progress(a, "vorn: generating IR...");
+  if (out.stop == Stop::Lowering) return fail("IR generation failed: " + out.message);
+  if (a.opt_level != 0) progress(a, "vorn: optimizing IR...");
+  progress(a, "vorn: generating " + a.target + " assembly...");
+  if (out.stop == Stop::Codegen) return fail("code generation failed: " + out.message);
+
+  if (a.emit_asm) {
+    const bool output_named = a.output != "a.out";
+    std::string path = output_named ? a.output : derived_name(a.input, "s");
+    if (auto e = write_output(a, path, std::vector<std::string_view>(out.assembly.begin(), out.assembly.end())))
+      return fail(*e);
+    progress(a, "vorn: wrote assembly to " + path);
+    return {};
+  }
+  progress(a, "vorn: assembling (" + a.target + ")...");
+  if (out.stop == Stop::Assembly) return fail("assembly failed: " + out.message);
+  std::string_view bytes(reinterpret_cast<const char*>(out.object.data()), out.object.size());
+  return write_object(a, bytes, codegen::Target::X86_64);
+}
+
 RunResult run(int argc, char** argv) {
   Parsed parsed = parse_args(argc, argv);
   if (parsed.kind == Parsed::Kind::Help) {
@@ -313,6 +389,9 @@ RunResult run(int argc, char** argv) {
   common::span::FileId file_id = map.add_file(a.input, *text);
 
   progress(a, "vorn: parsing...");
+  if (auto target = codegen::target_from_str(a.target);
+      !a.parse_only && !a.emit_ir && target && *target == codegen::Target::X86_64)
+    return run_streamed(a, *text, file_id, map);
   auto unit = parser::parse(*text, file_id, diag);
   if (!unit) return fail("parsing failed: " + unit.error().to_string());
   if (diag.error_count != 0) return compilation_failed(diag, map);
@@ -380,33 +459,7 @@ RunResult run(int argc, char** argv) {
   if (!object) return fail(asm_prefix + object.error());
   std::string().swap(*assembly);
   std::string_view bytes(reinterpret_cast<const char*>(object->data()), object->size());
-
-  if (a.compile_only) {
-    std::string path = output_named ? a.output : derived_name(a.input, "o");
-    if (auto e = write_output(a, path, bytes)) return fail(*e);
-    progress(a, "vorn: wrote object file to " + path);
-    return {};
-  }
-
-  if (auto e = check_not_input(a.input, a.output)) return fail(*e);
-  TempObject temp;
-  if (auto e = temp.create(bytes)) return fail(*e);
-
-  progress(a, "vorn: linking (" + a.target + ")...");
-  linker::LinkOptions lo;
-  lo.linker = a.linker;
-  lo.object = temp.path();
-  lo.output = a.output;
-  lo.library_dirs = a.library_dirs;
-  lo.linker_args = a.linker_args;
-  lo.target = *target;
-  lo.static_link = a.static_link.value_or(*target != codegen::Target::X86_64);
-  lo.verbose = a.verbose;
-  auto linked = linker::link(lo);
-  if (!linked) return fail("linking failed: " + linked.error());
-
-  progress(a, "vorn: wrote executable to " + a.output);
-  return {};
+  return write_object(a, bytes, *target);
 }
 
 }  // namespace

@@ -219,20 +219,25 @@ common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit
 common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit& unit, ast::TranslationUnit* owned) {
   for (size_t i = 0; i < unit.decls.size(); ++i) {
     const auto& ext = unit.decls[i];
-    if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) {
-      auto r = lower_function(*this, *def);
-      if (!r) return common::err(std::move(r).error());
-      if (owned) {
-        // Nothing refers into a lowered body any more but the memo, whose
-        // keys could otherwise match nodes allocated later at the same place.
-        static_type_memo.clear();
-        ast::decl::FunctionDef released = std::move(std::get<ast::decl::FunctionDef>(owned->decls[i]));
-      }
-    } else if (const auto* decl = std::get_if<ast::decl::Declaration>(&ext)) {
-      auto r = lower_global_declaration(*decl);
-      if (!r) return common::err(std::move(r).error());
-    }
+    const bool is_function = std::holds_alternative<ast::decl::FunctionDef>(ext);
+    auto r = lower_external_decl(ext, owned && is_function);
+    if (!r) return common::err(std::move(r).error());
+    if (owned && is_function) ast::decl::FunctionDef released = std::move(std::get<ast::decl::FunctionDef>(owned->decls[i]));
   }
+  return finish();
+}
+
+common::Res<void> IrBuilder::lower_external_decl(const ast::ExternalDecl& ext, bool released_after) {
+  common::Res<void> r;
+  if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) r = lower_function(*this, *def);
+  else if (const auto* decl = std::get_if<ast::decl::Declaration>(&ext)) r = lower_global_declaration(*decl);
+  // Nothing refers into a released tree any more but the memo, whose keys
+  // could otherwise match nodes allocated later at the same place.
+  if (released_after) static_type_memo.clear();
+  return r;
+}
+
+Module IrBuilder::finish() {
   // A file-scope array left without a size (int a[];) has one element.
   for (auto& g : module.globals)
     if (auto* arr = g.ty.as<IrType::Array>(); arr && arr->count == 0) {

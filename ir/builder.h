@@ -70,6 +70,13 @@ class IrBuilder {
   // Lowers `unit`; when `owned` is the same unit, each function definition is
   // released once lowered.
   common::Res<::ir::ir::Module> lower_translation_unit(const ast::TranslationUnit& unit, ast::TranslationUnit* owned);
+  // The same a declaration at a time, for a caller that hands over the unit
+  // piece by piece: lowers one file-scope declaration (a function definition
+  // becomes the last of module.functions, which the caller may take away),
+  // then finish() completes the module's globals and moves the module out.
+  // `released_after` says that the declaration's tree is freed once lowered.
+  common::Res<void> lower_external_decl(const ast::ExternalDecl& ext, bool released_after);
+  ::ir::ir::Module finish();
 
   // ---- Core primitives (builder.cpp) ----
   // Appends an instruction to the current block; every kind but Store gets

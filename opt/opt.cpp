@@ -7,14 +7,16 @@
 namespace opt {
 
 common::Res<void> optimize(::ir::ir::Module& module) {
-  for (::ir::ir::Function& function : module.functions) {
-    if (function.is_declaration || function.blocks.empty()) continue;
-    constant_propagation::run_until_fixpoint(function);
-    dead_code_elimination::run(function);
-    common_subexpr::eliminate_common_subexprs(function);
-    dead_code_elimination::run(function);
-  }
+  for (::ir::ir::Function& function : module.functions) optimize_function(function);
   return {};
+}
+
+void optimize_function(::ir::ir::Function& function) {
+  if (function.is_declaration || function.blocks.empty()) return;
+  constant_propagation::run_until_fixpoint(function);
+  dead_code_elimination::run(function);
+  common_subexpr::eliminate_common_subexprs(function);
+  dead_code_elimination::run(function);
 }
 
 }  // namespace opt

@@ -7,5 +7,8 @@
 namespace opt {
 
 common::Res<void> optimize(::ir::ir::Module& module);
+// The same passes on one function; the optimizer works a function at a
+// time, so a caller may optimize each as soon as it is lowered.
+void optimize_function(::ir::ir::Function& function);
 
 }  // namespace opt

@@ -100,21 +100,23 @@ common::Error Parser::too_deep() {
 ast::TranslationUnit Parser::parse_translation_unit() {
   ast::TranslationUnit unit;
   const common::span::Span first = current.span;
+  while (auto decl = next_external_decl()) unit.decls.push_back(std::move(*decl));
+  unit.span = first.merge(current.span);
+  return unit;
+}
+
+std::optional<ast::ExternalDecl> Parser::next_external_decl() {
   while (!at(Tag::Eof) && !aborted_) {
     const uint64_t before = consumed_;
     auto decl = parse_external_decl();
-    if (decl) {
-      unit.decls.push_back(std::move(decl).value());
-      continue;
-    }
+    if (decl) return std::move(decl).value();
     if (aborted_) break;
     record(decl.error());
     // A statement keyword at file scope fails without consuming anything and
     // synchronize stops before it again: step over it so the loop ends.
     if (consumed_ == before) advance();
   }
-  unit.span = first.merge(current.span);
-  return unit;
+  return std::nullopt;
 }
 
 common::Res<ast::ExternalDecl> Parser::parse_external_decl() {

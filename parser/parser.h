@@ -74,6 +74,10 @@ class Parser {
 
   // File scope.
   ast::TranslationUnit parse_translation_unit();
+  // The next file-scope declaration, or nothing at the end of the text, for
+  // a caller that takes the unit one declaration at a time. Declarations
+  // that fail to parse are recorded and skipped, as in the whole unit.
+  std::optional<ast::ExternalDecl> next_external_decl();
   Res<ast::ExternalDecl> parse_external_decl();
 
   // Declarations.

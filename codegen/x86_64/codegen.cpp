@@ -46,17 +46,23 @@ std::size_t Codegen::estimate_text_size(const Module& module) {
 
 common::Res<common::Unit> Codegen::generate(const Module& module) {
   output.reserve(estimate_text_size(module));
-  model::emit_string_constants(output, module);
-  model::emit_globals(output, module, model::kX86_64Data);
-  output.directive("text");
+  generate_prelude(module);
   for (const auto& fn : module.functions) {
     if (fn.is_declaration) continue;
     auto r = generate_function(fn);
     if (!r) return r;
   }
-  model::emit_float_pool(output, float_constants, model::kX86_64Data);
+  generate_float_pool();
   return common::Unit{};
 }
+
+void Codegen::generate_prelude(const Module& module) {
+  model::emit_string_constants(output, module);
+  model::emit_globals(output, module, model::kX86_64Data);
+  output.directive("text");
+}
+
+void Codegen::generate_float_pool() { model::emit_float_pool(output, float_constants, model::kX86_64Data); }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);

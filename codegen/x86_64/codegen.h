@@ -79,8 +79,16 @@ struct Codegen {
 
   static Codegen create() { return Codegen{}; }
 
+  // The module's text is its prelude, its functions' text in order, then
+  // the float pool. A caller that generates function by function, as each
+  // is lowered, writes the prelude last (string literals come from the
+  // bodies) and puts it first.
   common::Res<common::Unit> generate(const ::ir::ir::Module& module);
   common::Res<common::Unit> generate_function(const ::ir::ir::Function& fn);
+  // String literals, globals, then the switch to ".text".
+  void generate_prelude(const ::ir::ir::Module& module);
+  // The floating-point constants the functions used.
+  void generate_float_pool();
   // Frame pass: fills the three maps and the frame size.
   common::Res<common::Unit> calculate_stack_size(const ::ir::ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ::ir::ir::Instruction& inst);

@@ -1,0 +1,128 @@
+#include "driver/pipeline.h"
+
+#include <algorithm>
+#include <optional>
+#include <utility>
+#include <variant>
+
+#include "as/assemble.h"
+#include "ast/ast.h"
+#include "codegen/x86_64/codegen.h"
+#include "ir/builder.h"
+#include "lexer/lexer.h"
+#include "opt/opt.h"
+#include "parser/parser.h"
+#include "sema/checker.h"
+
+namespace driver::pipeline {
+
+namespace {
+
+// Function text is handed to the assembler in pieces of about this size, so
+// that it stays in the cache between the two.
+constexpr std::size_t kPiece = std::size_t{1} << 16;
+
+// Appends `text` to blocks of about 1 MiB each: the text of a large program
+// is held without being copied as it grows, and without the slack of
+// blocks that just miss a whole number of the heap's pages.
+void append_text(std::vector<std::string>& blocks, std::string_view text) {
+  constexpr std::size_t kBlock = (std::size_t{1} << 20) - 64;
+  if (blocks.empty() || blocks.back().capacity() - blocks.back().size() < text.size()) {
+    blocks.emplace_back().reserve(std::max(kBlock, text.size()));
+  }
+  blocks.back() += text;
+}
+
+// Stand-in until the assembler takes text in pieces.
+class TextStream {
+ public:
+  void feed(std::string_view t) { back_ += t; }
+  void feed_front(std::string_view t) { front_ = std::string(t) + front_; }
+  common::Result<std::vector<uint8_t>, std::string> finish() { return as::assemble(front_ + back_); }
+
+ private:
+  std::string front_, back_;
+};
+
+}  // namespace
+
+Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, const Options& options) {
+  Outcome out;
+  common::diagnostic::DiagnosticEmitter syntax, semantic;
+  parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), syntax);
+  sema::checker::SemanticChecker checker(semantic);
+  ir::builder::IrBuilder builder;
+  codegen::x86_64::Codegen codegen = codegen::x86_64::Codegen::create();
+  codegen.output.reserve(2 * kPiece);
+  TextStream assembler;
+  std::vector<std::string> body;
+
+  // Each stage stops at its own first failure; the earlier stages go on, as
+  // an earlier stage's failure would have stopped the later one first.
+  std::optional<std::string> semantic_failure, lowering_error, codegen_error;
+  const auto hand_on = [&] {
+    if (options.assemble) assembler.feed(codegen.output.text());
+    else append_text(body, codegen.output.text());
+    codegen.output.clear();
+  };
+  while (auto decl = parser.next_external_decl()) {
+    // After a syntax error only the parser's diagnostics are wanted.
+    if (syntax.error_count != 0 || semantic_failure) continue;
+    if (auto r = checker.check_external_decl(*decl); !r) {
+      semantic_failure = r.error().to_string();
+      continue;
+    }
+    if (semantic.error_count != 0 || lowering_error) continue;
+    if (auto r = builder.lower_external_decl(*decl, true); !r) {
+      lowering_error = r.error().to_string();
+      continue;
+    }
+    if (!std::holds_alternative<ast::decl::FunctionDef>(*decl)) continue;
+    decl.reset();  // its IR is made: free the tree before the IR grows further
+    ir::ir::Function fn = std::move(builder.module.functions.back());
+    builder.module.functions.pop_back();
+    if (codegen_error) continue;
+    if (options.opt_level != 0) opt::optimize_function(fn);
+    if (auto r = codegen.generate_function(fn); !r) {
+      codegen_error = r.error().to_string();
+      continue;
+    }
+    if (codegen.output.text().size() >= kPiece) hand_on();
+  }
+
+  auto stop = [&](Stop s, std::string message) {
+    out.stop = s;
+    out.message = std::move(message);
+    return std::move(out);
+  };
+  if (syntax.error_count != 0) {
+    out.diagnostics = std::move(syntax);
+    return stop(Stop::SyntaxErrors, "");
+  }
+  out.diagnostics = std::move(syntax);
+  if (semantic_failure) return stop(Stop::SemanticFailure, std::move(*semantic_failure));
+  for (auto& d : semantic.diagnostics) out.diagnostics.emit(std::move(d));
+  if (out.diagnostics.error_count != 0) return stop(Stop::SemanticErrors, "");
+  if (lowering_error) return stop(Stop::Lowering, std::move(*lowering_error));
+  if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
+
+  hand_on();
+  ir::ir::Module module = builder.finish();
+  codegen.generate_prelude(module);
+  if (options.assemble) assembler.feed_front(codegen.output.text());
+  else out.assembly.emplace_back(codegen.output.text());
+  codegen.output.clear();
+  codegen.generate_float_pool();
+  if (!options.assemble) {
+    for (std::string& piece : body) out.assembly.push_back(std::move(piece));
+    out.assembly.emplace_back(codegen.output.text());
+    return out;
+  }
+  assembler.feed(codegen.output.text());
+  auto object = assembler.finish();
+  if (!object) return stop(Stop::Assembly, std::move(object.error()));
+  out.object = std::move(object).value();
+  return out;
+}
+
+}  // namespace driver::pipeline

@@ -1,0 +1,51 @@
+// Compiling for x86-64 one file-scope declaration at a time: each is parsed,
+// checked, lowered, optimized, turned into assembly and assembled, then
+// dropped. Nothing but the object being built grows with the program, so a
+// large program never holds its whole syntax tree, IR or assembly text.
+//
+// The outcome is the one the stages give when each takes the whole unit in
+// turn: the same diagnostics, the same first error of the earliest stage
+// that fails, and the same assembly text and object bytes.
+#pragma once
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "common/diagnostic.h"
+#include "common/span.h"
+
+namespace driver::pipeline {
+
+// The stage that stopped the compile, earliest first.
+enum class Stop : uint8_t {
+  None,
+  SyntaxErrors,      // diagnostics from the parser
+  SemanticFailure,   // the checker could not go on: `message`
+  SemanticErrors,    // diagnostics from the checker
+  Lowering,          // the IR builder's error: `message`
+  Codegen,           // the code generator's error: `message`
+  Assembly,          // the assembler's error: `message`
+};
+
+struct Options {
+  uint32_t opt_level = 1;
+  // Assemble into `object`; otherwise the text is kept in `assembly`.
+  bool assemble = true;
+};
+
+struct Outcome {
+  Stop stop = Stop::None;
+  std::string message;
+  // The parser's diagnostics, then the checker's.
+  common::diagnostic::DiagnosticEmitter diagnostics;
+  // The assembly text in pieces, in output order: the prelude (string
+  // literals, globals), the functions, the float pool.
+  std::vector<std::string> assembly;
+  std::vector<uint8_t> object;
+};
+
+Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, const Options& options);
+
+}  // namespace driver::pipeline
