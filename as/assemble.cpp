@@ -1,5 +1,6 @@
 #include "as/assemble.h"
 
+#include <algorithm>
 #include <cstring>
 
 #include "as/elf.h"
@@ -70,14 +71,6 @@ uint64_t data_size(const DirectiveView& d) {
   }
 }
 
-// What is known of a numbered name: where its label stands (a later
-// definition replaces an earlier one), and its symbol once it has one.
-struct NameInfo {
-  encoder::LabelPlace place;
-  bool defined = false;
-  size_t symbol = SIZE_MAX;
-};
-
 }  // namespace
 
 Status process_directive_pass1(const DirectiveView& d, section::SectionManager& sections,
@@ -94,7 +87,7 @@ Status process_directive_pass1(const DirectiveView& d, section::SectionManager& 
 }
 
 Status process_directive_pass2(const DirectiveView& d, section::SectionManager& sections,
-                               std::deque<SymbolStep>& steps) {
+                               name_index::NameIndex& names, std::deque<SymbolStep>& steps) {
   section::Section& sec = sections.current_section_mut();
   switch (d.kind) {
     case DirectiveView::Kind::Zero: sec.advance(d.count); return {};
@@ -117,7 +110,8 @@ Status process_directive_pass2(const DirectiveView& d, section::SectionManager& 
         // The address is filled in at link time (R_X86_64_64); the addend
         // travels in the relocation and the bytes stay zero.
         if (!sec.has_contents()) st = common::err("relocation in section without contents: " + sec.name);
-        steps.push_back({SymbolStep::Kind::Relocation, kRelocAbs64, sections.current, sec.size(), d.value, d.text});
+        steps.push_back({SymbolStep::Kind::Relocation, kRelocAbs64, static_cast<uint32_t>(sections.current),
+                         names.intern(d.text), sec.size(), d.value});
       } else {
         const uint64_t v = static_cast<uint64_t>(d.value);
         for (uint64_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
@@ -131,25 +125,76 @@ Status process_directive_pass2(const DirectiveView& d, section::SectionManager& 
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  section::SectionManager sections;
-  symbol::SymbolTable symbols;
+  Stream s;
+  s.feed(text);
+  return s.finish();
+}
+
+Stream::Stream() : initial_sections_(sections_.sections.size()) {}
+
+void Stream::feed(std::string_view text) {
+  fed_bytes_ += text.size();
   // The code generator writes a label or a branch every few hundred bytes.
-  name_index::NameIndex names(text.size() / 256);
-  std::vector<NameInfo> info;
-  std::deque<SymbolStep> steps;
+  names_.reserve(fed_bytes_ / 256);
   // Machine code comes to about a quarter of the text that describes it.
-  // Reserving a third of the text for ".text" up front spares growing it,
-  // and copying it each time; capacity that is never written costs no
-  // memory.
-  sections.current_section_mut().data.reserve(text.size() / 3);
+  // Reserving a third of the text for ".text" ahead (at least doubling)
+  // spares growing it, and copying it, for most pieces; capacity that is
+  // never written costs no memory.
+  std::vector<uint8_t>& code = sections_.sections[0].data;
+  const size_t want = code.size() + text.size() / 3;
+  if (code.capacity() < want) code.reserve(std::max(want, 2 * code.capacity()));
+  walk(text, back_, 0);
+}
+
+void Stream::feed_front(std::string_view text) {
+  fed_bytes_ += text.size();
+  fronts_.emplace_back();
+  const auto piece = static_cast<uint32_t>(fronts_.size());
+  // The piece starts the logical text, so it starts in ".text"; the text
+  // fed before it was assembled as if it followed in ".text", and the
+  // stream carries on where that text left off.
+  const size_t resume = sections_.current;
+  const size_t known = sections_.sections.size();
+  sections_.switch_to(".text");
+  walk(text, fronts_.back(), piece);
+  if (!bad_line_failed_ && !sizing_failed_) {
+    if (known > initial_sections_ && sections_.sections.size() > known)
+      fail_sizing("prelude creates section " + sections_.sections[known].name + " after code created " +
+                  sections_.sections[known - 1].name);
+    else if (sections_.current != 0)
+      fail_sizing("prelude ends in section " + sections_.current_section().name + ", not .text");
+  }
+  sections_.current = resume;
+}
+
+void Stream::fail_sizing(std::string message) {
+  if (sizing_failed_) return;
+  sizing_failed_ = true;
+  sizing_problem_ = std::move(message);
+}
+
+bool Stream::touch(size_t section, uint32_t piece) {
+  if (section >= owner_.size()) owner_.resize(sections_.sections.size(), 0);
+  uint32_t& owner = owner_[section];
+  if (owner == 0) owner = piece + 1;
+  if (owner == piece + 1 || piece == 0) return true;
+  fail_sizing("prelude writes to section " + sections_.sections[section].name + " after code");
+  return false;
+}
+
+void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
+  if (bad_line_failed_) return;
+  section::SectionManager& sections = sections_;
+  name_index::NameIndex& names = names_;
+  std::vector<NameInfo>& info = info_;
+  std::deque<SymbolStep>& steps = part.steps;
+  const bool front = piece != 0;
 
   // One walk over the text runs both passes line by line: each line is
   // sized and checked (pass 1), then written (pass 2). Holding no parsed
   // lines keeps memory to the size of the object. The errors come out as
   // if the passes ran one after the other: a bad line anywhere first, then
   // the first sizing problem, then the first problem with writing.
-  std::string sizing_problem, writing_problem;
-  bool sizing_failed = false, writing_failed = false;
   parser::LineReader reader(text);
   std::string_view raw;
   ParsedLineView line;
@@ -158,14 +203,13 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   // A problem of each kind is kept only when it is the first of its kind.
   const auto sizing = [&](Status& st) {
     if (st) return true;
-    sizing_failed = true;
-    sizing_problem = std::move(st.error());
+    fail_sizing(std::move(st.error()));
     return false;
   };
   const auto writing = [&](Status& st) {
-    if (st || writing_failed) return;
-    writing_failed = true;
-    writing_problem = std::move(st.error());
+    if (st || writing_failed_) return;
+    writing_failed_ = true;
+    writing_problem_ = std::move(st.error());
   };
   // Instruction bytes for a section with contents gather here and join the
   // section a block at a time: appending each instruction's few bytes to
@@ -182,18 +226,28 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
     blocked = 0;
   };
   while (reader.next(raw)) {
-    if (auto st = parser::parse_line(raw, line, scratch, reader.terminated); !st)
-      return common::err("line " + std::to_string(reader.number) + ": " + st.error());
-    if (sizing_failed) continue;
+    if (auto st = parser::parse_line(raw, line, scratch, reader.terminated); !st) {
+      bad_line_failed_ = true;
+      bad_line_ = "line " + std::to_string(lines_ + reader.number) + ": " + st.error();
+      return;
+    }
+    if (sizing_failed_) continue;
     if (line.kind != ParsedLineView::Kind::Instruction) send_block();
     switch (line.kind) {
       case ParsedLineView::Kind::Label: {
+        if (!touch(sections.current, piece)) break;
         const encoder::LabelPlace place{sections.current, sections.current_offset()};
         const uint32_t id = names.intern(line.name);
         if (id >= info.size()) info.resize(id + 1);
-        info[id].place = place;
-        info[id].defined = true;
-        steps.push_back({SymbolStep::Kind::Define, 0, place.section, place.offset, 0, line.name, id});
+        // A front piece stands before every label placed so far: their
+        // places are later in the logical text, so they stay.
+        NameInfo& ni = info[id];
+        if (!front || !ni.defined || ni.piece == piece) {
+          ni.place = place;
+          ni.defined = true;
+          ni.piece = piece;
+        }
+        steps.push_back({SymbolStep::Kind::Define, 0, static_cast<uint32_t>(place.section), id, place.offset, 0});
         break;
       }
       case ParsedLineView::Kind::Instruction: {
@@ -202,6 +256,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
         if (auto st = encoder::encode_into(line.mnemonic, line.operands, nullptr, start, sections.current, enc);
             !sizing(st))
           break;
+        if (front && !touch(sections.current, piece)) break;
         // An instruction (at most 16 bytes) going into a section with
         // contents and room to spare can fail neither check.
         if (!cur.has_contents() || start > kMaxSectionSize - sizeof enc.bytes) {
@@ -211,12 +266,13 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
         }
         if (enc.has_relocation) {
           const uint32_t id = names.intern(enc.symbol);
+          const auto section = static_cast<uint32_t>(sections.current);
           if (enc.kind == kBranchKind)
-            steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), sections.current,
-                             start + enc.reloc_offset, static_cast<int64_t>(start + enc.size), enc.symbol, id});
+            steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), section, id,
+                             start + enc.reloc_offset, static_cast<int64_t>(start + enc.size)});
           else
-            steps.push_back({SymbolStep::Kind::Relocation, elf_reloc_type(enc.kind), sections.current,
-                             start + enc.reloc_offset, enc.addend, enc.symbol, id});
+            steps.push_back({SymbolStep::Kind::Relocation, elf_reloc_type(enc.kind), section, id,
+                             start + enc.reloc_offset, enc.addend});
         }
         if (cur.has_contents()) {
           std::memcpy(block + blocked, enc.bytes, sizeof enc.bytes);  // all 16: one fixed-size copy
@@ -228,9 +284,25 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
         break;
       }
       case ParsedLineView::Kind::Directive: {
-        auto st = process_directive_pass1(line.directive, sections, symbols);
+        const DirectiveView& d = line.directive;
+        if (d.kind == DirectiveView::Kind::Global) {
+          // Kept with the piece, so that the names come out in the order
+          // of the logical text.
+          part.globals.push_back(names.intern(d.text));
+          break;
+        }
+        const size_t sec = sections.current;
+        const uint64_t before = sections.current_section().size();
+        auto st = process_directive_pass1(d, sections, symbols_);
         if (!sizing(st)) break;
-        auto written = process_directive_pass2(line.directive, sections, steps);
+        auto written = process_directive_pass2(d, sections, names, steps);
+        if (sections.current != sec) {
+          // Text fed at the back writes only to the current section: it
+          // owns what it leaves behind with bytes in it.
+          if (!front && sections.sections[sec].size() != 0) touch(sec, piece);
+        } else if (front && sections.current_section().size() != before && !touch(sec, piece)) {
+          break;
+        }
         writing(written);
         break;
       }
@@ -238,47 +310,57 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
     }
   }
   send_block();
-  if (sizing_failed) return common::err(std::move(sizing_problem));
-  if (writing_failed) return common::err(std::move(writing_problem));
+  if (!front && sections.current_section().size() != 0) touch(sections.current, piece);
+  lines_ += reader.number;
+}
 
-  // The symbol table in line order; a branch to a label of its own section
-  // gets its displacement, any other branch a relocation. A name's symbol
-  // is looked up (or created) once, when the replay first meets it, which
-  // is where the table would create it anyway.
-  info.resize(names.size());
-  symbols.reserve(names.size() + symbols.globals.size());
+void Stream::replay(const Part& part) {
+  // A name's symbol is looked up (or created) once, when the replay first
+  // meets it, which is where the table would create it anyway.
   const auto symbol_of = [&](const SymbolStep& s) {
-    uint32_t id = s.id;
-    if (id == name_index::NameIndex::kNone) {  // a step of a data directive
-      id = names.intern(s.name);
-      if (id >= info.size()) info.resize(id + 1);
-    }
-    size_t& sym = info[id].symbol;
-    if (sym == SIZE_MAX) sym = symbols.get_or_create(s.name);
+    size_t& sym = info_[s.id].symbol;
+    if (sym == SIZE_MAX) sym = symbols_.get_or_create(names_.name(s.id));
     return sym;
   };
-  for (const SymbolStep& s : steps) {
+  for (const SymbolStep& s : part.steps) {
     switch (s.kind) {
-      case SymbolStep::Kind::Define: symbols.define_at(symbol_of(s), s.section, s.offset); break;
+      case SymbolStep::Kind::Define: symbols_.define_at(symbol_of(s), s.section, s.offset); break;
       case SymbolStep::Kind::Relocation:
-        symbols.add_relocation_at(s.section, s.offset, symbol_of(s), s.addend, s.r_type);
+        symbols_.add_relocation_at(s.section, s.offset, symbol_of(s), s.addend, s.r_type);
         break;
       case SymbolStep::Kind::Branch: {
-        const NameInfo& target = info[s.id];
+        const NameInfo& target = info_[s.id];
         if (target.defined && target.place.section == s.section) {
           const int64_t rel = static_cast<int64_t>(target.place.offset) - s.addend;
-          uint8_t* field = sections.sections[s.section].data.data() + s.offset;
+          uint8_t* field = sections_.sections[s.section].data.data() + s.offset;
           for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(static_cast<uint64_t>(rel) >> (8 * i));
         } else {
-          symbols.add_relocation_at(s.section, s.offset, symbol_of(s), kBranchAddend, s.r_type);
+          symbols_.add_relocation_at(s.section, s.offset, symbol_of(s), kBranchAddend, s.r_type);
         }
         break;
       }
     }
   }
+}
 
-  symbols.finalize();
-  return elf::write_elf(sections, symbols);
+common::Result<std::vector<uint8_t>, std::string> Stream::finish() {
+  if (bad_line_failed_) return common::err(std::move(bad_line_));
+  if (sizing_failed_) return common::err(std::move(sizing_problem_));
+  if (writing_failed_) return common::err(std::move(writing_problem_));
+
+  // The symbol table in the order of the logical text: the front pieces,
+  // the last one given first, then the rest. A branch to a label of its
+  // own section gets its displacement, any other branch a relocation.
+  info_.resize(names_.size());
+  for (size_t k = fronts_.size(); k-- > 0;)
+    for (uint32_t g : fronts_[k].globals) symbols_.add_global(names_.name(g));
+  for (uint32_t g : back_.globals) symbols_.add_global(names_.name(g));
+  symbols_.reserve(names_.size() + symbols_.globals.size());
+  for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k]);
+  replay(back_);
+
+  symbols_.finalize();
+  return elf::write_elf(sections_, symbols_);
 }
 
 }  // namespace assembler

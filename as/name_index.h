@@ -1,12 +1,13 @@
 // Names met in one assembler run (labels, branch and relocation targets),
 // each numbered once, in the order first met: later steps carry the number
-// instead of hashing the name again. Names are views into the assembly
-// text, which outlives the index.
+// instead of hashing the name again. The index keeps its own copy of each
+// name, once, in one buffer: the text a name came from may be gone.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -53,21 +54,29 @@ class NameIndex {
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const uint32_t v = slots_[i];
       if (v == 0) break;
-      if (names_[v - 1] == name) return v - 1;
+      if (this->name(v - 1) == name) return v - 1;
     }
     return add(name, h);
   }
   // The number of `name`, or kNone when it was never interned.
   uint32_t find(std::string_view name) const;
 
-  std::string_view name(uint32_t id) const { return names_[id]; }
-  size_t size() const { return names_.size(); }
+  // Valid until the next `intern` (which may move the buffer).
+  std::string_view name(uint32_t id) const {
+    const size_t begin = id == 0 ? 0 : ends_[id - 1];
+    return std::string_view(chars_.data() + begin, ends_[id] - begin);
+  }
+  size_t size() const { return ends_.size(); }
+  // Room for about `expected` names before the next growth of the slots.
+  void reserve(size_t expected);
 
  private:
   uint32_t add(std::string_view name, uint64_t hash);
-  void grow();
+  void grow(size_t slots);
 
-  std::vector<std::string_view> names_;
+  // The names back to back; name `id` ends at ends_[id].
+  std::string chars_;
+  std::vector<size_t> ends_;
   // Open addressing, at most half full: a slot holds a number + 1 (0: free).
   std::vector<uint32_t> slots_;
 };

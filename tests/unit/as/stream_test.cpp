@@ -1,0 +1,140 @@
+// Text handed to the assembler in pieces gives the object of the whole
+// text: functions fed one by one, the data prelude fed last but standing
+// first, the float pool after the functions.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "as/assemble.h"
+
+namespace {
+
+const std::string kFixtures = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/fixtures/";
+
+std::string slurp(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::stringstream ss;
+  ss << f.rdbuf();
+  return ss.str();
+}
+
+struct Piece {
+  bool front;
+  std::string text;
+};
+
+// Feeds the pieces in the order given; the logical text puts each front
+// piece before everything given before it.
+common::Result<std::vector<uint8_t>, std::string> stream(const std::vector<Piece>& pieces) {
+  as::assembler::Stream s;
+  for (const Piece& p : pieces) {
+    // A copy that dies after the call: the stream may keep no view into it.
+    std::string text = p.text;
+    if (p.front) s.feed_front(text);
+    else s.feed(text);
+    std::fill(text.begin(), text.end(), '?');
+  }
+  return s.finish();
+}
+
+std::string logical(const std::vector<Piece>& pieces) {
+  std::string whole;
+  for (const Piece& p : pieces) whole = p.front ? p.text + whole : whole + p.text;
+  return whole;
+}
+
+TEST(AsStream, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
+  // Back-end output split where the driver splits it: the prelude ends with
+  // the first "\t.text", each function starts at its ".globl", the pool at
+  // the last ".section .rodata".
+  const std::string text = slurp(kFixtures + "mix.s");
+  ASSERT_FALSE(text.empty());
+  const size_t prelude_end = text.find("\t.text\n") + 7;
+  const size_t pool = text.rfind("\t.section .rodata\n");
+  ASSERT_LT(prelude_end, pool);
+  std::vector<Piece> pieces;
+  size_t at = prelude_end;
+  while (at < pool) {
+    size_t next = text.find("\t.globl", at + 1);
+    if (next == std::string::npos || next > pool) next = pool;
+    pieces.push_back({false, text.substr(at, next - at)});
+    at = next;
+  }
+  ASSERT_GE(pieces.size(), 8u);
+  pieces.push_back({true, text.substr(0, prelude_end)});
+  pieces.push_back({false, text.substr(pool)});
+  ASSERT_EQ(logical(pieces), text);
+  auto whole = as::assemble(text);
+  ASSERT_TRUE(whole.ok()) << whole.error();
+  auto pieced = stream(pieces);
+  ASSERT_TRUE(pieced.ok()) << pieced.error();
+  EXPECT_TRUE(*pieced == *whole);
+  // Empty pieces anywhere change nothing.
+  pieces.insert(pieces.begin() + 3, Piece{false, ""});
+  pieces.push_back({true, ""});
+  pieced = stream(pieces);
+  ASSERT_TRUE(pieced.ok()) << pieced.error();
+  EXPECT_TRUE(*pieced == *whole);
+}
+
+TEST(AsStream, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
+  const std::vector<std::vector<Piece>> cases = {
+      // A name placed by a front piece and again by later text: the later
+      // place (in the whole text) is where the branch goes.
+      {{false, "\t.globl a\njmp x\nnop\nx:\nret\n"},
+       {true, "\t.section .rodata\n\t.globl b\nx:\n\t.byte 1\n\t.globl a\n\t.text\n"}},
+      // Two front pieces: the later one stands first.
+      {{false, "\tcall f\n\tleaq .LC1(%rip), %rax\n\tleaq .LC0(%rip), %rax\n"},
+       {true, "\t.section .rodata\n.LC0:\n\t.string \"a\"\n\t.text\n"},
+       {true, "\t.data\n\t.globl g\ng:\n\t.quad .LC0+1\n.LC1:\n\t.byte 2\n\t.text\n"},
+       {false, "\t.section .rodata\n\t.align 8\n.LCf_0:\n\t.quad 7\n\t.globl f\n"}},
+      // Sections created by the front piece only.
+      {{false, "\tret\n"}, {true, "\t.section .init_data\nd:\n\t.long 5\n\t.text\n"}},
+  };
+  for (const auto& pieces : cases) {
+    const std::string whole_text = logical(pieces);
+    SCOPED_TRACE(whole_text);
+    auto whole = as::assemble(whole_text);
+    ASSERT_TRUE(whole.ok()) << whole.error();
+    auto pieced = stream(pieces);
+    ASSERT_TRUE(pieced.ok()) << pieced.error();
+    EXPECT_TRUE(*pieced == *whole);
+  }
+}
+
+TEST(AsStream, ProblemsOfPiecedText) {
+  struct Case {
+    std::vector<Piece> pieces;
+    const char* message;
+  } cases[] = {
+      // Lines count in the order fed.
+      {{{false, "nop\n\n"}, {true, "\t.data\n.foo\n"}}, "line 4: unknown directive: .foo"},
+      {{{false, "foo %rax\n"}, {true, "\t.data\n\t.bar\n"}}, "line 3: unknown directive: .bar"},
+      // A front piece may not move what earlier text placed.
+      {{{false, "ret\n"}, {true, "\t.section .rodata\n\t.text\n\tnop\n"}}, "prelude writes to section .text after code"},
+      {{{false, "ret\n"}, {true, "x:\n"}}, "prelude writes to section .text after code"},
+      {{{false, "\t.data\n\t.byte 1\n\t.text\n"}, {true, "\t.data\n\t.align 4\n\t.text\n"}},
+       "prelude writes to section .data after code"},
+      {{{false, "\t.data\ny:\n\t.text\n"}, {true, "\t.data\n\t.byte 0\n\t.text\n"}},
+       "prelude writes to section .data after code"},
+      {{{true, "\t.data\n\t.byte 0\n\t.text\n"}, {true, "\t.data\n\t.byte 0\n\t.text\n"}},
+       "prelude writes to section .data after code"},
+      {{{false, "ret\n"}, {true, "\t.data\n\t.byte 0\n"}}, "prelude ends in section .data, not .text"},
+      {{{false, "\t.section a\n\t.text\n"}, {true, "\t.section b\n\t.text\n"}},
+       "prelude creates section b after code created a"},
+      // The first sizing problem in the order fed wins over writing problems.
+      {{{false, "\t.bss\n\t.byte 1\n\t.text\n"}, {true, "\t.data\n\t.zero 2147483648\n\t.text\n"}},
+       "section .data is too large"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.message);
+    auto r = stream(c.pieces);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error(), c.message);
+  }
+}
+
+}  // namespace
