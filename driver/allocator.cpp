@@ -1,6 +1,7 @@
 #include "driver/allocator.h"
 
 #include <sys/mman.h>
+#include <sys/single_threaded.h>
 
 #include <atomic>
 #include <bit>
@@ -86,12 +87,19 @@ struct Heap {
 
 constinit Heap heap{};
 
+// While the process has one thread, nothing can race: the C library clears
+// its flag before a second thread starts, and only this thread can start
+// one, never from inside the heap. The atomic is skipped until then.
 struct Lock {
+  const bool held = __libc_single_threaded == 0;
   Lock() {
-    while (heap.busy.test_and_set(std::memory_order_acquire)) {
-    }
+    if (held)
+      while (heap.busy.test_and_set(std::memory_order_acquire)) {
+      }
   }
-  ~Lock() { heap.busy.clear(std::memory_order_release); }
+  ~Lock() {
+    if (held) heap.busy.clear(std::memory_order_release);
+  }
 };
 
 std::size_t slot_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> kChunkBits; }

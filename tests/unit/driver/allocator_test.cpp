@@ -8,6 +8,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -91,6 +92,34 @@ TEST(AllocatorTest, BlocksFromTheCHeapGoBackToIt) {
   EXPECT_FALSE(heap::owns(p));
   heap::deallocate(p);
   heap::deallocate(nullptr);
+}
+
+// The heap skips its lock while the process has one thread; once threads
+// exist it must take it again. Threads that allocate, fill, check and free
+// blocks of shared size classes would see each other's bytes otherwise.
+TEST(AllocatorTest, ThreadsDoNotShareBlocks) {
+  constexpr int kThreads = 4;
+  std::vector<std::thread> threads;
+  std::vector<int> bad(kThreads, 0);
+  for (int t = 0; t < kThreads; ++t)
+    threads.emplace_back([t, &bad] {
+      std::vector<unsigned char*> blocks;
+      for (int round = 0; round < 200; ++round) {
+        for (int i = 0; i < 200; ++i) {
+          std::size_t n = 16 + static_cast<std::size_t>(i % 5) * 40;
+          auto* p = static_cast<unsigned char*>(heap::allocate(n));
+          std::memset(p, t + 1, n);
+          blocks.push_back(p);
+        }
+        for (unsigned char* p : blocks) {
+          for (std::size_t k = 0; k < 16; ++k) bad[t] += p[k] != t + 1;
+          heap::deallocate(p);
+        }
+        blocks.clear();
+      }
+    });
+  for (std::thread& th : threads) th.join();
+  for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << t;
 }
 
 }  // namespace
