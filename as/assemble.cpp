@@ -314,6 +314,26 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
   lines_ += reader.number;
 }
 
+void Stream::mark_needed(const Part& part) {
+  for (uint32_t g : part.globals) info_[g].needed = true;
+  for (const SymbolStep& s : part.steps) {
+    if (s.kind == SymbolStep::Kind::Define) continue;
+    NameInfo& target = info_[s.id];
+    if (s.kind == SymbolStep::Kind::Relocation || !target.defined || target.place.section != s.section)
+      target.needed = true;
+  }
+}
+
+bool Stream::unwritten_label(uint32_t id) const {
+  const NameInfo& ni = info_[id];
+  if (ni.needed || !ni.defined) return false;
+  const std::string_view name = names_.name(id);
+  if (name.size() < 2 || name[0] != '.' || name[1] != 'L') return false;
+  // A label keeps an otherwise empty section in the object.
+  const section::Section& sec = sections_.sections[ni.place.section];
+  return !sec.data.empty() || !sec.has_contents();
+}
+
 void Stream::replay(const Part& part) {
   // A name's symbol is looked up (or created) once, when the replay first
   // meets it, which is where the table would create it anyway.
@@ -324,7 +344,10 @@ void Stream::replay(const Part& part) {
   };
   for (const SymbolStep& s : part.steps) {
     switch (s.kind) {
-      case SymbolStep::Kind::Define: symbols_.define_at(symbol_of(s), s.section, s.offset); break;
+      case SymbolStep::Kind::Define:
+        if (info_[s.id].symbol == SIZE_MAX && unwritten_label(s.id)) break;
+        symbols_.define_at(symbol_of(s), s.section, s.offset);
+        break;
       case SymbolStep::Kind::Relocation:
         symbols_.add_relocation_at(s.section, s.offset, symbol_of(s), s.addend, s.r_type);
         break;
@@ -351,16 +374,28 @@ common::Result<std::vector<uint8_t>, std::string> Stream::finish() {
   // The symbol table in the order of the logical text: the front pieces,
   // the last one given first, then the rest. A branch to a label of its
   // own section gets its displacement, any other branch a relocation.
+  // Local ".L" labels that no relocation names are left out of the object,
+  // so they get no symbol; the symbols that are written keep their order.
   info_.resize(names_.size());
+  size_t needed = 0;
+  for (const Part& p : fronts_) mark_needed(p);
+  mark_needed(back_);
   for (size_t k = fronts_.size(); k-- > 0;)
     for (uint32_t g : fronts_[k].globals) symbols_.add_global(names_.name(g));
   for (uint32_t g : back_.globals) symbols_.add_global(names_.name(g));
-  symbols_.reserve(names_.size() + symbols_.globals.size());
+  for (uint32_t id = 0; id < info_.size(); ++id) needed += !unwritten_label(id);
+  symbols_.reserve(needed + symbols_.globals.size());
   for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k]);
   replay(back_);
+  // The object needs none of this any more; dropping it now keeps it out
+  // of the peak while the object is written.
+  fronts_ = {};
+  back_ = {};
+  info_ = {};
+  names_ = name_index::NameIndex();
 
   symbols_.finalize();
-  return elf::write_elf(sections_, symbols_);
+  return elf::write_elf(std::move(sections_), symbols_);
 }
 
 }  // namespace assembler

@@ -77,7 +77,8 @@ class Stream {
   struct NameInfo {
     encoder::LabelPlace place;
     bool defined = false;
-    uint32_t piece = 0;  // 0: fed at the back; k: the k-th front piece
+    bool needed = false;  // a relocation names it, or ".globl" does
+    uint32_t piece = 0;   // 0: fed at the back; k: the k-th front piece
     size_t symbol = SIZE_MAX;
   };
   // The steps and ".globl" names of pieces that stand together.
@@ -92,6 +93,10 @@ class Stream {
   // Marks `section` as written to or labelled by `piece`; a front piece may
   // only touch sections nothing fed before it touched.
   bool touch(size_t section, uint32_t piece);
+  void mark_needed(const Part& part);
+  // A local ".L" label that nothing needs: the object leaves it out, so it
+  // gets no symbol.
+  bool unwritten_label(uint32_t id) const;
   void replay(const Part& part);
 
   section::SectionManager sections_;
