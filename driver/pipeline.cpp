@@ -33,17 +33,6 @@ void append_text(std::vector<std::string>& blocks, std::string_view text) {
   blocks.back() += text;
 }
 
-// Stand-in until the assembler takes text in pieces.
-class TextStream {
- public:
-  void feed(std::string_view t) { back_ += t; }
-  void feed_front(std::string_view t) { front_ = std::string(t) + front_; }
-  common::Result<std::vector<uint8_t>, std::string> finish() { return as::assemble(front_ + back_); }
-
- private:
-  std::string front_, back_;
-};
-
 }  // namespace
 
 Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, const Options& options) {
@@ -54,7 +43,7 @@ Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, cons
   ir::builder::IrBuilder builder;
   codegen::x86_64::Codegen codegen = codegen::x86_64::Codegen::create();
   codegen.output.reserve(2 * kPiece);
-  TextStream assembler;
+  as::assembler::Stream assembler;
   std::vector<std::string> body;
 
   // Each stage stops at its own first failure; the earlier stages go on, as
