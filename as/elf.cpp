@@ -1,6 +1,7 @@
 #include "as/elf.h"
 
 #include <cassert>
+#include <cstring>
 #include <string>
 
 namespace as::elf {
@@ -91,8 +92,11 @@ void ElfWriter::write_section_header(uint32_t name, uint32_t sh_type, uint64_t s
   u64(sh_entsize);
 }
 
-std::vector<uint8_t> write_elf(const section::SectionManager& mgr, const symbol::SymbolTable& table,
-                               ElfTarget target) {
+namespace {
+
+// `take`: the first emitted section's bytes, when they may be taken.
+std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symbol::SymbolTable& table,
+                                  ElfTarget target, std::vector<uint8_t>* take) {
   const auto& secs = mgr.sections;
 
   // 1. Emitted sections. A section a label stands in is kept even when
@@ -172,11 +176,12 @@ std::vector<uint8_t> write_elf(const section::SectionManager& mgr, const symbol:
 
   // 5. Layout.
   uint64_t cursor = 64;
-  std::vector<uint64_t> sec_offset;
+  std::vector<uint64_t> sec_offset, sec_size;
   for (size_t i : emitted) {
     const auto& s = secs[i];
     cursor = round_up(cursor, s.align == 0 ? 1 : s.align);
     sec_offset.push_back(cursor);
+    sec_size.push_back(s.size());
     cursor += s.data.size();
   }
   const uint64_t note_offset = cursor;
@@ -191,25 +196,41 @@ std::vector<uint8_t> write_elf(const section::SectionManager& mgr, const symbol:
   const uint64_t shstrtab_offset = strtab_offset + str.data.size();
   const uint64_t shoff = round_up(shstrtab_offset + shstr.data.size(), 8);
 
-  // 6. Write.
-  ElfWriter w;
-  w.out.reserve(shoff + 64 * shnum);
+  // 6. Write. The header goes first, unless the first section's bytes are
+  // taken: then they move up past the header's room, in the buffer they
+  // already have, and the header fills the room.
+  ElfWriter h;
   const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  w.out.insert(w.out.end(), ident, ident + 16);
-  w.u16(1);
-  w.u16(target.machine);
-  w.u32(1);
-  w.u64(0);
-  w.u64(0);
-  w.u64(shoff);
-  w.u32(target.flags);
-  w.u16(64);
-  w.u16(0);
-  w.u16(0);
-  w.u16(64);
-  w.u16(static_cast<uint16_t>(shnum));
-  w.u16(static_cast<uint16_t>(shstrtab_index));
-  for (size_t k = 0; k < emitted.size(); ++k) {
+  h.out.assign(ident, ident + 16);
+  h.u16(1);
+  h.u16(target.machine);
+  h.u32(1);
+  h.u64(0);
+  h.u64(0);
+  h.u64(shoff);
+  h.u32(target.flags);
+  h.u16(64);
+  h.u16(0);
+  h.u16(0);
+  h.u16(64);
+  h.u16(static_cast<uint16_t>(shnum));
+  h.u16(static_cast<uint16_t>(shstrtab_index));
+  ElfWriter w;
+  size_t placed = 0;  // emitted sections already in the buffer
+  if (take != nullptr && !emitted.empty() && &secs[emitted[0]].data == take && secs[emitted[0]].has_contents()) {
+    w.out = std::move(*take);
+    const size_t n = w.out.size();
+    w.out.reserve(shoff + 64 * shnum);
+    w.out.resize(sec_offset[0] + n);
+    std::memmove(w.out.data() + sec_offset[0], w.out.data(), n);
+    std::memset(w.out.data(), 0, sec_offset[0]);
+    std::memcpy(w.out.data(), h.out.data(), h.out.size());
+    placed = 1;
+  } else {
+    w.out.reserve(shoff + 64 * shnum);
+    w.out.insert(w.out.end(), h.out.begin(), h.out.end());
+  }
+  for (size_t k = placed; k < emitted.size(); ++k) {
     const auto& s = secs[emitted[k]];
     if (!s.has_contents()) continue;
     w.pad_to(sec_offset[k]);
@@ -242,8 +263,8 @@ std::vector<uint8_t> write_elf(const section::SectionManager& mgr, const symbol:
   w.write_section_header(0, 0, 0, 0, 0, 0, 0, 0, 0);
   for (size_t k = 0; k < emitted.size(); ++k) {
     const auto& s = secs[emitted[k]];
-    w.write_section_header(sec_name[k], s.sh_type, s.flags, s.has_contents() ? sec_offset[k] : 0, s.size(), 0, 0,
-                           s.align, 0);
+    w.write_section_header(sec_name[k], s.sh_type, s.flags, s.has_contents() ? sec_offset[k] : 0, sec_size[k], 0,
+                           0, s.align, 0);
   }
   if (!have_note) w.write_section_header(note_name, section::kShtProgbits, 0, note_offset, 0, 0, 0, 1, 0);
   for (size_t k = 0; k < rela_for.size(); ++k) {
@@ -255,6 +276,25 @@ std::vector<uint8_t> write_elf(const section::SectionManager& mgr, const symbol:
   w.write_section_header(strtab_name, kShtStrtab, 0, strtab_offset, str.data.size(), 0, 0, 1, 0);
   w.write_section_header(shstrtab_name, kShtStrtab, 0, shstrtab_offset, shstr.data.size(), 0, 0, 1, 0);
   return std::move(w.out);
+}
+
+}  // namespace
+
+std::vector<uint8_t> write_elf(const section::SectionManager& sections, const symbol::SymbolTable& symbols,
+                               ElfTarget target) {
+  return write_object(sections, symbols, target, nullptr);
+}
+
+std::vector<uint8_t> write_elf(section::SectionManager&& sections, const symbol::SymbolTable& symbols,
+                               ElfTarget target) {
+  std::vector<uint8_t>* first = nullptr;
+  for (section::Section& s : sections.sections) {
+    if (!s.data.empty()) {
+      first = &s.data;
+      break;
+    }
+  }
+  return write_object(sections, symbols, target, first);
 }
 
 }  // namespace as::elf

@@ -61,5 +61,9 @@ struct ElfWriter {
 // executable, and one ".rela<name>" per section that has relocations.
 std::vector<uint8_t> write_elf(const section::SectionManager& sections, const symbol::SymbolTable& symbols,
                                ElfTarget target = kX86_64);
+// The same object from sections that are no longer needed: the bytes of the
+// first section are moved up in place to become the object, not copied.
+std::vector<uint8_t> write_elf(section::SectionManager&& sections, const symbol::SymbolTable& symbols,
+                               ElfTarget target = kX86_64);
 
 }  // namespace as::elf
