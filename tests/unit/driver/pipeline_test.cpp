@@ -1,0 +1,121 @@
+// Compiling a declaration at a time must give what the stages give when each
+// takes the whole unit: the same assembly text, object bytes and errors.
+#include "driver/pipeline.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "as/assemble.h"
+#include "codegen/codegen.h"
+#include "ir/builder.h"
+#include "opt/opt.h"
+#include "parser/parser.h"
+#include "sema/checker.h"
+
+namespace {
+
+using driver::pipeline::Stop;
+
+// Everything that lives outside the functions: string literals met in
+// bodies, globals before and after functions, a file-scope array completed
+// at the end, static locals, float constants, a prototype defined later.
+constexpr const char* kProgram = R"(
+int printf(char *fmt, ...);
+int counter = 3;
+int table[];
+struct point { int x; long y; };
+struct point origin = {1, 2};
+int later(int n);
+double scale(double v) { return v * 2.5 + 0.25; }
+int count(void) {
+  static int calls;
+  calls = calls + 1;
+  return calls;
+}
+int main(void) {
+  char *s = "hello";
+  int i;
+  int sum = 0;
+  for (i = 0; i < 10; i++) {
+    if (i % 3 == 0) continue;
+    sum += later(i) + table[0];
+  }
+  printf("%s %d %f\n", s, sum + count(), scale(1.5));
+  return origin.x + counter;
+}
+char *names[] = {"a", "bc"};
+int later(int n) { return n * counter; }
+float half = 0.5f;
+)";
+
+struct Whole {
+  std::string text;
+  std::vector<uint8_t> object;
+};
+
+Whole compile_whole(const std::string& source, uint32_t opt_level) {
+  common::diagnostic::DiagnosticEmitter diag;
+  auto unit = parser::parse(source, common::span::FileId(0), diag);
+  EXPECT_TRUE(unit && diag.error_count == 0);
+  EXPECT_TRUE(sema::analyze(*unit, diag) && diag.error_count == 0);
+  auto module = ir::lower(*unit);
+  EXPECT_TRUE(module);
+  if (opt_level != 0) EXPECT_TRUE(opt::optimize(*module));
+  auto text = codegen::generate(*module, codegen::Target::X86_64);
+  EXPECT_TRUE(text);
+  auto object = as::assemble(*text);
+  EXPECT_TRUE(object);
+  return {*text, *object};
+}
+
+driver::pipeline::Outcome compile_streamed(const std::string& source, uint32_t opt_level, bool assemble) {
+  driver::pipeline::Options options;
+  options.opt_level = opt_level;
+  options.assemble = assemble;
+  return driver::pipeline::compile_x86_64(source, common::span::FileId(0), options);
+}
+
+TEST(PipelineTest, GivesTheWholeUnitsTextAndObject) {
+  for (uint32_t level : {0u, 1u}) {
+    Whole whole = compile_whole(kProgram, level);
+    auto text = compile_streamed(kProgram, level, false);
+    ASSERT_EQ(text.stop, Stop::None) << text.message;
+    std::string joined;
+    for (const std::string& piece : text.assembly) joined += piece;
+    EXPECT_EQ(joined, whole.text) << "-O" << level;
+    auto object = compile_streamed(kProgram, level, true);
+    ASSERT_EQ(object.stop, Stop::None) << object.message;
+    EXPECT_EQ(object.object, whole.object) << "-O" << level;
+  }
+}
+
+// The earliest stage's failure wins, wherever in the file the later
+// stage's failure stands.
+TEST(PipelineTest, ReportsTheEarliestStagesFailure) {
+  struct Case {
+    const char* source;
+    Stop stop;
+    size_t errors;
+  };
+  const Case cases[] = {
+      // A checker error after a function the IR builder refuses.
+      {"struct S { int a; };\nint f(struct S s) { return s.a; }\nint g(void) { return nope; }\n",
+       Stop::SemanticErrors, 1},
+      // A syntax error after a checker error: only the syntax error counts.
+      {"int g(void) { return nope; }\nint x int y;\nint h(void) { return also_nope; }\n", Stop::SyntaxErrors, 1},
+      // Two checker errors in different functions are both reported.
+      {"int g(void) { return nope; }\nint h(void) { return also_nope; }\n", Stop::SemanticErrors, 2},
+      // A lowering error alone.
+      {"struct S { int a; };\nint f(struct S s) { return s.a; }\nint g(void) { return 1; }\n", Stop::Lowering, 0},
+  };
+  for (const Case& c : cases) {
+    auto out = compile_streamed(c.source, 1, true);
+    EXPECT_EQ(out.stop, c.stop) << c.source;
+    EXPECT_EQ(out.diagnostics.error_count, c.errors) << c.source;
+    EXPECT_TRUE(out.object.empty()) << c.source;
+  }
+}
+
+}  // namespace
