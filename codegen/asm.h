@@ -35,6 +35,41 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
 // UTF-8 text as a three-digit octal escape.
 std::string escape_string_for_asm(std::string_view text);
 
+// One short piece of a line (a mnemonic, a register, a frame slot, an
+// immediate) in a fixed cell of 24 bytes: a line copies the whole cell with
+// fixed-size moves and then counts only the piece's own bytes, so writing it
+// takes no branch on its length.
+struct Piece {
+  static constexpr std::size_t kCap = 23;
+  char text[kCap] = {};
+  uint8_t size = 0;
+
+  constexpr Piece() = default;
+  template <std::size_t N>
+  consteval Piece(const char (&s)[N]) {
+    static_assert(N >= 1 && N - 1 <= kCap, "a piece holds at most 23 bytes");
+    for (std::size_t i = 0; i + 1 < N; ++i) text[i] = s[i];
+    size = static_cast<uint8_t>(N - 1);
+  }
+  // The first `kCap` bytes of `s`; callers pass texts that fit.
+  static Piece of(std::string_view s) {
+    Piece p;
+    p.size = static_cast<uint8_t>(s.copy(p.text, kCap));
+    return p;
+  }
+  // "${v}"
+  static Piece immediate(int64_t v) {
+    Piece p;
+    p.text[0] = '$';
+    auto r = std::to_chars(p.text + 1, p.text + kCap, v);
+    p.size = static_cast<uint8_t>(r.ptr - p.text);
+    return p;
+  }
+  std::string_view view() const { return {text, size}; }
+  bool operator==(const Piece& o) const { return view() == o.view(); }
+};
+static_assert(sizeof(Piece) == 24);
+
 // A short operand text ("-24(%rbp)", "$5", ".LC3(%rip)") built in place,
 // so that formatting one operand never touches the heap. Pieces that would
 // not fit are cut off; callers only join a number with fixed short names.
@@ -89,6 +124,38 @@ class AsmPrinter {
   void inst2(std::string_view mn, std::string_view a, std::string_view b) {
     put(kTab, mn, kTab, a, kComma, b, kNewline);
   }
+  // `inst`, `inst1` and `inst2` for lines made of pieces only.
+  void inst_pieces(const Piece& mn) {
+    char* p = room_upto(sizeof(Piece) + 2);
+    char* q = p;
+    *q++ = '\t';
+    q = copy_piece(q, mn);
+    *q++ = '\n';
+    len_ += static_cast<std::size_t>(q - p);
+  }
+  void inst1_pieces(const Piece& mn, const Piece& a) {
+    char* p = room_upto(2 * sizeof(Piece) + 3);
+    char* q = p;
+    *q++ = '\t';
+    q = copy_piece(q, mn);
+    *q++ = '\t';
+    q = copy_piece(q, a);
+    *q++ = '\n';
+    len_ += static_cast<std::size_t>(q - p);
+  }
+  void inst2_pieces(const Piece& mn, const Piece& a, const Piece& b) {
+    char* p = room_upto(3 * sizeof(Piece) + 5);
+    char* q = p;
+    *q++ = '\t';
+    q = copy_piece(q, mn);
+    *q++ = '\t';
+    q = copy_piece(q, a);
+    *q++ = ',';
+    *q++ = ' ';
+    q = copy_piece(q, b);
+    *q++ = '\n';
+    len_ += static_cast<std::size_t>(q - p);
+  }
   void inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c);
   void inst4(std::string_view mn, std::string_view a, std::string_view b, std::string_view c, std::string_view d);
   // "\tmn\ta, b, ..." for any number of operands.
@@ -134,10 +201,21 @@ class AsmPrinter {
     len_ += n;
     return p;
   }
+  // At least `n` bytes of room at the end of the text, not yet counted in
+  // it: the caller writes up to `n` bytes and then counts what it used.
+  char* room_upto(std::size_t n) {
+    if (out_.size() - len_ < n) grow(n);
+    return out_.data() + len_;
+  }
+  // The whole cell, then the position just past the piece's own bytes.
+  static char* copy_piece(char* to, const Piece& piece) {
+    std::memcpy(to, &piece, sizeof(Piece));
+    return to + piece.size;
+  }
   void grow(std::size_t n);
 
   // The first `len_` bytes are the text; the rest, up to `out_.size()`, is
-  // zeroed room already made for the next lines.
+  // room already made for the next lines (initialized, its bytes unused).
   std::string out_;
   std::size_t len_ = 0;
 };

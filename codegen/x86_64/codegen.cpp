@@ -15,8 +15,8 @@ using ::ir::ir::Terminator;
 
 namespace {
 
-constexpr std::string_view kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
-constexpr std::string_view kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
+constexpr asm_::Piece kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
+constexpr asm_::Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
 
 }  // namespace
 
@@ -90,16 +90,13 @@ void Codegen::prepare_slot_texts(int64_t frame_bytes) {
   constexpr std::size_t kMaxCached = std::size_t{1} << 16;
   std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(frame_bytes) / 8 + 1, kMaxCached);
   for (std::size_t k = slot_texts_.size(); k < want; ++k) {
-    asm_::ShortText text = slot(-8 * static_cast<int64_t>(k));
-    SlotText& t = slot_texts_.emplace_back();
-    std::string_view v = text.view();
-    t.size = static_cast<uint8_t>(v.copy(t.text, sizeof t.text));
+    slot_texts_.push_back(asm_::Piece::of(slot(-8 * static_cast<int64_t>(k))));
   }
 }
 
-std::string_view Codegen::uncached_slot_text(int64_t off) {
-  scratch_text_ = slot(off);
-  return scratch_text_;
+const asm_::Piece& Codegen::uncached_slot_text(int64_t off) {
+  scratch_piece_ = asm_::Piece::of(slot(off));
+  return scratch_piece_;
 }
 
 common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
@@ -122,15 +119,15 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
     }
   }
   output.global_label(fn.name);
-  output.inst1("pushq", "%rbp");
-  output.inst2("movq", "%rsp", "%rbp");
+  output.inst1_pieces("pushq", "%rbp");
+  output.inst2_pieces("movq", "%rsp", "%rbp");
   if (fn.blocks.empty()) {
     output.newline();
     return common::Unit{};
   }
   auto frame = calculate_stack_size(fn);
   if (!frame) return frame;
-  if (frame_size > 0) output.inst2("subq", imm(frame_size), "%rsp");
+  if (frame_size > 0) output.inst2_pieces("subq", imm(frame_size), "%rsp");
   store_parameters(fn);
 
   for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
@@ -157,9 +154,9 @@ void Codegen::store_parameters(const Function& fn) {
     std::string_view reg;
     asm_::ShortText stack_word;
     if (is_float && floats < 8) {
-      reg = kXmmArgRegs[floats++];
+      reg = kXmmArgRegs[floats++].view();
     } else if (!is_float && ints < 6) {
-      reg = kIntArgRegs[ints++];
+      reg = kIntArgRegs[ints++].view();
     } else {
       stack_word = slot(16 + 8 * static_cast<int64_t>(stacked++));
     }
@@ -187,19 +184,19 @@ void Codegen::store_parameters(const Function& fn) {
 
 void Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
   auto epilogue = [&] {
-    output.inst2("movq", "%rbp", "%rsp");
-    output.inst1("popq", "%rbp");
-    output.inst("ret");
+    output.inst2_pieces("movq", "%rbp", "%rsp");
+    output.inst1_pieces("popq", "%rbp");
+    output.inst_pieces("ret");
   };
   if (auto* r = term.as<Terminator::Ret>()) {
     if (r->value) {
       if (return_type.is_float()) {
         load_float_operand(*r->value, "%xmm0");
         // A float result leaves in single precision.
-        if (return_type.is<IrType::F32>()) output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
+        if (return_type.is<IrType::F32>()) output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
       } else if (is_float_operand(*r->value)) {
         load_float_operand(*r->value, "%xmm0");
-        output.inst2("cvttsd2siq", "%xmm0", "%rax");
+        output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
       } else {
         load_operand_to_reg(*r->value);
       }
@@ -212,13 +209,13 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
       // takes the then branch.
       load_float_operand(cb->cond, "%xmm0");
-      output.inst2("xorpd", "%xmm1", "%xmm1");
-      output.inst2("ucomisd", "%xmm1", "%xmm0");
-      output.inst1("sete", "%al");
-      output.inst1("setnp", "%cl");
-      output.inst2("movzbq", "%al", "%rax");
-      output.inst2("movzbq", "%cl", "%rcx");
-      output.inst2("testq", "%rcx", "%rax");
+      output.inst2_pieces("xorpd", "%xmm1", "%xmm1");
+      output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
+      output.inst1_pieces("sete", "%al");
+      output.inst1_pieces("setnp", "%cl");
+      output.inst2_pieces("movzbq", "%al", "%rax");
+      output.inst2_pieces("movzbq", "%cl", "%rcx");
+      output.inst2_pieces("testq", "%rcx", "%rax");
       output.inst1("je", block_label(cb->then_label));
     } else {
       load_operand_to_reg(cb->cond);
@@ -226,20 +223,20 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       const model::ValueType* t = type_of(cb->cond);
       uint64_t size = t && !t->is_pointer() ? t->size() : 8;
       if (size == 1) {
-        output.inst2("testb", "%al", "%al");
+        output.inst2_pieces("testb", "%al", "%al");
       } else if (size == 2) {
-        output.inst2("movzwl", "%ax", "%eax");
-        output.inst2("testl", "%eax", "%eax");
+        output.inst2_pieces("movzwl", "%ax", "%eax");
+        output.inst2_pieces("testl", "%eax", "%eax");
       } else if (size == 4) {
-        output.inst2("testl", "%eax", "%eax");
+        output.inst2_pieces("testl", "%eax", "%eax");
       } else {
-        output.inst2("testq", "%rax", "%rax");
+        output.inst2_pieces("testq", "%rax", "%rax");
       }
       output.inst1("jne", block_label(cb->then_label));
     }
     output.inst1("jmp", block_label(cb->else_label));
   } else {
-    output.inst("ud2");
+    output.inst_pieces("ud2");
   }
 }
 
@@ -268,18 +265,14 @@ bool Codegen::is_float_operand(const Operand& op) const {
   return t && t->is_float();
 }
 
-std::string_view Codegen::imm_text(int64_t v) {
-  return scratch_text_.clear().add("$").add(v);
-}
-
-void Codegen::load_constant(const Constant& c, std::string_view reg) {
-  if (auto* i = c.as<Constant::Int>()) output.inst2("movq", imm_text(i->value), reg);
+void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {
+  if (auto* i = c.as<Constant::Int>()) output.inst2_pieces("movq", imm(i->value), reg);
   // The null pointer is a zero like any other; leaving the register as it
   // was would hand on whatever it held.
-  else if (c.is<Constant::Null>()) output.inst2("movq", "$0", reg);
+  else if (c.is<Constant::Null>()) output.inst2_pieces("movq", "$0", reg);
 }
 
-void Codegen::load_operand_safe(const Operand& op, std::string_view reg) {
+void Codegen::load_operand_safe(const Operand& op, const asm_::Piece& reg) {
   const auto* value = op.as_value();
   if (!value) {
     load_constant(*op.as<Constant>(), reg);
@@ -289,38 +282,38 @@ void Codegen::load_operand_safe(const Operand& op, std::string_view reg) {
   const ValueInfo* info = value_info.find(id);
   if (info) {
     if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) {
-      output.inst2("leaq", slot_text(a->offset), reg);
+      output.inst2_pieces("leaq", slot_text(a->offset), reg);
       return;
     }
     if (auto* s = std::get_if<ValueInfo::StringAddress>(&info->v)) {
-      output.inst2("leaq", scratch_text_.clear().add(".LC").add(s->id).add("(%rip)"), reg);
+      output.inst2("leaq", scratch_text_.clear().add(".LC").add(s->id).add("(%rip)"), reg.view());
       return;
     }
   }
   if (const Location* loc = locations.find(id)) {
     if (auto* s = std::get_if<Location::Stack>(&loc->v)) {
-      output.inst2("movq", slot_text(s->offset), reg);
-    } else if (auto* r = std::get_if<Location::InRegister>(&loc->v); r->reg != reg) {
-      output.inst2("movq", r->reg, reg);
+      output.inst2_pieces("movq", slot_text(s->offset), reg);
+    } else if (auto* r = std::get_if<Location::InRegister>(&loc->v); r->reg != reg.view()) {
+      output.inst2("movq", r->reg, reg.view());
     }
     return;
   }
   if (!info) return;
   if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
-    output.inst2("movq", slot_text(s->offset), reg);
+    output.inst2_pieces("movq", slot_text(s->offset), reg);
   } else if (auto* g = std::get_if<ValueInfo::InRegister>(&info->v)) {
-    if (g->reg != reg) output.inst2("movq", g->reg, reg);
+    if (g->reg != reg.view()) output.inst2("movq", g->reg, reg.view());
   } else if (auto* k = std::get_if<ValueInfo::KnownConstant>(&info->v)) {
-    output.inst2("movq", imm_text(k->value), reg);
+    output.inst2_pieces("movq", imm(k->value), reg);
   }
 }
 
 void Codegen::load_operand_to_reg(const Operand& op) {
   if (auto* c = op.as<Constant>()) {
     if (auto* i = c->as<Constant::Int>()) {
-      output.inst2("movq", imm(i->value), "%rax");
+      output.inst2_pieces("movq", imm(i->value), "%rax");
     } else if (c->is<Constant::Null>()) {
-      output.inst2("xorq", "%rax", "%rax");
+      output.inst2_pieces("xorq", "%rax", "%rax");
     }
     return;
   }
@@ -335,14 +328,14 @@ void Codegen::load_operand_to_reg(const Operand& op) {
   load_operand_safe(op, "%rax");
 }
 
-void Codegen::load_float_operand(const Operand& op, std::string_view xmm) {
+void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
   if (auto* c = op.as<Constant>()) {
     if (auto* i = c->as<Constant::Int>()) {
-      output.inst2("movq", imm(i->value), "%rax");
-      output.inst2("cvtsi2sdq", "%rax", xmm);
+      output.inst2_pieces("movq", imm(i->value), "%rax");
+      output.inst2_pieces("cvtsi2sdq", "%rax", xmm);
     } else if (auto* f = c->as<Constant::Float>()) {
       std::size_t idx = add_float_constant(f->value);
-      output.inst2("movsd", asm_::ShortText().add(".LCf_").add(uint64_t{idx}).add("(%rip)"), xmm);
+      output.inst2("movsd", asm_::ShortText().add(".LCf_").add(uint64_t{idx}).add("(%rip)"), xmm.view());
     }
     return;
   }
@@ -354,21 +347,21 @@ void Codegen::load_float_operand(const Operand& op, std::string_view xmm) {
     if (!locations.contains(id)) return;
     load_operand_safe(op, "%rax");
     uint64_t size = t->is_pointer() ? 8 : t->size();
-    if (size == 1) output.inst2("movsbq", "%al", "%rax");
-    else if (size == 2) output.inst2("movswq", "%ax", "%rax");
-    else if (size == 4) output.inst2("movslq", "%eax", "%rax");
-    output.inst2("cvtsi2sdq", "%rax", xmm);
+    if (size == 1) output.inst2_pieces("movsbq", "%al", "%rax");
+    else if (size == 2) output.inst2_pieces("movswq", "%ax", "%rax");
+    else if (size == 4) output.inst2_pieces("movslq", "%eax", "%rax");
+    output.inst2_pieces("cvtsi2sdq", "%rax", xmm);
     return;
   }
   const Location* loc = locations.find(id);
   if (!loc) return;
-  if (auto* s = std::get_if<Location::Stack>(&loc->v)) output.inst2("movsd", slot_text(s->offset), xmm);
+  if (auto* s = std::get_if<Location::Stack>(&loc->v)) output.inst2_pieces("movsd", slot_text(s->offset), xmm);
 }
 
-void Codegen::load_int_operand(const Operand& op, std::string_view reg) {
+void Codegen::load_int_operand(const Operand& op, const asm_::Piece& reg) {
   if (is_float_operand(op)) {
     load_float_operand(op, "%xmm0");
-    output.inst2("cvttsd2siq", "%xmm0", reg);
+    output.inst2_pieces("cvttsd2siq", "%xmm0", reg);
     return;
   }
   load_operand_safe(op, reg);
@@ -378,21 +371,21 @@ std::string Codegen::typed_inst(std::string_view base, uint64_t size) {
   return std::string(base) + (size == 4 ? "l" : "q");
 }
 
-std::pair<std::string_view, std::string_view> Codegen::typed_mov_load(uint64_t size) {
+std::pair<asm_::Piece, asm_::Piece> Codegen::typed_mov_load(uint64_t size) {
   switch (size) {
-    case 1: return {"movzbl", "%eax"};
-    case 2: return {"movzwl", "%eax"};
-    case 4: return {"movslq", "%rax"};
-    default: return {"movq", "%rax"};
+    case 1: return {asm_::Piece("movzbl"), asm_::Piece("%eax")};
+    case 2: return {asm_::Piece("movzwl"), asm_::Piece("%eax")};
+    case 4: return {asm_::Piece("movslq"), asm_::Piece("%rax")};
+    default: return {asm_::Piece("movq"), asm_::Piece("%rax")};
   }
 }
 
-std::pair<std::string_view, std::string_view> Codegen::typed_mov_store(uint64_t size) {
+std::pair<asm_::Piece, asm_::Piece> Codegen::typed_mov_store(uint64_t size) {
   switch (size) {
-    case 1: return {"movb", "%al"};
-    case 2: return {"movw", "%ax"};
-    case 4: return {"movl", "%eax"};
-    default: return {"movq", "%rax"};
+    case 1: return {asm_::Piece("movb"), asm_::Piece("%al")};
+    case 2: return {asm_::Piece("movw"), asm_::Piece("%ax")};
+    case 4: return {asm_::Piece("movl"), asm_::Piece("%eax")};
+    default: return {asm_::Piece("movq"), asm_::Piece("%rax")};
   }
 }
 

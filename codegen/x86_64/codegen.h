@@ -27,11 +27,7 @@ inline asm_::ShortText slot(int64_t off) {
 }
 
 // "$5": an immediate.
-inline asm_::ShortText imm(int64_t v) {
-  asm_::ShortText t;
-  t.add("$").add(v);
-  return t;
-}
+inline asm_::Piece imm(int64_t v) { return asm_::Piece::immediate(v); }
 
 // Where a value lives.
 struct Location {
@@ -98,22 +94,22 @@ struct Codegen {
 
   // Operand loaders.
   void load_operand_to_reg(const ::ir::ir::Operand& op);
-  void load_operand_safe(const ::ir::ir::Operand& op, std::string_view reg);
-  void load_float_operand(const ::ir::ir::Operand& op, std::string_view xmm);
+  void load_operand_safe(const ::ir::ir::Operand& op, const asm_::Piece& reg);
+  void load_float_operand(const ::ir::ir::Operand& op, const asm_::Piece& xmm);
 
   // "{base}l" for size 4, "{base}q" otherwise.
   static std::string typed_inst(std::string_view base, uint64_t size);
   // (mnemonic, register) of an integer load or store of `size` bytes.
-  static std::pair<std::string_view, std::string_view> typed_mov_load(uint64_t size);
-  static std::pair<std::string_view, std::string_view> typed_mov_store(uint64_t size);
+  static std::pair<asm_::Piece, asm_::Piece> typed_mov_load(uint64_t size);
+  static std::pair<asm_::Piece, asm_::Piece> typed_mov_store(uint64_t size);
 
  private:
   // One argument of a call being lowered.
   struct CallArg {
     const ::ir::ir::Operand* op;
     bool is_float;
-    bool single;      // an F32 value: passed in single precision
-    std::string_view reg;  // empty: passed on the stack
+    bool single;               // an F32 value: passed in single precision
+    const asm_::Piece* reg;    // null: passed on the stack
   };
   std::vector<CallArg> call_args_;
   // Texts of block and symbol operands, reused from line to line; the
@@ -131,7 +127,7 @@ struct Codegen {
   void store_parameters(const ::ir::ir::Function& fn);
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
-  void load_int_operand(const ::ir::ir::Operand& op, std::string_view reg);
+  void load_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
   // A memory operand: base register and displacement.
   struct Address {
     const char* base = "%rbp";
@@ -139,32 +135,26 @@ struct Codegen {
   };
   // "{offset + extra}({base})", the offset left out when it is 0 off a
   // pointer; valid until the next call of this or `slot_text`.
-  std::string_view address_text(const Address& a, int64_t extra = 0);
+  const asm_::Piece& address_text(const Address& a, int64_t extra = 0);
   // `slot(off)`, valid until the next function or the next call with an
   // offset that is no cached slot. The texts of the slot offsets are kept
   // for the whole module, formatted once each: every function numbers its
   // slots from the same base.
-  std::string_view slot_text(int64_t off) {
+  const asm_::Piece& slot_text(int64_t off) {
     if (off <= 0 && off % 8 == 0) {
       std::size_t k = static_cast<std::size_t>(0 - static_cast<uint64_t>(off)) / 8;
-      if (k < slot_texts_.size()) return {slot_texts_[k].text, slot_texts_[k].size};
+      if (k < slot_texts_.size()) return slot_texts_[k];
     }
     return uncached_slot_text(off);
   }
-  std::string_view uncached_slot_text(int64_t off);
-  // `imm(v)`, valid until the next use of the scratch text.
-  std::string_view imm_text(int64_t v);
-  void load_constant(const ::ir::ir::Constant& c, std::string_view reg);
+  const asm_::Piece& uncached_slot_text(int64_t off);
+  void load_constant(const ::ir::ir::Constant& c, const asm_::Piece& reg);
   // Formats the texts of the slot offsets of a frame of `frame_bytes` not
   // formatted yet.
   void prepare_slot_texts(int64_t frame_bytes);
-  // 16 bytes: the cached offsets need at most "-524280(%rbp)".
-  struct SlotText {
-    char text[15];
-    uint8_t size;
-  };
-  std::vector<SlotText> slot_texts_;  // by -offset / 8
+  std::vector<asm_::Piece> slot_texts_;  // by -offset / 8
   asm_::ShortText scratch_text_;
+  asm_::Piece scratch_piece_;
   // The memory operand of a load or store: the slot itself for an alloca
   // result, otherwise "(%rcx)" after loading the pointer into %rcx.
   Address access_address(const ::ir::ir::Operand& ptr);

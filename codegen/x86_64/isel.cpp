@@ -19,10 +19,15 @@ namespace {
 
 // `typed_inst` for the mnemonics instruction selection uses, without
 // building a string: the 32-bit form for width 4, the 64-bit one otherwise.
-std::string_view typed(uint64_t width, std::string_view l, std::string_view q) { return width == 4 ? l : q; }
+using asm_::Piece;
 
-constexpr std::string_view kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
-constexpr std::string_view kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
+// `a` when `c` holds, else `b`: a choice between two literal pieces.
+Piece pick(bool c, const Piece& a, const Piece& b) { return c ? a : b; }
+
+Piece typed(uint64_t width, const Piece& l, const Piece& q) { return width == 4 ? l : q; }
+
+constexpr Piece kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
+constexpr Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
 
 // Operation width of an integer type: 8 for i64 and pointers, else 8 from
 // five bytes up and 4 below.
@@ -40,16 +45,16 @@ uint64_t narrow_size(const IrType& t) {
 }
 
 struct Regs {
-  std::string_view a;
-  std::string_view c;
-  std::string_view r;
-  std::string_view d;
+  Piece a;
+  Piece c;
+  Piece r;
+  Piece d;
 };
 
-Regs regs_for(uint64_t width) {
-  if (width == 4) return {"%eax", "%ecx", "%r10d", "%edx"};
-  return {"%rax", "%rcx", "%r10", "%rdx"};
-}
+constexpr Regs kRegs32{"%eax", "%ecx", "%r10d", "%edx"};
+constexpr Regs kRegs64{"%rax", "%rcx", "%r10", "%rdx"};
+
+const Regs& regs_for(uint64_t width) { return width == 4 ? kRegs32 : kRegs64; }
 
 }  // namespace
 
@@ -60,9 +65,9 @@ void Codegen::store_result(const Instruction& inst, bool is_float) {
   auto* s = std::get_if<Location::Stack>(&loc->v);
   if (!s) return;
   if (is_float) {
-    output.inst2("movsd", "%xmm0", slot_text(s->offset));
+    output.inst2_pieces("movsd", "%xmm0", slot_text(s->offset));
   } else {
-    output.inst2("movq", "%rax", slot_text(s->offset));
+    output.inst2_pieces("movq", "%rax", slot_text(s->offset));
   }
 }
 
@@ -76,14 +81,15 @@ Codegen::Address Codegen::access_address(const Operand& ptr) {
   return Address{"%rcx", 0};
 }
 
-std::string_view Codegen::address_text(const Address& a, int64_t extra) {
+const Piece& Codegen::address_text(const Address& a, int64_t extra) {
   int64_t off = a.offset + extra;
   std::string_view base(a.base);
   if (base == "%rbp") return slot_text(off);
   scratch_text_.clear();
   if (off != 0) scratch_text_.add(off);
   scratch_text_.add("(").add(base).add(")");
-  return scratch_text_;
+  scratch_piece_ = Piece::of(scratch_text_);
+  return scratch_piece_;
 }
 
 namespace {
@@ -95,15 +101,15 @@ bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || 
 void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) {
   static constexpr struct {
     uint64_t n;
-    std::string_view mov;
-    std::string_view reg;
+    Piece mov;
+    Piece reg;
   } pieces[] = {{8, "movq", "%rax"}, {4, "movl", "%eax"}, {2, "movw", "%ax"}, {1, "movb", "%al"}};
   uint64_t done = 0;
   for (const auto& p : pieces) {
     while (size - done >= p.n) {
       int64_t d = static_cast<int64_t>(done);
-      output.inst2(p.mov, address_text(src, d), p.reg);
-      output.inst2(p.mov, p.reg, address_text(dst, d));
+      output.inst2_pieces(p.mov, address_text(src, d), p.reg);
+      output.inst2_pieces(p.mov, p.reg, address_text(dst, d));
       done += p.n;
     }
   }
@@ -133,8 +139,8 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
       uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
       uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
       auto [mn, reg] = typed_mov_store(n);
-      output.inst2("movq", imm(static_cast<int64_t>(chunk)), "%rax");
-      output.inst2(mn, reg, address_text(dst, static_cast<int64_t>(o)));
+      output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
+      output.inst2_pieces(mn, reg, address_text(dst, static_cast<int64_t>(o)));
       o += n;
     }
     return common::Unit{};
@@ -155,16 +161,16 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
 
 common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load) {
   if (load.ty.is<IrType::F64>()) {
-    output.inst2("movsd", address_text(access_address(load.ptr)), "%xmm0");
+    output.inst2_pieces("movsd", address_text(access_address(load.ptr)), "%xmm0");
     return common::Unit{};
   }
   if (load.ty.is<IrType::F32>()) {
-    output.inst2("cvtss2sd", address_text(access_address(load.ptr)), "%xmm0");
+    output.inst2_pieces("cvtss2sd", address_text(access_address(load.ptr)), "%xmm0");
     return common::Unit{};
   }
   uint64_t size = model::type_size(load.ty);
   auto [mn, reg] = typed_mov_load(size);
-  output.inst2(mn, address_text(access_address(load.ptr)), reg);
+  output.inst2_pieces(mn, address_text(access_address(load.ptr)), reg);
   return common::Unit{};
 }
 
@@ -172,10 +178,10 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
   if (model::is_float_type(store.ty)) {
     load_float_operand(store.value, "%xmm0");
     if (store.ty.is<IrType::F32>()) {
-      output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
-      output.inst2("movss", "%xmm0", address_text(access_address(store.ptr)));
+      output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+      output.inst2_pieces("movss", "%xmm0", address_text(access_address(store.ptr)));
     } else {
-      output.inst2("movsd", "%xmm0", address_text(access_address(store.ptr)));
+      output.inst2_pieces("movsd", "%xmm0", address_text(access_address(store.ptr)));
     }
     return common::Unit{};
   }
@@ -183,13 +189,13 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
   if (!scalar_size(size)) return store_memory_value(store);
   load_int_operand(store.value, "%rax");
   auto [mn, reg] = typed_mov_store(size);
-  output.inst2(mn, reg, address_text(access_address(store.ptr)));
+  output.inst2_pieces(mn, reg, address_text(access_address(store.ptr)));
   return common::Unit{};
 }
 
 common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    std::string_view fop;
+    Piece fop;
     switch (b.op) {
       case BinOpKind::Add: fop = "addsd"; break;
       case BinOpKind::Sub: fop = "subsd"; break;
@@ -201,16 +207,16 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
     }
     load_float_operand(b.lhs, "%xmm0");
     load_float_operand(b.rhs, "%xmm1");
-    output.inst2(fop, "%xmm1", "%xmm0");
+    output.inst2_pieces(fop, "%xmm1", "%xmm0");
     return common::Unit{};
   }
   uint64_t w = op_width(b.ty);
   Regs g = regs_for(w);
-  std::string_view mov = typed(w, "movl", "movq");
+  Piece mov = typed(w, "movl", "movq");
   load_int_operand(b.lhs, "%rax");
-  output.inst2(mov, g.a, g.r);
+  output.inst2_pieces(mov, g.a, g.r);
   load_int_operand(b.rhs, "%rcx");
-  output.inst2(mov, g.r, g.a);
+  output.inst2_pieces(mov, g.r, g.a);
 
   // One- and two-byte operands sit in 32-bit registers with whatever their
   // producer left above them; division and right shifts read those bits.
@@ -220,15 +226,15 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
   bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
   if (narrow && (sign_ops || zero_ops)) {
     if (sign_ops) {
-      output.inst2(narrow == 1 ? "movsbq" : "movswq", narrow == 1 ? "%al" : "%ax", "%rax");
-      if (!is_shift) output.inst2(narrow == 1 ? "movsbq" : "movswq", narrow == 1 ? "%cl" : "%cx", "%rcx");
+      output.inst2_pieces(pick(narrow == 1, "movsbq", "movswq"), pick(narrow == 1, "%al", "%ax"), "%rax");
+      if (!is_shift) output.inst2_pieces(pick(narrow == 1, "movsbq", "movswq"), pick(narrow == 1, "%cl", "%cx"), "%rcx");
     } else {
-      output.inst2(narrow == 1 ? "movzbl" : "movzwl", narrow == 1 ? "%al" : "%ax", "%eax");
-      if (!is_shift) output.inst2(narrow == 1 ? "movzbl" : "movzwl", narrow == 1 ? "%cl" : "%cx", "%ecx");
+      output.inst2_pieces(pick(narrow == 1, "movzbl", "movzwl"), pick(narrow == 1, "%al", "%ax"), "%eax");
+      if (!is_shift) output.inst2_pieces(pick(narrow == 1, "movzbl", "movzwl"), pick(narrow == 1, "%cl", "%cx"), "%ecx");
     }
   }
 
-  auto alu = [&](std::string_view l, std::string_view q) { output.inst2(typed(w, l, q), g.c, g.a); };
+  auto alu = [&](const Piece& l, const Piece& q) { output.inst2_pieces(typed(w, l, q), g.c, g.a); };
   switch (b.op) {
     case BinOpKind::Add: alu("addl", "addq"); break;
     case BinOpKind::Sub: alu("subl", "subq"); break;
@@ -236,20 +242,20 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
     case BinOpKind::And: alu("andl", "andq"); break;
     case BinOpKind::Or: alu("orl", "orq"); break;
     case BinOpKind::Xor: alu("xorl", "xorq"); break;
-    case BinOpKind::Shl: output.inst2(typed(w, "shll", "shlq"), "%cl", g.a); break;
-    case BinOpKind::AShr: output.inst2(typed(w, "sarl", "sarq"), "%cl", g.a); break;
-    case BinOpKind::LShr: output.inst2(typed(w, "shrl", "shrq"), "%cl", g.a); break;
+    case BinOpKind::Shl: output.inst2_pieces(typed(w, "shll", "shlq"), "%cl", g.a); break;
+    case BinOpKind::AShr: output.inst2_pieces(typed(w, "sarl", "sarq"), "%cl", g.a); break;
+    case BinOpKind::LShr: output.inst2_pieces(typed(w, "shrl", "shrq"), "%cl", g.a); break;
     case BinOpKind::SDiv:
     case BinOpKind::SRem:
-      output.inst(w == 4 ? "cltd" : "cqto");
-      output.inst1(typed(w, "idivl", "idivq"), g.c);
-      if (b.op == BinOpKind::SRem) output.inst2(mov, g.d, g.a);
+      output.inst_pieces(pick(w == 4, "cltd", "cqto"));
+      output.inst1_pieces(typed(w, "idivl", "idivq"), g.c);
+      if (b.op == BinOpKind::SRem) output.inst2_pieces(mov, g.d, g.a);
       break;
     case BinOpKind::UDiv:
     case BinOpKind::URem:
-      output.inst2(typed(w, "xorl", "xorq"), g.d, g.d);
-      output.inst1(typed(w, "divl", "divq"), g.c);
-      if (b.op == BinOpKind::URem) output.inst2(mov, g.d, g.a);
+      output.inst2_pieces(typed(w, "xorl", "xorq"), g.d, g.d);
+      output.inst1_pieces(typed(w, "divl", "divq"), g.c);
+      if (b.op == BinOpKind::URem) output.inst2_pieces(mov, g.d, g.a);
       break;
   }
   return common::Unit{};
@@ -266,12 +272,12 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
       case CmpPredicate::Eq:
       case CmpPredicate::Ne: {
         bool eq = c.pred == CmpPredicate::Eq;
-        output.inst2("ucomisd", "%xmm1", "%xmm0");
-        output.inst1(eq ? "sete" : "setne", "%al");
-        output.inst1(eq ? "setnp" : "setp", "%cl");
-        output.inst2("movzbq", "%al", "%rax");
-        output.inst2("movzbq", "%cl", "%rcx");
-        output.inst2(eq ? "andq" : "orq", "%rcx", "%rax");
+        output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
+        output.inst1_pieces(pick(eq, "sete", "setne"), "%al");
+        output.inst1_pieces(pick(eq, "setnp", "setp"), "%cl");
+        output.inst2_pieces("movzbq", "%al", "%rax");
+        output.inst2_pieces("movzbq", "%cl", "%rcx");
+        output.inst2_pieces(pick(eq, "andq", "orq"), "%rcx", "%rax");
         return;
       }
       case CmpPredicate::Slt:
@@ -279,42 +285,42 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
       case CmpPredicate::Sle:
       case CmpPredicate::Ule: {
         bool strict = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Ult;
-        output.inst2("ucomisd", "%xmm0", "%xmm1");
-        output.inst1(strict ? "seta" : "setae", "%al");
+        output.inst2_pieces("ucomisd", "%xmm0", "%xmm1");
+        output.inst1_pieces(pick(strict, "seta", "setae"), "%al");
         break;
       }
       default: {
         bool strict = c.pred == CmpPredicate::Sgt || c.pred == CmpPredicate::Ugt;
-        output.inst2("ucomisd", "%xmm1", "%xmm0");
-        output.inst1(strict ? "seta" : "setae", "%al");
+        output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
+        output.inst1_pieces(pick(strict, "seta", "setae"), "%al");
         break;
       }
     }
-    output.inst2("movzbq", "%al", "%rax");
+    output.inst2_pieces("movzbq", "%al", "%rax");
     return;
   }
   uint64_t w = op_width(c.ty);
   Regs g = regs_for(w);
-  std::string_view mov = typed(w, "movl", "movq");
+  Piece mov = typed(w, "movl", "movq");
   // One- and two-byte operands are compared as their own width's values.
   uint64_t narrow = narrow_size(c.ty);
   bool is_signed = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Sle || c.pred == CmpPredicate::Sgt ||
                    c.pred == CmpPredicate::Sge;
-  auto extend = [&](std::string_view r8, std::string_view r16, std::string_view r32, std::string_view r64) {
+  auto extend = [&](const Piece& r8, const Piece& r16, const Piece& r32, const Piece& r64) {
     if (!narrow) return;
     if (is_signed) {
-      output.inst2(narrow == 1 ? "movsbq" : "movswq", narrow == 1 ? r8 : r16, r64);
+      output.inst2_pieces(pick(narrow == 1, "movsbq", "movswq"), pick(narrow == 1, r8, r16), r64);
     } else {
-      output.inst2(narrow == 1 ? "movzbl" : "movzwl", narrow == 1 ? r8 : r16, r32);
+      output.inst2_pieces(pick(narrow == 1, "movzbl", "movzwl"), pick(narrow == 1, r8, r16), r32);
     }
   };
   load_int_operand(c.lhs, "%rax");
   extend("%al", "%ax", "%eax", "%rax");
-  output.inst2(mov, g.a, g.r);
+  output.inst2_pieces(mov, g.a, g.r);
   load_int_operand(c.rhs, "%rcx");
   extend("%cl", "%cx", "%ecx", "%rcx");
-  output.inst2(typed(w, "cmpl", "cmpq"), g.c, g.r);
-  std::string_view set = "sete";
+  output.inst2_pieces(typed(w, "cmpl", "cmpq"), g.c, g.r);
+  Piece set = "sete";
   switch (c.pred) {
     case CmpPredicate::Eq: set = "sete"; break;
     case CmpPredicate::Ne: set = "setne"; break;
@@ -327,8 +333,8 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
     case CmpPredicate::Ugt: set = "seta"; break;
     case CmpPredicate::Uge: set = "setae"; break;
   }
-  output.inst1(set, "%al");
-  output.inst2("movzbq", "%al", "%rax");
+  output.inst1_pieces(set, "%al");
+  output.inst2_pieces("movzbq", "%al", "%rax");
 }
 
 common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call) {
@@ -352,49 +358,49 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     bool f = is_float_operand(op);
     const model::ValueType* t = type_of(op);
     bool single = t && t->is_f32();
-    std::string_view reg;
-    if (f && floats < 8) reg = kXmmArgRegs[floats++];
-    else if (!f && ints < 6) reg = kIntArgRegs[ints++];
-    if (reg.empty()) ++n;
+    const Piece* reg = nullptr;
+    if (f && floats < 8) reg = &kXmmArgRegs[floats++];
+    else if (!f && ints < 6) reg = &kIntArgRegs[ints++];
+    if (!reg) ++n;
     args.push_back(CallArg{&op, f, single, reg});
   }
   if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
-  if (n % 2 == 1) output.inst2("subq", "$8", "%rsp");
+  if (n % 2 == 1) output.inst2_pieces("subq", "$8", "%rsp");
   // The stack arguments are pushed last one first.
   for (std::size_t j = args.size(); j-- > 0;) {
     const CallArg& a = args[j];
-    if (!a.reg.empty()) continue;
+    if (a.reg) continue;
     if (a.is_float) {
       load_float_operand(*a.op, "%xmm0");
-      output.inst2("subq", "$8", "%rsp");
+      output.inst2_pieces("subq", "$8", "%rsp");
       if (a.single) {
         // A float argument is its 4-byte value in the low half of the word.
-        output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
-        output.inst2("movss", "%xmm0", "(%rsp)");
+        output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+        output.inst2_pieces("movss", "%xmm0", "(%rsp)");
       } else {
-        output.inst2("movsd", "%xmm0", "(%rsp)");
+        output.inst2_pieces("movsd", "%xmm0", "(%rsp)");
       }
     } else {
       load_operand_safe(*a.op, "%rax");
-      output.inst1("pushq", "%rax");
+      output.inst1_pieces("pushq", "%rax");
     }
   }
   for (const auto& a : args) {
-    if (a.reg.empty()) continue;
+    if (!a.reg) continue;
     if (a.is_float) {
-      load_float_operand(*a.op, a.reg);
-      if (a.single) output.inst2("cvtsd2ss", a.reg, a.reg);
+      load_float_operand(*a.op, *a.reg);
+      if (a.single) output.inst2_pieces("cvtsd2ss", *a.reg, *a.reg);
     } else {
-      load_operand_safe(*a.op, a.reg);
+      load_operand_safe(*a.op, *a.reg);
     }
   }
-  if (floats > 0) output.inst2("movq", imm(static_cast<int64_t>(floats)), "%rax");
-  else output.inst2("xorq", "%rax", "%rax");
+  if (floats > 0) output.inst2_pieces("movq", imm(static_cast<int64_t>(floats)), "%rax");
+  else output.inst2_pieces("xorq", "%rax", "%rax");
   output.inst1("call", call.callee);
   int64_t b = 8 * static_cast<int64_t>(n % 2 == 1 ? n + 1 : n);
-  if (b != 0) output.inst2("addq", imm(b), "%rsp");
+  if (b != 0) output.inst2_pieces("addq", imm(b), "%rsp");
   // A float result comes back in single precision; values are doubles here.
-  if (call.ret_ty.is<IrType::F32>()) output.inst2("cvtss2sd", "%xmm0", "%xmm0");
+  if (call.ret_ty.is<IrType::F32>()) output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
   return common::Unit{};
 }
 
@@ -404,20 +410,20 @@ void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool
   // float through a double; it is rounded straight to single precision.
   constexpr int64_t kExact = int64_t{1} << 53;
   if (to_single && size == 8 && !(known && *known >= -kExact && *known <= kExact)) {
-    output.inst2("cvtsi2ssq", "%rax", "%xmm0");
-    output.inst2("cvtss2sd", "%xmm0", "%xmm0");
+    output.inst2_pieces("cvtsi2ssq", "%rax", "%xmm0");
+    output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
     return;
   }
-  if (size == 1) output.inst2(zero_extend ? "movzbl" : "movsbq", "%al", zero_extend ? "%eax" : "%rax");
-  else if (size == 2) output.inst2(zero_extend ? "movzwl" : "movswq", "%ax", zero_extend ? "%eax" : "%rax");
+  if (size == 1) output.inst2_pieces(pick(zero_extend, "movzbl", "movsbq"), "%al", pick(zero_extend, "%eax", "%rax"));
+  else if (size == 2) output.inst2_pieces(pick(zero_extend, "movzwl", "movswq"), "%ax", pick(zero_extend, "%eax", "%rax"));
   else if (size == 3 || size == 4) {
-    if (zero_extend) output.inst2("movl", "%eax", "%eax");
-    else output.inst2("movslq", "%eax", "%rax");
+    if (zero_extend) output.inst2_pieces("movl", "%eax", "%eax");
+    else output.inst2_pieces("movslq", "%eax", "%rax");
   }
-  output.inst2("cvtsi2sdq", "%rax", "%xmm0");
+  output.inst2_pieces("cvtsi2sdq", "%rax", "%xmm0");
   if (to_single) {
-    output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
-    output.inst2("cvtss2sd", "%xmm0", "%xmm0");
+    output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+    output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
   }
 }
 
@@ -427,15 +433,15 @@ bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) 
   if (from_float) {
     load_float_operand(value, "%xmm0");
     if (!to_float) {
-      output.inst2("cvttsd2siq", "%xmm0", "%rax");
+      output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
       return false;
     }
     const model::ValueType* t = type_of(value);
     bool from_single = t && t->is_f32();
     if (to.is<IrType::F32>() && !from_single) {
       // Rounded to single precision, then held as a double again.
-      output.inst2("cvtsd2ss", "%xmm0", "%xmm0");
-      output.inst2("cvtss2sd", "%xmm0", "%xmm0");
+      output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+      output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
     }
     return true;
   }
@@ -508,7 +514,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       load_operand_safe(g.base, "%rax");
       for (const auto& idx : g.indices) {
         load_operand_safe(idx, "%rcx");
-        output.inst2("addq", "%rcx", "%rax");
+        output.inst2_pieces("addq", "%rcx", "%rax");
       }
       break;
     }
@@ -530,9 +536,9 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         }
       }
       if (src < dst) {
-        if (src == 1) output.inst2("movsbq", "%al", "%rax");
-        else if (src == 2) output.inst2("movswq", "%ax", "%rax");
-        else if (src == 4 && dst == 8) output.inst2("movslq", "%eax", "%rax");
+        if (src == 1) output.inst2_pieces("movsbq", "%al", "%rax");
+        else if (src == 2) output.inst2_pieces("movswq", "%ax", "%rax");
+        else if (src == 4 && dst == 8) output.inst2_pieces("movslq", "%eax", "%rax");
       }
       break;
     }
@@ -547,9 +553,9 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       if (!from) break;
       uint64_t src = from->is_pointer() ? 8 : from->size();
       if (src < model::type_size(c.to_ty)) {
-        if (src == 1) output.inst2("movzbl", "%al", "%eax");
-        else if (src == 2) output.inst2("movzwl", "%ax", "%eax");
-        else if (src == 4) output.inst2("movl", "%eax", "%eax");
+        if (src == 1) output.inst2_pieces("movzbl", "%al", "%eax");
+        else if (src == 2) output.inst2_pieces("movzwl", "%ax", "%eax");
+        else if (src == 4) output.inst2_pieces("movl", "%eax", "%eax");
       }
       break;
     }
@@ -586,7 +592,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
     case 16: {  // FPToSI
       const auto& c = *kind.as<K::FPToSI>();
       load_float_operand(c.value, "%xmm0");
-      output.inst2("cvttsd2siq", "%xmm0", "%rax");
+      output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
       break;
     }
     default:
