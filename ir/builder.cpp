@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 namespace ir {
@@ -44,29 +45,24 @@ BasicBlock& IrBuilder::current_block() {
   return f.blocks[*current_block_index];
 }
 
-std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {
+std::vector<Instruction>& IrBuilder::instruction_list(bool is_alloca) {
   if (!current_block_index) internal_failure("no current block");
   // A slot made in a block that nothing reaches (after a jump) would vanish
   // with that block while later labelled code still uses it: keep it in the
   // entry block instead.
-  size_t target = *current_block_index;
-  if (current_block_unreachable && kind.is<InstructionKind::Alloca>()) target = 0;
-  std::optional<Value> result;
-  if (!kind.is<InstructionKind::Store>()) result = Value{next_value++};
-  if (pending_block && *pending_block == target) pending_insts.emplace_back(result, std::move(kind));
-  else current_function().blocks[target].instructions.emplace_back(result, std::move(kind));
-  return result;
+  size_t target = current_block_unreachable && is_alloca ? 0 : *current_block_index;
+  auto& insts = current_function().blocks[target].instructions;
+  // Blocks are short: one allocation holds most of them, and a long one
+  // grows by doubling from there.
+  if (insts.size() == insts.capacity()) insts.reserve(insts.capacity() < 16 ? 16 : 2 * insts.capacity());
+  return insts;
 }
 
-void IrBuilder::flush_pending() {
-  if (pending_block && current_function_index) {
-    auto& insts = module.functions[*current_function_index].blocks[*pending_block].instructions;
-    insts.reserve(insts.size() + pending_insts.size());
-    insts.insert(insts.end(), std::make_move_iterator(pending_insts.begin()),
-                 std::make_move_iterator(pending_insts.end()));
-  }
-  pending_insts.clear();
-  pending_block.reset();
+std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {
+  std::optional<Value> result;
+  if (!kind.is<InstructionKind::Store>()) result = Value{next_value++};
+  instruction_list(kind.is<InstructionKind::Alloca>()).emplace_back(result, std::move(kind));
+  return result;
 }
 
 Value IrBuilder::emit_value(InstructionKind&& kind) {
@@ -84,17 +80,29 @@ size_t IrBuilder::add_block(std::string label) {
 }
 
 void IrBuilder::open_block(std::string label) {
-  flush_pending();
-  current_block_index = add_block(std::move(label));
-  pending_block = current_block_index;
+  Function& f = current_function();
+  f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
+  current_block_index = f.blocks.size() - 1;
   current_block_unreachable = false;
 }
 
 bool IrBuilder::block_is_open() { return !current_block().terminator.has_value(); }
 
 std::string IrBuilder::new_label(std::string_view prefix) {
-  std::string label(prefix);
-  label += std::to_string(label_counter++);
+  // The digits are written backwards into a buffer and the label built in
+  // one go: this runs for every block.
+  char digits[20];
+  char* end = digits + sizeof digits;
+  char* p = end;
+  uint64_t n = label_counter++;
+  do {
+    *--p = static_cast<char>('0' + n % 10);
+    n /= 10;
+  } while (n != 0);
+  const size_t count = static_cast<size_t>(end - p);
+  std::string label(prefix.size() + count, '\0');
+  std::memcpy(label.data(), prefix.data(), prefix.size());
+  std::memcpy(label.data() + prefix.size(), p, count);
   return label;
 }
 
@@ -110,10 +118,18 @@ void IrBuilder::set_local(const std::string& name, std::optional<LocalVar> var) 
   }
 }
 
-void IrBuilder::jump_to(const std::string& label) { terminate(Terminator::Br{label}); }
+// Branches are built in the block's terminator itself: the labels are
+// copied once and never moved.
+void IrBuilder::jump_to(const std::string& label) {
+  auto& term = current_block().terminator;
+  term.reset();
+  term.emplace(Terminator::Br{label});
+}
 
 void IrBuilder::branch_on(Operand cond, const std::string& then_label, const std::string& else_label) {
-  terminate(Terminator::CondBr{std::move(cond), then_label, else_label});
+  auto& term = current_block().terminator;
+  term.reset();
+  term.emplace(Terminator::CondBr{std::move(cond), then_label, else_label});
 }
 
 // ---------------------------------------------------------------- functions
@@ -173,13 +189,13 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   for (size_t i = 0; i < params.size(); ++i) {
     f.params.emplace_back(params[i].name ? *params[i].name : "arg" + std::to_string(i), params[i].ty);
   }
+  // Room for a typical function's blocks, so that few of them move.
+  f.blocks.reserve(32);
   f.blocks.push_back(BasicBlock{"entry", {}, std::nullopt});
 
   b.module.functions.push_back(std::move(f));
   b.current_function_index = b.module.functions.size() - 1;
   b.current_block_index = 0;
-  b.pending_insts.clear();
-  b.pending_block = 0;
   b.current_block_unreachable = false;
   b.locals.clear();
   b.next_value = 0;
@@ -195,7 +211,6 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   }
 
   auto body = b.lower_stmt(*def.body);
-  b.flush_pending();
   if (!body) return common::err(std::move(body).error());
 
   // A goto to a label the function never defines would only fail at link
@@ -222,6 +237,12 @@ common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit
     const bool is_function = std::holds_alternative<ast::decl::FunctionDef>(ext);
     auto r = lower_external_decl(ext, owned && is_function);
     if (!r) return common::err(std::move(r).error());
+    // The whole module stays: blocks give back the room they were built with.
+    if (is_function) {
+      Function& f = module.functions.back();
+      for (BasicBlock& block : f.blocks) block.instructions.shrink_to_fit();
+      f.blocks.shrink_to_fit();
+    }
     if (owned && is_function) ast::decl::FunctionDef released = std::move(std::get<ast::decl::FunctionDef>(owned->decls[i]));
   }
   return finish();

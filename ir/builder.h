@@ -15,9 +15,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 #include <unordered_map>
 #include <unordered_set>
 #include <utility>
+#include <variant>
 #include <vector>
 
 #include "ast/ast.h"
@@ -61,6 +63,13 @@ struct FieldInfo {
 // The cases of one switch statement: (value, block label) in source order.
 using SwitchCases = std::vector<std::pair<int64_t, std::string>>;
 
+// Whether K is one of the instruction kinds (not InstructionKind itself).
+template <typename K, typename V = ::ir::ir::InstructionKind::Variant>
+struct IsKindAlternative;
+template <typename K, typename... Ts>
+struct IsKindAlternative<K, std::variant<Ts...>>
+    : std::bool_constant<(std::is_same_v<std::decay_t<K>, Ts> || ...)> {};
+
 class IrBuilder {
  public:
   IrBuilder();
@@ -85,6 +94,28 @@ class IrBuilder {
   std::optional<::ir::ir::Value> emit(::ir::ir::InstructionKind&& kind);
   // Like emit, for kinds that always produce a value.
   ::ir::ir::Value emit_value(::ir::ir::InstructionKind&& kind);
+  // The same for one alternative, built straight into the instruction's
+  // place without an InstructionKind in between.
+  template <typename K, typename = std::enable_if_t<IsKindAlternative<K>::value>>
+  std::optional<::ir::ir::Value> emit(K&& kind) {
+    using Kind = std::decay_t<K>;
+    std::optional<::ir::ir::Value> result;
+    if constexpr (!std::is_same_v<Kind, ::ir::ir::InstructionKind::Store>) result = ::ir::ir::Value{next_value++};
+    instruction_list(std::is_same_v<Kind, ::ir::ir::InstructionKind::Alloca>).emplace_back(result, std::forward<K>(kind));
+    return result;
+  }
+  template <typename K, typename = std::enable_if_t<IsKindAlternative<K>::value &&
+                                                    !std::is_same_v<std::decay_t<K>, ::ir::ir::InstructionKind::Store>>>
+  ::ir::ir::Value emit_value(K&& kind) {
+    ::ir::ir::Value result{next_value++};
+    instruction_list(std::is_same_v<std::decay_t<K>, ::ir::ir::InstructionKind::Alloca>)
+        .emplace_back(result, std::forward<K>(kind));
+    return result;
+  }
+  // The instruction list the next instruction goes to: the current block's,
+  // or the entry block's for a slot made in a block nothing reaches; with
+  // room made for it.
+  std::vector<::ir::ir::Instruction>& instruction_list(bool is_alloca);
   // Sets (or replaces) the current block's terminator.
   void terminate(::ir::ir::Terminator term);
   // Appends an empty block to the current function; returns its index.
@@ -102,8 +133,6 @@ class IrBuilder {
   void branch_on(::ir::ir::Operand cond, const std::string& then_label, const std::string& else_label);
   // The function being lowered.
   ::ir::ir::Function& current_function();
-  // Moves the collected instructions of the open block into it.
-  void flush_pending();
 
   // ---- Type lowering and member layout (builder_types.cpp) ----
   ::ir::ir::IrType lower_type(const ast::types::Type& ty);
@@ -119,7 +148,10 @@ class IrBuilder {
   common::Res<ast::types::Type> declarator_ast_type(const ast::types::Type& base,
                                                     const std::vector<ast::decl::DerivedDeclarator>& derived);
   // Follows typedef names (registered in `typedef_types`) to the type named.
-  const ast::types::Type& resolve_typedef(const ast::types::Type& ty);
+  const ast::types::Type& resolve_typedef(const ast::types::Type& ty) {
+    return ty.kind.is<ast::types::TypeKind::TypedefName>() ? resolve_typedef_name(ty) : ty;
+  }
+  const ast::types::Type& resolve_typedef_name(const ast::types::Type& ty);
   std::optional<FieldInfo> struct_field_offset(const ast::types::Type& ty, std::string_view name);
   ::ir::ir::IrType get_index_element_type(const ast::expr::Expr& array_expr);
   uint64_t get_index_element_size(const ast::expr::Expr& array_expr);
@@ -204,12 +236,6 @@ class IrBuilder {
   // ---- State ----
   std::optional<size_t> current_function_index;
   std::optional<size_t> current_block_index;
-  // The instructions of block `pending_block` of the current function are
-  // collected here and moved into the block with exact size when it closes:
-  // growing each block's own vector would reallocate and move every
-  // instruction several times and leave slack behind.
-  std::vector<::ir::ir::Instruction> pending_insts;
-  std::optional<size_t> pending_block;
   ::ir::ir::Module module;
   // (break label, continue label), innermost last; a switch outside any
   // loop has no continue label.
@@ -218,7 +244,16 @@ class IrBuilder {
   // with the goto's place, checked when the function ends.
   std::unordered_set<std::string> defined_labels;
   std::vector<std::pair<std::string, common::span::Span>> goto_targets;
-  std::unordered_map<std::string, LocalVar> locals;
+  // Local names are short and looked up at every use: FNV-1a inline beats
+  // the library's general string hash on them.
+  struct NameHash {
+    size_t operator()(const std::string& s) const noexcept {
+      uint64_t h = 1469598103934665603ull;
+      for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+      return static_cast<size_t>(h ^ (h >> 29));
+    }
+  };
+  std::unordered_map<std::string, LocalVar, NameHash> locals;
   std::unordered_map<std::string, ::ir::ir::IrType> globals;
   std::unordered_map<std::string, int64_t> enum_constants;
   std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;

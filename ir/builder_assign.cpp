@@ -64,7 +64,7 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
   }
   if (const auto* id = x.kind.as<ExprKind::Ident>()) {
     if (auto it = b.locals.find(id->name); it != b.locals.end()) {
-      bool u = b.is_unsigned_c_type(it->second.c_ty ? it->second.c_ty : x.ty);
+      bool u = it->second.c_ty ? b.is_unsigned_c_type(*it->second.c_ty) : b.is_unsigned_c_type(x.ty);
       return R(Target{Operand(it->second.slot), it->second.ty, u, std::nullopt});
     }
     if (auto it = b.globals.find(id->name); it != b.globals.end()) {

@@ -287,7 +287,9 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
       const LocalVar& lv = it->second;
       if (lv.ty.is<IrType::Array>()) return TV{Operand(lv.slot), decay(lv.ty), false};
       Value v = emit_value(InstructionKind::Load{lv.ty, Operand(lv.slot)});
-      return TV{Operand(v), lv.ty, is_unsigned_c_type(lv.c_ty ? lv.c_ty : e.ty)};
+      // Each holder is asked in place: a conditional between the two would
+      // copy the declared type into a new holder.
+      return TV{Operand(v), lv.ty, lv.c_ty ? is_unsigned_c_type(*lv.c_ty) : is_unsigned_c_type(e.ty)};
     }
     if (auto it = enum_constants.find(id->name); it != enum_constants.end()) {
       return TV{Operand::int_(it->second), fits_int32(it->second) ? IrType(IrType::I32{}) : IrType(IrType::I64{}),

@@ -35,7 +35,7 @@ struct TagGuard {
 
 }  // namespace
 
-const ast::types::Type& IrBuilder::resolve_typedef(const ast::types::Type& ty) {
+const ast::types::Type& IrBuilder::resolve_typedef_name(const ast::types::Type& ty) {
   const ast::types::Type* t = &ty;
   // A typedef chain is finite (each name is defined from earlier ones); the
   // bound only guards against a malformed table.
