@@ -1,7 +1,8 @@
 // Shared members of the syntax tree's tagged unions. Each union is a struct
 // whose alternatives are nested structs (TypeKind::Pointer, ExprKind::Binary,
 // ...) held in a std::variant `v`; this macro adds construction from any
-// alternative and the is<T>() / as<T>() accessors.
+// alternative (or in place from its members) and the is<T>() / as<T>()
+// accessors.
 #pragma once
 
 #include <type_traits>
@@ -16,5 +17,8 @@
                              !std::is_same_v<std::decay_t<T_>, Self> &&                   \
                              std::is_constructible_v<decltype(v), T_&&>>>                 \
   Self(T_&& alt) : v(std::forward<T_>(alt)) {}                                            \
+  /* The alternative built in place from its members, without a move. */                 \
+  template <typename T_, typename... A_>                                                  \
+  explicit Self(std::in_place_type_t<T_> t, A_&&... args) : v(t, std::forward<A_>(args)...) {} \
   VORN_VARIANT_ACCESSORS                                                                  \
   size_t index() const { return v.index(); }

@@ -65,7 +65,27 @@ bool is_decimal_float(std::string_view s) {
 }
 
 // Character classes of the bytes, for the loops that run over every byte.
-enum : uint8_t { kSpace = 1, kWordStart = 2, kWord = 4 };
+// kPunct1: a punctuator of one byte whatever follows it.
+enum : uint8_t { kSpace = 1, kWordStart = 2, kWord = 4, kPunct1 = 8 };
+
+// The tags of the kPunct1 bytes.
+constexpr std::array<TokenKind::Tag, 256> kSinglePunct = [] {
+  std::array<TokenKind::Tag, 256> t{};
+  for (auto& tag : t) tag = TokenKind::Unknown;
+  t['~'] = TokenKind::Tilde;
+  t['.'] = TokenKind::Dot;
+  t['?'] = TokenKind::Question;
+  t[':'] = TokenKind::Colon;
+  t[','] = TokenKind::Comma;
+  t[';'] = TokenKind::Semicolon;
+  t['('] = TokenKind::LParen;
+  t[')'] = TokenKind::RParen;
+  t['['] = TokenKind::LBracket;
+  t[']'] = TokenKind::RBracket;
+  t['{'] = TokenKind::LBrace;
+  t['}'] = TokenKind::RBrace;
+  return t;
+}();
 
 constexpr std::array<uint8_t, 256> kCharClass = [] {
   std::array<uint8_t, 256> t{};
@@ -73,6 +93,7 @@ constexpr std::array<uint8_t, 256> kCharClass = [] {
   for (int c = 0; c < 256; ++c) {
     if (is_alpha(static_cast<char>(c)) || c == '_') t[c] = kWordStart | kWord;
     else if (is_digit(static_cast<char>(c))) t[c] = kWord;
+    else if (kSinglePunct[c] != TokenKind::Unknown) t[c] = kPunct1;
   }
   return t;
 }();
@@ -129,23 +150,31 @@ Token Lexer::next_token() {
 }
 
 void Lexer::next_into(Token& out) {
-  skip_trivia();
+  // White space inline; comments, rare in preprocessed text, out of line.
+  const char* text = src.data();
+  const size_t n = src.size();
+  size_t p = pos;
+  while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kSpace)) ++p;
+  pos = p;
+  if (p + 1 < n && text[p] == '/' && (text[p + 1] == '/' || text[p + 1] == '*')) skip_trivia();
   start = pos;
   TokenKind& kind = out.kind;
   kind.clear_payload();
-  if (pos >= src.size()) {
+  if (pos >= n) {
     kind.tag = TokenKind::Eof;
   } else {
-    const char c = src[pos];
-    if (kCharClass[static_cast<unsigned char>(c)] & kWordStart) {
-      const char* text = src.data();
-      const size_t n = src.size();
-      size_t p = pos + 1;
+    const char c = text[pos];
+    const uint8_t cls = kCharClass[static_cast<unsigned char>(c)];
+    if (cls & kWordStart) {
+      p = pos + 1;
       while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kWord)) ++p;
       pos = p;
       const std::string_view word(text + start, p - start);
       kind.tag = TokenKind::keyword_tag(word);
       if (kind.tag == TokenKind::Ident) kind.text.append(word);
+    } else if (cls & kPunct1) {
+      ++pos;
+      kind.tag = kSinglePunct[static_cast<unsigned char>(c)];
     } else if (is_digit(c)) {
       read_number(kind);
     } else if (c == '"') {
@@ -170,6 +199,26 @@ void Lexer::next_into(Token& out) {
 }
 
 void Lexer::read_number(TokenKind& kind) {
+  // Most numbers are short decimal integers without a suffix: read those in
+  // one pass. Up to 18 digits cannot leave the signed 64-bit range.
+  {
+    const char* text = src.data();
+    const size_t n = src.size();
+    size_t p = pos;
+    uint64_t v = 0;
+    while (p < n && is_digit(text[p])) v = v * 10 + static_cast<uint64_t>(text[p++] - '0');
+    const size_t digits = p - pos;
+    const char next = p < n ? text[p] : '\0';
+    const bool plain = digits <= 18 && (text[pos] != '0' || digits == 1) && next != '.' && next != 'e' &&
+                       next != 'E' && next != 'x' && next != 'X' && next != 'u' && next != 'U' && next != 'l' &&
+                       next != 'L';
+    if (plain) {
+      pos = p;
+      kind.tag = TokenKind::IntLiteral;
+      kind.int_value = static_cast<int64_t>(v);
+      return;
+    }
+  }
   bool hex = starts_with("0x") || starts_with("0X");
   bool floating = false;
   if (hex) {

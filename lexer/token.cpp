@@ -33,25 +33,31 @@ constexpr std::array<std::string_view, TokenKind::Inline - TokenKind::Auto + 1> 
     "continue", "goto", "return", "sizeof", "inline",
 };
 
-// Keyword numbers (position in kKeywords) by first byte, each list ended by
-// 0xFF; no letter starts more than six keywords.
-struct KeywordBuckets {
-  uint8_t at[128][7];
+// Keyword numbers (position in kKeywords) by length, first and last byte
+// (each taken modulo 32), 0xFF where no keyword has that shape: one load
+// turns away most identifiers, and a keyword is then confirmed by one
+// comparison.
+struct KeywordTable {
+  uint8_t at[9][32][32];
+  bool clash = false;  // two keywords of one shape: the table would be wrong
 };
 
-constexpr KeywordBuckets make_keyword_buckets() {
-  KeywordBuckets b{};
-  for (auto& list : b.at)
-    for (auto& i : list) i = 0xFF;
+constexpr KeywordTable make_keyword_table() {
+  KeywordTable t{};
+  for (auto& by_first : t.at)
+    for (auto& by_last : by_first)
+      for (auto& i : by_last) i = 0xFF;
   for (size_t k = 0; k < kKeywords.size(); ++k) {
-    uint8_t* list = b.at[static_cast<unsigned char>(kKeywords[k][0])];
-    while (*list != 0xFF) ++list;
-    *list = static_cast<uint8_t>(k);
+    const std::string_view w = kKeywords[k];
+    uint8_t& slot = t.at[w.size()][static_cast<unsigned char>(w.front()) & 31][static_cast<unsigned char>(w.back()) & 31];
+    if (slot != 0xFF) t.clash = true;
+    slot = static_cast<uint8_t>(k);
   }
-  return b;
+  return t;
 }
 
-constexpr KeywordBuckets kKeywordBuckets = make_keyword_buckets();
+constexpr KeywordTable kKeywordTable = make_keyword_table();
+static_assert(!kKeywordTable.clash, "two keywords share a length, first and last byte");
 
 }  // namespace
 
@@ -97,13 +103,11 @@ TokenKind TokenKind::unknown(char32_t c) {
 TokenKind::Tag TokenKind::keyword_tag(std::string_view word) {
   // Keywords are 2 to 8 bytes long.
   if (word.size() < 2 || word.size() > 8) return Ident;
-  const auto first = static_cast<unsigned char>(word[0]);
-  if (first >= 128) return Ident;
-  for (const uint8_t* k = kKeywordBuckets.at[first]; *k != 0xFF; ++k) {
-    const std::string_view kw = kKeywords[*k];
-    if (kw.size() == word.size() && std::equal(kw.begin(), kw.end(), word.begin())) return static_cast<Tag>(Auto + *k);
-  }
-  return Ident;
+  const uint8_t k = kKeywordTable.at[word.size()][static_cast<unsigned char>(word.front()) & 31]
+                                    [static_cast<unsigned char>(word.back()) & 31];
+  if (k == 0xFF) return Ident;
+  const std::string_view kw = kKeywords[k];
+  return std::equal(kw.begin(), kw.end(), word.begin()) ? static_cast<Tag>(Auto + k) : Ident;
 }
 
 std::optional<TokenKind> TokenKind::keyword_from_str(std::string_view word) {

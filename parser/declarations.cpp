@@ -43,14 +43,14 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
       case Tag::Struct:
       case Tag::Union: {
         const bool is_struct = at(Tag::Struct);
-        advance();
+        skip();
         PARSER_TRY(k, parse_struct_or_union_specifier(is_struct));
         kind = std::move(k);
         more = false;
         continue;
       }
       case Tag::Enum: {
-        advance();
+        skip();
         PARSER_TRY(k, parse_enum_specifier());
         kind = std::move(k);
         more = false;
@@ -66,7 +66,7 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
         more = false;
         continue;
     }
-    advance();
+    skip();
   }
 
   if (kind) {
@@ -82,7 +82,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
   std::optional<std::string> tag;
   if (at(Tag::Ident)) tag = std::move(advance().kind.text);
   if (!at(Tag::LBrace)) return types::TypeKind(types::TypeKind::Enum{std::move(tag), std::nullopt});
-  advance();
+  skip();
 
   std::vector<types::EnumVariant> variants;
   int64_t next = 0;  // value of an enumerator written without "="
@@ -91,7 +91,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
     std::string name = std::move(advance().kind.text);
     std::optional<int64_t> value;
     if (at(Tag::Eq)) {
-      advance();
+      skip();
       PARSER_TRY(e, parse_conditional_expr());
       value = fold(e);
       if (!value)
@@ -102,7 +102,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
     enum_values_[name] = actual;
     variants.push_back(types::EnumVariant{std::move(name), value});
     if (!at(Tag::Comma)) break;
-    advance();
+    skip();
   }
   PARSER_EXPECT(Tag::RBrace);
   return types::TypeKind(types::TypeKind::Enum{std::move(tag), std::move(variants)});
@@ -131,7 +131,7 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() 
     PARSER_TRY(declarator, parse_declarator());
     std::optional<uint64_t> width;
     if (at(Tag::Colon)) {
-      advance();
+      skip();
       if (at(Tag::IntLiteral)) width = static_cast<uint64_t>(advance().kind.int_value);
     }
     PARSER_EXPECT(Tag::Semicolon);
@@ -165,9 +165,9 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
   ast::decl::Declarator d;
 
   while (at(Tag::Star)) {
-    advance();
+    skip();
     types::TypeQualifiers q;
-    for (;; advance()) {
+    for (;; skip()) {
       if (at(Tag::Const)) q.is_const = true;
       else if (at(Tag::Volatile)) q.is_volatile = true;
       else if (at(Tag::Restrict)) q.is_restrict = true;
@@ -184,7 +184,7 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
 
   for (;;) {
     if (at(Tag::LBracket)) {
-      advance();
+      skip();
       std::optional<ast::expr::Expr> size;
       if (!at(Tag::RBracket)) {
         PARSER_TRY(e, parse_expr());
@@ -193,19 +193,19 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
       PARSER_EXPECT(Tag::RBracket);
       d.derived.push_back(DerivedDeclarator::Array{std::move(size)});
     } else if (at(Tag::LParen)) {
-      advance();
+      skip();
       PARSER_TRY(params, parse_parameter_list());
       d.derived.push_back(DerivedDeclarator::Function{std::move(params.first), params.second});
     } else {
       break;
     }
   }
-  d.span = start.merge(current.span);
+  d.span = cover(start, current.span);
   return d;
 }
 
 common::Res<ast::decl::Declarator> Parser::parse_paren_declarator(std::vector<DerivedDeclarator> pointers) {
-  advance();
+  skip();
   PARSER_TRY(inner, parse_declarator());
   PARSER_EXPECT(Tag::RParen);
   // The pointer steps written before the parenthesis still apply: int *(p)
@@ -222,14 +222,14 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
   std::vector<ast::decl::ParamDecl> params;
   bool variadic = false;
   if (at(Tag::Void) && peek_next_kind().tag == Tag::RParen) {
-    advance();
+    skip();
   } else if (!at(Tag::RParen)) {
     for (;;) {
       if (at(Tag::Dot)) {
         // "..." arrives as three Dot tokens.
-        advance();
-        advance();
-        advance();
+        skip();
+        skip();
+        skip();
         variadic = true;
         break;
       }
@@ -240,9 +240,9 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
         PARSER_TRY(d, parse_declarator());
         declarator = std::move(d);
       }
-      params.push_back(ast::decl::ParamDecl{std::move(declarator), std::move(specs.ty), start.merge(current.span)});
+      params.push_back(ast::decl::ParamDecl{std::move(declarator), std::move(specs.ty), cover(start, current.span)});
       if (!at(Tag::Comma)) break;
-      advance();
+      skip();
     }
   }
   PARSER_EXPECT(Tag::RParen);
@@ -273,12 +273,12 @@ common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarato
   inits.push_back(ast::decl::InitDeclarator{std::move(first), std::nullopt});
   for (;;) {
     if (at(Tag::Eq)) {
-      advance();
+      skip();
       PARSER_TRY_REF(init, parse_initializer());
       inits.back().init = std::move(init);
     }
     if (!at(Tag::Comma)) break;
-    advance();
+    skip();
     PARSER_TRY_REF(d, parse_declarator());
     inits.push_back(ast::decl::InitDeclarator{std::move(d), std::nullopt});
   }
@@ -293,8 +293,8 @@ common::Res<ast::decl::Declaration> Parser::parse_declaration() {
     PARSER_TRY_REF(list, parse_init_declarators(std::move(d)));
     inits = std::move(list);
   }
-  PARSER_TRY(semi, expect_span(Tag::Semicolon));
-  const common::span::Span span = current.span.merge(semi);
+  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
+  const common::span::Span span = cover(current.span, semi);
   if (specs.is_typedef)
     for (const auto& id : inits)
       if (id.declarator.name) typedef_names.insert(*id.declarator.name);
@@ -315,13 +315,13 @@ common::Res<ast::expr::InitializerValue> Parser::parse_initializer_list() {
   using IV = ast::expr::InitializerValue;
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  advance();
+  skip();
   std::vector<ast::expr::Initializer> items;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
     PARSER_TRY_REF(v, parse_initializer());
     items.push_back(ast::expr::Initializer{{}, std::move(v)});
     if (!at(Tag::Comma)) break;
-    advance();
+    skip();
   }
   PARSER_EXPECT(Tag::RBrace);
   return IV(IV::List{std::move(items)});
@@ -331,7 +331,7 @@ common::Res<types::Type> Parser::parse_type_name() {
   PARSER_TRY(specs, parse_declaration_specifiers());
   types::Type ty = std::move(specs.ty);
   while (at(Tag::Star)) {
-    advance();
+    skip();
     ty = types::Type::pointer_to(std::move(ty));
   }
   return ty;

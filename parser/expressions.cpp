@@ -13,10 +13,11 @@ using ast::expr::ExprKind;
 
 namespace {
 
-// An untyped expression node, its kind built in place from the alternative.
-template <typename Alt>
-Expr node(Alt&& alt, common::span::Span span) {
-  return Expr{ExprKind(std::forward<Alt>(alt)), span, std::nullopt};
+// An untyped expression node, its kind built in place from the members of
+// alternative Alt.
+template <typename Alt, typename... Args>
+Expr node(common::span::Span span, Args&&... args) {
+  return Expr{ExprKind(std::in_place_type<Alt>, std::forward<Args>(args)...), span, std::nullopt};
 }
 
 std::optional<BinaryOp> assignment_op(Tag t, bool& is_assign) {
@@ -75,12 +76,12 @@ common::Res<Expr> Parser::parse_comma_rest(Expr first) {
   std::vector<Expr> list;
   list.push_back(std::move(first));
   while (at(Tag::Comma)) {
-    advance();
+    skip();
     PARSER_TRY(next, parse_assignment_expr());
     list.push_back(std::move(next));
   }
-  const auto span = list.front().span.merge(list.back().span);
-  return node(ExprKind::Comma{std::move(list)}, span);
+  const auto span = cover(list.front().span, list.back().span);
+  return node<ExprKind::Comma>(span, std::move(list));
 }
 
 common::Res<Expr> Parser::parse_assignment_expr() {
@@ -97,11 +98,11 @@ common::Res<void> Parser::parse_assignment_rest(Expr& target) {
   const std::optional<BinaryOp> op = assignment_op(current.kind.tag, is_assign);
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  advance();
+  skip();
   auto value = parse_boxed_assignment_expr();
   if (!value) return common::err(std::move(value).error());
-  const auto span = target.span.merge((*value)->span);
-  target = node(ExprKind::Assign{op, Box<Expr>(std::move(target)), std::move(*value)}, span);
+  const auto span = cover(target.span, (*value)->span);
+  target = node<ExprKind::Assign>(span, op, Box<Expr>(std::move(target)), std::move(*value));
   return {};
 }
 
@@ -120,14 +121,13 @@ common::Res<Expr> Parser::parse_conditional_expr() {
 common::Res<Expr> Parser::parse_conditional_rest(Expr cond) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  advance();
+  skip();
   PARSER_TRY(then_expr, parse_expr());
   PARSER_EXPECT(Tag::Colon);
   PARSER_TRY(else_expr, parse_conditional_expr());
-  const auto span = cond.span.merge(else_expr.span);
-  return node(ExprKind::Conditional{Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
-                                         Box<Expr>(std::move(else_expr))},
-                   span);
+  const auto span = cover(cond.span, else_expr.span);
+  return node<ExprKind::Conditional>(span, Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
+                                     Box<Expr>(std::move(else_expr)));
 }
 
 // One loop for the ten left-grouping binary levels: an operator of level L
@@ -148,11 +148,11 @@ common::Res<void> Parser::parse_binary_rest(int min_level, Expr& left) {
     if (level < min_level) return {};
     chain.link();
     if (height_ > kMaxHeight) return common::err(too_deep());
-    advance();
+    skip();
     auto right = parse_binary(level + 1);
     if (!right) return common::err(std::move(right).error());
-    const auto span = left.span.merge(right->span);
-    left = node(ExprKind::Binary{op, Box<Expr>(std::move(left)), Box<Expr>(std::move(*right))}, span);
+    const auto span = cover(left.span, right->span);
+    left = node<ExprKind::Binary>(span, op, Box<Expr>(std::move(left)), Box<Expr>(std::move(*right)));
   }
 }
 
@@ -175,12 +175,12 @@ common::Res<Expr> Parser::parse_cast_expr() {
 common::Res<Expr> Parser::parse_cast_rest() {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  const common::span::Span open = advance().span;
+  const common::span::Span open = skip_span();
   PARSER_TRY(ty, parse_type_name());
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY(operand, parse_boxed_cast_expr());
-  const auto span = open.merge(operand->span);
-  return node(ExprKind::Cast{std::move(ty), std::move(operand)}, span);
+  const auto span = cover(open, operand->span);
+  return node<ExprKind::Cast>(span, std::move(ty), std::move(operand));
 }
 
 common::Res<Box<Expr>> Parser::parse_boxed_cast_expr() {
@@ -209,7 +209,7 @@ common::Res<Expr> Parser::parse_prefix_rest() {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   const Tag tag = current.kind.tag;
-  const common::span::Span op_span = advance().span;
+  const common::span::Span op_span = skip_span();
   switch (tag) {
     case Tag::Minus: return parse_unary_operand(ast::expr::UnaryOp::Neg, op_span);
     case Tag::Not: return parse_unary_operand(ast::expr::UnaryOp::Not, op_span);
@@ -222,23 +222,23 @@ common::Res<Expr> Parser::parse_prefix_rest() {
   auto operand = parse_unary_expr();
   if (!operand) return operand;
   Box<Expr> boxed(std::move(operand).value());
-  const auto span = op_span.merge(boxed->span);
-  if (tag == Tag::Sizeof) return node(ExprKind::SizeofExpr{std::move(boxed)}, span);
-  if (tag == Tag::PlusPlus) return node(ExprKind::PreIncrement{std::move(boxed)}, span);
-  return node(ExprKind::PreDecrement{std::move(boxed)}, span);
+  const auto span = cover(op_span, boxed->span);
+  if (tag == Tag::Sizeof) return node<ExprKind::SizeofExpr>(span, std::move(boxed));
+  if (tag == Tag::PlusPlus) return node<ExprKind::PreIncrement>(span, std::move(boxed));
+  return node<ExprKind::PreDecrement>(span, std::move(boxed));
 }
 
 common::Res<Expr> Parser::parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span) {
   PARSER_TRY(operand, parse_boxed_cast_expr());
-  const auto span = op_span.merge(operand->span);
-  return node(ExprKind::Unary{op, std::move(operand)}, span);
+  const auto span = cover(op_span, operand->span);
+  return node<ExprKind::Unary>(span, op, std::move(operand));
 }
 
 common::Res<Expr> Parser::parse_sizeof_type(common::span::Span sizeof_span) {
-  advance();
+  skip();
   PARSER_TRY(ty, parse_type_name());
-  PARSER_TRY(close, expect_span(Tag::RParen));
-  return node(ExprKind::SizeofType{Box<ast::types::Type>(std::move(ty))}, sizeof_span.merge(close));
+  PARSER_EXPECT_SPAN(close, Tag::RParen);
+  return node<ExprKind::SizeofType>(cover(sizeof_span, close), Box<ast::types::Type>(std::move(ty)));
 }
 
 namespace {
@@ -272,39 +272,39 @@ common::Res<void> Parser::parse_postfix_rest(Expr& e) {
 
 common::Res<void> Parser::parse_member_or_step_suffix(Expr& e) {
   const Tag t = current.kind.tag;
-  const common::span::Span op_span = advance().span;
+  const common::span::Span op_span = skip_span();
   if (t == Tag::PlusPlus || t == Tag::MinusMinus) {
-    const auto span = e.span.merge(op_span);
-    if (t == Tag::PlusPlus) e = node(ExprKind::PostIncrement{Box<Expr>(std::move(e))}, span);
-    else e = node(ExprKind::PostDecrement{Box<Expr>(std::move(e))}, span);
+    const auto span = cover(e.span, op_span);
+    if (t == Tag::PlusPlus) e = node<ExprKind::PostIncrement>(span, Box<Expr>(std::move(e)));
+    else e = node<ExprKind::PostDecrement>(span, Box<Expr>(std::move(e)));
     return {};
   }
   if (!at(Tag::Ident))
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
-  Token& name = advance();
-  const auto span = e.span.merge(name.span);
-  if (t == Tag::Dot) e = node(ExprKind::Member{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
-  else e = node(ExprKind::PtrMember{Box<Expr>(std::move(e)), std::move(name.kind.text)}, span);
+  const auto span = cover(e.span, current.span);
+  if (t == Tag::Dot) e = node<ExprKind::Member>(span, Box<Expr>(std::move(e)), current.kind.text);
+  else e = node<ExprKind::PtrMember>(span, Box<Expr>(std::move(e)), current.kind.text);
+  skip();
   return {};
 }
 
 common::Res<void> Parser::parse_index_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  advance();
+  skip();
   auto index = parse_expr();
   if (!index) return common::err(std::move(index).error());
-  PARSER_TRY(close, expect_span(Tag::RBracket));
-  const auto span = e.span.merge(close);
-  e = node(ExprKind::Index{Box<Expr>(std::move(e)), Box<Expr>(std::move(*index))}, span);
+  PARSER_EXPECT_SPAN(close, Tag::RBracket);
+  const auto span = cover(e.span, close);
+  e = node<ExprKind::Index>(span, Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)));
   return {};
 }
 
 common::Res<void> Parser::parse_call_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  advance();
+  skip();
   std::vector<Expr> args;
   if (!at(Tag::RParen)) {
     for (;;) {
@@ -312,34 +312,41 @@ common::Res<void> Parser::parse_call_suffix(Expr& e) {
       if (!arg) return common::err(std::move(arg).error());
       args.push_back(std::move(*arg));
       if (!at(Tag::Comma)) break;
-      advance();
+      skip();
     }
   }
-  PARSER_TRY(close, expect_span(Tag::RParen));
-  const auto span = e.span.merge(close);
-  e = node(ExprKind::Call{Box<Expr>(std::move(e)), std::move(args)}, span);
+  PARSER_EXPECT_SPAN(close, Tag::RParen);
+  const auto span = cover(e.span, close);
+  e = node<ExprKind::Call>(span, Box<Expr>(std::move(e)), std::move(args));
   return {};
 }
 
 common::Res<Expr> Parser::parse_primary_expr() {
-  if (at(Tag::LParen)) return parse_paren_expr(advance().span);
+  if (at(Tag::LParen)) return parse_paren_expr(skip_span());
   return parse_literal_or_name();
 }
 
+// The node is built from the current token, which is then skipped: its
+// text is copied once, straight into the node.
 common::Res<Expr> Parser::parse_literal_or_name() {
-  Token& tok = advance();
-  switch (tok.kind.tag) {
-    case Tag::IntLiteral: {
-      const auto& k = tok.kind;
-      auto ty = ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned, k.int_long);
-      return node(ExprKind::IntLiteral{k.int_value, ty}, tok.span);
+  const auto& k = current.kind;
+  const common::span::Span span = current.span;
+  common::Res<Expr> e = [&]() -> common::Res<Expr> {
+    switch (k.tag) {
+      case Tag::IntLiteral: {
+        auto ty = ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned,
+                                              k.int_long);
+        return node<ExprKind::IntLiteral>(span, k.int_value, ty);
+      }
+      case Tag::FloatLiteral: return node<ExprKind::FloatLiteral>(span, k.float_value);
+      case Tag::CharLiteral: return node<ExprKind::CharLiteral>(span, k.code_point);
+      case Tag::StringLiteral: return node<ExprKind::StringLiteral>(span, k.text);
+      case Tag::Ident: return node<ExprKind::Ident>(span, k.text);
+      default: return common::err(syntax_error("unexpected token: " + k.debug(), span));
     }
-    case Tag::FloatLiteral: return node(ExprKind::FloatLiteral{tok.kind.float_value}, tok.span);
-    case Tag::CharLiteral: return node(ExprKind::CharLiteral{tok.kind.code_point}, tok.span);
-    case Tag::StringLiteral: return node(ExprKind::StringLiteral{std::move(tok.kind.text)}, tok.span);
-    case Tag::Ident: return node(ExprKind::Ident{std::move(tok.kind.text)}, tok.span);
-    default: return common::err(syntax_error("unexpected token: " + tok.kind.debug(), tok.span));
-  }
+  }();
+  skip();
+  return e;
 }
 
 common::Res<Expr> Parser::parse_paren_expr(common::span::Span open) {
@@ -349,7 +356,7 @@ common::Res<Expr> Parser::parse_paren_expr(common::span::Span open) {
   if (!inner) return inner;
   auto close = expect_span(Tag::RParen);
   if (!close) return common::err(std::move(close).error());
-  inner->span = open.merge(*close);
+  inner->span = cover(open, *close);
   return inner;
 }
 

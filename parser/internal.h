@@ -12,8 +12,14 @@ namespace parser::parser {
   auto var = std::move(var##_res).value()
 
 // Consumes a token of kind `kind`, or hands the syntax error up.
-#define PARSER_EXPECT(kind) \
-  if (auto expect_res_ = expect_span(kind); !expect_res_) return common::err(std::move(expect_res_).error())
+#define PARSER_EXPECT(kind)                                \
+  if (!at(kind)) return common::err(expected_error(kind)); \
+  skip()
+
+// The same, with `var` naming the consumed token's span.
+#define PARSER_EXPECT_SPAN(var, kind)                      \
+  if (!at(kind)) return common::err(expected_error(kind)); \
+  const common::span::Span var = skip_span()
 
 // The same, with `var` naming the value where it lies in the result, so that
 // moving it on costs one move less. Not for a value that is then returned.
@@ -52,6 +58,14 @@ struct Chain {
   Chain(const Chain&) = delete;
   Chain& operator=(const Chain&) = delete;
 };
+
+// common::span::Span::merge, inline: the parser merges spans for nearly
+// every node it builds.
+inline common::span::Span cover(const common::span::Span& a, const common::span::Span& b) {
+  if (a.file_id.is_none()) return b;
+  if (b.file_id.is_none()) return a;
+  return common::span::Span(a.start < b.start ? a.start : b.start, a.end > b.end ? a.end : b.end, a.file_id);
+}
 
 inline common::Error syntax_error(std::string message, common::span::Span span) {
   return common::Error::parser(std::move(message), span);

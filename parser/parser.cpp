@@ -46,6 +46,16 @@ Parser::Token& Parser::advance() {
   return previous_;
 }
 
+void Parser::skip() {
+  if (peeked) {
+    hand_over(current, *peeked);
+    peeked.reset();
+  } else {
+    lexer.next_into(current);
+  }
+  ++consumed_;
+}
+
 TokenKind Parser::peek_next_kind() {
   if (!peeked) lexer.next_into(peeked.emplace());
   return peeked->kind;
@@ -57,9 +67,11 @@ common::Res<Parser::Token> Parser::expect(Tag kind) {
 }
 
 common::Res<common::span::Span> Parser::expect_span(Tag kind) {
-  if (current.kind.tag == kind) return advance().span;
+  if (current.kind.tag == kind) return skip_span();
   return common::err(unexpected(kind, current));
 }
+
+common::Error Parser::expected_error(Tag kind) const { return unexpected(kind, current); }
 
 void Parser::synchronize() {
   for (;;) {
@@ -76,10 +88,10 @@ void Parser::synchronize() {
       case Tag::Eof:
         return;
       case Tag::Semicolon:
-        advance();
+        skip();
         return;
       default:
-        advance();
+        skip();
     }
   }
 }
@@ -101,7 +113,7 @@ ast::TranslationUnit Parser::parse_translation_unit() {
   ast::TranslationUnit unit;
   const common::span::Span first = current.span;
   while (auto decl = next_external_decl()) unit.decls.push_back(std::move(*decl));
-  unit.span = first.merge(current.span);
+  unit.span = cover(first, current.span);
   return unit;
 }
 
@@ -114,7 +126,7 @@ std::optional<ast::ExternalDecl> Parser::next_external_decl() {
     record(decl.error());
     // A statement keyword at file scope fails without consuming anything and
     // synchronize stops before it again: step over it so the loop ends.
-    if (consumed_ == before) advance();
+    if (consumed_ == before) skip();
   }
   return std::nullopt;
 }
@@ -129,7 +141,7 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   const auto* st = specs.ty.kind.as<ast::types::TypeKind::Struct>();
   const auto* un = specs.ty.kind.as<ast::types::TypeKind::Union>();
   if (((st && st->fields) || (un && un->fields)) && at(Tag::Semicolon)) {
-    PARSER_TRY(semi, expect_span(Tag::Semicolon));
+    PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
     return ast::ExternalDecl(make_decl({}, semi));
   }
 
@@ -143,7 +155,7 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   }
 
   PARSER_TRY(inits, parse_init_declarators(std::move(declarator)));
-  PARSER_TRY(semi, expect_span(Tag::Semicolon));
+  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
   if (specs.is_typedef)
     for (const auto& id : inits)
       if (id.declarator.name) typedef_names.insert(*id.declarator.name);

@@ -65,10 +65,21 @@ class Parser {
   // Token movement. advance() hands back the token that was current; it
   // stays valid, and its payload may be moved out, until the next advance.
   Token& advance();
+  // advance() for a caller that does not want the token: nothing is handed
+  // over, the next token is written straight over the current one.
+  void skip();
+  // skip(), giving the span of the token moved past.
+  common::span::Span skip_span() {
+    const common::span::Span span = current.span;
+    skip();
+    return span;
+  }
   TokenKind peek_next_kind();
   Res<Token> expect(TokenKind::Tag kind);
   // expect() for the callers that keep only the token's span.
   Res<common::span::Span> expect_span(TokenKind::Tag kind);
+  // The error of expect() when the current token is not of kind `kind`.
+  common::Error expected_error(TokenKind::Tag kind) const;
   void synchronize();
   bool at(TokenKind::Tag kind) const { return current.kind.tag == kind; }
 

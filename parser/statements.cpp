@@ -11,8 +11,18 @@ using ast::stmt::Stmt;
 using ast::stmt::StmtKind;
 using ast::Box;
 
+namespace {
+
+// A statement node, its kind built in place from the members of alternative Alt.
+template <typename Alt, typename... Args>
+Stmt stmt(common::span::Span span, Args&&... args) {
+  return Stmt{StmtKind(std::in_place_type<Alt>, std::forward<Args>(args)...), span};
+}
+
+}  // namespace
+
 common::Res<Stmt> Parser::parse_compound_stmt() {
-  PARSER_TRY(open, expect_span(Tag::LBrace));
+  PARSER_EXPECT_SPAN(open, Tag::LBrace);
   if (open_blocks_ == item_lists_.size()) item_lists_.emplace_back();
   struct Open {
     Parser& p;
@@ -26,10 +36,10 @@ common::Res<Stmt> Parser::parse_compound_stmt() {
     auto r = parse_block_item(block.list);
     if (!r) return common::err(std::move(r).error());
   }
-  PARSER_TRY(close, expect_span(Tag::RBrace));
+  PARSER_EXPECT_SPAN(close, Tag::RBrace);
   std::vector<ast::stmt::BlockItem> items(std::make_move_iterator(block.list.begin()),
                                           std::make_move_iterator(block.list.end()));
-  return Stmt{StmtKind::Compound{std::move(items)}, open.merge(close)};
+  return stmt<StmtKind::Compound>(cover(open, close), std::move(items));
 }
 
 // One block item; a syntax error in it is recorded and skipped. Only running
@@ -66,7 +76,7 @@ common::Res<Stmt> Parser::parse_stmt() {
     case Tag::For: return parse_for_stmt();
     case Tag::LBrace: return parse_compound_stmt();
     case Tag::Return: return parse_return_stmt();
-    case Tag::Semicolon: return Stmt{StmtKind::Empty{}, advance().span};
+    case Tag::Semicolon: return Stmt{StmtKind::Empty{}, skip_span()};
     case Tag::Case: return parse_case_stmt();
     case Tag::Default: return parse_default_stmt();
     case Tag::Break:
@@ -83,37 +93,37 @@ common::Res<Box<Stmt>> Parser::parse_boxed_stmt() {
 }
 
 common::Res<Stmt> Parser::parse_case_stmt() {
-  const common::span::Span kw = advance().span;
+  const common::span::Span kw = skip_span();
   PARSER_TRY_REF(value, parse_expr());
   PARSER_EXPECT(Tag::Colon);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return Stmt{StmtKind::Case{std::move(value), std::move(body)}, span};
+  const auto span = cover(kw, body->span);
+  return stmt<StmtKind::Case>(span, std::move(value), std::move(body));
 }
 
 common::Res<Stmt> Parser::parse_default_stmt() {
-  const common::span::Span kw = advance().span;
+  const common::span::Span kw = skip_span();
   PARSER_EXPECT(Tag::Colon);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return Stmt{StmtKind::Default{std::move(body)}, span};
+  const auto span = cover(kw, body->span);
+  return stmt<StmtKind::Default>(span, std::move(body));
 }
 
 common::Res<Stmt> Parser::parse_jump_stmt() {
   const bool is_break = at(Tag::Break);
-  const common::span::Span kw = advance().span;
-  PARSER_TRY(semi, expect_span(Tag::Semicolon));
-  const auto span = kw.merge(semi);
+  const common::span::Span kw = skip_span();
+  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
+  const auto span = cover(kw, semi);
   if (is_break) return Stmt{StmtKind::Break{}, span};
   return Stmt{StmtKind::Continue{}, span};
 }
 
 common::Res<Stmt> Parser::parse_goto_stmt() {
-  const common::span::Span kw = advance().span;
+  const common::span::Span kw = skip_span();
   if (!at(Tag::Ident)) return common::err(syntax_error("expected label name after 'goto'", current.span));
   std::string label = std::move(advance().kind.text);
-  PARSER_TRY(semi, expect_span(Tag::Semicolon));
-  return Stmt{StmtKind::Goto{std::move(label)}, kw.merge(semi)};
+  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
+  return stmt<StmtKind::Goto>(cover(kw, semi), std::move(label));
 }
 
 // A labelled statement is recognised only once its identifier has been
@@ -123,58 +133,58 @@ common::Res<Stmt> Parser::parse_labelled_or_expr_stmt() {
   PARSER_TRY_REF(e, parse_expr());
   if (auto* id = e.kind.as<ast::expr::ExprKind::Ident>(); id && at(Tag::Colon)) {
     std::string name = std::move(id->name);
-    advance();
+    skip();
     PARSER_TRY_REF(body, parse_boxed_stmt());
-    const auto span = first.merge(body->span);
-    return Stmt{StmtKind::Label{std::move(name), std::move(body)}, span};
+    const auto span = cover(first, body->span);
+    return stmt<StmtKind::Label>(span, std::move(name), std::move(body));
   }
-  PARSER_TRY(semi, expect_span(Tag::Semicolon));
-  return Stmt{StmtKind::Expr{std::move(e)}, first.merge(semi)};
+  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
+  return stmt<StmtKind::Expr>(cover(first, semi), std::move(e));
 }
 
 common::Res<Stmt> Parser::parse_if_stmt() {
-  PARSER_TRY(kw, expect_span(Tag::If));
+  PARSER_EXPECT_SPAN(kw, Tag::If);
   PARSER_EXPECT(Tag::LParen);
   PARSER_TRY_REF(cond, parse_expr());
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(then_branch, parse_boxed_stmt());
   std::optional<Box<Stmt>> else_branch;
-  common::span::Span span = kw.merge(then_branch->span);
+  common::span::Span span = cover(kw, then_branch->span);
   if (at(Tag::Else)) {
-    advance();
+    skip();
     PARSER_TRY_REF(e, parse_boxed_stmt());
-    span = kw.merge(e->span);
+    span = cover(kw, e->span);
     else_branch = std::move(e);
   }
-  return Stmt{StmtKind::If{std::move(cond), std::move(then_branch), std::move(else_branch)}, span};
+  return stmt<StmtKind::If>(span, std::move(cond), std::move(then_branch), std::move(else_branch));
 }
 
 common::Res<Stmt> Parser::parse_while_stmt() {
-  PARSER_TRY(kw, expect_span(Tag::While));
+  PARSER_EXPECT_SPAN(kw, Tag::While);
   PARSER_EXPECT(Tag::LParen);
   PARSER_TRY_REF(cond, parse_expr());
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return Stmt{StmtKind::While{std::move(cond), std::move(body)}, span};
+  const auto span = cover(kw, body->span);
+  return stmt<StmtKind::While>(span, std::move(cond), std::move(body));
 }
 
 common::Res<Stmt> Parser::parse_do_while_stmt() {
-  PARSER_TRY(kw, expect_span(Tag::Do));
+  PARSER_EXPECT_SPAN(kw, Tag::Do);
   PARSER_TRY_REF(body, parse_boxed_stmt());
   PARSER_EXPECT(Tag::While);
   PARSER_EXPECT(Tag::LParen);
   PARSER_TRY_REF(cond, parse_expr());
   PARSER_EXPECT(Tag::RParen);
-  PARSER_TRY(semi, expect_span(Tag::Semicolon));
-  return Stmt{StmtKind::DoWhile{std::move(body), std::move(cond)}, kw.merge(semi)};
+  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
+  return stmt<StmtKind::DoWhile>(cover(kw, semi), std::move(body), std::move(cond));
 }
 
 common::Res<Stmt> Parser::parse_for_stmt() {
-  PARSER_TRY(kw, expect_span(Tag::For));
+  PARSER_EXPECT_SPAN(kw, Tag::For);
   PARSER_EXPECT(Tag::LParen);
   if (at(Tag::Semicolon)) {
-    advance();
+    skip();
     return parse_for_rest(kw, std::nullopt);
   }
   if (is_declaration_start()) {
@@ -201,29 +211,29 @@ common::Res<Stmt> Parser::parse_for_rest(common::span::Span for_span, std::optio
   }
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = for_span.merge(body->span);
-  return Stmt{StmtKind::For{std::move(init), std::move(cond), std::move(step), std::move(body)}, span};
+  const auto span = cover(for_span, body->span);
+  return stmt<StmtKind::For>(span, std::move(init), std::move(cond), std::move(step), std::move(body));
 }
 
 common::Res<Stmt> Parser::parse_switch_stmt() {
-  PARSER_TRY(kw, expect_span(Tag::Switch));
+  PARSER_EXPECT_SPAN(kw, Tag::Switch);
   PARSER_EXPECT(Tag::LParen);
   PARSER_TRY_REF(e, parse_expr());
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return Stmt{StmtKind::Switch{std::move(e), std::move(body)}, span};
+  const auto span = cover(kw, body->span);
+  return stmt<StmtKind::Switch>(span, std::move(e), std::move(body));
 }
 
 common::Res<Stmt> Parser::parse_return_stmt() {
-  PARSER_TRY(kw, expect_span(Tag::Return));
+  PARSER_EXPECT_SPAN(kw, Tag::Return);
   std::optional<ast::expr::Expr> value;
   if (!at(Tag::Semicolon)) {
     PARSER_TRY_REF(e, parse_expr());
     value = std::move(e);
   }
-  PARSER_TRY(semi, expect_span(Tag::Semicolon));
-  return Stmt{StmtKind::Return{std::move(value)}, kw.merge(semi)};
+  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
+  return stmt<StmtKind::Return>(cover(kw, semi), std::move(value));
 }
 
 }  // namespace parser::parser
