@@ -124,6 +124,12 @@ class AsmPrinter {
   void inst2(std::string_view mn, std::string_view a, std::string_view b) {
     put(kTab, mn, kTab, a, kComma, b, kNewline);
   }
+  // `label` and `inst1` with the name given in two parts (a prefix and the
+  // rest), written as one name.
+  void label_joined(std::string_view prefix, std::string_view name) { put(prefix, name, kColonNewline); }
+  void inst1_joined(const Piece& mn, std::string_view prefix, std::string_view name) {
+    put(kTab, mn.view(), kTab, prefix, name, kNewline);
+  }
   // `inst`, `inst1` and `inst2` for lines made of pieces only.
   void inst_pieces(const Piece& mn) {
     char* p = room_upto(sizeof(Piece) + 2);

@@ -105,10 +105,9 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
   value_types.reset(0);
   frame_size = 0;
   current_function = fn.name;
-  label_text_.assign(".L");
-  label_text_ += fn.name;
-  label_text_ += '_';
-  label_prefix_size_ = label_text_.size();
+  label_prefix_.assign(".L");
+  label_prefix_ += fn.name;
+  label_prefix_ += '_';
 
   if (model::is_memory_value(fn.return_type)) {
     return common::err(error("a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported"));
@@ -132,7 +131,7 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
 
   for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
     const auto& block = fn.blocks[b];
-    if (b != 0) output.label(block_label(block.label));
+    if (b != 0) output.label_joined(label_prefix_, block.label);
     for (const auto& inst : block.instructions) {
       auto r = generate_instruction(inst);
       if (!r) return r;
@@ -203,7 +202,7 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
     }
     epilogue();
   } else if (auto* br = term.as<Terminator::Br>()) {
-    output.inst1("jmp", block_label(br->target));
+    output.inst1_joined("jmp", label_prefix_, br->target);
   } else if (auto* cb = term.as<Terminator::CondBr>()) {
     if (is_float_operand(cb->cond)) {
       // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
@@ -216,7 +215,7 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       output.inst2_pieces("movzbq", "%al", "%rax");
       output.inst2_pieces("movzbq", "%cl", "%rcx");
       output.inst2_pieces("testq", "%rcx", "%rax");
-      output.inst1("je", block_label(cb->then_label));
+      output.inst1_joined("je", label_prefix_, cb->then_label);
     } else {
       load_operand_to_reg(cb->cond);
       // Only the condition's own bytes are its value.
@@ -232,18 +231,12 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       } else {
         output.inst2_pieces("testq", "%rax", "%rax");
       }
-      output.inst1("jne", block_label(cb->then_label));
+      output.inst1_joined("jne", label_prefix_, cb->then_label);
     }
-    output.inst1("jmp", block_label(cb->else_label));
+    output.inst1_joined("jmp", label_prefix_, cb->else_label);
   } else {
     output.inst_pieces("ud2");
   }
-}
-
-std::string_view Codegen::block_label(std::string_view label) {
-  label_text_.resize(label_prefix_size_);
-  label_text_ += label;
-  return label_text_;
 }
 
 std::size_t Codegen::add_float_constant(double value) {
@@ -281,6 +274,12 @@ void Codegen::load_operand_safe(const Operand& op, const asm_::Piece& reg) {
   uint64_t id = value->id;
   const ValueInfo* info = value_info.find(id);
   if (info) {
+    // The frame pass gives a value held in its slot the same offset here
+    // and in `locations`, so the slot is read without a second look-up.
+    if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
+      output.inst2_pieces("movq", slot_text(s->offset), reg);
+      return;
+    }
     if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) {
       output.inst2_pieces("leaq", slot_text(a->offset), reg);
       return;
@@ -369,24 +368,6 @@ void Codegen::load_int_operand(const Operand& op, const asm_::Piece& reg) {
 
 std::string Codegen::typed_inst(std::string_view base, uint64_t size) {
   return std::string(base) + (size == 4 ? "l" : "q");
-}
-
-std::pair<asm_::Piece, asm_::Piece> Codegen::typed_mov_load(uint64_t size) {
-  switch (size) {
-    case 1: return {asm_::Piece("movzbl"), asm_::Piece("%eax")};
-    case 2: return {asm_::Piece("movzwl"), asm_::Piece("%eax")};
-    case 4: return {asm_::Piece("movslq"), asm_::Piece("%rax")};
-    default: return {asm_::Piece("movq"), asm_::Piece("%rax")};
-  }
-}
-
-std::pair<asm_::Piece, asm_::Piece> Codegen::typed_mov_store(uint64_t size) {
-  switch (size) {
-    case 1: return {asm_::Piece("movb"), asm_::Piece("%al")};
-    case 2: return {asm_::Piece("movw"), asm_::Piece("%ax")};
-    case 4: return {asm_::Piece("movl"), asm_::Piece("%eax")};
-    default: return {asm_::Piece("movq"), asm_::Piece("%rax")};
-  }
 }
 
 }  // namespace codegen::x86_64

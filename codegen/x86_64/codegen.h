@@ -64,9 +64,9 @@ struct Codegen {
   asm_::AsmPrinter output;
   std::vector<double> float_constants;
   // Per function, keyed by value number.
-  ::ir::value_map::ValueMap<Location> locations;
-  ::ir::value_map::ValueMap<ValueInfo> value_info;
-  ::ir::value_map::ValueMap<model::ValueType> value_types;
+  model::FunctionValueMap<Location> locations;
+  model::FunctionValueMap<ValueInfo> value_info;
+  model::FunctionValueMap<model::ValueType> value_types;
   int64_t frame_size = 0;
   // Name of the function being translated, for block labels and messages.
   std::string current_function;
@@ -100,8 +100,19 @@ struct Codegen {
   // "{base}l" for size 4, "{base}q" otherwise.
   static std::string typed_inst(std::string_view base, uint64_t size);
   // (mnemonic, register) of an integer load or store of `size` bytes.
-  static std::pair<asm_::Piece, asm_::Piece> typed_mov_load(uint64_t size);
-  static std::pair<asm_::Piece, asm_::Piece> typed_mov_store(uint64_t size);
+  using MovForm = std::pair<asm_::Piece, asm_::Piece>;
+  static const MovForm& typed_mov_load(uint64_t size) {
+    using P = asm_::Piece;
+    static constexpr MovForm kForms[] = {
+        {P("movzbl"), P("%eax")}, {P("movzwl"), P("%eax")}, {P("movslq"), P("%rax")}, {P("movq"), P("%rax")}};
+    return kForms[size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3];
+  }
+  static const MovForm& typed_mov_store(uint64_t size) {
+    using P = asm_::Piece;
+    static constexpr MovForm kForms[] = {
+        {P("movb"), P("%al")}, {P("movw"), P("%ax")}, {P("movl"), P("%eax")}, {P("movq"), P("%rax")}};
+    return kForms[size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3];
+  }
 
  private:
   // One argument of a call being lowered.
@@ -112,16 +123,13 @@ struct Codegen {
     const asm_::Piece* reg;    // null: passed on the stack
   };
   std::vector<CallArg> call_args_;
-  // Texts of block and symbol operands, reused from line to line; the
-  // label text keeps the function's ".L{function}_" in front.
-  std::string label_text_;
-  std::size_t label_prefix_size_ = 0;
+  // ".L{function}_", the front of every block label of the function.
+  std::string label_prefix_;
+  // Text of a symbol operand, reused from line to line.
   std::string symbol_text_;
 
   // Rough size of the module's text, to reserve the output once.
   static std::size_t estimate_text_size(const ::ir::ir::Module& module);
-  // ".L{function}_{label}" in `label_text_`, valid until the next call.
-  std::string_view block_label(std::string_view label);
   const model::ValueType* type_of(const ::ir::ir::Operand& op) const;
   void store_result(const ::ir::ir::Instruction& inst, bool is_float);
   void store_parameters(const ::ir::ir::Function& fn);
@@ -130,7 +138,7 @@ struct Codegen {
   void load_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
   // A memory operand: base register and displacement.
   struct Address {
-    const char* base = "%rbp";
+    bool frame = true;  // off %rbp; otherwise off the pointer in %rcx
     int64_t offset = 0;
   };
   // "{offset + extra}({base})", the offset left out when it is 0 off a

@@ -74,20 +74,23 @@ void Codegen::store_result(const Instruction& inst, bool is_float) {
 Codegen::Address Codegen::access_address(const Operand& ptr) {
   if (auto* v = ptr.as_value()) {
     if (const ValueInfo* info = value_info.find(v->id)) {
-      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{"%rbp", a->offset};
+      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{true, a->offset};
     }
   }
   load_operand_safe(ptr, "%rcx");
-  return Address{"%rcx", 0};
+  return Address{false, 0};
 }
 
 const Piece& Codegen::address_text(const Address& a, int64_t extra) {
   int64_t off = a.offset + extra;
-  std::string_view base(a.base);
-  if (base == "%rbp") return slot_text(off);
+  if (a.frame) return slot_text(off);
+  if (off == 0) {
+    // The common access through a loaded pointer.
+    static constexpr Piece kAtRcx = "(%rcx)";
+    return kAtRcx;
+  }
   scratch_text_.clear();
-  if (off != 0) scratch_text_.add(off);
-  scratch_text_.add("(").add(base).add(")");
+  scratch_text_.add(off).add("(%rcx)");
   scratch_piece_ = Piece::of(scratch_text_);
   return scratch_piece_;
 }
@@ -121,7 +124,7 @@ void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::
   const Location* loc = locations.find(inst.result->id);
   if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) return;
   Address src = access_address(load.ptr);
-  copy_bytes(src, Address{"%rbp", std::get<Location::Stack>(loc->v).offset}, size);
+  copy_bytes(src, Address{true, std::get<Location::Stack>(loc->v).offset}, size);
 }
 
 common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
@@ -138,7 +141,7 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
       if (o < 8 && 8 - o < room) room = 8 - o;
       uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
       uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
-      auto [mn, reg] = typed_mov_store(n);
+      const auto& [mn, reg] = typed_mov_store(n);
       output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
       output.inst2_pieces(mn, reg, address_text(dst, static_cast<int64_t>(o)));
       o += n;
@@ -155,7 +158,7 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
                              store.ty.text()));
   }
   Address dst = access_address(store.ptr);
-  copy_bytes(Address{"%rbp", src}, dst, size);
+  copy_bytes(Address{true, src}, dst, size);
   return common::Unit{};
 }
 
@@ -169,7 +172,7 @@ common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load
     return common::Unit{};
   }
   uint64_t size = model::type_size(load.ty);
-  auto [mn, reg] = typed_mov_load(size);
+  const auto& [mn, reg] = typed_mov_load(size);
   output.inst2_pieces(mn, address_text(access_address(load.ptr)), reg);
   return common::Unit{};
 }
@@ -188,7 +191,7 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
   uint64_t size = model::type_size(store.ty);
   if (!scalar_size(size)) return store_memory_value(store);
   load_int_operand(store.value, "%rax");
-  auto [mn, reg] = typed_mov_store(size);
+  const auto& [mn, reg] = typed_mov_store(size);
   output.inst2_pieces(mn, reg, address_text(access_address(store.ptr)));
   return common::Unit{};
 }
@@ -211,7 +214,7 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
     return common::Unit{};
   }
   uint64_t w = op_width(b.ty);
-  Regs g = regs_for(w);
+  const Regs& g = regs_for(w);
   Piece mov = typed(w, "movl", "movq");
   load_int_operand(b.lhs, "%rax");
   output.inst2_pieces(mov, g.a, g.r);
@@ -300,7 +303,7 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
     return;
   }
   uint64_t w = op_width(c.ty);
-  Regs g = regs_for(w);
+  const Regs& g = regs_for(w);
   Piece mov = typed(w, "movl", "movq");
   // One- and two-byte operands are compared as their own width's values.
   uint64_t narrow = narrow_size(c.ty);
