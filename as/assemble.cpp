@@ -87,7 +87,7 @@ Status process_directive_pass1(const DirectiveView& d, section::SectionManager& 
 }
 
 Status process_directive_pass2(const DirectiveView& d, section::SectionManager& sections,
-                               name_index::NameIndex& names, std::deque<SymbolStep>& steps) {
+                               name_index::NameIndex& names, StepList& steps) {
   section::Section& sec = sections.current_section_mut();
   switch (d.kind) {
     case DirectiveView::Kind::Zero: sec.advance(d.count); return {};
@@ -187,7 +187,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
   section::SectionManager& sections = sections_;
   name_index::NameIndex& names = names_;
   std::vector<NameInfo>& info = info_;
-  std::deque<SymbolStep>& steps = part.steps;
+  StepList& steps = part.steps;
   const bool front = piece != 0;
 
   // One walk over the text runs both passes line by line: each line is
@@ -316,12 +316,12 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
 
 void Stream::mark_needed(const Part& part) {
   for (uint32_t g : part.globals) info_[g].needed = true;
-  for (const SymbolStep& s : part.steps) {
-    if (s.kind == SymbolStep::Kind::Define) continue;
+  part.steps.each([&](const SymbolStep& s) {
+    if (s.kind == SymbolStep::Kind::Define) return;
     NameInfo& target = info_[s.id];
     if (s.kind == SymbolStep::Kind::Relocation || !target.defined || target.place.section != s.section)
       target.needed = true;
-  }
+  });
 }
 
 bool Stream::unwritten_label(uint32_t id) const {
@@ -342,7 +342,7 @@ void Stream::replay(const Part& part) {
     if (sym == SIZE_MAX) sym = symbols_.get_or_create(names_.name(s.id));
     return sym;
   };
-  for (const SymbolStep& s : part.steps) {
+  part.steps.each([&](const SymbolStep& s) {
     switch (s.kind) {
       case SymbolStep::Kind::Define:
         if (info_[s.id].symbol == SIZE_MAX && unwritten_label(s.id)) break;
@@ -363,7 +363,7 @@ void Stream::replay(const Part& part) {
         break;
       }
     }
-  }
+  });
 }
 
 common::Result<std::vector<uint8_t>, std::string> Stream::finish() {

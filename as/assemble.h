@@ -43,6 +43,58 @@ struct SymbolStep {
   int64_t addend = 0;    // Relocation: the addend; Branch: the offset just past the instruction
 };
 
+// The steps of a run, in order. They are most of what a run holds besides
+// the object, and nearly all are label definitions and branches whose
+// 32-bit field ends their instruction, so those are kept in 16 bytes plus
+// a kind byte; the type and addend of any other step wait on a side list.
+class StepList {
+ public:
+  void push_back(const SymbolStep& s) {
+    const bool short_form = s.kind == SymbolStep::Kind::Define ||
+                            (s.kind == SymbolStep::Kind::Branch && s.r_type == kBranchType &&
+                             s.addend == static_cast<int64_t>(s.offset + 4));
+    steps_.push_back({s.section, s.id, s.offset});
+    kinds_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(s.kind) | (short_form ? 0 : kLong)));
+    if (!short_form) extra_.push_back({s.addend, s.r_type});
+  }
+  // Calls `f` with each step, in order.
+  template <typename F>
+  void each(F&& f) const {
+    auto extra = extra_.begin();
+    auto kind = kinds_.begin();
+    for (const Packed& p : steps_) {
+      const uint8_t k = *kind++;
+      SymbolStep s{static_cast<SymbolStep::Kind>(k & ~kLong), 0, p.section, p.id, p.offset, 0};
+      if (k & kLong) {
+        s.r_type = extra->r_type;
+        s.addend = extra->addend;
+        ++extra;
+      } else if (s.kind == SymbolStep::Kind::Branch) {
+        s.r_type = kBranchType;
+        s.addend = static_cast<int64_t>(p.offset + 4);
+      }
+      f(s);
+    }
+  }
+  size_t size() const { return steps_.size(); }
+
+ private:
+  static constexpr uint32_t kBranchType = 4;  // R_X86_64_PLT32
+  static constexpr uint8_t kLong = 0x80;
+  struct Packed {
+    uint32_t section;
+    uint32_t id;
+    uint64_t offset;
+  };
+  struct Extra {
+    int64_t addend;
+    uint32_t r_type;
+  };
+  std::deque<Packed> steps_;
+  std::deque<uint8_t> kinds_;
+  std::deque<Extra> extra_;
+};
+
 // Assembles x86-64 text handed over in pieces, as if the pieces were one text.
 //
 // Nothing keeps a view into a piece: names are copied, once each, into the
@@ -83,7 +135,7 @@ class Stream {
   };
   // The steps and ".globl" names of pieces that stand together.
   struct Part {
-    std::deque<SymbolStep> steps;
+    StepList steps;
     std::vector<uint32_t> globals;  // name numbers, in line order
   };
 
@@ -124,7 +176,7 @@ common::Result<void, std::string> process_directive_pass1(const types::Directive
 common::Result<void, std::string> process_directive_pass2(const types::DirectiveView& d,
                                                           section::SectionManager& sections,
                                                           name_index::NameIndex& names,
-                                                          std::deque<SymbolStep>& steps);
+                                                          StepList& steps);
 
 }  // namespace assembler
 }  // namespace as
