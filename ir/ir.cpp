@@ -196,12 +196,6 @@ bool Constant::operator==(const Constant& o) const {
   return true;
 }
 
-std::optional<int64_t> Operand::as_int() const {
-  if (const Constant* c = std::get_if<Constant>(&v))
-    if (const Constant::Int* i = c->as<Constant::Int>()) return i->value;
-  return std::nullopt;
-}
-
 const char* binop_text(BinOpKind op) {
   static const char* const names[] = {"add", "sub",  "mul", "sdiv", "udiv", "srem", "urem",
                                       "and", "or",   "xor", "shl",  "ashr", "lshr"};

@@ -178,7 +178,11 @@ struct Operand {
   const Value* as_value() const { return std::get_if<Value>(&v); }
   Value* as_value() { return std::get_if<Value>(&v); }
   // The integer constant this operand holds, if it is one.
-  std::optional<int64_t> as_int() const;
+  std::optional<int64_t> as_int() const {
+    if (const Constant* c = std::get_if<Constant>(&v))
+      if (const Constant::Int* i = c->as<Constant::Int>()) return i->value;
+    return std::nullopt;
+  }
 
   bool operator==(const Operand& o) const { return v == o.v; }
 };

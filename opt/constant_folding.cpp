@@ -1,6 +1,10 @@
 #include "opt/constant_folding.h"
 
 #include <algorithm>
+#include <cstddef>
+#include <vector>
+
+#include "ir/value_map.h"
 
 #include "ir/visit.h"
 
@@ -163,6 +167,124 @@ void remove_folded_instructions(Function& function, const FoldMap& folds) {
                                [&](const Instruction& i) { return i.result && folds.count(*i.result); }),
                 insts.end());
   }
+}
+
+namespace {
+
+// Per value number, while folding in one walk.
+enum : uint8_t {
+  kDefined = 1,  // its instruction has been passed
+  kEarlyUse = 2,  // read before its instruction was passed
+  kFolded = 4,
+  kFromBinOp = 8,  // folded from a BinOp: `width` says what a ZExt of it extends
+};
+
+struct FoldState {
+  std::vector<uint8_t> flags;
+  std::vector<int64_t> value;
+  std::vector<uint8_t> width;
+};
+
+// Replaces an operand naming a folded value with its constant; notes a read
+// of a value not yet defined. A number past every result names nothing that
+// could fold.
+void substitute(FoldState& st, Operand& op) {
+  Value* v = op.as_value();
+  if (!v || v->id >= st.flags.size()) return;
+  uint8_t& f = st.flags[v->id];
+  if (f & kFolded) op = Operand(Constant::int_(st.value[v->id]));
+  else if (!(f & kDefined)) f |= kEarlyUse;
+}
+
+// Whether some instruction folds as the function stands.
+bool anything_folds(const Function& function) {
+  for (const BasicBlock& block : function.blocks)
+    for (const Instruction& inst : block.instructions) {
+      if (!inst.result) continue;
+      if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
+        auto l = b->lhs.as_int(), r = b->rhs.as_int();
+        if (l && r && fold_binop(b->op, b->ty, *l, *r)) return true;
+      } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
+        auto l = c->lhs.as_int(), r = c->rhs.as_int();
+        if (l && r && fold_icmp(c->pred, c->ty, *l, *r)) return true;
+      }
+    }
+  return false;
+}
+
+}  // namespace
+
+bool fold_in_one_walk(Function& function) {
+  // Most functions fold nothing: one plain scan says so.
+  if (!anything_folds(function)) return true;
+  const std::size_t bound = ::ir::value_map::result_bound(function);
+  FoldState st;
+  st.flags.assign(bound, 0);
+  // Results past the bound or defined twice are left to the pass-by-pass form.
+  for (const BasicBlock& block : function.blocks)
+    for (const Instruction& inst : block.instructions) {
+      if (!inst.result) continue;
+      if (inst.result->id >= bound || (st.flags[inst.result->id] & kDefined)) return false;
+      st.flags[inst.result->id] |= kDefined;
+    }
+  for (uint8_t& f : st.flags) f = 0;
+
+  bool again = true;
+  while (again) {
+    again = false;
+    for (BasicBlock& block : function.blocks) {
+      auto& insts = block.instructions;
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < insts.size(); ++i) {
+        Instruction& inst = insts[i];
+        // A zero extension of a folded BinOp takes the constant extended from
+        // the BinOp's own width, which the constant alone does not tell.
+        if (auto* z = inst.kind.as<InstructionKind::ZExt>()) {
+          const Value* v = z->value.as_value();
+          if (v && v->id < bound && (st.flags[v->id] & (kFolded | kFromBinOp)) == (kFolded | kFromBinOp)) {
+            z->value = Operand(Constant::int_(
+                static_cast<int64_t>(zext(static_cast<uint64_t>(st.value[v->id]), st.width[v->id]))));
+          }
+        }
+        ::ir::visit::for_each_operand(inst, [&](Operand& op) { substitute(st, op); });
+        std::optional<int64_t> folded;
+        bool from_binop = false;
+        if (inst.result) {
+          if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
+            auto l = b->lhs.as_int(), r = b->rhs.as_int();
+            if (l && r) folded = fold_binop(b->op, b->ty, *l, *r);
+            from_binop = true;
+          } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
+            auto l = c->lhs.as_int(), r = c->rhs.as_int();
+            if (l && r) folded = fold_icmp(c->pred, c->ty, *l, *r);
+          }
+        }
+        if (folded) {
+          const uint64_t id = inst.result->id;
+          if (st.value.empty()) {
+            st.value.assign(bound, 0);
+            st.width.assign(bound, 0);
+          }
+          uint8_t& f = st.flags[id];
+          // A read placed before this instruction still names it: one more walk.
+          if (f & kEarlyUse) again = true;
+          f |= kDefined | kFolded | (from_binop ? kFromBinOp : 0);
+          st.value[id] = *folded;
+          if (from_binop) st.width[id] = static_cast<uint8_t>(width_of(inst.kind.as<InstructionKind::BinOp>()->ty));
+          continue;
+        }
+        if (inst.result) st.flags[inst.result->id] |= kDefined;
+        if (kept != i) insts[kept] = std::move(inst);
+        ++kept;
+      }
+      insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
+      if (block.terminator)
+        ::ir::visit::for_each_operand(*block.terminator, [&](Operand& op) { substitute(st, op); });
+    }
+    // Later walks see every instruction anew.
+    for (uint8_t& f : st.flags) f &= static_cast<uint8_t>(kFolded | kFromBinOp);
+  }
+  return true;
 }
 
 }  // namespace opt::constant_folding

@@ -27,4 +27,11 @@ void substitute_constants(::ir::ir::Function& function, const FoldMap& folds);
 // Deletes the instructions whose results were folded.
 void remove_folded_instructions(::ir::ir::Function& function, const FoldMap& folds);
 
+// The three steps above repeated until nothing folds, done in walks over
+// the function that substitute each folded constant as they go: one walk
+// unless a value is read before the place it is computed. False (and the
+// function untouched) when a result number repeats or lies beyond the
+// value-map bound; the pass-by-pass form handles those.
+bool fold_in_one_walk(::ir::ir::Function& function);
+
 }  // namespace opt::constant_folding

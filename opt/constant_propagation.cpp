@@ -5,6 +5,7 @@
 namespace opt::constant_propagation {
 
 void run_until_fixpoint(::ir::ir::Function& function) {
+  if (constant_folding::fold_in_one_walk(function)) return;
   // Every pass that folds something removes at least one instruction, so
   // this ends.
   for (;;) {

@@ -45,6 +45,21 @@ void eliminate_dead(Function& function, const IsUsed& is_used) {
   }
 }
 
+// The instruction step of run; returns the function's value-number bound.
+std::size_t remove_unread(Function& function) {
+  // Value numbers are dense within a function: a flag per number instead
+  // of a hash set of every operand.
+  const std::size_t bound = ::ir::value_map::result_bound(function);
+  ValueFlags used(bound);
+  for (const BasicBlock& block : function.blocks) {
+    ::ir::visit::for_each_operand(block, [&](const Operand& op) {
+      if (const Value* v = op.as_value()) used.set(v->id);
+    });
+  }
+  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); });
+  return bound;
+}
+
 // Position in the entry block just after the parameter slots.
 std::size_t after_parameter_slots(const Function& function) {
   const auto& insts = function.blocks[0].instructions;
@@ -61,27 +76,37 @@ std::size_t after_parameter_slots(const Function& function) {
 // uses its slot; Allocas are fixed frame slots, so such an Alloca moves into
 // the entry block instead of leaving a dangling value behind.
 void drop_unreachable_blocks(Function& function, const std::vector<char>& reachable, std::size_t bound) {
-  ValueFlags kept_uses(bound);
-  std::size_t kept_count = 0;
-  for (std::size_t i = 0; i < function.blocks.size(); ++i) {
-    if (!reachable[i]) continue;
-    ++kept_count;
-    ::ir::visit::for_each_operand(function.blocks[i], [&](const Operand& op) {
-      if (const Value* v = op.as_value()) kept_uses.set(v->id);
-    });
+  // Only results computed in a dropped block need the uses of the kept
+  // ones; the blocks after a jump are mostly empty.
+  bool dropped_results = false;
+  for (std::size_t i = 0; i < function.blocks.size() && !dropped_results; ++i) {
+    if (reachable[i]) continue;
+    for (const Instruction& inst : function.blocks[i].instructions) dropped_results = dropped_results || inst.result;
+  }
+  ValueFlags kept_uses(dropped_results ? bound : 0);
+  if (dropped_results) {
+    for (std::size_t i = 0; i < function.blocks.size(); ++i) {
+      if (!reachable[i]) continue;
+      ::ir::visit::for_each_operand(function.blocks[i], [&](const Operand& op) {
+        if (const Value* v = op.as_value()) kept_uses.set(v->id);
+      });
+    }
   }
 
   std::vector<Instruction> hoisted;
-  ValueFlags lost(bound);  // results that leave with their block
+  ValueFlags lost(dropped_results ? bound : 0);  // results that leave with their block
   bool any_lost = false;
-  std::vector<BasicBlock> kept;
-  kept.reserve(kept_count);
+  // The kept blocks close up in place, in order; a dropped block is read
+  // before anything moves over it.
+  std::size_t out = 0;
   for (std::size_t i = 0; i < function.blocks.size(); ++i) {
     BasicBlock& block = function.blocks[i];
     if (reachable[i]) {
-      kept.push_back(std::move(block));
+      if (out != i) function.blocks[out] = std::move(block);
+      ++out;
       continue;
     }
+    if (!dropped_results) continue;
     for (Instruction& inst : block.instructions) {
       if (!inst.result || !kept_uses.test(inst.result->id)) continue;
       if (inst.kind.is<InstructionKind::Alloca>()) {
@@ -92,7 +117,7 @@ void drop_unreachable_blocks(Function& function, const std::vector<char>& reacha
       }
     }
   }
-  function.blocks = std::move(kept);
+  function.blocks.erase(function.blocks.begin() + static_cast<std::ptrdiff_t>(out), function.blocks.end());
 
   if (!hoisted.empty()) {
     auto& entry = function.blocks[0].instructions;
@@ -119,21 +144,17 @@ void eliminate_dead_instructions(Function& function, const analysis::ValueSet& u
 
 void run(Function& function) {
   if (function.blocks.empty()) return;
-  // Value numbers are dense within a function: a flag per number instead
-  // of a hash set of every operand.
-  const std::size_t bound = ::ir::value_map::result_bound(function);
-  ValueFlags used(bound);
-  for (const BasicBlock& block : function.blocks) {
-    ::ir::visit::for_each_operand(block, [&](const Operand& op) {
-      if (const Value* v = op.as_value()) used.set(v->id);
-    });
-  }
-  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); });
+  const std::size_t bound = remove_unread(function);
   std::vector<char> reachable = analysis::reachable_mask(function);
   std::size_t reached = 0;
   for (char r : reachable) reached += r != 0;
   if (reached == function.blocks.size()) return;
   drop_unreachable_blocks(function, reachable, bound);
+}
+
+void run_on_reachable(Function& function) {
+  if (function.blocks.empty()) return;
+  remove_unread(function);
 }
 
 }  // namespace opt::dead_code_elimination

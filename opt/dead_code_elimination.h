@@ -11,6 +11,10 @@ namespace opt::dead_code_elimination {
 // fixpoint: an instruction whose only readers die in this step dies in the
 // next one.
 void run(::ir::ir::Function& function);
+// The instruction step of run alone, for a function whose blocks are all
+// reachable: run has been through it, and nothing since has changed a
+// terminator's labels or added a block.
+void run_on_reachable(::ir::ir::Function& function);
 
 // Deletes every instruction that has a result nobody in `used` reads, except
 // Calls and the parameter slots (the first params.size() Allocas of block 0).

@@ -16,7 +16,9 @@ void optimize_function(::ir::ir::Function& function) {
   constant_propagation::run_until_fixpoint(function);
   dead_code_elimination::run(function);
   common_subexpr::eliminate_common_subexprs(function);
-  dead_code_elimination::run(function);
+  // The first run dropped every block nothing reaches, and merging values
+  // leaves the branches alone.
+  dead_code_elimination::run_on_reachable(function);
 }
 
 }  // namespace opt
