@@ -247,17 +247,6 @@ std::size_t Codegen::add_float_constant(double value) {
   return it->second;
 }
 
-const model::ValueType* Codegen::type_of(const Operand& op) const {
-  const auto* v = op.as_value();
-  return v ? value_types.find(v->id) : nullptr;
-}
-
-bool Codegen::is_float_operand(const Operand& op) const {
-  if (auto* c = op.as<Constant>()) return c->is<Constant::Float>();
-  const model::ValueType* t = type_of(op);
-  return t && t->is_float();
-}
-
 void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {
   if (auto* i = c.as<Constant::Int>()) output.inst2_pieces("movq", imm(i->value), reg);
   // The null pointer is a zero like any other; leaving the register as it
@@ -265,7 +254,7 @@ void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {
   else if (c.is<Constant::Null>()) output.inst2_pieces("movq", "$0", reg);
 }
 
-void Codegen::load_operand_safe(const Operand& op, const asm_::Piece& reg) {
+void Codegen::load_other_operand(const Operand& op, const asm_::Piece& reg) {
   const auto* value = op.as_value();
   if (!value) {
     load_constant(*op.as<Constant>(), reg);
@@ -274,12 +263,6 @@ void Codegen::load_operand_safe(const Operand& op, const asm_::Piece& reg) {
   uint64_t id = value->id;
   const ValueInfo* info = value_info.find(id);
   if (info) {
-    // The frame pass gives a value held in its slot the same offset here
-    // and in `locations`, so the slot is read without a second look-up.
-    if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
-      output.inst2_pieces("movq", slot_text(s->offset), reg);
-      return;
-    }
     if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) {
       output.inst2_pieces("leaq", slot_text(a->offset), reg);
       return;

@@ -90,11 +90,27 @@ struct Codegen {
   common::Res<common::Unit> generate_instruction(const ::ir::ir::Instruction& inst);
   void generate_terminator(const ::ir::ir::Terminator& term, const ::ir::ir::IrType& return_type);
   std::size_t add_float_constant(double value);
-  bool is_float_operand(const ::ir::ir::Operand& op) const;
+  bool is_float_operand(const ::ir::ir::Operand& op) const {
+    if (const auto* c = op.as<::ir::ir::Constant>()) return c->is<::ir::ir::Constant::Float>();
+    const model::ValueType* t = type_of(op);
+    return t && t->is_float();
+  }
 
   // Operand loaders.
   void load_operand_to_reg(const ::ir::ir::Operand& op);
-  void load_operand_safe(const ::ir::ir::Operand& op, const asm_::Piece& reg);
+  void load_operand_safe(const ::ir::ir::Operand& op, const asm_::Piece& reg) {
+    // Nearly every operand is a value held in its slot, read here at once:
+    // the frame pass gave it the same offset in `locations`.
+    if (const auto* v = op.as_value()) {
+      if (const ValueInfo* info = value_info.find(v->id)) {
+        if (const auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
+          output.inst2_pieces("movq", slot_text(s->offset), reg);
+          return;
+        }
+      }
+    }
+    load_other_operand(op, reg);
+  }
   void load_float_operand(const ::ir::ir::Operand& op, const asm_::Piece& xmm);
 
   // "{base}l" for size 4, "{base}q" otherwise.
@@ -130,12 +146,17 @@ struct Codegen {
 
   // Rough size of the module's text, to reserve the output once.
   static std::size_t estimate_text_size(const ::ir::ir::Module& module);
-  const model::ValueType* type_of(const ::ir::ir::Operand& op) const;
+  const model::ValueType* type_of(const ::ir::ir::Operand& op) const {
+    const auto* v = op.as_value();
+    return v ? value_types.find(v->id) : nullptr;
+  }
   void store_result(const ::ir::ir::Instruction& inst, bool is_float);
   void store_parameters(const ::ir::ir::Function& fn);
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
   void load_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
+  // `load_operand_safe` for every operand that is no value held in its slot.
+  void load_other_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
   // A memory operand: base register and displacement.
   struct Address {
     bool frame = true;  // off %rbp; otherwise off the pointer in %rcx
