@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "as/elf.h"
+#include "as/fast_line.h"
 #include "as/parser.h"
 
 namespace as {
@@ -225,7 +226,24 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
     data.insert(data.end(), block, block + blocked);
     blocked = 0;
   };
+  uint8_t fast[fast_line::kMaxBytes];
+  static_assert(sizeof fast == sizeof enc.bytes);
   while (reader.next(raw)) {
+    // Most lines are plain moves and arithmetic that the fast path reads
+    // and encodes in one go; they need no relocation and, in a section
+    // with contents and room to spare, no check: their bytes join the block
+    // directly. Any other case goes the general way below.
+    if (const size_t n = fast_line::encode(raw, fast); n != 0) {
+      if (sizing_failed_) continue;
+      const section::Section& cur = sections.current_section();
+      if (cur.has_contents() && cur.size() + blocked <= kMaxSectionSize - sizeof enc.bytes) {
+        if (front && !touch(sections.current, piece)) continue;
+        std::memcpy(block + blocked, fast, sizeof fast);  // all 16: one fixed-size copy
+        blocked += n;
+        if (blocked >= kBlock) send_block();
+        continue;
+      }
+    }
     if (auto st = parser::parse_line(raw, line, scratch, reader.terminated); !st) {
       bad_line_failed_ = true;
       bad_line_ = "line " + std::to_string(lines_ + reader.number) + ": " + st.error();
