@@ -10,8 +10,10 @@ namespace types = ast::types;
 using ast::decl::DerivedDeclarator;
 
 common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
+  // The type kind is written straight into the result; `kind` says whether
+  // a specifier gave one.
   DeclSpecifiers specs;
-  std::optional<types::TypeKind> kind;
+  bool kind = false;
   std::optional<types::IntKind> size;
   std::optional<types::Signedness> sign;
   types::TypeQualifiers quals;
@@ -26,9 +28,9 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
       case Tag::Const: quals.is_const = true; break;
       case Tag::Volatile: quals.is_volatile = true; break;
       case Tag::Restrict: quals.is_restrict = true; break;
-      case Tag::Void: kind = types::TypeKind::Void{}; break;
-      case Tag::Float: kind = types::TypeKind::Float{types::FloatKind::Float}; break;
-      case Tag::Double: kind = types::TypeKind::Float{types::FloatKind::Double}; break;
+      case Tag::Void: specs.ty.kind = types::TypeKind::Void{}; kind = true; break;
+      case Tag::Float: specs.ty.kind = types::TypeKind::Float{types::FloatKind::Float}; kind = true; break;
+      case Tag::Double: specs.ty.kind = types::TypeKind::Float{types::FloatKind::Double}; kind = true; break;
       case Tag::Bool: size = types::IntKind::Bool; break;
       case Tag::Char: size = types::IntKind::Char; break;
       case Tag::Short: size = types::IntKind::Short; break;
@@ -45,20 +47,23 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
         const bool is_struct = at(Tag::Struct);
         skip();
         PARSER_TRY(k, parse_struct_or_union_specifier(is_struct));
-        kind = std::move(k);
+        specs.ty.kind = std::move(k);
+        kind = true;
         more = false;
         continue;
       }
       case Tag::Enum: {
         skip();
         PARSER_TRY(k, parse_enum_specifier());
-        kind = std::move(k);
+        specs.ty.kind = std::move(k);
+        kind = true;
         more = false;
         continue;
       }
       case Tag::Ident:
         if (!kind && typedef_names.count(current.kind.text)) {
-          kind = types::TypeKind::TypedefName{std::move(advance().kind.text)};
+          specs.ty.kind = types::TypeKind::TypedefName{take_text()};
+          kind = true;
         }
         more = false;
         continue;
@@ -69,18 +74,15 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
     skip();
   }
 
-  if (kind) {
-    specs.ty.kind = std::move(*kind);
-  } else {
+  if (!kind)
     specs.ty.kind = types::TypeKind::Int{size.value_or(types::IntKind::Int), sign.value_or(types::Signedness::Signed)};
-  }
   specs.ty.qualifiers = quals;
   return specs;
 }
 
 common::Res<types::TypeKind> Parser::parse_enum_specifier() {
   std::optional<std::string> tag;
-  if (at(Tag::Ident)) tag = std::move(advance().kind.text);
+  if (at(Tag::Ident)) tag = take_text();
   if (!at(Tag::LBrace)) return types::TypeKind(types::TypeKind::Enum{std::move(tag), std::nullopt});
   skip();
 
@@ -88,7 +90,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
   int64_t next = 0;  // value of an enumerator written without "="
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
     if (!at(Tag::Ident)) return common::err(syntax_error("expected enum variant name", current.span));
-    std::string name = std::move(advance().kind.text);
+    std::string name = take_text();
     std::optional<int64_t> value;
     if (at(Tag::Eq)) {
       skip();
@@ -110,7 +112,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
 
 common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_struct) {
   std::optional<std::string> tag;
-  if (at(Tag::Ident)) tag = std::move(advance().kind.text);
+  if (at(Tag::Ident)) tag = take_text();
   std::optional<std::vector<types::StructField>> fields;
   if (at(Tag::LBrace)) {
     Nest nest(*this);
@@ -127,7 +129,7 @@ common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_str
 common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() {
   std::vector<types::StructField> members;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
-    PARSER_TRY(specs, parse_declaration_specifiers());
+    PARSER_TRY_REF(specs, parse_declaration_specifiers());
     PARSER_TRY(declarator, parse_declarator());
     std::optional<uint64_t> width;
     if (at(Tag::Colon)) {
@@ -177,7 +179,7 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
   }
 
   if (at(Tag::Ident)) {
-    d.name = std::move(advance().kind.text);
+    d.name = take_text();
   } else if (at(Tag::LParen)) {
     return parse_paren_declarator(std::move(d.derived));
   }
@@ -221,7 +223,7 @@ common::Res<ast::decl::Declarator> Parser::parse_paren_declarator(std::vector<De
 common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_parameter_list() {
   std::vector<ast::decl::ParamDecl> params;
   bool variadic = false;
-  if (at(Tag::Void) && peek_next_kind().tag == Tag::RParen) {
+  if (at(Tag::Void) && peek_next().tag == Tag::RParen) {
     skip();
   } else if (!at(Tag::RParen)) {
     for (;;) {
@@ -234,7 +236,7 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
         break;
       }
       const common::span::Span start = current.span;
-      PARSER_TRY(specs, parse_declaration_specifiers());
+      PARSER_TRY_REF(specs, parse_declaration_specifiers());
       std::optional<ast::decl::Declarator> declarator;
       if (!at(Tag::Comma) && !at(Tag::RParen)) {
         PARSER_TRY(d, parse_declarator());
@@ -286,7 +288,7 @@ common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarato
 }
 
 common::Res<ast::decl::Declaration> Parser::parse_declaration() {
-  PARSER_TRY(specs, parse_declaration_specifiers());
+  PARSER_TRY_REF(specs, parse_declaration_specifiers());
   std::vector<ast::decl::InitDeclarator> inits;
   if (!at(Tag::Semicolon)) {
     PARSER_TRY_REF(d, parse_declarator());
@@ -328,7 +330,7 @@ common::Res<ast::expr::InitializerValue> Parser::parse_initializer_list() {
 }
 
 common::Res<types::Type> Parser::parse_type_name() {
-  PARSER_TRY(specs, parse_declaration_specifiers());
+  PARSER_TRY_REF(specs, parse_declaration_specifiers());
   types::Type ty = std::move(specs.ty);
   while (at(Tag::Star)) {
     skip();

@@ -20,6 +20,14 @@ Expr node(common::span::Span span, Args&&... args) {
   return Expr{ExprKind(std::in_place_type<Alt>, std::forward<Args>(args)...), span, std::nullopt};
 }
 
+// Makes `e` the node Alt built from `args`, which hold `e`'s old value
+// already moved into a box: the new kind is built in place over the old one.
+template <typename Alt, typename... Args>
+void replace(Expr& e, common::span::Span span, Args&&... args) {
+  e.kind.v.template emplace<Alt>(std::forward<Args>(args)...);
+  e.span = span;
+}
+
 std::optional<BinaryOp> assignment_op(Tag t, bool& is_assign) {
   is_assign = true;
   switch (t) {
@@ -102,7 +110,7 @@ common::Res<void> Parser::parse_assignment_rest(Expr& target) {
   auto value = parse_boxed_assignment_expr();
   if (!value) return common::err(std::move(value).error());
   const auto span = cover(target.span, (*value)->span);
-  target = node<ExprKind::Assign>(span, op, Box<Expr>(std::move(target)), std::move(*value));
+  replace<ExprKind::Assign>(target, span, op, Box<Expr>(std::move(target)), std::move(*value));
   return {};
 }
 
@@ -114,11 +122,12 @@ common::Res<Box<Expr>> Parser::parse_boxed_assignment_expr() {
 
 common::Res<Expr> Parser::parse_conditional_expr() {
   auto cond = parse_logical_or_expr();
-  if (cond && at(Tag::Question)) cond = parse_conditional_rest(std::move(cond).value());
+  if (cond && at(Tag::Question))
+    if (auto r = parse_conditional_rest(*cond); !r) cond = common::err(std::move(r).error());
   return cond;
 }
 
-common::Res<Expr> Parser::parse_conditional_rest(Expr cond) {
+common::Res<void> Parser::parse_conditional_rest(Expr& cond) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   skip();
@@ -126,8 +135,9 @@ common::Res<Expr> Parser::parse_conditional_rest(Expr cond) {
   PARSER_EXPECT(Tag::Colon);
   PARSER_TRY(else_expr, parse_conditional_expr());
   const auto span = cover(cond.span, else_expr.span);
-  return node<ExprKind::Conditional>(span, Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
+  replace<ExprKind::Conditional>(cond, span, Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
                                      Box<Expr>(std::move(else_expr)));
+  return {};
 }
 
 // One loop for the ten left-grouping binary levels: an operator of level L
@@ -152,7 +162,7 @@ common::Res<void> Parser::parse_binary_rest(int min_level, Expr& left) {
     auto right = parse_binary(level + 1);
     if (!right) return common::err(std::move(right).error());
     const auto span = cover(left.span, right->span);
-    left = node<ExprKind::Binary>(span, op, Box<Expr>(std::move(left)), Box<Expr>(std::move(*right)));
+    replace<ExprKind::Binary>(left, span, op, Box<Expr>(std::move(left)), Box<Expr>(std::move(*right)));
   }
 }
 
@@ -168,7 +178,7 @@ common::Res<Expr> Parser::parse_additive_expr() { return parse_binary(8); }
 common::Res<Expr> Parser::parse_multiplicative_expr() { return parse_binary(9); }
 
 common::Res<Expr> Parser::parse_cast_expr() {
-  if (at(Tag::LParen) && starts_type_name(peek_next_kind())) return parse_cast_rest();
+  if (at(Tag::LParen) && starts_type_name(peek_next())) return parse_cast_rest();
   return parse_unary_expr();
 }
 
@@ -218,7 +228,7 @@ common::Res<Expr> Parser::parse_prefix_rest() {
     case Tag::Star: return parse_unary_operand(ast::expr::UnaryOp::Deref, op_span);
     default: break;
   }
-  if (tag == Tag::Sizeof && at(Tag::LParen) && starts_type_name(peek_next_kind())) return parse_sizeof_type(op_span);
+  if (tag == Tag::Sizeof && at(Tag::LParen) && starts_type_name(peek_next())) return parse_sizeof_type(op_span);
   auto operand = parse_unary_expr();
   if (!operand) return operand;
   Box<Expr> boxed(std::move(operand).value());
@@ -275,16 +285,16 @@ common::Res<void> Parser::parse_member_or_step_suffix(Expr& e) {
   const common::span::Span op_span = skip_span();
   if (t == Tag::PlusPlus || t == Tag::MinusMinus) {
     const auto span = cover(e.span, op_span);
-    if (t == Tag::PlusPlus) e = node<ExprKind::PostIncrement>(span, Box<Expr>(std::move(e)));
-    else e = node<ExprKind::PostDecrement>(span, Box<Expr>(std::move(e)));
+    if (t == Tag::PlusPlus) replace<ExprKind::PostIncrement>(e, span, Box<Expr>(std::move(e)));
+    else replace<ExprKind::PostDecrement>(e, span, Box<Expr>(std::move(e)));
     return {};
   }
   if (!at(Tag::Ident))
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
   const auto span = cover(e.span, current.span);
-  if (t == Tag::Dot) e = node<ExprKind::Member>(span, Box<Expr>(std::move(e)), current.kind.text);
-  else e = node<ExprKind::PtrMember>(span, Box<Expr>(std::move(e)), current.kind.text);
+  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), current.kind.text);
+  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), current.kind.text);
   skip();
   return {};
 }
@@ -297,7 +307,7 @@ common::Res<void> Parser::parse_index_suffix(Expr& e) {
   if (!index) return common::err(std::move(index).error());
   PARSER_EXPECT_SPAN(close, Tag::RBracket);
   const auto span = cover(e.span, close);
-  e = node<ExprKind::Index>(span, Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)));
+  replace<ExprKind::Index>(e, span, Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)));
   return {};
 }
 
@@ -317,7 +327,7 @@ common::Res<void> Parser::parse_call_suffix(Expr& e) {
   }
   PARSER_EXPECT_SPAN(close, Tag::RParen);
   const auto span = cover(e.span, close);
-  e = node<ExprKind::Call>(span, Box<Expr>(std::move(e)), std::move(args));
+  replace<ExprKind::Call>(e, span, Box<Expr>(std::move(e)), std::move(args));
   return {};
 }
 
@@ -331,22 +341,36 @@ common::Res<Expr> Parser::parse_primary_expr() {
 common::Res<Expr> Parser::parse_literal_or_name() {
   const auto& k = current.kind;
   const common::span::Span span = current.span;
-  common::Res<Expr> e = [&]() -> common::Res<Expr> {
-    switch (k.tag) {
-      case Tag::IntLiteral: {
-        auto ty = ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned,
-                                              k.int_long);
-        return node<ExprKind::IntLiteral>(span, k.int_value, ty);
-      }
-      case Tag::FloatLiteral: return node<ExprKind::FloatLiteral>(span, k.float_value);
-      case Tag::CharLiteral: return node<ExprKind::CharLiteral>(span, k.code_point);
-      case Tag::StringLiteral: return node<ExprKind::StringLiteral>(span, k.text);
-      case Tag::Ident: return node<ExprKind::Ident>(span, k.text);
-      default: return common::err(syntax_error("unexpected token: " + k.debug(), span));
+  if (k.tag == Tag::Ident) {
+    common::Res<Expr> e(node<ExprKind::Ident>(span, k.text));
+    skip();
+    return e;
+  }
+  return parse_literal();
+}
+
+common::Res<Expr> Parser::parse_literal() {
+  const auto& k = current.kind;
+  const common::span::Span span = current.span;
+  const auto skipped = [this](Expr e) -> common::Res<Expr> {
+    skip();
+    return e;
+  };
+  switch (k.tag) {
+    case Tag::IntLiteral: {
+      auto ty = ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned,
+                                            k.int_long);
+      return skipped(node<ExprKind::IntLiteral>(span, k.int_value, ty));
     }
-  }();
-  skip();
-  return e;
+    case Tag::FloatLiteral: return skipped(node<ExprKind::FloatLiteral>(span, k.float_value));
+    case Tag::CharLiteral: return skipped(node<ExprKind::CharLiteral>(span, k.code_point));
+    case Tag::StringLiteral: return skipped(node<ExprKind::StringLiteral>(span, k.text));
+    default: {
+      common::Error error = syntax_error("unexpected token: " + k.debug(), span);
+      skip();
+      return common::err(std::move(error));
+    }
+  }
 }
 
 common::Res<Expr> Parser::parse_paren_expr(common::span::Span open) {

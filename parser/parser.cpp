@@ -46,17 +46,14 @@ Parser::Token& Parser::advance() {
   return previous_;
 }
 
-void Parser::skip() {
-  if (peeked) {
-    hand_over(current, *peeked);
-    peeked.reset();
-  } else {
-    lexer.next_into(current);
-  }
-  ++consumed_;
+void Parser::take_peeked() {
+  hand_over(current, *peeked);
+  peeked.reset();
 }
 
-TokenKind Parser::peek_next_kind() {
+TokenKind Parser::peek_next_kind() { return peek_next(); }
+
+const TokenKind& Parser::peek_next() {
   if (!peeked) lexer.next_into(peeked.emplace());
   return peeked->kind;
 }
@@ -132,7 +129,7 @@ std::optional<ast::ExternalDecl> Parser::next_external_decl() {
 }
 
 common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
-  PARSER_TRY(specs, parse_declaration_specifiers());
+  PARSER_TRY_REF(specs, parse_declaration_specifiers());
   auto make_decl = [&specs](std::vector<ast::decl::InitDeclarator> inits, common::span::Span span) {
     return ast::decl::Declaration{std::move(inits), std::move(specs.ty), span,  specs.is_typedef,
                                   specs.is_extern,  specs.is_static,     specs.is_auto, specs.is_register};

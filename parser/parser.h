@@ -67,7 +67,17 @@ class Parser {
   Token& advance();
   // advance() for a caller that does not want the token: nothing is handed
   // over, the next token is written straight over the current one.
-  void skip();
+  void skip() {
+    if (peeked) take_peeked();
+    else lexer.next_into(current);
+    ++consumed_;
+  }
+  // The current token's text (an identifier's name), moving past the token.
+  std::string take_text() {
+    std::string text = std::move(current.kind.text);
+    skip();
+    return text;
+  }
   // skip(), giving the span of the token moved past.
   common::span::Span skip_span() {
     const common::span::Span span = current.span;
@@ -75,6 +85,8 @@ class Parser {
     return span;
   }
   TokenKind peek_next_kind();
+  // The same without the copy, valid until the next advance.
+  const TokenKind& peek_next();
   Res<Token> expect(TokenKind::Tag kind);
   // expect() for the callers that keep only the token's span.
   Res<common::span::Span> expect_span(TokenKind::Tag kind);
@@ -149,7 +161,7 @@ class Parser {
   // larger expression that holds it.
   Res<ast::expr::Expr> parse_comma_rest(ast::expr::Expr first);
   Res<void> parse_assignment_rest(ast::expr::Expr& target);
-  Res<ast::expr::Expr> parse_conditional_rest(ast::expr::Expr cond);
+  Res<void> parse_conditional_rest(ast::expr::Expr& cond);
   Res<void> parse_binary_rest(int min_level, ast::expr::Expr& left);
   Res<ast::expr::Expr> parse_cast_rest();
   Res<ast::expr::Expr> parse_prefix_rest();
@@ -158,6 +170,7 @@ class Parser {
   Res<void> parse_call_suffix(ast::expr::Expr& e);
   Res<ast::expr::Expr> parse_paren_expr(common::span::Span open);
   Res<ast::expr::Expr> parse_literal_or_name();
+  Res<ast::expr::Expr> parse_literal();
   Res<void> parse_member_or_step_suffix(ast::expr::Expr& e);
   Res<ast::expr::Expr> parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span);
   Res<ast::expr::Expr> parse_sizeof_type(common::span::Span sizeof_span);
@@ -174,6 +187,8 @@ class Parser {
   Res<ast::expr::InitializerValue> parse_initializer_list();
   Res<void> parse_block_item(std::vector<ast::stmt::BlockItem>& items);
   bool starts_type_name(const TokenKind& kind) const;
+  // Makes the lookahead token current.
+  void take_peeked();
   // Records a syntax error as a diagnostic at the current token, then resynchronizes.
   void record(const common::Error& error);
   // Records "nesting too deep" once and stops the parse.

@@ -121,7 +121,7 @@ common::Res<Stmt> Parser::parse_jump_stmt() {
 common::Res<Stmt> Parser::parse_goto_stmt() {
   const common::span::Span kw = skip_span();
   if (!at(Tag::Ident)) return common::err(syntax_error("expected label name after 'goto'", current.span));
-  std::string label = std::move(advance().kind.text);
+  std::string label = take_text();
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
   return stmt<StmtKind::Goto>(cover(kw, semi), std::move(label));
 }
