@@ -33,7 +33,6 @@ using symbol::Symbol;
 using symbol::SymbolKind;
 
 Type int_type(Signedness s = Signedness::Signed) { return ast::types::make_int(IntKind::Int, s); }
-Type long_type(Signedness s = Signedness::Signed) { return ast::types::make_int(IntKind::Long, s); }
 Type double_type() { return Type{TypeKind::Float{FloatKind::Double}, {}}; }
 Type char_pointer() { return Type::pointer_to(ast::types::make_int(IntKind::Char)); }
 
@@ -75,15 +74,6 @@ bool promote(const Shared<Type>& t, IntKind& kind, Signedness& sign) {
       return true;
   }
   return false;
-}
-
-// The type an integer operand has after the integer promotions, or nothing
-// when the operand is not of integer or enumeration type.
-std::optional<Type> promoted(const Shared<Type>& t) {
-  IntKind kind;
-  Signedness sign;
-  if (!promote(t, kind, sign)) return std::nullopt;
-  return ast::types::make_int(kind, sign);
 }
 
 const char* binary_symbol(BinaryOp op) {
@@ -256,8 +246,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       (void)symbols.define(Symbol{*p.declarator->name, std::move(t), SymbolKind::Variable, std::nullopt});
     }
   }
-  auto r = check_stmt(*def.body);
-  if (!r) return r;
+  walk_stmt(*def.body);
   symbols.pop_scope();
   return {};
 }
@@ -318,7 +307,7 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
   }
 }
 
-common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& decl) {
+void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   auto record_body = [this](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
     if (fields) report_incomplete_members(*fields);
     if (!tag || !fields) return;
@@ -349,11 +338,10 @@ common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& dec
     }
     // The name is visible in its own initializer, as in C.
     if (!decl.is_typedef && id.init) {
-      auto r = check_initializer(*id.init);
-      if (!r) return r;
+      walk_initializer(*id.init);
     }
   }
-  return {};
+  return;
 }
 
 Type SemanticChecker::resolve_base_type(const Type& t, bool report) {
@@ -433,19 +421,29 @@ std::optional<Type> SemanticChecker::resolve_typedefs_changed(const Type& t) con
   return std::nullopt;
 }
 
-Shared<Type> SemanticChecker::share(Type t) {
+Shared<Type>* SemanticChecker::arithmetic_slot(const Type& t) {
   const auto& q = t.qualifiers;
-  if (q.is_const || q.is_volatile || q.is_restrict) return Shared<Type>(std::move(t));
-  size_t slot;
+  if (q.is_const || q.is_volatile || q.is_restrict) return nullptr;
   if (auto* i = t.kind.as<TypeKind::Int>())
-    slot = static_cast<size_t>(i->kind) * 2 + static_cast<size_t>(i->signedness);
-  else if (auto* f = t.kind.as<TypeKind::Float>())
-    slot = 12 + static_cast<size_t>(f->kind);
-  else
-    return Shared<Type>(std::move(t));
-  auto& held = arithmetic_types_[slot];
-  if (!held) held = Shared<Type>(std::move(t));
-  return held;
+    return &arithmetic_types_[static_cast<size_t>(i->kind) * 2 + static_cast<size_t>(i->signedness)];
+  if (auto* f = t.kind.as<TypeKind::Float>()) return &arithmetic_types_[12 + static_cast<size_t>(f->kind)];
+  return nullptr;
+}
+
+// Taken by reference, so that a symbol's arithmetic type is shared without
+// first being copied.
+Shared<Type> SemanticChecker::share(const Type& t) {
+  Shared<Type>* held = arithmetic_slot(t);
+  if (!held) return Shared<Type>(t);
+  if (!*held) *held = Shared<Type>(t);
+  return *held;
+}
+
+Shared<Type> SemanticChecker::share(Type&& t) {
+  Shared<Type>* held = arithmetic_slot(t);
+  if (!held) return Shared<Type>(std::move(t));
+  if (!*held) *held = Shared<Type>(std::move(t));
+  return *held;
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
@@ -519,84 +517,103 @@ std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
 // ---------------------------------------------------------------------------
 // Statements
 
+// Every problem the checker finds becomes a diagnostic, so its walk of
+// statements and expressions cannot fail; the public operations wrap it.
 common::Res<void> SemanticChecker::check_stmt(ast::stmt::Stmt& stmt) {
+  walk_stmt(stmt);
+  return {};
+}
+
+common::Res<void> SemanticChecker::check_expr(Expr& e) {
+  walk_expr(e);
+  return {};
+}
+
+common::Res<void> SemanticChecker::check_initializer(ast::expr::InitializerValue& init) {
+  walk_initializer(init);
+  return {};
+}
+
+common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& decl) {
+  walk_declaration(decl);
+  return {};
+}
+
+void SemanticChecker::walk_stmt(ast::stmt::Stmt& stmt) {
   using K = ast::stmt::StmtKind;
   auto& k = stmt.kind;
-  if (auto* s = k.as<K::Expr>()) return check_expr(s->expr);
+  if (auto* s = k.as<K::Expr>()) return walk_expr(s->expr);
   if (auto* s = k.as<K::Compound>()) {
     symbols.push_scope();
     for (auto& item : s->items) {
-      auto r = std::holds_alternative<ast::decl::Declaration>(item)
-                   ? check_declaration(std::get<ast::decl::Declaration>(item))
-                   : check_stmt(std::get<ast::stmt::Stmt>(item));
-      if (!r) return r;
+      if (auto* d = std::get_if<ast::decl::Declaration>(&item)) walk_declaration(*d);
+      else walk_stmt(std::get<ast::stmt::Stmt>(item));
     }
     symbols.pop_scope();
-    return {};
+    return;
   }
   if (auto* s = k.as<K::If>()) {
-    if (auto r = check_expr(s->cond); !r) return r;
-    if (auto r = check_stmt(*s->then_branch); !r) return r;
-    if (s->else_branch) return check_stmt(**s->else_branch);
-    return {};
+    walk_expr(s->cond);
+    walk_stmt(*s->then_branch);
+    if (s->else_branch) return walk_stmt(**s->else_branch);
+    return;
   }
   if (auto* s = k.as<K::While>()) {
-    if (auto r = check_expr(s->cond); !r) return r;
-    return check_stmt(*s->body);
+    walk_expr(s->cond);
+    return walk_stmt(*s->body);
   }
   if (auto* s = k.as<K::DoWhile>()) {
-    if (auto r = check_stmt(*s->body); !r) return r;
-    return check_expr(s->cond);
+    walk_stmt(*s->body);
+    return walk_expr(s->cond);
   }
   if (auto* s = k.as<K::For>()) {
     symbols.push_scope();
     if (s->init) {
       auto& init = **s->init;
-      auto r = std::holds_alternative<ast::decl::Declaration>(init)
-                   ? check_declaration(std::get<ast::decl::Declaration>(init))
-                   : check_expr(std::get<Expr>(init));
-      if (!r) return r;
+      if (auto* d = std::get_if<ast::decl::Declaration>(&init)) walk_declaration(*d);
+      else walk_expr(std::get<Expr>(init));
     }
-    if (s->cond)
-      if (auto r = check_expr(**s->cond); !r) return r;
-    if (s->step)
-      if (auto r = check_expr(**s->step); !r) return r;
-    if (auto r = check_stmt(*s->body); !r) return r;
+    if (s->cond) walk_expr(**s->cond);
+    if (s->step) walk_expr(**s->step);
+    walk_stmt(*s->body);
     symbols.pop_scope();
-    return {};
+    return;
   }
   if (auto* s = k.as<K::Switch>()) {
-    if (auto r = check_expr(s->expr); !r) return r;
-    return check_stmt(*s->body);
+    walk_expr(s->expr);
+    return walk_stmt(*s->body);
   }
   if (auto* s = k.as<K::Case>()) {
-    if (auto r = check_expr(s->expr); !r) return r;
-    return check_stmt(*s->body);
+    walk_expr(s->expr);
+    return walk_stmt(*s->body);
   }
-  if (auto* s = k.as<K::Default>()) return check_stmt(*s->body);
+  if (auto* s = k.as<K::Default>()) return walk_stmt(*s->body);
   if (auto* s = k.as<K::Return>()) {
-    if (s->value) return check_expr(*s->value);
-    return {};
+    if (s->value) return walk_expr(*s->value);
+    return;
   }
-  if (auto* s = k.as<K::Label>()) return check_stmt(*s->body);
-  return {};  // Break, Continue, Goto, Empty
+  if (auto* s = k.as<K::Label>()) return walk_stmt(*s->body);
+  return;  // Break, Continue, Goto, Empty
 }
 
-common::Res<void> SemanticChecker::check_initializer(ast::expr::InitializerValue& init) {
-  if (auto* e = init.as<ast::expr::InitializerValue::Expr>()) return check_expr(*e->expr);
+void SemanticChecker::walk_initializer(ast::expr::InitializerValue& init) {
+  if (auto* e = init.as<ast::expr::InitializerValue::Expr>()) return walk_expr(*e->expr);
   for (auto& item : init.as<ast::expr::InitializerValue::List>()->items) {
-    auto r = check_initializer(item.value);
-    if (!r) return r;
+    walk_initializer(item.value);
   }
-  return {};
+  return;
 }
 
 // ---------------------------------------------------------------------------
 // Expressions
 
-Type SemanticChecker::usual_arithmetic_type(const Shared<Type>& a, const Shared<Type>& b) const {
+namespace {
+
+// The usual arithmetic conversions: false for double, else the integer
+// kind (int or long) and signedness.
+bool usual_arithmetic(const Shared<Type>& a, const Shared<Type>& b, IntKind& kind, Signedness& sign) {
   // Every floating operation is carried out in double.
-  if (has<TypeKind::Float>(a) || has<TypeKind::Float>(b)) return double_type();
+  if (has<TypeKind::Float>(a) || has<TypeKind::Float>(b)) return false;
   IntKind ka, kb;
   Signedness sa, sb;
   const bool ia = promote(a, ka, sa), ib = promote(b, kb, sb);
@@ -606,9 +623,41 @@ Type SemanticChecker::usual_arithmetic_type(const Shared<Type>& a, const Shared<
     // long can hold every unsigned int, so only an unsigned 64-bit operand
     // makes the result unsigned.
     bool u = (wa && ua) || (wb && ub);
-    return long_type(u ? Signedness::Unsigned : Signedness::Signed);
+    kind = IntKind::Long;
+    sign = u ? Signedness::Unsigned : Signedness::Signed;
+    return true;
   }
-  return int_type(ua || ub ? Signedness::Unsigned : Signedness::Signed);
+  kind = IntKind::Int;
+  sign = ua || ub ? Signedness::Unsigned : Signedness::Signed;
+  return true;
+}
+
+}  // namespace
+
+Type SemanticChecker::usual_arithmetic_type(const Shared<Type>& a, const Shared<Type>& b) const {
+  IntKind kind;
+  Signedness sign;
+  if (!usual_arithmetic(a, b, kind, sign)) return double_type();
+  return ast::types::make_int(kind, sign);
+}
+
+const Shared<Type>& SemanticChecker::usual_arithmetic_shared(const Shared<Type>& a, const Shared<Type>& b) {
+  IntKind kind;
+  Signedness sign;
+  if (!usual_arithmetic(a, b, kind, sign)) return shared_double();
+  return shared_int(kind, sign);
+}
+
+const Shared<Type>& SemanticChecker::shared_int(IntKind kind, Signedness sign) {
+  auto& held = arithmetic_types_[static_cast<size_t>(kind) * 2 + static_cast<size_t>(sign)];
+  if (!held) held = Shared<Type>(ast::types::make_int(kind, sign));
+  return held;
+}
+
+const Shared<Type>& SemanticChecker::shared_double() {
+  auto& held = arithmetic_types_[12 + static_cast<size_t>(FloatKind::Double)];
+  if (!held) held = Shared<Type>(double_type());
+  return held;
 }
 
 namespace {
@@ -625,7 +674,7 @@ Shared<Type> follow_top(const symbol::SymbolTable& symbols, Shared<Type> t) {
 
 }  // namespace
 
-common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary&) {
+void SemanticChecker::walk_binary(Expr& e, ExprKind::Binary&) {
   // Long operator chains such as a + b + c + ... nest to the left; walk that
   // spine without recursion so their length is not bounded by the stack.
   // The spine lives on spine_ above the entries of the enclosing chains,
@@ -642,30 +691,31 @@ common::Res<void> SemanticChecker::check_binary(Expr& e, ExprKind::Binary&) {
     if (!left->kind.is<ExprKind::Binary>()) break;
     spine_.push_back(left);
   }
-  if (auto r = check_expr(*spine_.back()->kind.as<ExprKind::Binary>()->left); !r) return r;
+  walk_expr(*spine_.back()->kind.as<ExprKind::Binary>()->left);
   for (size_t i = spine_.size(); i-- > base;) {
     Expr& link = *spine_[i];
     auto& b = *link.kind.as<ExprKind::Binary>();
-    if (auto r = check_expr(*b.right); !r) return r;
+    walk_expr(*b.right);
     type_binary(link, b);
   }
-  return {};
+  return;
 }
 
 void SemanticChecker::type_binary(Expr& e, const ExprKind::Binary& b) {
   const auto& l = b.left->ty;
   const auto& r = b.right->ty;
+  Signedness sign;
   if (integer_only(b.op) && (has<TypeKind::Float>(l) || has<TypeKind::Float>(r)))
     emitter.error(std::string("invalid operands to binary ") + binary_symbol(b.op), e.span);
   switch (b.op) {
     case BinaryOp::Add:
       if (is_pointer_like(l)) e.ty = decayed(l);
       else if (is_pointer_like(r)) e.ty = decayed(r);
-      else e.ty = share(usual_arithmetic_type(l, r));
+      else e.ty = usual_arithmetic_shared(l, r);
       break;
     case BinaryOp::Sub:
-      if (is_pointer_like(l)) e.ty = is_pointer_like(r) ? share(long_type()) : decayed(l);
-      else e.ty = share(usual_arithmetic_type(l, r));
+      if (is_pointer_like(l)) e.ty = is_pointer_like(r) ? shared_int(IntKind::Long, Signedness::Signed) : decayed(l);
+      else e.ty = usual_arithmetic_shared(l, r);
       break;
     case BinaryOp::Mul:
     case BinaryOp::Div:
@@ -673,24 +723,25 @@ void SemanticChecker::type_binary(Expr& e, const ExprKind::Binary& b) {
     case BinaryOp::BitAnd:
     case BinaryOp::BitOr:
     case BinaryOp::BitXor:
-      e.ty = share(usual_arithmetic_type(l, r));
+      e.ty = usual_arithmetic_shared(l, r);
       break;
     case BinaryOp::Shl:
     case BinaryOp::Shr:
       // The left operand's promoted type; the right one plays no part.
-      if (auto p = promoted(l)) e.ty = share(std::move(*p));
+      if (IntKind pk; promote(l, pk, sign)) e.ty = shared_int(pk, sign);
       else e.ty = l;
       break;
     default:  // comparisons and logical operators
-      e.ty = share(int_type());
+      e.ty = shared_int(IntKind::Int, Signedness::Signed);
       break;
   }
 }
 
-common::Res<void> SemanticChecker::check_unary(Expr& e, ExprKind::Unary& u) {
-  if (auto r = check_expr(*u.operand); !r) return r;
+void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
+  walk_expr(*u.operand);
   const auto& t = u.operand->ty;
-  if (!t) return {};
+  Signedness sign;
+  if (!t) return;
   switch (u.op) {
     case UnaryOp::AddrOf:
       e.ty = share(Type::pointer_to(*t));
@@ -701,17 +752,17 @@ common::Res<void> SemanticChecker::check_unary(Expr& e, ExprKind::Unary& u) {
       else e.ty = t;
       break;
     case UnaryOp::Not:
-      e.ty = share(int_type());
+      e.ty = shared_int(IntKind::Int, Signedness::Signed);
       break;
     case UnaryOp::BitNot:
       if (t->kind.is<TypeKind::Float>()) emitter.error("invalid operand to unary ~", e.span);
       [[fallthrough]];
     case UnaryOp::Neg:
-      if (auto p = promoted(t)) e.ty = share(std::move(*p));
+      if (IntKind pk; promote(t, pk, sign)) e.ty = shared_int(pk, sign);
       else e.ty = t;
       break;
   }
-  return {};
+  return;
 }
 
 void SemanticChecker::check_member(Expr& e, const Expr& object, const std::string& field, bool arrow) {
@@ -759,98 +810,102 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
   e.ty = share(resolve_typedefs((**body)[found->second].ty));
 }
 
-common::Res<void> SemanticChecker::check_expr(Expr& e) {
+void SemanticChecker::walk_expr(Expr& e) {
   auto& k = e.kind;
   if (auto* lit = k.as<ExprKind::IntLiteral>()) {
     auto t = ast::expr::literal_type(*lit);
     auto sign = ast::expr::is_unsigned(t) ? Signedness::Unsigned : Signedness::Signed;
-    e.ty = share(ast::expr::is_long(t) ? long_type(sign) : int_type(sign));
-    return {};
+    e.ty = shared_int(ast::expr::is_long(t) ? IntKind::Long : IntKind::Int, sign);
+    return;
   }
   if (k.is<ExprKind::FloatLiteral>()) {
-    e.ty = share(double_type());
-    return {};
+    e.ty = shared_double();
+    return;
   }
   if (k.is<ExprKind::CharLiteral>()) {
-    e.ty = share(int_type());  // a character constant has type int
-    return {};
+    e.ty = shared_int(IntKind::Int, Signedness::Signed);  // a character constant has type int
+    return;
   }
   if (k.is<ExprKind::StringLiteral>()) {
     e.ty = char_pointer();
-    return {};
+    return;
   }
   if (auto* id = k.as<ExprKind::Ident>()) {
     if (const Symbol* sym = symbols.lookup(id->name)) e.ty = share(sym->ty);
     else emitter.error("undeclared identifier '" + id->name + "'", e.span);
-    return {};
+    return;
   }
-  if (auto* b = k.as<ExprKind::Binary>()) return check_binary(e, *b);
-  if (auto* u = k.as<ExprKind::Unary>()) return check_unary(e, *u);
+  if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b);
+  if (auto* u = k.as<ExprKind::Unary>()) return walk_unary(e, *u);
   if (auto* c = k.as<ExprKind::Call>()) {
-    if (auto r = check_expr(*c->callee); !r) return r;
+    walk_expr(*c->callee);
     for (auto& a : c->args)
-      if (auto r = check_expr(a); !r) return r;
+      walk_expr(a);
     auto callee = follow_top(symbols, c->callee->ty);
     if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = share(f->func->return_type);
-    else e.ty = share(int_type());
-    return {};
+    else e.ty = shared_int(IntKind::Int, Signedness::Signed);
+    return;
   }
   if (auto* ix = k.as<ExprKind::Index>()) {
-    if (auto r = check_expr(*ix->array); !r) return r;
-    if (auto r = check_expr(*ix->index); !r) return r;
+    walk_expr(*ix->array);
+    walk_expr(*ix->index);
     const auto& a = ix->array->ty;
-    if (!a) return {};
+    if (!a) return;
     // a[i] is *(a + i), so i[a] names the same element.
     const auto& base = is_pointer_like(a) || !is_pointer_like(ix->index->ty) ? a : ix->index->ty;
     if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
     else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
-    else e.ty = share(int_type());
-    return {};
+    else e.ty = shared_int(IntKind::Int, Signedness::Signed);
+    return;
   }
   if (auto* m = k.as<ExprKind::Member>()) {
-    if (auto r = check_expr(*m->object); !r) return r;
+    walk_expr(*m->object);
     check_member(e, *m->object, m->field, false);
-    return {};
+    return;
   }
   if (auto* m = k.as<ExprKind::PtrMember>()) {
-    if (auto r = check_expr(*m->object); !r) return r;
+    walk_expr(*m->object);
     check_member(e, *m->object, m->field, true);
-    return {};
+    return;
   }
-  auto same_as_operand = [&](Expr& operand) -> common::Res<void> {
-    if (auto r = check_expr(operand); !r) return r;
+  auto same_as_operand = [&](Expr& operand) {
+    walk_expr(operand);
     e.ty = operand.ty;
-    return {};
+    return;
   };
   if (auto* x = k.as<ExprKind::PostIncrement>()) return same_as_operand(*x->operand);
   if (auto* x = k.as<ExprKind::PostDecrement>()) return same_as_operand(*x->operand);
   if (auto* x = k.as<ExprKind::PreIncrement>()) return same_as_operand(*x->operand);
   if (auto* x = k.as<ExprKind::PreDecrement>()) return same_as_operand(*x->operand);
   if (auto* c = k.as<ExprKind::Cast>()) {
-    if (auto r = check_expr(*c->expr); !r) return r;
+    walk_expr(*c->expr);
     e.ty = share(resolve_typedefs(*c->ty));
-    return {};
+    return;
   }
   if (auto* s = k.as<ExprKind::SizeofExpr>()) {
-    if (auto r = check_expr(*s->operand); !r) return r;
-    e.ty = share(long_type(Signedness::Unsigned));  // size_t
-    return {};
+    walk_expr(*s->operand);
+    e.ty = shared_int(IntKind::Long, Signedness::Unsigned);  // size_t
+    return;
   }
   if (auto* st = k.as<ExprKind::SizeofType>()) {
     report_if_incomplete(resolve_typedefs(*st->ty), nullptr);
-    e.ty = share(long_type(Signedness::Unsigned));
-    return {};
+    e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
+    return;
   }
   if (auto* c = k.as<ExprKind::Conditional>()) {
-    if (auto r = check_expr(*c->condition); !r) return r;
-    if (auto r = check_expr(*c->then_expr); !r) return r;
-    if (auto r = check_expr(*c->else_expr); !r) return r;
+    walk_expr(*c->condition);
+    walk_expr(*c->then_expr);
+    walk_expr(*c->else_expr);
     const auto& t = c->then_expr->ty;
     const auto& f = c->else_expr->ty;
-    auto arithmetic = [](const Shared<Type>& x) { return has<TypeKind::Float>(x) || promoted(x); };
+    auto arithmetic = [](const Shared<Type>& x) {
+      IntKind kind;
+      Signedness sign;
+      return has<TypeKind::Float>(x) || promote(x, kind, sign);
+    };
     if (arithmetic(t) && arithmetic(f)) {
       // Both arms are converted to their common type.
-      e.ty = share(usual_arithmetic_type(t, f));
+      e.ty = usual_arithmetic_shared(t, f);
     } else if (is_pointer_like(t)) {
       e.ty = decayed(t);
     } else if (is_pointer_like(f) && arithmetic(t)) {
@@ -859,24 +914,24 @@ common::Res<void> SemanticChecker::check_expr(Expr& e) {
     } else {
       e.ty = t;
     }
-    return {};
+    return;
   }
   if (auto* c = k.as<ExprKind::Comma>()) {
     for (auto& x : c->exprs)
-      if (auto r = check_expr(x); !r) return r;
+      walk_expr(x);
     if (!c->exprs.empty()) e.ty = c->exprs.back().ty;
-    return {};
+    return;
   }
   if (auto* a = k.as<ExprKind::Assign>()) {
-    if (auto r = check_expr(*a->target); !r) return r;
-    if (auto r = check_expr(*a->value); !r) return r;
+    walk_expr(*a->target);
+    walk_expr(*a->value);
     if (a->op && integer_only(*a->op) &&
         (has<TypeKind::Float>(a->target->ty) || has<TypeKind::Float>(a->value->ty)))
       emitter.error(std::string("invalid operands to binary ") + binary_symbol(*a->op), e.span);
     e.ty = a->target->ty;
-    return {};
+    return;
   }
-  return {};  // CompoundLiteral: nothing inside is checked
+  return;  // CompoundLiteral: nothing inside is checked
 }
 
 }  // namespace sema::checker

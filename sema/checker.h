@@ -77,7 +77,8 @@ struct SemanticChecker {
   std::optional<Type> resolve_typedefs_changed(const Type& t) const;
   // `t` as an expression type: unqualified arithmetic types are held once
   // and shared by every expression that has them.
-  Shared<Type> share(Type t);
+  Shared<Type> share(const Type& t);
+  Shared<Type> share(Type&& t);
   // Value of an integer constant expression (literals, enumeration
   // constants, operators), or nothing.
   std::optional<int64_t> eval_const(const ast::expr::Expr& e) const;
@@ -86,6 +87,14 @@ struct SemanticChecker {
   // share's arithmetic types: the six integer kinds by signedness, then the
   // three floating kinds.
   std::array<Shared<Type>, 15> arithmetic_types_;
+  // The entry of arithmetic_types_ for `t`, or null when `t` is not an
+  // unqualified arithmetic type.
+  Shared<Type>* arithmetic_slot(const Type& t);
+  // Held arithmetic types, made on first use.
+  const Shared<Type>& shared_int(ast::types::IntKind kind, ast::types::Signedness sign);
+  const Shared<Type>& shared_double();
+  // usual_arithmetic_type as a held type.
+  const Shared<Type>& usual_arithmetic_shared(const Shared<Type>& a, const Shared<Type>& b);
   // Member name to index, per member list met in a member access.
   struct MemberIndex {
     Shared<FieldList> body;
@@ -95,9 +104,13 @@ struct SemanticChecker {
   // The left spines of the binary operator chains being checked, innermost
   // chain last; one list for all, so a chain costs no allocation.
   std::vector<ast::expr::Expr*> spine_;
-  common::Res<void> check_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
+  void walk_stmt(ast::stmt::Stmt& stmt);
+  void walk_expr(ast::expr::Expr& e);
+  void walk_initializer(ast::expr::InitializerValue& init);
+  void walk_declaration(ast::decl::Declaration& decl);
+  void walk_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
-  common::Res<void> check_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
+  void walk_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
   void check_member(ast::expr::Expr& e, const ast::expr::Expr& object, const std::string& field, bool arrow);
   void define_enumerators(const Type& t);
   ast::ArrayLengthFn array_length_fn() const;

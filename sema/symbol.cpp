@@ -19,10 +19,9 @@ common::Result<void, std::string> SymbolTable::define(Symbol sym) {
 }
 
 const Symbol* SymbolTable::lookup(std::string_view name) const {
-  // Heterogeneous lookup is not available for std::unordered_map<std::string>
-  // before C++20's transparent hashing is opted into, so build the key once.
-  std::string key(name);
+  const HashedName key(name);
   for (auto it = scopes.rbegin(); it != scopes.rend(); ++it) {
+    if (it->empty()) continue;
     auto found = it->find(key);
     if (found != it->end()) return &found->second;
   }
