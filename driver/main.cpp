@@ -25,7 +25,6 @@
 #include "driver/linker.h"
 #include "driver/pipeline.h"
 #include "ir/builder.h"
-#include "ir/printer.h"
 #include "opt/opt.h"
 #include "parser/parser.h"
 #include "preprocessor/preprocessor.h"
@@ -226,9 +225,11 @@ std::optional<std::string> write_file(const std::string& path, const std::vector
   return std::nullopt;
 }
 
-std::optional<std::string> write_stdout(std::string_view data) {
+std::optional<std::string> write_stdout(const std::vector<std::string_view>& pieces) {
   std::fflush(stdout);
-  int e = write_all(STDOUT_FILENO, data);
+  int e = 0;
+  for (std::string_view piece : pieces)
+    if (e == 0) e = write_all(STDOUT_FILENO, piece);
   if (e != 0) return "failed to write standard output: " + common::system_error_text(e);
   return std::nullopt;
 }
@@ -323,16 +324,24 @@ RunResult write_object(const Args& a, std::string_view bytes, codegen::Target ta
 }
 
 
-// -S, -c and linking for x86-64 take the program a declaration at a time.
-// The progress lines and the errors are those of the stages run one after
-// the other on the whole unit.
+// --parse-only, --emit-ir, and -S, -c and linking for x86-64 take the
+// program a declaration at a time. The progress lines and the errors are
+// those of the stages run one after the other on the whole unit.
 RunResult run_streamed(const Args& a, std::string_view text, common::span::FileId file_id,
                        const common::source::SourceMap& map) {
+  using driver::pipeline::Product;
   using driver::pipeline::Stop;
+  const bool output_named = a.output != "a.out";
+  if (a.parse_only) {
+    common::diagnostic::DiagnosticEmitter diag;
+    if (driver::pipeline::check_syntax(text, file_id, diag) != 0) return compilation_failed(diag, map);
+    if (auto e = write_stdout({"Parsing successful!\n"})) return fail(*e);
+    return {};
+  }
   driver::pipeline::Options options;
   options.opt_level = a.opt_level;
-  options.assemble = !a.emit_asm;
-  driver::pipeline::Outcome out = driver::pipeline::compile_x86_64(text, file_id, options);
+  options.product = a.emit_ir ? Product::Ir : a.emit_asm ? Product::Assembly : Product::Object;
+  driver::pipeline::Outcome out = driver::pipeline::compile(text, file_id, options);
   if (out.stop == Stop::SyntaxErrors) return compilation_failed(out.diagnostics, map);
   progress(a, "vorn: semantic analysis...");
   if (out.stop == Stop::SemanticFailure) return fail("semantic analysis failed: " + out.message);
@@ -340,14 +349,19 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   progress(a, "vorn: generating IR...");
   if (out.stop == Stop::Lowering) return fail("IR generation failed: " + out.message);
   if (a.opt_level != 0) progress(a, "vorn: optimizing IR...");
+  std::vector<std::string_view> pieces(out.text.begin(), out.text.end());
+  if (a.emit_ir) {
+    if (!output_named) pieces.push_back("\n");
+    auto e = output_named ? write_output(a, a.output, pieces) : write_stdout(pieces);
+    if (e) return fail(*e);
+    return {};
+  }
+
   progress(a, "vorn: generating " + a.target + " assembly...");
   if (out.stop == Stop::Codegen) return fail("code generation failed: " + out.message);
-
   if (a.emit_asm) {
-    const bool output_named = a.output != "a.out";
     std::string path = output_named ? a.output : derived_name(a.input, "s");
-    if (auto e = write_output(a, path, std::vector<std::string_view>(out.assembly.begin(), out.assembly.end())))
-      return fail(*e);
+    if (auto e = write_output(a, path, pieces)) return fail(*e);
     progress(a, "vorn: wrote assembly to " + path);
     return {};
   }
@@ -381,7 +395,7 @@ RunResult run(int argc, char** argv) {
   if (!text) return fail("preprocessing failed: " + text.error());
 
   if (a.preprocess_only) {
-    auto e = output_named ? write_output(a, a.output, *text) : write_stdout(*text);
+    auto e = output_named ? write_output(a, a.output, *text) : write_stdout({*text});
     if (e) return fail(*e);
     return {};
   }
@@ -389,17 +403,14 @@ RunResult run(int argc, char** argv) {
   common::span::FileId file_id = map.add_file(a.input, *text);
 
   progress(a, "vorn: parsing...");
+  // Only the targets without a code generator take the whole unit through
+  // each stage in turn, to the code generator's error.
   if (auto target = codegen::target_from_str(a.target);
-      !a.parse_only && !a.emit_ir && target && *target == codegen::Target::X86_64)
+      a.parse_only || a.emit_ir || (target && *target == codegen::Target::X86_64))
     return run_streamed(a, *text, file_id, map);
   auto unit = parser::parse(*text, file_id, diag);
   if (!unit) return fail("parsing failed: " + unit.error().to_string());
   if (diag.error_count != 0) return compilation_failed(diag, map);
-
-  if (a.parse_only) {
-    if (auto e = write_stdout("Parsing successful!\n")) return fail(*e);
-    return {};
-  }
 
   progress(a, "vorn: semantic analysis...");
   auto checked = sema::analyze(*unit, diag);
@@ -418,13 +429,6 @@ RunResult run(int argc, char** argv) {
     progress(a, "vorn: optimizing IR...");
     auto optimized = opt::optimize(*module);
     if (!optimized) return fail("IR optimization failed: " + optimized.error().to_string());
-  }
-
-  if (a.emit_ir) {
-    std::string ir_text = ir::printer::IrPrinter::print_module(*module);
-    auto e = output_named ? write_output(a, a.output, ir_text) : write_stdout(ir_text + "\n");
-    if (e) return fail(*e);
-    return {};
   }
 
   auto target = codegen::target_from_str(a.target);

@@ -9,6 +9,7 @@
 #include "ast/ast.h"
 #include "codegen/x86_64/codegen.h"
 #include "ir/builder.h"
+#include "ir/printer.h"
 #include "lexer/lexer.h"
 #include "opt/opt.h"
 #include "parser/parser.h"
@@ -35,7 +36,15 @@ void append_text(std::vector<std::string>& blocks, std::string_view text) {
 
 }  // namespace
 
-Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, const Options& options) {
+size_t check_syntax(std::string_view text, common::span::FileId file_id,
+                    common::diagnostic::DiagnosticEmitter& diag) {
+  parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), diag);
+  while (parser.next_external_decl()) {
+  }
+  return diag.error_count;
+}
+
+Outcome compile(std::string_view text, common::span::FileId file_id, const Options& options) {
   Outcome out;
   common::diagnostic::DiagnosticEmitter syntax, semantic;
   parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), syntax);
@@ -45,12 +54,14 @@ Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, cons
   codegen.output.reserve(2 * kPiece);
   as::assembler::Stream assembler;
   std::vector<std::string> body;
+  std::string ir_text;
+  const bool assemble = options.product == Product::Object;
 
   // Each stage stops at its own first failure; the earlier stages go on, as
   // an earlier stage's failure would have stopped the later one first.
   std::optional<std::string> semantic_failure, lowering_error, codegen_error;
   const auto hand_on = [&] {
-    if (options.assemble) assembler.feed(codegen.output.text());
+    if (assemble) assembler.feed(codegen.output.text());
     else append_text(body, codegen.output.text());
     codegen.output.clear();
   };
@@ -72,6 +83,13 @@ Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, cons
     builder.module.functions.pop_back();
     if (codegen_error) continue;
     if (options.opt_level != 0) opt::optimize_function(fn);
+    if (options.product == Product::Ir) {
+      ir_text.clear();
+      ir::printer::IrPrinter::print_function(ir_text, fn);
+      ir_text += '\n';
+      append_text(body, ir_text);
+      continue;
+    }
     if (auto r = codegen.generate_function(fn); !r) {
       codegen_error = r.error().to_string();
       continue;
@@ -93,18 +111,26 @@ Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, cons
   for (auto& d : semantic.diagnostics) out.diagnostics.emit(std::move(d));
   if (out.diagnostics.error_count != 0) return stop(Stop::SemanticErrors, "");
   if (lowering_error) return stop(Stop::Lowering, std::move(*lowering_error));
+
+  ir::ir::Module module = builder.finish();
+  if (options.product == Product::Ir) {
+    // With its functions taken away the module prints as what stands
+    // before them: string literals and globals.
+    out.text.push_back(ir::printer::IrPrinter::print_module(module));
+    for (std::string& piece : body) out.text.push_back(std::move(piece));
+    return out;
+  }
   if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
 
   hand_on();
-  ir::ir::Module module = builder.finish();
   codegen.generate_prelude(module);
-  if (options.assemble) assembler.feed_front(codegen.output.text());
-  else out.assembly.emplace_back(codegen.output.text());
+  if (assemble) assembler.feed_front(codegen.output.text());
+  else out.text.emplace_back(codegen.output.text());
   codegen.output.clear();
   codegen.generate_float_pool();
-  if (!options.assemble) {
-    for (std::string& piece : body) out.assembly.push_back(std::move(piece));
-    out.assembly.emplace_back(codegen.output.text());
+  if (!assemble) {
+    for (std::string& piece : body) out.text.push_back(std::move(piece));
+    out.text.emplace_back(codegen.output.text());
     return out;
   }
   assembler.feed(codegen.output.text());

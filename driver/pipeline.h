@@ -1,6 +1,6 @@
-// Compiling for x86-64 one file-scope declaration at a time: each is parsed,
-// checked, lowered, optimized, turned into assembly and assembled, then
-// dropped. Nothing but the object being built grows with the program, so a
+// Compiling one file-scope declaration at a time: each is parsed, checked,
+// lowered, optimized, turned into IR text or x86-64 assembly and assembled,
+// then dropped. Nothing but the object being built grows with the program, so a
 // large program never holds its whole syntax tree, IR or assembly text.
 //
 // The outcome is the one the stages give when each takes the whole unit in
@@ -8,6 +8,7 @@
 // that fails, and the same assembly text and object bytes.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -29,10 +30,16 @@ enum class Stop : uint8_t {
   Assembly,          // the assembler's error: `message`
 };
 
+// What the run makes.
+enum class Product : uint8_t {
+  Ir,        // the IR text (optimized unless opt_level is 0)
+  Assembly,  // the x86-64 assembly text
+  Object,    // the x86-64 ELF object
+};
+
 struct Options {
   uint32_t opt_level = 1;
-  // Assemble into `object`; otherwise the text is kept in `assembly`.
-  bool assemble = true;
+  Product product = Product::Object;
 };
 
 struct Outcome {
@@ -40,12 +47,16 @@ struct Outcome {
   std::string message;
   // The parser's diagnostics, then the checker's.
   common::diagnostic::DiagnosticEmitter diagnostics;
-  // The assembly text in pieces, in output order: the prelude (string
-  // literals, globals), the functions, the float pool.
-  std::vector<std::string> assembly;
+  // The IR or assembly text in pieces, in output order. For assembly: the
+  // prelude (string literals, globals), the functions, the float pool.
+  std::vector<std::string> text;
   std::vector<uint8_t> object;
 };
 
-Outcome compile_x86_64(std::string_view text, common::span::FileId file_id, const Options& options);
+// Parses the whole text, a declaration at a time, for its syntax errors
+// only; returns their number.
+size_t check_syntax(std::string_view text, common::span::FileId file_id, common::diagnostic::DiagnosticEmitter& diag);
+
+Outcome compile(std::string_view text, common::span::FileId file_id, const Options& options);
 
 }  // namespace driver::pipeline

@@ -1,5 +1,6 @@
 // Compiling a declaration at a time must give what the stages give when each
-// takes the whole unit: the same assembly text, object bytes and errors.
+// takes the whole unit: the same IR text, assembly text, object bytes and
+// errors.
 #include "driver/pipeline.h"
 
 #include <gtest/gtest.h>
@@ -10,12 +11,14 @@
 #include "as/assemble.h"
 #include "codegen/codegen.h"
 #include "ir/builder.h"
+#include "ir/printer.h"
 #include "opt/opt.h"
 #include "parser/parser.h"
 #include "sema/checker.h"
 
 namespace {
 
+using driver::pipeline::Product;
 using driver::pipeline::Stop;
 
 // Everything that lives outside the functions: string literals met in
@@ -51,6 +54,7 @@ float half = 0.5f;
 )";
 
 struct Whole {
+  std::string ir;
   std::string text;
   std::vector<uint8_t> object;
 };
@@ -63,29 +67,37 @@ Whole compile_whole(const std::string& source, uint32_t opt_level) {
   auto module = ir::lower(*unit);
   EXPECT_TRUE(module);
   if (opt_level != 0) EXPECT_TRUE(opt::optimize(*module));
+  std::string ir = ir::printer::IrPrinter::print_module(*module);
   auto text = codegen::generate(*module, codegen::Target::X86_64);
   EXPECT_TRUE(text);
   auto object = as::assemble(*text);
   EXPECT_TRUE(object);
-  return {*text, *object};
+  return {ir, *text, *object};
 }
 
-driver::pipeline::Outcome compile_streamed(const std::string& source, uint32_t opt_level, bool assemble) {
+driver::pipeline::Outcome compile_streamed(const std::string& source, uint32_t opt_level, Product product) {
   driver::pipeline::Options options;
   options.opt_level = opt_level;
-  options.assemble = assemble;
-  return driver::pipeline::compile_x86_64(source, common::span::FileId(0), options);
+  options.product = product;
+  return driver::pipeline::compile(source, common::span::FileId(0), options);
 }
 
-TEST(PipelineTest, GivesTheWholeUnitsTextAndObject) {
+std::string joined(const driver::pipeline::Outcome& out) {
+  std::string all;
+  for (const std::string& piece : out.text) all += piece;
+  return all;
+}
+
+TEST(PipelineTest, GivesTheWholeUnitsIrTextAndObject) {
   for (uint32_t level : {0u, 1u}) {
     Whole whole = compile_whole(kProgram, level);
-    auto text = compile_streamed(kProgram, level, false);
+    auto ir = compile_streamed(kProgram, level, Product::Ir);
+    ASSERT_EQ(ir.stop, Stop::None) << ir.message;
+    EXPECT_EQ(joined(ir), whole.ir) << "-O" << level;
+    auto text = compile_streamed(kProgram, level, Product::Assembly);
     ASSERT_EQ(text.stop, Stop::None) << text.message;
-    std::string joined;
-    for (const std::string& piece : text.assembly) joined += piece;
-    EXPECT_EQ(joined, whole.text) << "-O" << level;
-    auto object = compile_streamed(kProgram, level, true);
+    EXPECT_EQ(joined(text), whole.text) << "-O" << level;
+    auto object = compile_streamed(kProgram, level, Product::Object);
     ASSERT_EQ(object.stop, Stop::None) << object.message;
     EXPECT_EQ(object.object, whole.object) << "-O" << level;
   }
@@ -111,7 +123,7 @@ TEST(PipelineTest, ReportsTheEarliestStagesFailure) {
       {"struct S { int a; };\nint f(struct S s) { return s.a; }\nint g(void) { return 1; }\n", Stop::Lowering, 0},
   };
   for (const Case& c : cases) {
-    auto out = compile_streamed(c.source, 1, true);
+    auto out = compile_streamed(c.source, 1, Product::Object);
     EXPECT_EQ(out.stop, c.stop) << c.source;
     EXPECT_EQ(out.diagnostics.error_count, c.errors) << c.source;
     EXPECT_TRUE(out.object.empty()) << c.source;
