@@ -807,7 +807,10 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
     emitter.error("no member named '" + field + "' in struct/union", e.span);
     return;
   }
-  e.ty = share(resolve_typedefs((**body)[found->second].ty));
+  // Most member types hold no typedef name: those are shared as they stand.
+  const Type& member = (**body)[found->second].ty;
+  if (auto resolved = resolve_typedefs_changed(member)) e.ty = share(std::move(*resolved));
+  else e.ty = share(member);
 }
 
 void SemanticChecker::walk_expr(Expr& e) {

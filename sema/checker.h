@@ -98,7 +98,7 @@ struct SemanticChecker {
   // Member name to index, per member list met in a member access.
   struct MemberIndex {
     Shared<FieldList> body;
-    std::unordered_map<std::string_view, size_t> by_name;
+    std::unordered_map<std::string_view, size_t, symbol::NameHash, symbol::NameEq> by_name;
   };
   std::unordered_map<const FieldList*, MemberIndex> member_index_;
   // The left spines of the binary operator chains being checked, innermost
