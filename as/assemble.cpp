@@ -233,7 +233,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
     // and encodes in one go; they need no relocation and, in a section
     // with contents and room to spare, no check: their bytes join the block
     // directly. Any other case goes the general way below.
-    if (const size_t n = fast_line::encode(raw, fast); n != 0) {
+    if (const size_t n = fast_line::encode(raw, reader.terminated, fast); n != 0) {
       if (sizing_failed_) continue;
       const section::Section& cur = sections.current_section();
       if (cur.has_contents() && cur.size() + blocked <= kMaxSectionSize - sizeof enc.bytes) {

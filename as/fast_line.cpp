@@ -1,5 +1,7 @@
 #include "as/fast_line.h"
 
+#include <array>
+
 namespace as::fast_line {
 
 namespace {
@@ -21,7 +23,6 @@ bool fits_i8(int64_t v) { return v >= -128 && v <= 127; }
 // spl, bpl, sil and dil exist only with a REX prefix.
 bool byte_rex(uint8_t r) { return r >= 4 && r <= 7; }
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_alnum(char c) { return is_digit(c) || ((c | 0x20) >= 'a' && (c | 0x20) <= 'z'); }
 
 // Legacy two-letter stems "ax".."di" to 0-7, or -1.
 int stem(char a, char b) {
@@ -72,8 +73,22 @@ int register_code(const char* n, size_t len) {
   }
 }
 
+// Character classes, one table load per test.
+enum : uint8_t { kMnemonic = 1, kAlnum = 2, kDigit = 4 };
+constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kMnemonic | kAlnum;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kAlnum;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kMnemonic | kAlnum | kDigit;
+  return t;
+}();
+bool in_class(char c, uint8_t bits) { return (kClass[static_cast<unsigned char>(c)] & bits) != 0; }
+
 // Reads "\t<mnemonic>\t<op>, <op>" the way the general reader does; false
-// for anything else.
+// for anything else. With `kTerminated` the byte just past the line is its
+// "\n" (or a dropped "\r"), which no test below accepts: it stops every
+// scan as the end would, so no byte needs a bounds check.
+template <bool kTerminated>
 class Reader {
  public:
   explicit Reader(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
@@ -84,7 +99,7 @@ class Reader {
     // Up to 8 lower-case letters and digits, packed first byte lowest.
     uint64_t key = 0;
     unsigned n = 0;
-    for (char c = at(); (c >= 'a' && c <= 'z') || is_digit(c); c = at()) {
+    for (char c = at(); in_class(c, kMnemonic); c = at()) {
       if (n == 8) return false;
       key |= static_cast<uint64_t>(static_cast<unsigned char>(c)) << (8 * n++);
       ++p_;
@@ -99,13 +114,17 @@ class Reader {
   }
 
  private:
-  char at() const { return p_ < end_ ? *p_ : '\0'; }
+  char at() const {
+    if constexpr (kTerminated) return *p_;
+    return p_ < end_ ? *p_ : '\0';
+  }
 
-  bool reg(uint8_t& r) {
-    if (at() != '%') return false;
+  // '%' and a name; `len` is the name's length.
+  bool reg(uint8_t& r, size_t& len) {
     const char* start = ++p_;
-    while (is_alnum(at())) ++p_;
-    const int k = register_code(start, static_cast<size_t>(p_ - start));
+    while (in_class(at(), kAlnum)) ++p_;
+    len = static_cast<size_t>(p_ - start);
+    const int k = register_code(start, len);
     if (k < 0) return false;
     r = static_cast<uint8_t>(k);
     return true;
@@ -117,7 +136,10 @@ class Reader {
     if (neg) ++p_;
     const char* start = p_;
     uint64_t u = 0;
-    while (is_digit(at())) u = u * 10 + static_cast<uint64_t>(*p_++ - '0');
+    for (char c = at(); in_class(c, kDigit); c = at()) {
+      u = u * 10 + static_cast<uint64_t>(c - '0');
+      ++p_;
+    }
     const auto n = p_ - start;
     if (n == 0 || n > 18) return false;
     if (neg) u = 0 - u;
@@ -128,10 +150,12 @@ class Reader {
   bool base(Op& op) {
     if (at() != '(') return false;
     ++p_;
-    const char* name = p_ + 1;
+    if (at() != '%') return false;
     uint8_t r;
-    if (!reg(r) || !is_gpr(r) || at() != ')') return false;
-    const auto len = p_ - name;
+    size_t len;
+    if (!reg(r, len) || !is_gpr(r) || at() != ')') return false;
+    // Every name taken has 2 to 5 bytes, just before the read position.
+    const char* name = p_ - len;
     if (name[0] != 'r' || !(len == 2 || (len == 3 && name[2] != 'd'))) return false;
     ++p_;
     op.kind = Op::Mem;
@@ -143,7 +167,8 @@ class Reader {
     const char c = at();
     if (c == '%') {
       op.kind = Op::Reg;
-      return reg(op.reg);
+      size_t len;
+      return reg(op.reg, len);
     }
     if (c == '$') {
       ++p_;
@@ -154,7 +179,7 @@ class Reader {
       op.value = 0;
       return base(op);
     }
-    if (c == '-' || is_digit(c)) return number(op.value) && base(op);
+    if (c == '-' || in_class(c, kDigit)) return number(op.value) && base(op);
     return false;
   }
 
@@ -332,10 +357,10 @@ bool reg_pair(const Op& a, const Op& b) {
 
 }  // namespace
 
-size_t encode(std::string_view line, uint8_t (&out)[kMaxBytes]) {
+size_t encode(std::string_view line, bool terminated, uint8_t (&out)[kMaxBytes]) {
   uint64_t mn = 0;
   Op a, b;
-  if (!Reader(line).line(mn, a, b)) return 0;
+  if (!(terminated ? Reader<true>(line).line(mn, a, b) : Reader<false>(line).line(mn, a, b))) return 0;
   Writer o(out);
   bool ok = false;
   switch (mn) {

@@ -18,6 +18,8 @@ constexpr size_t kMaxBytes = 16;
 // for it. Returns 0, writing nothing that counts, for any line the fast
 // path does not take (other shapes, other mnemonics, anything the general
 // path would reject or relocate); the line then goes the general way.
-size_t encode(std::string_view line, uint8_t (&out)[kMaxBytes]);
+// `terminated`: the byte just past `line` may be read, and it is "\n" or
+// "\r" (as `parser::LineReader::terminated` tells of the line it returned).
+size_t encode(std::string_view line, bool terminated, uint8_t (&out)[kMaxBytes]);
 
 }  // namespace as::fast_line

@@ -24,10 +24,15 @@ std::optional<std::vector<uint8_t>> general(const std::string& line) {
   return std::vector<uint8_t>(enc.bytes, enc.bytes + enc.size);
 }
 
-// Checks one line; true when the fast path took it.
+// Checks one line, read both as the last line of the text and as one
+// followed by its "\n"; true when the fast path took it.
 bool check(const std::string& line) {
   uint8_t out[as::fast_line::kMaxBytes];
-  const size_t n = as::fast_line::encode(line, out);
+  const std::string terminated = line + "\n";
+  const size_t n = as::fast_line::encode(line, false, out);
+  uint8_t out2[as::fast_line::kMaxBytes];
+  const size_t n2 = as::fast_line::encode(std::string_view(terminated).substr(0, line.size()), true, out2);
+  EXPECT_EQ(std::vector<uint8_t>(out, out + n), std::vector<uint8_t>(out2, out2 + n2)) << line;
   if (n == 0) return false;
   const auto want = general(line);
   EXPECT_TRUE(want.has_value()) << "fast path took a line the general path does not encode: " << line;
@@ -91,7 +96,7 @@ TEST(FastLine, TakesTheHotShapesAndLeavesOtherText) {
                            "\tmovsd\t.LC0(%rip), %xmm0", "\tleaq\tg(%rip), %rax", "\tmovq\t$1, 2147483648(%rbp)",
                            "\tmovq\t$2147483648, -8(%rbp)", ""}) {
     uint8_t out[as::fast_line::kMaxBytes];
-    EXPECT_EQ(as::fast_line::encode(line, out), 0u) << line;
+    EXPECT_EQ(as::fast_line::encode(line, false, out), 0u) << line;
   }
 }
 
