@@ -34,7 +34,12 @@ struct Span {
   constexpr bool has_location() const { return !file_id.is_none(); }
 
   // Covering range; a no-location side yields the other side unchanged.
-  Span merge(const Span& other) const;
+  // Inline: the parser merges spans for nearly every node it builds.
+  constexpr Span merge(const Span& other) const {
+    if (file_id.is_none()) return other;
+    if (other.file_id.is_none()) return *this;
+    return Span(start < other.start ? start : other.start, end > other.end ? end : other.end, file_id);
+  }
 
   friend constexpr bool operator==(const Span&, const Span&) = default;
 

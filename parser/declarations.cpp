@@ -202,7 +202,7 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
       break;
     }
   }
-  d.span = cover(start, current.span);
+  d.span = start.merge(current.span);
   return d;
 }
 
@@ -242,7 +242,7 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
         PARSER_TRY(d, parse_declarator());
         declarator = std::move(d);
       }
-      params.push_back(ast::decl::ParamDecl{std::move(declarator), std::move(specs.ty), cover(start, current.span)});
+      params.push_back(ast::decl::ParamDecl{std::move(declarator), std::move(specs.ty), start.merge(current.span)});
       if (!at(Tag::Comma)) break;
       skip();
     }
@@ -296,7 +296,7 @@ common::Res<ast::decl::Declaration> Parser::parse_declaration() {
     inits = std::move(list);
   }
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  const common::span::Span span = cover(current.span, semi);
+  const common::span::Span span = current.span.merge(semi);
   if (specs.is_typedef)
     for (const auto& id : inits)
       if (id.declarator.name) typedef_names.insert(*id.declarator.name);

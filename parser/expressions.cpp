@@ -88,7 +88,7 @@ common::Res<Expr> Parser::parse_comma_rest(Expr first) {
     PARSER_TRY(next, parse_assignment_expr());
     list.push_back(std::move(next));
   }
-  const auto span = cover(list.front().span, list.back().span);
+  const auto span = list.front().span.merge(list.back().span);
   return node<ExprKind::Comma>(span, std::move(list));
 }
 
@@ -109,7 +109,7 @@ common::Res<void> Parser::parse_assignment_rest(Expr& target) {
   skip();
   auto value = parse_boxed_assignment_expr();
   if (!value) return common::err(std::move(value).error());
-  const auto span = cover(target.span, (*value)->span);
+  const auto span = target.span.merge((*value)->span);
   replace<ExprKind::Assign>(target, span, op, Box<Expr>(std::move(target)), std::move(*value));
   return {};
 }
@@ -134,7 +134,7 @@ common::Res<void> Parser::parse_conditional_rest(Expr& cond) {
   PARSER_TRY(then_expr, parse_expr());
   PARSER_EXPECT(Tag::Colon);
   PARSER_TRY(else_expr, parse_conditional_expr());
-  const auto span = cover(cond.span, else_expr.span);
+  const auto span = cond.span.merge(else_expr.span);
   replace<ExprKind::Conditional>(cond, span, Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
                                      Box<Expr>(std::move(else_expr)));
   return {};
@@ -161,7 +161,7 @@ common::Res<void> Parser::parse_binary_rest(int min_level, Expr& left) {
     skip();
     auto right = parse_binary(level + 1);
     if (!right) return common::err(std::move(right).error());
-    const auto span = cover(left.span, right->span);
+    const auto span = left.span.merge(right->span);
     replace<ExprKind::Binary>(left, span, op, Box<Expr>(std::move(left)), Box<Expr>(std::move(*right)));
   }
 }
@@ -189,7 +189,7 @@ common::Res<Expr> Parser::parse_cast_rest() {
   PARSER_TRY(ty, parse_type_name());
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY(operand, parse_boxed_cast_expr());
-  const auto span = cover(open, operand->span);
+  const auto span = open.merge(operand->span);
   return node<ExprKind::Cast>(span, std::move(ty), std::move(operand));
 }
 
@@ -232,7 +232,7 @@ common::Res<Expr> Parser::parse_prefix_rest() {
   auto operand = parse_unary_expr();
   if (!operand) return operand;
   Box<Expr> boxed(std::move(operand).value());
-  const auto span = cover(op_span, boxed->span);
+  const auto span = op_span.merge(boxed->span);
   if (tag == Tag::Sizeof) return node<ExprKind::SizeofExpr>(span, std::move(boxed));
   if (tag == Tag::PlusPlus) return node<ExprKind::PreIncrement>(span, std::move(boxed));
   return node<ExprKind::PreDecrement>(span, std::move(boxed));
@@ -240,7 +240,7 @@ common::Res<Expr> Parser::parse_prefix_rest() {
 
 common::Res<Expr> Parser::parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span) {
   PARSER_TRY(operand, parse_boxed_cast_expr());
-  const auto span = cover(op_span, operand->span);
+  const auto span = op_span.merge(operand->span);
   return node<ExprKind::Unary>(span, op, std::move(operand));
 }
 
@@ -248,7 +248,7 @@ common::Res<Expr> Parser::parse_sizeof_type(common::span::Span sizeof_span) {
   skip();
   PARSER_TRY(ty, parse_type_name());
   PARSER_EXPECT_SPAN(close, Tag::RParen);
-  return node<ExprKind::SizeofType>(cover(sizeof_span, close), Box<ast::types::Type>(std::move(ty)));
+  return node<ExprKind::SizeofType>(sizeof_span.merge(close), Box<ast::types::Type>(std::move(ty)));
 }
 
 namespace {
@@ -284,7 +284,7 @@ common::Res<void> Parser::parse_member_or_step_suffix(Expr& e) {
   const Tag t = current.kind.tag;
   const common::span::Span op_span = skip_span();
   if (t == Tag::PlusPlus || t == Tag::MinusMinus) {
-    const auto span = cover(e.span, op_span);
+    const auto span = e.span.merge(op_span);
     if (t == Tag::PlusPlus) replace<ExprKind::PostIncrement>(e, span, Box<Expr>(std::move(e)));
     else replace<ExprKind::PostDecrement>(e, span, Box<Expr>(std::move(e)));
     return {};
@@ -292,7 +292,7 @@ common::Res<void> Parser::parse_member_or_step_suffix(Expr& e) {
   if (!at(Tag::Ident))
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
-  const auto span = cover(e.span, current.span);
+  const auto span = e.span.merge(current.span);
   if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), current.kind.text);
   else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), current.kind.text);
   skip();
@@ -306,7 +306,7 @@ common::Res<void> Parser::parse_index_suffix(Expr& e) {
   auto index = parse_expr();
   if (!index) return common::err(std::move(index).error());
   PARSER_EXPECT_SPAN(close, Tag::RBracket);
-  const auto span = cover(e.span, close);
+  const auto span = e.span.merge(close);
   replace<ExprKind::Index>(e, span, Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)));
   return {};
 }
@@ -326,7 +326,7 @@ common::Res<void> Parser::parse_call_suffix(Expr& e) {
     }
   }
   PARSER_EXPECT_SPAN(close, Tag::RParen);
-  const auto span = cover(e.span, close);
+  const auto span = e.span.merge(close);
   replace<ExprKind::Call>(e, span, Box<Expr>(std::move(e)), std::move(args));
   return {};
 }
@@ -380,7 +380,7 @@ common::Res<Expr> Parser::parse_paren_expr(common::span::Span open) {
   if (!inner) return inner;
   auto close = expect_span(Tag::RParen);
   if (!close) return common::err(std::move(close).error());
-  inner->span = cover(open, *close);
+  inner->span = open.merge(*close);
   return inner;
 }
 

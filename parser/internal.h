@@ -59,14 +59,6 @@ struct Chain {
   Chain& operator=(const Chain&) = delete;
 };
 
-// common::span::Span::merge, inline: the parser merges spans for nearly
-// every node it builds.
-inline common::span::Span cover(const common::span::Span& a, const common::span::Span& b) {
-  if (a.file_id.is_none()) return b;
-  if (b.file_id.is_none()) return a;
-  return common::span::Span(a.start < b.start ? a.start : b.start, a.end > b.end ? a.end : b.end, a.file_id);
-}
-
 inline common::Error syntax_error(std::string message, common::span::Span span) {
   return common::Error::parser(std::move(message), span);
 }

@@ -110,7 +110,7 @@ ast::TranslationUnit Parser::parse_translation_unit() {
   ast::TranslationUnit unit;
   const common::span::Span first = current.span;
   while (auto decl = next_external_decl()) unit.decls.push_back(std::move(*decl));
-  unit.span = cover(first, current.span);
+  unit.span = first.merge(current.span);
   return unit;
 }
 

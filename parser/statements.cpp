@@ -39,7 +39,7 @@ common::Res<Stmt> Parser::parse_compound_stmt() {
   PARSER_EXPECT_SPAN(close, Tag::RBrace);
   std::vector<ast::stmt::BlockItem> items(std::make_move_iterator(block.list.begin()),
                                           std::make_move_iterator(block.list.end()));
-  return stmt<StmtKind::Compound>(cover(open, close), std::move(items));
+  return stmt<StmtKind::Compound>(open.merge(close), std::move(items));
 }
 
 // One block item; a syntax error in it is recorded and skipped. Only running
@@ -97,7 +97,7 @@ common::Res<Stmt> Parser::parse_case_stmt() {
   PARSER_TRY_REF(value, parse_expr());
   PARSER_EXPECT(Tag::Colon);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = cover(kw, body->span);
+  const auto span = kw.merge(body->span);
   return stmt<StmtKind::Case>(span, std::move(value), std::move(body));
 }
 
@@ -105,7 +105,7 @@ common::Res<Stmt> Parser::parse_default_stmt() {
   const common::span::Span kw = skip_span();
   PARSER_EXPECT(Tag::Colon);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = cover(kw, body->span);
+  const auto span = kw.merge(body->span);
   return stmt<StmtKind::Default>(span, std::move(body));
 }
 
@@ -113,7 +113,7 @@ common::Res<Stmt> Parser::parse_jump_stmt() {
   const bool is_break = at(Tag::Break);
   const common::span::Span kw = skip_span();
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  const auto span = cover(kw, semi);
+  const auto span = kw.merge(semi);
   if (is_break) return Stmt{StmtKind::Break{}, span};
   return Stmt{StmtKind::Continue{}, span};
 }
@@ -123,7 +123,7 @@ common::Res<Stmt> Parser::parse_goto_stmt() {
   if (!at(Tag::Ident)) return common::err(syntax_error("expected label name after 'goto'", current.span));
   std::string label = take_text();
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::Goto>(cover(kw, semi), std::move(label));
+  return stmt<StmtKind::Goto>(kw.merge(semi), std::move(label));
 }
 
 // A labelled statement is recognised only once its identifier has been
@@ -135,11 +135,11 @@ common::Res<Stmt> Parser::parse_labelled_or_expr_stmt() {
     std::string name = std::move(id->name);
     skip();
     PARSER_TRY_REF(body, parse_boxed_stmt());
-    const auto span = cover(first, body->span);
+    const auto span = first.merge(body->span);
     return stmt<StmtKind::Label>(span, std::move(name), std::move(body));
   }
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::Expr>(cover(first, semi), std::move(e));
+  return stmt<StmtKind::Expr>(first.merge(semi), std::move(e));
 }
 
 common::Res<Stmt> Parser::parse_if_stmt() {
@@ -149,11 +149,11 @@ common::Res<Stmt> Parser::parse_if_stmt() {
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(then_branch, parse_boxed_stmt());
   std::optional<Box<Stmt>> else_branch;
-  common::span::Span span = cover(kw, then_branch->span);
+  common::span::Span span = kw.merge(then_branch->span);
   if (at(Tag::Else)) {
     skip();
     PARSER_TRY_REF(e, parse_boxed_stmt());
-    span = cover(kw, e->span);
+    span = kw.merge(e->span);
     else_branch = std::move(e);
   }
   return stmt<StmtKind::If>(span, std::move(cond), std::move(then_branch), std::move(else_branch));
@@ -165,7 +165,7 @@ common::Res<Stmt> Parser::parse_while_stmt() {
   PARSER_TRY_REF(cond, parse_expr());
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = cover(kw, body->span);
+  const auto span = kw.merge(body->span);
   return stmt<StmtKind::While>(span, std::move(cond), std::move(body));
 }
 
@@ -177,7 +177,7 @@ common::Res<Stmt> Parser::parse_do_while_stmt() {
   PARSER_TRY_REF(cond, parse_expr());
   PARSER_EXPECT(Tag::RParen);
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::DoWhile>(cover(kw, semi), std::move(body), std::move(cond));
+  return stmt<StmtKind::DoWhile>(kw.merge(semi), std::move(body), std::move(cond));
 }
 
 common::Res<Stmt> Parser::parse_for_stmt() {
@@ -211,7 +211,7 @@ common::Res<Stmt> Parser::parse_for_rest(common::span::Span for_span, std::optio
   }
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = cover(for_span, body->span);
+  const auto span = for_span.merge(body->span);
   return stmt<StmtKind::For>(span, std::move(init), std::move(cond), std::move(step), std::move(body));
 }
 
@@ -221,7 +221,7 @@ common::Res<Stmt> Parser::parse_switch_stmt() {
   PARSER_TRY_REF(e, parse_expr());
   PARSER_EXPECT(Tag::RParen);
   PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = cover(kw, body->span);
+  const auto span = kw.merge(body->span);
   return stmt<StmtKind::Switch>(span, std::move(e), std::move(body));
 }
 
@@ -233,7 +233,7 @@ common::Res<Stmt> Parser::parse_return_stmt() {
     value = std::move(e);
   }
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::Return>(cover(kw, semi), std::move(value));
+  return stmt<StmtKind::Return>(kw.merge(semi), std::move(value));
 }
 
 }  // namespace parser::parser
