@@ -74,59 +74,6 @@ struct ValueType {
 // constant type.
 ValueType recorded_type_view(const ::ir::ir::InstructionKind& kind);
 
-// A map from value number to T for one function at a time, emptied in
-// constant time: each entry is stamped with the function it was written
-// for, so the storage is kept from function to function and never cleared.
-// Numbers from the function's dense bound up (only hand-built IR has such)
-// go to a hash map, so that a stray huge number costs no huge vector.
-template <typename T>
-class FunctionValueMap {
- public:
-  // Empties the map; numbers below `dense_limit` are kept in the vector.
-  void reset(std::size_t dense_limit) {
-    if (++stamp_ == 0) {
-      // The stamp wrapped: the old stamps must not match again.
-      for (Entry& e : dense_) e.stamp = 0;
-      stamp_ = 1;
-    }
-    if (!sparse_.empty()) sparse_.clear();
-    limit_ = dense_limit;
-  }
-  const T* find(uint64_t id) const {
-    if (id < limit_) return id < dense_.size() && dense_[id].stamp == stamp_ ? &dense_[id].value : nullptr;
-    if (sparse_.empty()) return nullptr;
-    auto it = sparse_.find(id);
-    return it == sparse_.end() ? nullptr : &it->second;
-  }
-  T* find(uint64_t id) { return const_cast<T*>(std::as_const(*this).find(id)); }
-  bool contains(uint64_t id) const { return find(id) != nullptr; }
-  void insert_or_assign(uint64_t id, T value) {
-    if (id < limit_) {
-      if (id >= dense_.size()) {
-        std::size_t n = std::min<std::size_t>(limit_, std::max<std::size_t>(id + 1, 2 * dense_.size()));
-        // New entries are copies of this value under a stale stamp, so T
-        // needs no empty state.
-        dense_.resize(n, Entry{value, 0});
-      }
-      Entry& e = dense_[id];
-      e.value = std::move(value);
-      e.stamp = stamp_;
-    } else {
-      sparse_.insert_or_assign(id, std::move(value));
-    }
-  }
-
- private:
-  struct Entry {
-    T value;
-    uint32_t stamp;  // current when equal to `stamp_`
-  };
-  std::vector<Entry> dense_;
-  std::unordered_map<uint64_t, T> sparse_;
-  std::size_t limit_ = 0;
-  uint32_t stamp_ = 1;
-};
-
 // One result of the frame pass, in instruction order. `before` and `after`
 // are the running frame depth P before and after the value's step; each
 // target derives its slot offset from them.

@@ -1,7 +1,10 @@
-// A map from value number to T for one function. Value numbers count up
-// within a function, so those below a bound fixed per function index a
-// vector; any number beyond it (only hand-built IR has such) goes to a hash
-// map, so that a stray huge number costs no huge vector.
+// A map from value number to T for one function at a time. Value numbers
+// count up within a function, so those below a bound fixed per function
+// index a vector; any number beyond it (only hand-built IR has such) goes to
+// a hash map, so that a stray huge number costs no huge vector. The map is
+// emptied in constant time: each vector entry is stamped with the function
+// it was written for, so the storage is kept from function to function and
+// never cleared.
 #pragma once
 
 #include <algorithm>
@@ -22,12 +25,16 @@ class ValueMap {
  public:
   // Empties the map; numbers below `dense_limit` are kept in the vector.
   void reset(std::size_t dense_limit) {
-    dense_.clear();
-    sparse_.clear();
+    if (++stamp_ == 0) {
+      // The stamp wrapped: the old stamps must not match again.
+      for (Entry& e : dense_) e.stamp = 0;
+      stamp_ = 1;
+    }
+    if (!sparse_.empty()) sparse_.clear();
     limit_ = dense_limit;
   }
   const T* find(uint64_t id) const {
-    if (id < dense_.size()) return dense_[id] ? &*dense_[id] : nullptr;
+    if (id < limit_) return id < dense_.size() && dense_[id].stamp == stamp_ ? &dense_[id].value : nullptr;
     if (sparse_.empty()) return nullptr;
     auto it = sparse_.find(id);
     return it == sparse_.end() ? nullptr : &it->second;
@@ -36,17 +43,29 @@ class ValueMap {
   bool contains(uint64_t id) const { return find(id) != nullptr; }
   void insert_or_assign(uint64_t id, T value) {
     if (id < limit_) {
-      if (id >= dense_.size()) dense_.resize(std::min<std::size_t>(limit_, std::max<std::size_t>(id + 1, 2 * dense_.size())));
-      dense_[id] = std::move(value);
+      if (id >= dense_.size()) {
+        std::size_t n = std::min<std::size_t>(limit_, std::max<std::size_t>(id + 1, 2 * dense_.size()));
+        // New entries are copies of this value under a stale stamp, so T
+        // needs no empty state.
+        dense_.resize(n, Entry{value, 0});
+      }
+      Entry& e = dense_[id];
+      e.value = std::move(value);
+      e.stamp = stamp_;
     } else {
       sparse_.insert_or_assign(id, std::move(value));
     }
   }
 
  private:
-  std::vector<std::optional<T>> dense_;
+  struct Entry {
+    T value;
+    uint32_t stamp;  // current when equal to `stamp_`
+  };
+  std::vector<Entry> dense_;
   std::unordered_map<uint64_t, T> sparse_;
   std::size_t limit_ = 0;
+  uint32_t stamp_ = 1;
 };
 
 // One flag per value number, for passes that only mark values: a byte per

@@ -64,9 +64,9 @@ struct Codegen {
   asm_::AsmPrinter output;
   std::vector<double> float_constants;
   // Per function, keyed by value number.
-  model::FunctionValueMap<Location> locations;
-  model::FunctionValueMap<ValueInfo> value_info;
-  model::FunctionValueMap<model::ValueType> value_types;
+  ::ir::value_map::ValueMap<Location> locations;
+  ::ir::value_map::ValueMap<ValueInfo> value_info;
+  ::ir::value_map::ValueMap<model::ValueType> value_types;
   int64_t frame_size = 0;
   // Name of the function being translated, for block labels and messages.
   std::string current_function;

@@ -125,25 +125,3 @@ TEST(Model, ModuleOrderAndSharedFloatPool) {
             "\t.align 8\n.LCf_1:\n\t.quad 9223372036854775808\n\n");
   EXPECT_EQ(text, x86(module_of({a.f, decl, b.f, d.f}, {StringConstant{"hi", 0}}, {Global{std::nullopt, "g", i8()}})));
 }
-
-TEST(Model, FunctionValueMapEmptiesPerFunction) {
-  model::FunctionValueMap<int64_t> m;
-  m.reset(4);
-  m.insert_or_assign(1, 10);
-  m.insert_or_assign(3, 30);
-  m.insert_or_assign(1000, 7);  // beyond the dense bound
-  m.insert_or_assign(1, 11);    // replaced
-  EXPECT_EQ(*m.find(1), 11);
-  EXPECT_EQ(*m.find(3), 30);
-  EXPECT_EQ(*m.find(1000), 7);
-  EXPECT_EQ(m.find(0), nullptr);
-  EXPECT_EQ(m.find(2), nullptr);
-  // The next function sees none of it, with a smaller bound too: a number
-  // still inside the kept vector but beyond the new bound is not found.
-  m.reset(2);
-  for (uint64_t id : {0, 1, 3, 1000}) EXPECT_EQ(m.find(id), nullptr) << id;
-  m.insert_or_assign(3, 33);
-  EXPECT_EQ(*m.find(3), 33);
-  m.reset(8);
-  EXPECT_EQ(m.find(3), nullptr);
-}
