@@ -226,6 +226,12 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
     data.insert(data.end(), block, block + blocked);
     blocked = 0;
   };
+  // Adds an instruction's `n` bytes from a 16-byte buffer to the block.
+  const auto add_to_block = [&](const uint8_t* bytes, size_t n) {
+    std::memcpy(block + blocked, bytes, sizeof enc.bytes);  // all 16: one fixed-size copy
+    blocked += n;
+    if (blocked >= kBlock) send_block();
+  };
   uint8_t fast[fast_line::kMaxBytes];
   static_assert(sizeof fast == sizeof enc.bytes);
   while (reader.next(raw)) {
@@ -238,9 +244,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
       const section::Section& cur = sections.current_section();
       if (cur.has_contents() && cur.size() + blocked <= kMaxSectionSize - sizeof enc.bytes) {
         if (front && !touch(sections.current, piece)) continue;
-        std::memcpy(block + blocked, fast, sizeof fast);  // all 16: one fixed-size copy
-        blocked += n;
-        if (blocked >= kBlock) send_block();
+        add_to_block(fast, n);
         continue;
       }
     }
@@ -293,9 +297,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
                              start + enc.reloc_offset, enc.addend});
         }
         if (cur.has_contents()) {
-          std::memcpy(block + blocked, enc.bytes, sizeof enc.bytes);  // all 16: one fixed-size copy
-          blocked += enc.size;
-          if (blocked >= kBlock) send_block();
+          add_to_block(enc.bytes, enc.size);
         } else {
           sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
         }

@@ -102,11 +102,8 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     out.message = std::move(message);
     return std::move(out);
   };
-  if (syntax.error_count != 0) {
-    out.diagnostics = std::move(syntax);
-    return stop(Stop::SyntaxErrors, "");
-  }
   out.diagnostics = std::move(syntax);
+  if (out.diagnostics.error_count != 0) return stop(Stop::SyntaxErrors, "");
   if (semantic_failure) return stop(Stop::SemanticFailure, std::move(*semantic_failure));
   for (auto& d : semantic.diagnostics) out.diagnostics.emit(std::move(d));
   if (out.diagnostics.error_count != 0) return stop(Stop::SemanticErrors, "");

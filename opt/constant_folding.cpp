@@ -108,20 +108,29 @@ std::optional<int64_t> fold_icmp(CmpPredicate pred, const IrType& ty, int64_t a,
   return r ? 1 : 0;
 }
 
+namespace {
+
+// The constant an instruction computes when its operands are constants: a
+// BinOp or ICmp that folds.
+std::optional<int64_t> fold_instruction(const InstructionKind& kind) {
+  if (const auto* b = kind.as<InstructionKind::BinOp>()) {
+    auto l = b->lhs.as_int(), r = b->rhs.as_int();
+    if (l && r) return fold_binop(b->op, b->ty, *l, *r);
+  } else if (const auto* c = kind.as<InstructionKind::ICmp>()) {
+    auto l = c->lhs.as_int(), r = c->rhs.as_int();
+    if (l && r) return fold_icmp(c->pred, c->ty, *l, *r);
+  }
+  return std::nullopt;
+}
+
+}  // namespace
+
 FoldMap fold_constants_in_function(const Function& function) {
   FoldMap folds;
   for (const BasicBlock& block : function.blocks) {
     for (const Instruction& inst : block.instructions) {
       if (!inst.result) continue;
-      std::optional<int64_t> folded;
-      if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
-        auto l = b->lhs.as_int(), r = b->rhs.as_int();
-        if (l && r) folded = fold_binop(b->op, b->ty, *l, *r);
-      } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
-        auto l = c->lhs.as_int(), r = c->rhs.as_int();
-        if (l && r) folded = fold_icmp(c->pred, c->ty, *l, *r);
-      }
-      if (folded) folds.emplace(*inst.result, Constant::int_(*folded));
+      if (auto folded = fold_instruction(inst.kind)) folds.emplace(*inst.result, Constant::int_(*folded));
     }
   }
   return folds;
@@ -199,16 +208,8 @@ void substitute(FoldState& st, Operand& op) {
 // Whether some instruction folds as the function stands.
 bool anything_folds(const Function& function) {
   for (const BasicBlock& block : function.blocks)
-    for (const Instruction& inst : block.instructions) {
-      if (!inst.result) continue;
-      if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
-        auto l = b->lhs.as_int(), r = b->rhs.as_int();
-        if (l && r && fold_binop(b->op, b->ty, *l, *r)) return true;
-      } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
-        auto l = c->lhs.as_int(), r = c->rhs.as_int();
-        if (l && r && fold_icmp(c->pred, c->ty, *l, *r)) return true;
-      }
-    }
+    for (const Instruction& inst : block.instructions)
+      if (inst.result && fold_instruction(inst.kind)) return true;
   return false;
 }
 
@@ -247,19 +248,9 @@ bool fold_in_one_walk(Function& function) {
           }
         }
         ::ir::visit::for_each_operand(inst, [&](Operand& op) { substitute(st, op); });
-        std::optional<int64_t> folded;
-        bool from_binop = false;
-        if (inst.result) {
-          if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
-            auto l = b->lhs.as_int(), r = b->rhs.as_int();
-            if (l && r) folded = fold_binop(b->op, b->ty, *l, *r);
-            from_binop = true;
-          } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
-            auto l = c->lhs.as_int(), r = c->rhs.as_int();
-            if (l && r) folded = fold_icmp(c->pred, c->ty, *l, *r);
-          }
-        }
+        const std::optional<int64_t> folded = inst.result ? fold_instruction(inst.kind) : std::nullopt;
         if (folded) {
+          const bool from_binop = inst.kind.is<InstructionKind::BinOp>();
           const uint64_t id = inst.result->id;
           if (st.value.empty()) {
             st.value.assign(bound, 0);
