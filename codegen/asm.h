@@ -9,6 +9,7 @@
 #include <initializer_list>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 namespace codegen::asm_ {
 
@@ -126,41 +127,39 @@ class AsmPrinter {
   }
   // `label` and `inst1` with the name given in two parts (a prefix and the
   // rest), written as one name.
-  void label_joined(std::string_view prefix, std::string_view name) { put(prefix, name, kColonNewline); }
-  void inst1_joined(const Piece& mn, std::string_view prefix, std::string_view name) {
-    put(kTab, mn.view(), kTab, prefix, name, kNewline);
-  }
-  // `inst`, `inst1` and `inst2` for lines made of pieces only.
-  void inst_pieces(const Piece& mn) {
-    char* p = room_upto(sizeof(Piece) + 2);
-    char* q = p;
-    *q++ = '\t';
-    q = copy_piece(q, mn);
-    *q++ = '\n';
+  void label_joined(std::string_view prefix, std::string_view name) {
+    char* q = room_upto(prefix.size() + name.size() + 2);
+    char* p = q;
+    q = copy_text(q, prefix);
+    q = copy_text(q, name);
+    q = write_part(q, ":\n");
     len_ += static_cast<std::size_t>(q - p);
   }
-  void inst1_pieces(const Piece& mn, const Piece& a) {
-    char* p = room_upto(2 * sizeof(Piece) + 3);
-    char* q = p;
-    *q++ = '\t';
-    q = copy_piece(q, mn);
-    *q++ = '\t';
-    q = copy_piece(q, a);
-    *q++ = '\n';
+  template <typename M>
+  void inst1_joined(const M& mn, std::string_view prefix, std::string_view name) {
+    char* q = room_upto(part_bound<M>() + prefix.size() + name.size() + 3);
+    char* p = q;
+    q = write_part(q, "\t");
+    q = write_part(q, mn);
+    q = write_part(q, "\t");
+    q = copy_text(q, prefix);
+    q = copy_text(q, name);
+    q = write_part(q, "\n");
     len_ += static_cast<std::size_t>(q - p);
   }
-  void inst2_pieces(const Piece& mn, const Piece& a, const Piece& b) {
-    char* p = room_upto(3 * sizeof(Piece) + 5);
-    char* q = p;
-    *q++ = '\t';
-    q = copy_piece(q, mn);
-    *q++ = '\t';
-    q = copy_piece(q, a);
-    *q++ = ',';
-    *q++ = ' ';
-    q = copy_piece(q, b);
-    *q++ = '\n';
-    len_ += static_cast<std::size_t>(q - p);
+  // `inst`, `inst1` and `inst2` for lines made of pieces only. Each part is
+  // a string literal, written with a copy of its known length, or a Piece.
+  template <typename M>
+  void inst_pieces(const M& mn) {
+    line("\t", mn, "\n");
+  }
+  template <typename M, typename A>
+  void inst1_pieces(const M& mn, const A& a) {
+    line("\t", mn, "\t", a, "\n");
+  }
+  template <typename M, typename A, typename B>
+  void inst2_pieces(const M& mn, const A& a, const B& b) {
+    line("\t", mn, "\t", a, ", ", b, "\n");
   }
   void inst3(std::string_view mn, std::string_view a, std::string_view b, std::string_view c);
   void inst4(std::string_view mn, std::string_view a, std::string_view b, std::string_view c, std::string_view d);
@@ -213,10 +212,37 @@ class AsmPrinter {
     if (out_.size() - len_ < n) grow(n);
     return out_.data() + len_;
   }
+  // Room a line part may take: a literal's own length, a Piece's whole cell.
+  template <typename T>
+  static constexpr std::size_t part_bound() {
+    if constexpr (std::is_same_v<T, Piece>) {
+      return sizeof(Piece);
+    } else {
+      static_assert(std::extent_v<T> > 0, "a line part is a Piece or a string literal");
+      return std::extent_v<T> - 1;
+    }
+  }
   // The whole cell, then the position just past the piece's own bytes.
-  static char* copy_piece(char* to, const Piece& piece) {
+  static char* write_part(char* to, const Piece& piece) {
     std::memcpy(to, &piece, sizeof(Piece));
     return to + piece.size;
+  }
+  template <std::size_t N>
+  static char* write_part(char* to, const char (&s)[N]) {
+    std::memcpy(to, s, N - 1);
+    return to + (N - 1);
+  }
+  static char* copy_text(char* to, std::string_view s) {
+    copy_short(to, s.data(), s.size());
+    return to + s.size();
+  }
+  // One line of parts, with one check for room.
+  template <typename... Part>
+  void line(const Part&... parts) {
+    char* q = room_upto((std::size_t{0} + ... + part_bound<Part>()));
+    char* p = q;
+    ((q = write_part(q, parts)), ...);
+    len_ += static_cast<std::size_t>(q - p);
   }
   void grow(std::size_t n);
 

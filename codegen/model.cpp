@@ -33,7 +33,7 @@ const IrType kI64 = IrType::I64{};
 
 }  // namespace
 
-ValueType recorded_type_view(const InstructionKind& kind) {
+ValueType recorded_type_view_other(const InstructionKind& kind) {
   using K = InstructionKind;
   switch (kind.tag()) {
     case K::tag_of<K::Alloca>(): return ValueType{&kind.as<K::Alloca>()->ty, true};

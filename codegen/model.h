@@ -70,9 +70,19 @@ struct ValueType {
   std::string text() const;
 };
 
+// `recorded_type_view` of the kinds not answered inline.
+ValueType recorded_type_view_other(const ::ir::ir::InstructionKind& kind);
+
 // `recorded_type` without the copy; points into `kind` or at a shared
-// constant type.
-ValueType recorded_type_view(const ::ir::ir::InstructionKind& kind);
+// constant type. Loads and arithmetic, most results, inline.
+inline ValueType recorded_type_view(const ::ir::ir::InstructionKind& kind) {
+  using K = ::ir::ir::InstructionKind;
+  switch (kind.tag()) {
+    case K::tag_of<K::Load>(): return ValueType{&kind.as<K::Load>()->ty};
+    case K::tag_of<K::BinOp>(): return ValueType{&kind.as<K::BinOp>()->ty};
+    default: return recorded_type_view_other(kind);
+  }
+}
 
 // One result of the frame pass, in instruction order. `before` and `after`
 // are the running frame depth P before and after the value's step; each

@@ -92,6 +92,8 @@ void Codegen::prepare_slot_texts(int64_t frame_bytes) {
   for (std::size_t k = slot_texts_.size(); k < want; ++k) {
     slot_texts_.push_back(asm_::Piece::of(slot(-8 * static_cast<int64_t>(k))));
   }
+  slot_text_data_ = slot_texts_.data();
+  slot_text_count_ = slot_texts_.size();
 }
 
 const asm_::Piece& Codegen::uncached_slot_text(int64_t off) {
@@ -190,11 +192,11 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
   if (auto* r = term.as<Terminator::Ret>()) {
     if (r->value) {
       if (return_type.is_float()) {
-        load_float_operand(*r->value, "%xmm0");
+        load_float_operand(*r->value, kXmm0);
         // A float result leaves in single precision.
         if (return_type.is<IrType::F32>()) output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
       } else if (is_float_operand(*r->value)) {
-        load_float_operand(*r->value, "%xmm0");
+        load_float_operand(*r->value, kXmm0);
         output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
       } else {
         load_operand_to_reg(*r->value);
@@ -207,7 +209,7 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
     if (is_float_operand(cb->cond)) {
       // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
       // takes the then branch.
-      load_float_operand(cb->cond, "%xmm0");
+      load_float_operand(cb->cond, kXmm0);
       output.inst2_pieces("xorpd", "%xmm1", "%xmm1");
       output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
       output.inst1_pieces("sete", "%al");
@@ -307,13 +309,13 @@ void Codegen::load_operand_to_reg(const Operand& op) {
     output.comment("Warning: Value %" + std::to_string(id) + " not found");
     return;
   }
-  load_operand_safe(op, "%rax");
+  load_operand_safe(op, kRax);
 }
 
 void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
   if (auto* c = op.as<Constant>()) {
     if (auto* i = c->as<Constant::Int>()) {
-      output.inst2_pieces("movq", imm(i->value), "%rax");
+      output.inst2_pieces("movq", imm(i->value), kRax);
       output.inst2_pieces("cvtsi2sdq", "%rax", xmm);
     } else if (auto* f = c->as<Constant::Float>()) {
       std::size_t idx = add_float_constant(f->value);
@@ -327,7 +329,7 @@ void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
     // An integer value where a double is needed: converted by value, like
     // an integer constant.
     if (!locations.contains(id)) return;
-    load_operand_safe(op, "%rax");
+    load_operand_safe(op, kRax);
     uint64_t size = t->is_pointer() ? 8 : t->size();
     if (size == 1) output.inst2_pieces("movsbq", "%al", "%rax");
     else if (size == 2) output.inst2_pieces("movswq", "%ax", "%rax");
@@ -342,7 +344,7 @@ void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
 
 void Codegen::load_int_operand(const Operand& op, const asm_::Piece& reg) {
   if (is_float_operand(op)) {
-    load_float_operand(op, "%xmm0");
+    load_float_operand(op, kXmm0);
     output.inst2_pieces("cvttsd2siq", "%xmm0", reg);
     return;
   }

@@ -26,6 +26,13 @@ inline asm_::ShortText slot(int64_t off) {
   return t;
 }
 
+// The scratch registers operands are loaded into, kept as pieces so that
+// a load copies its register's text from read-only data.
+inline constexpr asm_::Piece kRax = "%rax";
+inline constexpr asm_::Piece kRcx = "%rcx";
+inline constexpr asm_::Piece kXmm0 = "%xmm0";
+inline constexpr asm_::Piece kXmm1 = "%xmm1";
+
 // "$5": an immediate.
 inline asm_::Piece imm(int64_t v) { return asm_::Piece::immediate(v); }
 
@@ -164,7 +171,16 @@ struct Codegen {
   };
   // "{offset + extra}({base})", the offset left out when it is 0 off a
   // pointer; valid until the next call of this or `slot_text`.
-  const asm_::Piece& address_text(const Address& a, int64_t extra = 0);
+  const asm_::Piece& address_text(const Address& a, int64_t extra = 0) {
+    int64_t off = a.offset + extra;
+    if (a.frame) return slot_text(off);
+    // The common access through a loaded pointer.
+    static constexpr asm_::Piece kAtRcx = "(%rcx)";
+    if (off == 0) return kAtRcx;
+    return rcx_address_text(off);
+  }
+  // "{off}(%rcx)", valid until the next call of this or `slot_text`.
+  const asm_::Piece& rcx_address_text(int64_t off);
   // `slot(off)`, valid until the next function or the next call with an
   // offset that is no cached slot. The texts of the slot offsets are kept
   // for the whole module, formatted once each: every function numbers its
@@ -172,7 +188,7 @@ struct Codegen {
   const asm_::Piece& slot_text(int64_t off) {
     if (off <= 0 && off % 8 == 0) {
       std::size_t k = static_cast<std::size_t>(0 - static_cast<uint64_t>(off)) / 8;
-      if (k < slot_texts_.size()) return slot_texts_[k];
+      if (k < slot_text_count_) return slot_text_data_[k];
     }
     return uncached_slot_text(off);
   }
@@ -182,6 +198,9 @@ struct Codegen {
   // formatted yet.
   void prepare_slot_texts(int64_t frame_bytes);
   std::vector<asm_::Piece> slot_texts_;  // by -offset / 8
+  // `slot_texts_` as read by `slot_text`.
+  const asm_::Piece* slot_text_data_ = nullptr;
+  std::size_t slot_text_count_ = 0;
   asm_::ShortText scratch_text_;
   asm_::Piece scratch_piece_;
   // The memory operand of a load or store: the slot itself for an alloca

@@ -21,10 +21,18 @@ namespace {
 // building a string: the 32-bit form for width 4, the 64-bit one otherwise.
 using asm_::Piece;
 
-// `a` when `c` holds, else `b`: a choice between two literal pieces.
-Piece pick(bool c, const Piece& a, const Piece& b) { return c ? a : b; }
+// `A` when `c` holds, else `B`: a choice between two literal pieces, both
+// kept in read-only data so that the chosen one is copied from there.
+template <Piece A, Piece B>
+const Piece& pick(bool c) {
+  static constexpr Piece kChoice[2] = {B, A};
+  return kChoice[c];
+}
 
-Piece typed(uint64_t width, const Piece& l, const Piece& q) { return width == 4 ? l : q; }
+template <Piece L, Piece Q>
+const Piece& typed(uint64_t width) {
+  return pick<L, Q>(width == 4);
+}
 
 constexpr Piece kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
 constexpr Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
@@ -49,10 +57,11 @@ struct Regs {
   Piece c;
   Piece r;
   Piece d;
+  Piece mov;  // the move between them
 };
 
-constexpr Regs kRegs32{"%eax", "%ecx", "%r10d", "%edx"};
-constexpr Regs kRegs64{"%rax", "%rcx", "%r10", "%rdx"};
+constexpr Regs kRegs32{"%eax", "%ecx", "%r10d", "%edx", "movl"};
+constexpr Regs kRegs64{"%rax", "%rcx", "%r10", "%rdx", "movq"};
 
 const Regs& regs_for(uint64_t width) { return width == 4 ? kRegs32 : kRegs64; }
 
@@ -75,20 +84,19 @@ Codegen::Address Codegen::access_address(const Operand& ptr) {
   if (auto* v = ptr.as_value()) {
     if (const ValueInfo* info = value_info.find(v->id)) {
       if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{true, a->offset};
+      // A pointer held in its slot: `load_operand_safe` without a second
+      // look-up.
+      if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
+        output.inst2_pieces("movq", slot_text(s->offset), kRcx);
+        return Address{false, 0};
+      }
     }
   }
-  load_operand_safe(ptr, "%rcx");
+  load_operand_safe(ptr, kRcx);
   return Address{false, 0};
 }
 
-const Piece& Codegen::address_text(const Address& a, int64_t extra) {
-  int64_t off = a.offset + extra;
-  if (a.frame) return slot_text(off);
-  if (off == 0) {
-    // The common access through a loaded pointer.
-    static constexpr Piece kAtRcx = "(%rcx)";
-    return kAtRcx;
-  }
+const Piece& Codegen::rcx_address_text(int64_t off) {
   scratch_text_.clear();
   scratch_text_.add(off).add("(%rcx)");
   scratch_piece_ = Piece::of(scratch_text_);
@@ -179,7 +187,7 @@ common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load
 
 common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& store) {
   if (model::is_float_type(store.ty)) {
-    load_float_operand(store.value, "%xmm0");
+    load_float_operand(store.value, kXmm0);
     if (store.ty.is<IrType::F32>()) {
       output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
       output.inst2_pieces("movss", "%xmm0", address_text(access_address(store.ptr)));
@@ -190,7 +198,7 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
   }
   uint64_t size = model::type_size(store.ty);
   if (!scalar_size(size)) return store_memory_value(store);
-  load_int_operand(store.value, "%rax");
+  load_int_operand(store.value, kRax);
   const auto& [mn, reg] = typed_mov_store(size);
   output.inst2_pieces(mn, reg, address_text(access_address(store.ptr)));
   return common::Unit{};
@@ -198,27 +206,28 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
 
 common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    Piece fop;
+    static constexpr Piece kAdd = "addsd", kSub = "subsd", kMul = "mulsd", kDiv = "divsd";
+    const Piece* fop = nullptr;
     switch (b.op) {
-      case BinOpKind::Add: fop = "addsd"; break;
-      case BinOpKind::Sub: fop = "subsd"; break;
-      case BinOpKind::Mul: fop = "mulsd"; break;
+      case BinOpKind::Add: fop = &kAdd; break;
+      case BinOpKind::Sub: fop = &kSub; break;
+      case BinOpKind::Mul: fop = &kMul; break;
       case BinOpKind::SDiv:
-      case BinOpKind::UDiv: fop = "divsd"; break;
+      case BinOpKind::UDiv: fop = &kDiv; break;
       default:
         return common::err(error(std::string("floating-point '") + ::ir::ir::binop_text(b.op) + "' is not supported"));
     }
-    load_float_operand(b.lhs, "%xmm0");
-    load_float_operand(b.rhs, "%xmm1");
-    output.inst2_pieces(fop, "%xmm1", "%xmm0");
+    load_float_operand(b.lhs, kXmm0);
+    load_float_operand(b.rhs, kXmm1);
+    output.inst2_pieces(*fop, "%xmm1", "%xmm0");
     return common::Unit{};
   }
   uint64_t w = op_width(b.ty);
   const Regs& g = regs_for(w);
-  Piece mov = typed(w, "movl", "movq");
-  load_int_operand(b.lhs, "%rax");
+  const Piece& mov = g.mov;
+  load_int_operand(b.lhs, kRax);
   output.inst2_pieces(mov, g.a, g.r);
-  load_int_operand(b.rhs, "%rcx");
+  load_int_operand(b.rhs, kRcx);
   output.inst2_pieces(mov, g.r, g.a);
 
   // One- and two-byte operands sit in 32-bit registers with whatever their
@@ -229,35 +238,35 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
   bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
   if (narrow && (sign_ops || zero_ops)) {
     if (sign_ops) {
-      output.inst2_pieces(pick(narrow == 1, "movsbq", "movswq"), pick(narrow == 1, "%al", "%ax"), "%rax");
-      if (!is_shift) output.inst2_pieces(pick(narrow == 1, "movsbq", "movswq"), pick(narrow == 1, "%cl", "%cx"), "%rcx");
+      output.inst2_pieces(pick<"movsbq", "movswq">(narrow == 1), pick<"%al", "%ax">(narrow == 1), "%rax");
+      if (!is_shift) output.inst2_pieces(pick<"movsbq", "movswq">(narrow == 1), pick<"%cl", "%cx">(narrow == 1), "%rcx");
     } else {
-      output.inst2_pieces(pick(narrow == 1, "movzbl", "movzwl"), pick(narrow == 1, "%al", "%ax"), "%eax");
-      if (!is_shift) output.inst2_pieces(pick(narrow == 1, "movzbl", "movzwl"), pick(narrow == 1, "%cl", "%cx"), "%ecx");
+      output.inst2_pieces(pick<"movzbl", "movzwl">(narrow == 1), pick<"%al", "%ax">(narrow == 1), "%eax");
+      if (!is_shift) output.inst2_pieces(pick<"movzbl", "movzwl">(narrow == 1), pick<"%cl", "%cx">(narrow == 1), "%ecx");
     }
   }
 
-  auto alu = [&](const Piece& l, const Piece& q) { output.inst2_pieces(typed(w, l, q), g.c, g.a); };
+  auto alu = [&](const Piece& op) { output.inst2_pieces(op, g.c, g.a); };
   switch (b.op) {
-    case BinOpKind::Add: alu("addl", "addq"); break;
-    case BinOpKind::Sub: alu("subl", "subq"); break;
-    case BinOpKind::Mul: alu("imull", "imulq"); break;
-    case BinOpKind::And: alu("andl", "andq"); break;
-    case BinOpKind::Or: alu("orl", "orq"); break;
-    case BinOpKind::Xor: alu("xorl", "xorq"); break;
-    case BinOpKind::Shl: output.inst2_pieces(typed(w, "shll", "shlq"), "%cl", g.a); break;
-    case BinOpKind::AShr: output.inst2_pieces(typed(w, "sarl", "sarq"), "%cl", g.a); break;
-    case BinOpKind::LShr: output.inst2_pieces(typed(w, "shrl", "shrq"), "%cl", g.a); break;
+    case BinOpKind::Add: alu(typed<"addl", "addq">(w)); break;
+    case BinOpKind::Sub: alu(typed<"subl", "subq">(w)); break;
+    case BinOpKind::Mul: alu(typed<"imull", "imulq">(w)); break;
+    case BinOpKind::And: alu(typed<"andl", "andq">(w)); break;
+    case BinOpKind::Or: alu(typed<"orl", "orq">(w)); break;
+    case BinOpKind::Xor: alu(typed<"xorl", "xorq">(w)); break;
+    case BinOpKind::Shl: output.inst2_pieces(typed<"shll", "shlq">(w), "%cl", g.a); break;
+    case BinOpKind::AShr: output.inst2_pieces(typed<"sarl", "sarq">(w), "%cl", g.a); break;
+    case BinOpKind::LShr: output.inst2_pieces(typed<"shrl", "shrq">(w), "%cl", g.a); break;
     case BinOpKind::SDiv:
     case BinOpKind::SRem:
-      output.inst_pieces(pick(w == 4, "cltd", "cqto"));
-      output.inst1_pieces(typed(w, "idivl", "idivq"), g.c);
+      output.inst_pieces(pick<"cltd", "cqto">(w == 4));
+      output.inst1_pieces(typed<"idivl", "idivq">(w), g.c);
       if (b.op == BinOpKind::SRem) output.inst2_pieces(mov, g.d, g.a);
       break;
     case BinOpKind::UDiv:
     case BinOpKind::URem:
-      output.inst2_pieces(typed(w, "xorl", "xorq"), g.d, g.d);
-      output.inst1_pieces(typed(w, "divl", "divq"), g.c);
+      output.inst2_pieces(typed<"xorl", "xorq">(w), g.d, g.d);
+      output.inst1_pieces(typed<"divl", "divq">(w), g.c);
       if (b.op == BinOpKind::URem) output.inst2_pieces(mov, g.d, g.a);
       break;
   }
@@ -266,8 +275,8 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
 
 void Codegen::select_icmp(const InstructionKind::ICmp& c) {
   if (model::is_float_type(c.ty)) {
-    load_float_operand(c.lhs, "%xmm0");
-    load_float_operand(c.rhs, "%xmm1");
+    load_float_operand(c.lhs, kXmm0);
+    load_float_operand(c.rhs, kXmm1);
     // ucomisd flags an unordered pair (a NaN operand) as ZF = PF = CF = 1.
     // Equality also needs PF clear; an ordered "less" is taken as the
     // swapped "above", which is false when unordered.
@@ -276,11 +285,11 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
       case CmpPredicate::Ne: {
         bool eq = c.pred == CmpPredicate::Eq;
         output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
-        output.inst1_pieces(pick(eq, "sete", "setne"), "%al");
-        output.inst1_pieces(pick(eq, "setnp", "setp"), "%cl");
+        output.inst1_pieces(pick<"sete", "setne">(eq), "%al");
+        output.inst1_pieces(pick<"setnp", "setp">(eq), "%cl");
         output.inst2_pieces("movzbq", "%al", "%rax");
         output.inst2_pieces("movzbq", "%cl", "%rcx");
-        output.inst2_pieces(pick(eq, "andq", "orq"), "%rcx", "%rax");
+        output.inst2_pieces(pick<"andq", "orq">(eq), "%rcx", "%rax");
         return;
       }
       case CmpPredicate::Slt:
@@ -289,13 +298,13 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
       case CmpPredicate::Ule: {
         bool strict = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Ult;
         output.inst2_pieces("ucomisd", "%xmm0", "%xmm1");
-        output.inst1_pieces(pick(strict, "seta", "setae"), "%al");
+        output.inst1_pieces(pick<"seta", "setae">(strict), "%al");
         break;
       }
       default: {
         bool strict = c.pred == CmpPredicate::Sgt || c.pred == CmpPredicate::Ugt;
         output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
-        output.inst1_pieces(pick(strict, "seta", "setae"), "%al");
+        output.inst1_pieces(pick<"seta", "setae">(strict), "%al");
         break;
       }
     }
@@ -304,39 +313,33 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
   }
   uint64_t w = op_width(c.ty);
   const Regs& g = regs_for(w);
-  Piece mov = typed(w, "movl", "movq");
+  const Piece& mov = g.mov;
   // One- and two-byte operands are compared as their own width's values.
   uint64_t narrow = narrow_size(c.ty);
   bool is_signed = c.pred == CmpPredicate::Slt || c.pred == CmpPredicate::Sle || c.pred == CmpPredicate::Sgt ||
                    c.pred == CmpPredicate::Sge;
-  auto extend = [&](const Piece& r8, const Piece& r16, const Piece& r32, const Piece& r64) {
+  // The first operand in %rax, the second in %rcx.
+  auto extend = [&](bool first) {
     if (!narrow) return;
+    bool byte = narrow == 1;
+    const Piece& part = first ? pick<"%al", "%ax">(byte) : pick<"%cl", "%cx">(byte);
     if (is_signed) {
-      output.inst2_pieces(pick(narrow == 1, "movsbq", "movswq"), pick(narrow == 1, r8, r16), r64);
+      output.inst2_pieces(pick<"movsbq", "movswq">(byte), part, pick<"%rax", "%rcx">(first));
     } else {
-      output.inst2_pieces(pick(narrow == 1, "movzbl", "movzwl"), pick(narrow == 1, r8, r16), r32);
+      output.inst2_pieces(pick<"movzbl", "movzwl">(byte), part, pick<"%eax", "%ecx">(first));
     }
   };
-  load_int_operand(c.lhs, "%rax");
-  extend("%al", "%ax", "%eax", "%rax");
+  load_int_operand(c.lhs, kRax);
+  extend(true);
   output.inst2_pieces(mov, g.a, g.r);
-  load_int_operand(c.rhs, "%rcx");
-  extend("%cl", "%cx", "%ecx", "%rcx");
-  output.inst2_pieces(typed(w, "cmpl", "cmpq"), g.c, g.r);
-  Piece set = "sete";
-  switch (c.pred) {
-    case CmpPredicate::Eq: set = "sete"; break;
-    case CmpPredicate::Ne: set = "setne"; break;
-    case CmpPredicate::Slt: set = "setl"; break;
-    case CmpPredicate::Sle: set = "setle"; break;
-    case CmpPredicate::Sgt: set = "setg"; break;
-    case CmpPredicate::Sge: set = "setge"; break;
-    case CmpPredicate::Ult: set = "setb"; break;
-    case CmpPredicate::Ule: set = "setbe"; break;
-    case CmpPredicate::Ugt: set = "seta"; break;
-    case CmpPredicate::Uge: set = "setae"; break;
-  }
-  output.inst1_pieces(set, "%al");
+  load_int_operand(c.rhs, kRcx);
+  extend(false);
+  output.inst2_pieces(typed<"cmpl", "cmpq">(w), g.c, g.r);
+  // By predicate, in the order of CmpPredicate.
+  static constexpr Piece kSet[] = {"sete", "setne", "setl", "setle", "setg", "setge", "setb", "setbe", "seta", "setae"};
+  static_assert(static_cast<int>(CmpPredicate::Uge) == 9 && static_cast<int>(CmpPredicate::Slt) == 2);
+  auto pred = static_cast<std::size_t>(c.pred);
+  output.inst1_pieces(pred < std::size(kSet) ? kSet[pred] : kSet[0], "%al");
   output.inst2_pieces("movzbq", "%al", "%rax");
 }
 
@@ -374,7 +377,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     const CallArg& a = args[j];
     if (a.reg) continue;
     if (a.is_float) {
-      load_float_operand(*a.op, "%xmm0");
+      load_float_operand(*a.op, kXmm0);
       output.inst2_pieces("subq", "$8", "%rsp");
       if (a.single) {
         // A float argument is its 4-byte value in the low half of the word.
@@ -384,7 +387,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
         output.inst2_pieces("movsd", "%xmm0", "(%rsp)");
       }
     } else {
-      load_operand_safe(*a.op, "%rax");
+      load_operand_safe(*a.op, kRax);
       output.inst1_pieces("pushq", "%rax");
     }
   }
@@ -417,8 +420,8 @@ void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool
     output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
     return;
   }
-  if (size == 1) output.inst2_pieces(pick(zero_extend, "movzbl", "movsbq"), "%al", pick(zero_extend, "%eax", "%rax"));
-  else if (size == 2) output.inst2_pieces(pick(zero_extend, "movzwl", "movswq"), "%ax", pick(zero_extend, "%eax", "%rax"));
+  if (size == 1) output.inst2_pieces(pick<"movzbl", "movsbq">(zero_extend), "%al", pick<"%eax", "%rax">(zero_extend));
+  else if (size == 2) output.inst2_pieces(pick<"movzwl", "movswq">(zero_extend), "%ax", pick<"%eax", "%rax">(zero_extend));
   else if (size == 3 || size == 4) {
     if (zero_extend) output.inst2_pieces("movl", "%eax", "%eax");
     else output.inst2_pieces("movslq", "%eax", "%rax");
@@ -434,7 +437,7 @@ bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) 
   bool from_float = is_float_operand(value);
   bool to_float = model::is_float_type(to);
   if (from_float) {
-    load_float_operand(value, "%xmm0");
+    load_float_operand(value, kXmm0);
     if (!to_float) {
       output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
       return false;
@@ -451,15 +454,15 @@ bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) 
   if (to_float) {
     if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
       // A constant already is its value.
-      load_operand_safe(value, "%rax");
+      load_operand_safe(value, kRax);
       int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
     } else {
-      load_operand_safe(value, "%rax");
+      load_operand_safe(value, kRax);
       int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
     }
     return true;
   }
-  load_operand_safe(value, "%rax");
+  load_operand_safe(value, kRax);
   return false;
 }
 
@@ -514,9 +517,9 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       break;
     case 8: {
       const auto& g = *kind.as<K::GetElementPtr>();
-      load_operand_safe(g.base, "%rax");
+      load_operand_safe(g.base, kRax);
       for (const auto& idx : g.indices) {
-        load_operand_safe(idx, "%rcx");
+        load_operand_safe(idx, kRcx);
         output.inst2_pieces("addq", "%rcx", "%rax");
       }
       break;
@@ -527,7 +530,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         is_float = convert(c.value, c.to_ty, false);
         break;
       }
-      load_operand_safe(c.value, "%rax");
+      load_operand_safe(c.value, kRax);
       const model::ValueType* from = type_of(c.value);
       uint64_t src = from ? from->size() : 4;
       uint64_t dst = model::type_size(c.to_ty);
@@ -551,7 +554,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         is_float = convert(c.value, c.to_ty, true);
         break;
       }
-      load_operand_safe(c.value, "%rax");
+      load_operand_safe(c.value, kRax);
       const model::ValueType* from = type_of(c.value);
       if (!from) break;
       uint64_t src = from->is_pointer() ? 8 : from->size();
@@ -569,13 +572,13 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       if (is_float_operand(v) || model::is_float_type(to)) {
         is_float = convert(v, to, false);
       } else {
-        load_operand_safe(v, "%rax");
+        load_operand_safe(v, kRax);
       }
       break;
     }
     case 13:
     case 14:  // PtrToInt, IntToPtr
-      load_operand_safe(*kind.conversion_value(), "%rax");
+      load_operand_safe(*kind.conversion_value(), kRax);
       break;
     case 15: {  // SIToFP
       const auto& c = *kind.as<K::SIToFP>();
@@ -583,7 +586,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       if (is_float_operand(c.value)) {
         convert(c.value, to, false);
       } else {
-        load_operand_safe(c.value, "%rax");
+        load_operand_safe(c.value, kRax);
         const model::ValueType* from = type_of(c.value);
         // Constants and untyped values convert from all 64 bits.
         int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
@@ -594,7 +597,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
     }
     case 16: {  // FPToSI
       const auto& c = *kind.as<K::FPToSI>();
-      load_float_operand(c.value, "%xmm0");
+      load_float_operand(c.value, kXmm0);
       output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
       break;
     }
