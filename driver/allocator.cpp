@@ -1,7 +1,6 @@
 #include "driver/allocator.h"
 
 #include <sys/mman.h>
-#include <sys/single_threaded.h>
 
 #include <atomic>
 #include <bit>
@@ -68,52 +67,61 @@ struct PageInfo {
   bool listed;              // in its class's list
 };
 
+struct Heap;
+
 struct ChunkHeader {
   PageInfo pages[kPagesPerChunk];
+  Heap* owner;  // the heap whose thread hands out and takes back its blocks
   std::uint64_t free_bits[kPagesPerChunk / 64];  // a set bit is a free page
   std::size_t free_count;
   std::size_t single_size;  // for a kSingle chunk: the mapping's size
 };
 static_assert(sizeof(ChunkHeader) <= kPage);
 
+// Each thread that allocates gets a heap of its own, so the common path
+// takes no lock. A block freed by another thread goes on its heap's remote
+// list, which the owner takes back when it next needs a page.
 struct Heap {
-  std::atomic_flag busy;
-  std::uint64_t chunk_bits[kChunkSlots / 64];
+  std::atomic<void*> remote;  // blocks freed by other threads
   ChunkHeader* chunks[kMaxChunks];  // in mapping order
   std::size_t chunk_count;
   PageInfo* current[kClasses];  // the page each class allocates from
   PageInfo* partial[kClasses];  // other pages of the class with free blocks
 };
 
-constinit Heap heap{};
+// A handful of heaps is plenty: the compiler runs at most a couple of
+// threads. A thread that finds none left uses the C heap.
+constexpr std::size_t kHeaps = 8;
+constinit Heap heaps[kHeaps]{};
+constinit std::atomic<std::size_t> heaps_claimed{0};
+// Which chunk slots hold this allocator's mappings; shared by every heap.
+constinit std::atomic<std::uint64_t> chunk_bits[kChunkSlots / 64]{};
 
-// While the process has one thread, nothing can race: the C library clears
-// its flag before a second thread starts, and only this thread can start
-// one, never from inside the heap. The atomic is skipped until then.
-struct Lock {
-  const bool held = __libc_single_threaded == 0;
-  Lock() {
-    if (held)
-      while (heap.busy.test_and_set(std::memory_order_acquire)) {
-      }
-  }
-  ~Lock() {
-    if (held) heap.busy.clear(std::memory_order_release);
-  }
-};
+// This thread's heap; nullptr before its first allocation, and `kNoHeap`
+// when every heap was taken.
+Heap* const kNoHeap = &heaps[0] + kHeaps;
+constinit thread_local Heap* my_heap = nullptr;
+
+Heap* claim_heap() {
+  std::size_t i = heaps_claimed.fetch_add(1, std::memory_order_relaxed);
+  my_heap = i < kHeaps ? &heaps[i] : kNoHeap;
+  return my_heap;
+}
 
 std::size_t slot_of(const void* p) { return reinterpret_cast<std::uintptr_t>(p) >> kChunkBits; }
 
+// A block reaches another thread only through something that orders the
+// two (a lock, a join), so relaxed loads see its chunk's bit.
 bool registered(const void* p) {
   std::size_t slot = slot_of(p);
-  return slot < kChunkSlots && (heap.chunk_bits[slot / 64] >> (slot % 64) & 1) != 0;
+  return slot < kChunkSlots && (chunk_bits[slot / 64].load(std::memory_order_relaxed) >> (slot % 64) & 1) != 0;
 }
 
 void set_registered(const void* base, bool on) {
   std::size_t slot = slot_of(base);
   std::uint64_t bit = std::uint64_t{1} << (slot % 64);
-  if (on) heap.chunk_bits[slot / 64] |= bit;
-  else heap.chunk_bits[slot / 64] &= ~bit;
+  if (on) chunk_bits[slot / 64].fetch_or(bit, std::memory_order_relaxed);
+  else chunk_bits[slot / 64].fetch_and(~bit, std::memory_order_relaxed);
 }
 
 ChunkHeader* header_of(const void* p) {
@@ -189,7 +197,7 @@ void mark_pages(ChunkHeader& chunk, std::size_t first, std::size_t count, bool f
 
 // `count` free pages in a row, the first marked `kind`; nullptr when no chunk
 // can be mapped.
-PageInfo* take_pages(std::size_t count, std::uint8_t kind) {
+PageInfo* take_pages(Heap& heap, std::size_t count, std::uint8_t kind) {
   ChunkHeader* chunk = nullptr;
   std::size_t first = 0;
   for (std::size_t c = 0; c < heap.chunk_count && first == 0; ++c) {
@@ -201,6 +209,7 @@ PageInfo* take_pages(std::size_t count, std::uint8_t kind) {
     char* base = map_aligned(kChunk);
     if (base == nullptr) return nullptr;
     chunk = reinterpret_cast<ChunkHeader*>(base);  // mapped memory starts zeroed
+    chunk->owner = &heap;
     mark_pages(*chunk, 1, kPagesPerChunk - 1, true);  // page 0 is the header
     heap.chunks[heap.chunk_count++] = chunk;
     first = 1;
@@ -243,13 +252,19 @@ void unlink(PageInfo*& list, PageInfo* page) {
   page->listed = false;
 }
 
+void take_back_remote(Heap& heap);
+
 // A page for class `c` with room: one with freed blocks, else a free one.
-PageInfo* page_with_room(unsigned c) {
+// Blocks other threads freed are taken back first; the current page may
+// have some again then.
+PageInfo* page_with_room(Heap& heap, unsigned c) {
+  take_back_remote(heap);
+  if (PageInfo* page = heap.current[c]; page != nullptr && page->free != nullptr) return page;
   if (PageInfo* page = heap.partial[c]) {
     unlink(heap.partial[c], page);
     return page;
   }
-  PageInfo* page = take_pages(1, 0);
+  PageInfo* page = take_pages(heap, 1, 0);
   if (page == nullptr) return nullptr;
   std::size_t step = class_size(c);
   char* start = address_of(page);
@@ -257,7 +272,7 @@ PageInfo* page_with_room(unsigned c) {
   return page;
 }
 
-void* allocate_small(std::size_t size) {
+void* allocate_small(Heap& heap, std::size_t size) {
   unsigned c = class_of(size);
   PageInfo* page = heap.current[c];
   for (int tries = 0; tries < 2; ++tries) {
@@ -275,14 +290,14 @@ void* allocate_small(std::size_t size) {
     }
     // The current page is full; it joins a list again once a block of it is
     // freed.
-    page = page_with_room(c);
+    page = page_with_room(heap, c);
     if (page == nullptr) return nullptr;
     heap.current[c] = page;
   }
   return nullptr;
 }
 
-void free_small(PageInfo* page, void* block) {
+void free_small(Heap& heap, PageInfo* page, void* block) {
   push(page->free, block);
   --page->live;
   unsigned c = page->kind;
@@ -295,9 +310,9 @@ void free_small(PageInfo* page, void* block) {
   }
 }
 
-void* allocate_run(std::size_t size) {
+void* allocate_run(Heap& heap, std::size_t size) {
   std::size_t pages = (size + kPage - 1) >> kPageBits;
-  PageInfo* run = take_pages(pages, kRun);
+  PageInfo* run = take_pages(heap, pages, kRun);
   if (run == nullptr) return nullptr;
   run->live = static_cast<std::uint32_t>(pages);
   return address_of(run);
@@ -314,48 +329,98 @@ void* allocate_single(std::size_t size) {
   return base + kPage;
 }
 
-}  // namespace
+// Frees a block of `heap`, on the heap's own thread.
+void free_local(Heap& heap, void* block) {
+  PageInfo* page = page_of(block);
+  if (page->kind == kRun) release_pages(page, page->live);
+  else free_small(heap, page, block);
+}
 
-void* allocate(std::size_t size) {
-  void* block;
-  {
-    Lock lock;
-    if (size <= kMaxSmall) block = allocate_small(size);
-    else if (size <= kMaxRun) block = allocate_run(size);
-    else block = allocate_single(size);
+// Takes back the blocks other threads freed, once a page is needed.
+void take_back_remote(Heap& heap) {
+  if (heap.remote.load(std::memory_order_relaxed) == nullptr) return;
+  void* list = heap.remote.exchange(nullptr, std::memory_order_acquire);
+  while (void* block = pop(list)) free_local(heap, block);
+}
+
+[[gnu::noinline]] void* allocate_slow(std::size_t size) {
+  Heap* heap = my_heap;
+  if (heap == nullptr) heap = claim_heap();
+  void* block = nullptr;
+  if (heap != kNoHeap) {
+    if (size <= kMaxSmall) {
+      block = allocate_small(*heap, size);
+    } else {
+      take_back_remote(*heap);
+      block = size <= kMaxRun ? allocate_run(*heap, size) : allocate_single(size);
+    }
   }
-  // No chunk could be mapped (a strict overcommit setting, say): the C heap
-  // may still have room, and deallocate hands such blocks back to it.
+  // No chunk could be mapped (a strict overcommit setting, say) or no heap
+  // was left: the C heap may still have room, and deallocate hands such
+  // blocks back to it.
   return block != nullptr ? block : std::malloc(size == 0 ? 1 : size);
 }
 
-void deallocate(void* block) {
-  if (block == nullptr) return;
-  Lock lock;
+[[gnu::noinline]] void deallocate_slow(void* block) {
   if (!registered(block)) {
     std::free(block);
     return;
   }
+  ChunkHeader* header = header_of(block);
   PageInfo* page = page_of(block);
   if (page->kind == kSingle) {
-    ChunkHeader* header = header_of(block);
+    // A mapping of its own: no heap keeps track of it.
     set_registered(header, false);
     munmap(header, header->single_size);
-  } else if (page->kind == kRun) {
-    release_pages(page, page->live);
-  } else {
-    free_small(page, block);
+    return;
   }
+  Heap* owner = header->owner;
+  if (owner == my_heap) {
+    free_local(*owner, block);
+    return;
+  }
+  void* head = owner->remote.load(std::memory_order_relaxed);
+  do {
+    std::memcpy(block, &head, sizeof head);
+  } while (!owner->remote.compare_exchange_weak(head, block, std::memory_order_release, std::memory_order_relaxed));
 }
 
-bool owns(const void* block) {
-  if (block == nullptr) return false;
-  Lock lock;
-  return registered(block);
+}  // namespace
+
+// The common cases first, without the slow paths' frame: a small block
+// from the current page of its class, and back to it.
+void* allocate(std::size_t size) {
+  Heap* heap = my_heap;
+  if (size <= 256 && heap != nullptr && heap != kNoHeap) {
+    PageInfo* page = heap->current[size == 0 ? 1 : (size + 15) >> 4];
+    if (page != nullptr) {
+      if (void* block = pop(page->free)) {
+        ++page->live;
+        return block;
+      }
+    }
+  }
+  return allocate_slow(size);
 }
+
+void deallocate(void* block) {
+  if (block == nullptr) return;
+  if (registered(block)) {
+    PageInfo* page = page_of(block);
+    const unsigned c = page->kind;
+    Heap* heap = my_heap;
+    if (c != kUnused && c < kClasses && header_of(block)->owner == heap && page == heap->current[c]) {
+      push(page->free, block);
+      --page->live;
+      return;
+    }
+  }
+  deallocate_slow(block);
+}
+
+bool owns(const void* block) { return block != nullptr && registered(block); }
 
 std::size_t usable_size(const void* block) {
-  Lock lock;
   PageInfo* page = page_of(block);
   if (page->kind == kSingle) return header_of(block)->single_size - kPage;
   if (page->kind == kRun) return std::size_t{page->live} * kPage;

@@ -4,6 +4,9 @@
 // memory from 64 MiB chunks marked for transparent huge pages, keeps small
 // blocks in per-size free lists, and keeps large blocks for reuse, so the
 // process touches less fresh memory and faults it in 2 MiB at a time.
+// Each thread allocates from a heap of its own without a lock; a block
+// freed by another thread goes back to its heap when that heap next needs
+// a page.
 //
 // driver/new.cpp routes the global operator new/delete here for the vorn
 // executable only. Pointers this heap did not hand out (from malloc, or from

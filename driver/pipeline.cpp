@@ -1,7 +1,13 @@
 #include "driver/pipeline.h"
 
 #include <algorithm>
+#include <condition_variable>
+#include <deque>
+#include <functional>
+#include <mutex>
 #include <optional>
+#include <system_error>
+#include <thread>
 #include <utility>
 #include <variant>
 
@@ -34,6 +40,88 @@ void append_text(std::vector<std::string>& blocks, std::string_view text) {
   blocks.back() += text;
 }
 
+// A bounded queue from one thread to another, in order.
+template <typename T>
+class Channel {
+ public:
+  explicit Channel(std::size_t limit) : limit_(limit) {}
+
+  void push(T item) {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return items_.size() < limit_; });
+    items_.push_back(std::move(item));
+    ready_.notify_one();
+  }
+  // The next item; nothing once the channel is closed and empty.
+  std::optional<T> pop() {
+    std::unique_lock lock(mutex_);
+    ready_.wait(lock, [&] { return closed_ || !items_.empty(); });
+    if (items_.empty()) return std::nullopt;
+    std::optional<T> item(std::move(items_.front()));
+    items_.pop_front();
+    room_.notify_one();
+    return item;
+  }
+  void close() {
+    std::lock_guard lock(mutex_);
+    closed_ = true;
+    ready_.notify_one();
+  }
+
+ private:
+  std::size_t limit_;
+  std::mutex mutex_;
+  std::condition_variable ready_, room_;
+  std::deque<T> items_;
+  bool closed_ = false;
+};
+
+// Hands each item pushed to `take`, in order, on a thread of its own, so
+// that the stages before and after it work at the same time; or right away
+// on the caller's thread when `threaded` is false, the machine has one core
+// or no thread can be had. Either way every item is taken by the time
+// `finish` returns.
+template <typename T>
+class Worker {
+ public:
+  template <typename F>
+  Worker(bool threaded, std::size_t limit, F take) : channel_(limit), take_(std::move(take)) {
+    if (!threaded || std::thread::hardware_concurrency() < 2) return;
+    try {
+      thread_ = std::thread([this] {
+        while (auto item = channel_.pop()) take_(*item);
+      });
+    } catch (const std::system_error&) {
+      // Take them on this thread.
+    }
+  }
+  Worker(const Worker&) = delete;
+  Worker& operator=(const Worker&) = delete;
+  ~Worker() { finish(); }
+
+  void push(T item) {
+    if (thread_.joinable()) channel_.push(std::move(item));
+    else take_(item);
+  }
+  void finish() {
+    if (!thread_.joinable()) return;
+    channel_.close();
+    thread_.join();
+  }
+
+ private:
+  Channel<T> channel_;
+  std::function<void(T&)> take_;
+  std::thread thread_;
+};
+
+// A piece of assembly text for the assembler: fed at the back, or in front
+// of everything fed so far.
+struct AsmPiece {
+  std::string text;
+  bool front = false;
+};
+
 }  // namespace
 
 size_t check_syntax(std::string_view text, common::span::FileId file_id,
@@ -50,18 +138,27 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), syntax);
   sema::checker::SemanticChecker checker(semantic);
   ir::builder::IrBuilder builder;
+  const bool assemble = options.product == Product::Object;
+
+  // Where there is a core for it, the assembler works on a thread of its
+  // own, on the text of the functions done so far, while this thread makes
+  // the next ones. (Handing on the IR instead costs more than it saves: the
+  // IR is far larger than its text.)
+  as::assembler::Stream stream;
+  Worker<AsmPiece> assembler(assemble, 8, [&](AsmPiece& piece) {
+    if (piece.front) stream.feed_front(piece.text);
+    else stream.feed(piece.text);
+  });
   codegen::x86_64::Codegen codegen = codegen::x86_64::Codegen::create();
   codegen.output.reserve(2 * kPiece);
-  as::assembler::Stream assembler;
   std::vector<std::string> body;
   std::string ir_text;
-  const bool assemble = options.product == Product::Object;
 
   // Each stage stops at its own first failure; the earlier stages go on, as
   // an earlier stage's failure would have stopped the later one first.
   std::optional<std::string> semantic_failure, lowering_error, codegen_error;
   const auto hand_on = [&] {
-    if (assemble) assembler.feed(codegen.output.text());
+    if (assemble) assembler.push(AsmPiece{std::string(codegen.output.text()), false});
     else append_text(body, codegen.output.text());
     codegen.output.clear();
   };
@@ -121,7 +218,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
 
   hand_on();
   codegen.generate_prelude(module);
-  if (assemble) assembler.feed_front(codegen.output.text());
+  if (assemble) assembler.push(AsmPiece{std::string(codegen.output.text()), true});
   else out.text.emplace_back(codegen.output.text());
   codegen.output.clear();
   codegen.generate_float_pool();
@@ -130,8 +227,9 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     out.text.emplace_back(codegen.output.text());
     return out;
   }
-  assembler.feed(codegen.output.text());
-  auto object = assembler.finish();
+  assembler.push(AsmPiece{std::string(codegen.output.text()), false});
+  assembler.finish();
+  auto object = stream.finish();
   if (!object) return stop(Stop::Assembly, std::move(object.error()));
   out.object = std::move(object).value();
   return out;

@@ -94,9 +94,9 @@ TEST(AllocatorTest, BlocksFromTheCHeapGoBackToIt) {
   heap::deallocate(nullptr);
 }
 
-// The heap skips its lock while the process has one thread; once threads
-// exist it must take it again. Threads that allocate, fill, check and free
-// blocks of shared size classes would see each other's bytes otherwise.
+// Each thread has a heap of its own and takes no lock. Threads that
+// allocate, fill, check and free blocks of shared size classes would see
+// each other's bytes if two of them ever handed out the same memory.
 TEST(AllocatorTest, ThreadsDoNotShareBlocks) {
   constexpr int kThreads = 4;
   std::vector<std::thread> threads;
@@ -120,6 +120,36 @@ TEST(AllocatorTest, ThreadsDoNotShareBlocks) {
     });
   for (std::thread& th : threads) th.join();
   for (int t = 0; t < kThreads; ++t) EXPECT_EQ(bad[t], 0) << t;
+}
+
+// Blocks freed by a thread other than the one that allocated them go back
+// to their own heap: the allocating thread gets them again, and nothing is
+// handed out twice meanwhile.
+TEST(AllocatorTest, BlocksFreedByAnotherThreadAreTakenBack) {
+  constexpr int kRounds = 50;
+  constexpr int kBlocks = 2000;
+  std::vector<unsigned char*> handed(kBlocks);
+  std::set<void*> seen;
+  std::size_t reused = 0;
+  int bad = 0;
+  for (int round = 0; round < kRounds; ++round) {
+    for (int i = 0; i < kBlocks; ++i) {
+      std::size_t n = i % 10 == 0 ? 40000 : 32 + static_cast<std::size_t>(i % 7) * 24;
+      handed[i] = static_cast<unsigned char*>(heap::allocate(n));
+      std::memset(handed[i], round & 0xFF, 16);
+      reused += !seen.insert(handed[i]).second;
+    }
+    std::thread other([&] {
+      for (unsigned char* p : handed) {
+        for (std::size_t k = 0; k < 16; ++k) bad += p[k] != (round & 0xFF);
+        heap::deallocate(p);
+      }
+    });
+    other.join();
+  }
+  EXPECT_EQ(bad, 0);
+  // Without taking them back, every round would need fresh blocks.
+  EXPECT_GT(reused, static_cast<std::size_t>(kBlocks) * (kRounds - 2));
 }
 
 }  // namespace
