@@ -3,6 +3,8 @@
 #include "common/unicode.h"
 
 #include <cerrno>
+#include <cstdint>
+#include <cstring>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -11,6 +13,16 @@ namespace common::fs {
 
 bool is_valid_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
+    // Source text is nearly all ASCII: pass over it eight bytes at a time.
+    uint64_t eight;
+    if (i + 8 <= s.size() && (std::memcpy(&eight, s.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+      i += 8;
+      continue;
+    }
+    if (static_cast<unsigned char>(s[i]) < 0x80) {
+      ++i;
+      continue;
+    }
     char32_t c;
     size_t n = unicode::decode_utf8(s, i, c);
     // The decoder marks a malformed byte as U+FFFD of length 1.
@@ -26,10 +38,13 @@ Result<std::string, IoError> read_text_file(const std::string& path) {
   if (fd < 0) return err(IoError::from_errno(errno));
   std::string out;
   struct stat st;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.reserve(static_cast<size_t>(st.st_size));
-  char buf[65536];
+  // Read straight into the string; a file that grows meanwhile, or has no
+  // size (a pipe), grows it as it goes.
+  size_t size = 0;
+  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<size_t>(st.st_size) + 1);
   for (;;) {
-    ssize_t got = ::read(fd, buf, sizeof buf);
+    if (out.size() == size) out.resize(size < 32768 ? 65536 : 2 * size);
+    ssize_t got = ::read(fd, out.data() + size, out.size() - size);
     if (got < 0) {
       if (errno == EINTR) continue;
       int e = errno;
@@ -37,8 +52,9 @@ Result<std::string, IoError> read_text_file(const std::string& path) {
       return err(IoError::from_errno(e));
     }
     if (got == 0) break;
-    out.append(buf, static_cast<size_t>(got));
+    size += static_cast<size_t>(got);
   }
+  out.resize(size);
   ::close(fd);
   if (!is_valid_utf8(out)) return err(IoError::invalid_utf8());
   return out;

@@ -1,5 +1,7 @@
 #include "common/source.h"
 
+#include <cstring>
+
 namespace common::source {
 
 std::optional<std::string_view> SourceFile::line_content(uint32_t line) const {
@@ -18,8 +20,10 @@ span::FileId SourceMap::add_file(const std::string& name, std::string content) {
   file.content = std::move(content);
   file.id = id;
   file.line_starts.push_back(0);
-  for (size_t i = 0; i < file.content.size(); ++i)
-    if (file.content[i] == '\n') file.line_starts.push_back(static_cast<uint32_t>(i + 1));
+  const char* begin = file.content.data();
+  const char* end = begin + file.content.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
+    file.line_starts.push_back(static_cast<uint32_t>(p - begin + 1));
   files.insert_or_assign(id, std::move(file));
   return id;
 }

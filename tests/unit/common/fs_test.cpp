@@ -1,0 +1,51 @@
+// Reading source files: whole contents whatever their size, and the UTF-8
+// check wherever in the text a bad byte stands.
+#include "common/fs.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <string>
+#include <unistd.h>
+
+namespace {
+
+TEST(FsTest, Utf8CheckFindsBadBytesAnywhere) {
+  const std::string ascii = "int main(void) { return 0; }\n";
+  struct Case {
+    std::string tail;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"", true},           {"\xC3\xA9", true},     {"\xE2\x82\xAC", true}, {"\xF0\x9F\x98\x80", true},
+      {"\xFF", false},      {"\x80", false},        {"\xC3", false},        {"\xC0\x80", false},
+      {"\xED\xA0\x80", false}, {"\xE2\x82", false},
+  };
+  // Every offset from 0 to 16 puts the tail at each place within and across
+  // the eight-byte steps.
+  for (const Case& c : cases) {
+    for (size_t n = 0; n <= 16; ++n) {
+      std::string s = ascii.substr(0, n) + c.tail + ascii.substr(n);
+      EXPECT_EQ(common::fs::is_valid_utf8(s), c.valid) << n;
+    }
+  }
+}
+
+TEST(FsTest, ReadsWholeFilesOfAnySize) {
+  char path[] = "/tmp/vorn_fs_test_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  for (size_t size : {size_t{0}, size_t{1}, size_t{65535}, size_t{65536}, size_t{200001}}) {
+    std::string text(size, 'x');
+    for (size_t i = 0; i < size; i += 97) text[i] = static_cast<char>('a' + i % 26);
+    ASSERT_EQ(ftruncate(fd, 0), 0);
+    ASSERT_EQ(pwrite(fd, text.data(), text.size(), 0), static_cast<ssize_t>(text.size()));
+    auto got = common::fs::read_text_file(path);
+    ASSERT_TRUE(got.ok()) << size;
+    EXPECT_EQ(*got, text) << size;
+  }
+  close(fd);
+  std::remove(path);
+}
+
+}  // namespace
