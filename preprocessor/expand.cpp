@@ -7,6 +7,8 @@
 // the macro names that may not expand in it: text from M's body carries the
 // invoking name's set plus M, argument text keeps its own.
 #include <array>
+#include <cstdint>
+#include <cstring>
 #include <memory>
 #include <unordered_map>
 
@@ -127,15 +129,31 @@ constexpr std::array<bool, 256> kSpecialBytes = [] {
   return t;
 }();
 
+// Whether one of the eight ASCII bytes of `w` is `c`.
+bool has_byte(uint64_t w, char c) {
+  const uint64_t x = w ^ (0x0101010101010101u * static_cast<unsigned char>(c));
+  return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+}
+
 // Whether the line would come out of expansion unchanged: it names no macro
 // and holds nothing the scan treats specially (comments, literals, line
 // continuations, non-ASCII bytes). Identifiers are cut as the scan cuts them,
 // so a suffix inside a number is never looked up.
 bool Preprocessor::expands_to_itself(std::string_view text) const {
   if (macros.empty()) {
-    // No name to look up: only the special characters matter.
-    for (const char c : text)
-      if (kSpecialBytes[static_cast<unsigned char>(c)]) return false;
+    // No name to look up: only the special characters matter. Eight bytes
+    // at a time: a byte with its high bit set, or equal to one of the
+    // special ASCII bytes, stops the quick pass.
+    size_t i = 0;
+    for (; i + 8 <= text.size(); i += 8) {
+      uint64_t w;
+      std::memcpy(&w, text.data() + i, 8);
+      if (w & 0x8080808080808080u || has_byte(w, '\\') || has_byte(w, '"') || has_byte(w, '\'') || has_byte(w, '/') ||
+          has_byte(w, '\n'))
+        break;
+    }
+    for (; i < text.size(); ++i)
+      if (kSpecialBytes[static_cast<unsigned char>(text[i])]) return false;
     return true;
   }
   size_t i = 0;

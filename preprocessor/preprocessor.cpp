@@ -55,7 +55,13 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       }
     }
 
-    if (auto d = directives::parse_directive_line(text)) {
+    // Only a line whose first non-blank byte is '#' can be a directive.
+    size_t first = 0;
+    while (first < text.size() && (text[first] == ' ' || text[first] == '\t' || text[first] == '\n' ||
+                                   text[first] == '\f' || text[first] == '\r'))
+      ++first;
+    if (first < text.size() && text[first] == '#') {
+      auto d = directives::parse_directive_line(text);
       auto r = directive(d->first, d->second, dir, out);
       if (!r) return common::err(std::move(r).error());
       continue;
