@@ -1,6 +1,7 @@
 #include "opt/analysis.h"
 
 #include <cstdint>
+#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -23,63 +24,67 @@ ValueSet used_values(const Function& function) {
 
 namespace {
 
-// FNV-1a: labels are short, and this needs no allocation.
+// Block labels are short and end in a number that tells them apart: the
+// length and the last eight bytes (fewer when shorter), mixed, hash them
+// without a loop over every byte.
 uint64_t label_hash(std::string_view s) {
-  uint64_t h = 1469598103934665603ull;
-  for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-  return h;
+  uint64_t tail = 0;
+  if (s.size() >= 8) {
+    std::memcpy(&tail, s.data() + s.size() - 8, 8);
+  } else if (!s.empty()) {
+    std::memcpy(&tail, s.data(), s.size());
+  }
+  uint64_t h = (tail ^ (uint64_t{s.size()} << 59)) * 0x9E3779B97F4A7C15ull;
+  return h ^ (h >> 31);
 }
 
-// Block label to block index, open addressing over one vector; a label
-// borne by several blocks maps to the last of them.
-class LabelIndex {
- public:
-  explicit LabelIndex(const Function& function) : blocks_(function.blocks) {
-    std::size_t cap = 8;
-    while (cap < 2 * blocks_.size()) cap *= 2;
-    mask_ = cap - 1;
-    slots_.assign(cap, kEmpty);
-    for (std::size_t i = 0; i < blocks_.size(); ++i) {
-      std::size_t s = label_hash(blocks_[i].label) & mask_;
-      while (slots_[s] != kEmpty && blocks_[slots_[s]].label != blocks_[i].label) s = (s + 1) & mask_;
-      slots_[s] = i;
-    }
-  }
-  // The index of the block bearing `label`, or kEmpty.
-  std::size_t find(std::string_view label) const {
-    std::size_t s = label_hash(label) & mask_;
-    while (slots_[s] != kEmpty) {
-      if (blocks_[slots_[s]].label == label) return slots_[s];
-      s = (s + 1) & mask_;
-    }
-    return kEmpty;
-  }
-  static constexpr std::size_t kEmpty = SIZE_MAX;
+constexpr std::size_t kEmpty = SIZE_MAX;
 
- private:
-  const std::vector<BasicBlock>& blocks_;
-  std::vector<std::size_t> slots_;
-  std::size_t mask_ = 0;
-};
+// Block label to block index, open addressing over `slots`; a label borne by
+// several blocks maps to the last of them.
+void index_labels(const std::vector<BasicBlock>& blocks, std::vector<std::size_t>& slots, std::size_t& mask) {
+  std::size_t cap = 8;
+  while (cap < 2 * blocks.size()) cap *= 2;
+  mask = cap - 1;
+  slots.assign(cap, kEmpty);
+  for (std::size_t i = 0; i < blocks.size(); ++i) {
+    std::size_t s = label_hash(blocks[i].label) & mask;
+    while (slots[s] != kEmpty && blocks[slots[s]].label != blocks[i].label) s = (s + 1) & mask;
+    slots[s] = i;
+  }
+}
+
+// The index of the block bearing `label`, or kEmpty.
+std::size_t find_label(const std::vector<BasicBlock>& blocks, const std::vector<std::size_t>& slots, std::size_t mask,
+                       std::string_view label) {
+  std::size_t s = label_hash(label) & mask;
+  while (slots[s] != kEmpty) {
+    if (blocks[slots[s]].label == label) return slots[s];
+    s = (s + 1) & mask;
+  }
+  return kEmpty;
+}
 
 }  // namespace
 
-std::vector<char> reachable_mask(const Function& function) {
-  const std::size_t n = function.blocks.size();
-  std::vector<char> reachable(n, 0);
-  if (n == 0) return reachable;
-  LabelIndex index(function);
-  std::vector<std::size_t> stack{0};
+const std::vector<char>& Reachability::mark(const Function& function) {
+  const std::vector<BasicBlock>& blocks = function.blocks;
+  reachable_.assign(blocks.size(), 0);
+  if (blocks.empty()) return reachable_;
+  std::size_t mask = 0;
+  index_labels(blocks, slots_, mask);
+  stack_.clear();
+  stack_.push_back(0);
   auto push_label = [&](const std::string& label) {
-    std::size_t i = index.find(label);
-    if (i != LabelIndex::kEmpty) stack.push_back(i);
+    std::size_t i = find_label(blocks, slots_, mask, label);
+    if (i != kEmpty) stack_.push_back(i);
   };
-  while (!stack.empty()) {
-    std::size_t i = stack.back();
-    stack.pop_back();
-    if (reachable[i]) continue;
-    reachable[i] = 1;
-    const auto& term = function.blocks[i].terminator;
+  while (!stack_.empty()) {
+    std::size_t i = stack_.back();
+    stack_.pop_back();
+    if (reachable_[i]) continue;
+    reachable_[i] = 1;
+    const auto& term = blocks[i].terminator;
     if (!term) continue;
     if (const auto* br = term->as<Terminator::Br>()) {
       push_label(br->target);
@@ -88,7 +93,12 @@ std::vector<char> reachable_mask(const Function& function) {
       push_label(cbr->else_label);
     }
   }
-  return reachable;
+  return reachable_;
+}
+
+std::vector<char> reachable_mask(const Function& function) {
+  Reachability reachability;
+  return reachability.mark(function);
 }
 
 BlockSet reachable_blocks(const Function& function) {

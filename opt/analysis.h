@@ -25,4 +25,17 @@ BlockSet reachable_blocks(const ::ir::ir::Function& function);
 // without blocks.
 std::vector<char> reachable_mask(const ::ir::ir::Function& function);
 
+// reachable_mask with its storage (the flags, the label table, the work
+// stack) kept from one function to the next.
+class Reachability {
+ public:
+  // One flag per block of `function` (1: reachable), valid until the next call.
+  const std::vector<char>& mark(const ::ir::ir::Function& function);
+
+ private:
+  std::vector<char> reachable_;
+  std::vector<std::size_t> slots_;
+  std::vector<std::size_t> stack_;
+};
+
 }  // namespace opt::analysis

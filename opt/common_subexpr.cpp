@@ -41,105 +41,100 @@ uint8_t width_class(const IrType& ty) {
   }
 }
 
-struct InstKey {
-  uint8_t op;
-  uint8_t width;
-  OperandKey lhs;
-  OperandKey rhs;
-  bool operator==(const InstKey&) const = default;
-};
-
-std::size_t hash_operand(const OperandKey& k) {
-  std::size_t h = k.v.index() * 0x9E3779B97F4A7C15ull;
-  std::visit(
-      [&](const auto& x) {
-        using T = std::decay_t<decltype(x)>;
-        if constexpr (std::is_same_v<T, OperandKey::Value>) h ^= std::hash<uint64_t>{}(x.id);
-        if constexpr (std::is_same_v<T, OperandKey::Int>) h ^= std::hash<int64_t>{}(x.value);
-        if constexpr (std::is_same_v<T, OperandKey::Float>) h ^= std::hash<uint64_t>{}(x.bits);
-      },
-      k.v);
-  return h;
+// An operand's key flat: the OperandKey alternative's index and its number
+// (0 for Null and Other), which tell keys apart exactly as OperandKey does.
+void pack(const Operand& operand, uint8_t& kind, uint64_t& bits) {
+  if (const ::ir::ir::Value* v = operand.as_value()) {
+    kind = 0;
+    bits = v->id;
+    return;
+  }
+  const Constant& c = *std::get_if<Constant>(&operand.v);
+  switch (c.tag()) {
+    case Constant::tag_of<Constant::Int>():
+      kind = 1;
+      bits = static_cast<uint64_t>(c.as<Constant::Int>()->value);
+      return;
+    case Constant::tag_of<Constant::Float>():
+      kind = 2;
+      std::memcpy(&bits, &c.as<Constant::Float>()->value, sizeof bits);
+      return;
+    case Constant::tag_of<Constant::Null>():
+      kind = 3;
+      bits = 0;
+      return;
+    default:
+      kind = 4;
+      bits = 0;
+      return;
+  }
 }
-
-struct InstKeyHash {
-  std::size_t operator()(const InstKey& k) const noexcept {
-    std::size_t h = (std::size_t{k.op} << 8) | k.width;
-    h = h * 31 + hash_operand(k.lhs);
-    h = h * 1000003 + hash_operand(k.rhs);
-    return h;
-  }
-};
-
-// The keys of one block and the first result of each: open addressing in
-// one vector, emptied per block by moving to a new stamp rather than by
-// clearing every slot.
-class BlockKeys {
- public:
-  // Empties the table and makes room for `count` keys.
-  void start(std::size_t count) {
-    if (2 * count > slots_.size()) {
-      std::size_t cap = 16;
-      while (cap < 2 * count) cap *= 2;
-      slots_.assign(cap, Slot{});
-      stamp_ = 0;
-    }
-    if (++stamp_ == 0) {  // the stamp wrapped: old stamps would look current
-      for (Slot& s : slots_) s.stamp = 0;
-      stamp_ = 1;
-    }
-  }
-  // The result already stored under `key`, else stores `value` and returns nothing.
-  std::optional<Value> find_or_insert(const InstKey& key, Value value) {
-    const std::size_t mask = slots_.size() - 1;
-    uint64_t h = InstKeyHash{}(key);
-    h = (h ^ (h >> 31)) * 0xBF58476D1CE4E5B9ull;  // spread the low bits the mask keeps
-    std::size_t i = static_cast<std::size_t>(h ^ (h >> 29)) & mask;
-    for (;; i = (i + 1) & mask) {
-      Slot& s = slots_[i];
-      if (s.stamp != stamp_) {
-        s = Slot{key, value, stamp_};
-        return std::nullopt;
-      }
-      if (s.key == key) return s.value;
-    }
-  }
-
- private:
-  struct Slot {
-    InstKey key{};
-    Value value{};
-    uint32_t stamp = 0;
-  };
-  std::vector<Slot> slots_;
-  uint32_t stamp_ = 0;
-};
 
 // BinOps and ICmps share one table: their operations are told apart here.
 constexpr uint8_t kICmpOp = 64;
 
 }  // namespace
 
+void RepeatFinder::start_block(std::size_t count) {
+  if (2 * count > slots_.size()) {
+    std::size_t cap = 16;
+    while (cap < 2 * count) cap *= 2;
+    slots_.assign(cap, Slot{});
+    stamp_ = 0;
+  }
+  if (++stamp_ == 0) {  // the stamp wrapped: old stamps would look current
+    for (Slot& s : slots_) s.stamp = 0;
+    stamp_ = 1;
+  }
+}
+
+std::optional<Value> RepeatFinder::repeat_of(const Instruction& inst) {
+  if (!inst.result) return std::nullopt;
+  Key key;
+  const Operand* lhs;
+  const Operand* rhs;
+  if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
+    key.op = static_cast<uint8_t>(b->op);
+    key.width = width_class(b->ty);
+    lhs = &b->lhs;
+    rhs = &b->rhs;
+  } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
+    key.op = static_cast<uint8_t>(kICmpOp + static_cast<uint8_t>(c->pred));
+    key.width = width_class(c->ty);
+    lhs = &c->lhs;
+    rhs = &c->rhs;
+  } else {
+    return std::nullopt;
+  }
+  pack(*lhs, key.lhs_kind, key.lhs);
+  pack(*rhs, key.rhs_kind, key.rhs);
+
+  uint64_t h = (uint64_t{key.op} << 24) | (uint64_t{key.width} << 16) | (uint64_t{key.lhs_kind} << 8) | key.rhs_kind;
+  h = (h ^ key.lhs) * 0x9E3779B97F4A7C15ull;
+  h = (h ^ (h >> 29) ^ key.rhs) * 0xBF58476D1CE4E5B9ull;
+  const std::size_t mask = slots_.size() - 1;
+  for (std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+    Slot& s = slots_[i];
+    if (s.stamp != stamp_) {
+      s.key = key;
+      s.value = *inst.result;
+      s.stamp = stamp_;
+      return std::nullopt;
+    }
+    if (s.key == key) return s.value;
+  }
+}
+
 void eliminate_common_subexprs(Function& function) {
   // Finding: keys from the operands as they stand, before any rewriting.
   ::ir::value_map::ValueMap<Value> replacement;  // duplicate -> first
   replacement.reset(::ir::value_map::dense_value_limit(function));
   bool any = false;
-  BlockKeys keys;
+  RepeatFinder finder;
   for (const BasicBlock& block : function.blocks) {
-    keys.start(block.instructions.size());
+    finder.start_block(block.instructions.size());
     for (const Instruction& inst : block.instructions) {
-      if (!inst.result) continue;
-      InstKey key;
-      if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) {
-        key = InstKey{static_cast<uint8_t>(b->op), width_class(b->ty), OperandKey::of(b->lhs), OperandKey::of(b->rhs)};
-      } else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) {
-        key = InstKey{static_cast<uint8_t>(kICmpOp + static_cast<uint8_t>(c->pred)), width_class(c->ty),
-                      OperandKey::of(c->lhs), OperandKey::of(c->rhs)};
-      } else {
-        continue;
-      }
-      std::optional<Value> first = keys.find_or_insert(key, *inst.result);
+      std::optional<Value> first = finder.repeat_of(inst);
       if (first && !replacement.contains(inst.result->id)) {
         replacement.insert_or_assign(inst.result->id, *first);
         any = true;

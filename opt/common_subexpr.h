@@ -2,7 +2,9 @@
 #pragma once
 
 #include <cstdint>
+#include <optional>
 #include <variant>
+#include <vector>
 
 #include "ir/ir.h"
 
@@ -34,6 +36,38 @@ struct OperandKey {
 
   static OperandKey of(const ::ir::ir::Operand& operand);
   bool operator==(const OperandKey&) const = default;
+};
+
+// Finds the BinOps and ICmps of one block that repeat an earlier one of the
+// same block: same operation, same operands as written (keyed as
+// OperandKey does, packed flat), same computation width. The table keeps
+// its storage from block to block and from function to function.
+class RepeatFinder {
+ public:
+  // Empties the table for a block of at most `count` instructions.
+  void start_block(std::size_t count);
+  // For a BinOp or ICmp with a result: the result of the earlier one of this
+  // block it repeats; when there is none it is recorded as the first of its
+  // key. Nothing for any other instruction.
+  std::optional<::ir::ir::Value> repeat_of(const ::ir::ir::Instruction& inst);
+
+ private:
+  struct Key {
+    uint8_t op = 0;
+    uint8_t width = 0;
+    uint8_t lhs_kind = 0;
+    uint8_t rhs_kind = 0;
+    uint64_t lhs = 0;
+    uint64_t rhs = 0;
+    bool operator==(const Key&) const = default;
+  };
+  struct Slot {
+    Key key{};
+    ::ir::ir::Value value{};
+    uint32_t stamp = 0;  // current when equal to `stamp_`
+  };
+  std::vector<Slot> slots_;
+  uint32_t stamp_ = 0;
 };
 
 // Merges each BinOp or ICmp that repeats an earlier one of the same block

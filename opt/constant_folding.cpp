@@ -125,6 +125,8 @@ std::optional<int64_t> fold_instruction(const InstructionKind& kind) {
 
 }  // namespace
 
+bool folds(const Instruction& inst) { return inst.result && fold_instruction(inst.kind); }
+
 FoldMap fold_constants_in_function(const Function& function) {
   FoldMap folds;
   for (const BasicBlock& block : function.blocks) {
@@ -188,11 +190,7 @@ enum : uint8_t {
   kFromBinOp = 8,  // folded from a BinOp: `width` says what a ZExt of it extends
 };
 
-struct FoldState {
-  std::vector<uint8_t> flags;
-  std::vector<int64_t> value;
-  std::vector<uint8_t> width;
-};
+using FoldState = FoldScratch;
 
 // Replaces an operand naming a folded value with its constant; notes a read
 // of a value not yet defined. A number past every result names nothing that
@@ -203,6 +201,63 @@ void substitute(FoldState& st, Operand& op) {
   uint8_t& f = st.flags[v->id];
   if (f & kFolded) op = Operand(Constant::int_(st.value[v->id]));
   else if (!(f & kDefined)) f |= kEarlyUse;
+}
+
+// The walks of fold_in_one_walk over a function whose results are distinct
+// and below `bound`, with `st.flags` all zero and `bound` long. `Remove`:
+// delete the folded instructions as they are passed, else leave them in place.
+template <bool Remove>
+void fold_walks(Function& function, std::size_t bound, FoldState& st) {
+  bool again = true;
+  while (again) {
+    again = false;
+    for (BasicBlock& block : function.blocks) {
+      auto& insts = block.instructions;
+      std::size_t kept = 0;
+      for (std::size_t i = 0; i < insts.size(); ++i) {
+        Instruction& inst = insts[i];
+        // Left in place by an earlier walk: its operands are constants now.
+        if (!Remove && inst.result && (st.flags[inst.result->id] & kFolded)) continue;
+        // A zero extension of a folded BinOp takes the constant extended from
+        // the BinOp's own width, which the constant alone does not tell.
+        if (auto* z = inst.kind.as<InstructionKind::ZExt>()) {
+          const Value* v = z->value.as_value();
+          if (v && v->id < bound && (st.flags[v->id] & (kFolded | kFromBinOp)) == (kFolded | kFromBinOp)) {
+            z->value = Operand(Constant::int_(
+                static_cast<int64_t>(zext(static_cast<uint64_t>(st.value[v->id]), st.width[v->id]))));
+          }
+        }
+        ::ir::visit::for_each_operand(inst, [&](Operand& op) { substitute(st, op); });
+        const std::optional<int64_t> folded = inst.result ? fold_instruction(inst.kind) : std::nullopt;
+        if (folded) {
+          const bool from_binop = inst.kind.is<InstructionKind::BinOp>();
+          const uint64_t id = inst.result->id;
+          if (st.value.size() < bound) {
+            st.value.resize(bound);
+            st.width.resize(bound);
+          }
+          uint8_t& f = st.flags[id];
+          // A read placed before this instruction still names it: one more walk.
+          if (f & kEarlyUse) again = true;
+          f |= kDefined | kFolded | (from_binop ? kFromBinOp : 0);
+          st.value[id] = *folded;
+          if (from_binop) st.width[id] = static_cast<uint8_t>(width_of(inst.kind.as<InstructionKind::BinOp>()->ty));
+          if constexpr (!Remove) st.folded.push_back(id);
+          continue;
+        }
+        if (inst.result) st.flags[inst.result->id] |= kDefined;
+        if constexpr (Remove) {
+          if (kept != i) insts[kept] = std::move(inst);
+          ++kept;
+        }
+      }
+      if constexpr (Remove) insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
+      if (block.terminator)
+        ::ir::visit::for_each_operand(*block.terminator, [&](Operand& op) { substitute(st, op); });
+    }
+    // Later walks see every instruction anew.
+    for (uint8_t& f : st.flags) f &= static_cast<uint8_t>(kFolded | kFromBinOp);
+  }
 }
 
 // Whether some instruction folds as the function stands.
@@ -229,53 +284,14 @@ bool fold_in_one_walk(Function& function) {
       st.flags[inst.result->id] |= kDefined;
     }
   for (uint8_t& f : st.flags) f = 0;
-
-  bool again = true;
-  while (again) {
-    again = false;
-    for (BasicBlock& block : function.blocks) {
-      auto& insts = block.instructions;
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < insts.size(); ++i) {
-        Instruction& inst = insts[i];
-        // A zero extension of a folded BinOp takes the constant extended from
-        // the BinOp's own width, which the constant alone does not tell.
-        if (auto* z = inst.kind.as<InstructionKind::ZExt>()) {
-          const Value* v = z->value.as_value();
-          if (v && v->id < bound && (st.flags[v->id] & (kFolded | kFromBinOp)) == (kFolded | kFromBinOp)) {
-            z->value = Operand(Constant::int_(
-                static_cast<int64_t>(zext(static_cast<uint64_t>(st.value[v->id]), st.width[v->id]))));
-          }
-        }
-        ::ir::visit::for_each_operand(inst, [&](Operand& op) { substitute(st, op); });
-        const std::optional<int64_t> folded = inst.result ? fold_instruction(inst.kind) : std::nullopt;
-        if (folded) {
-          const bool from_binop = inst.kind.is<InstructionKind::BinOp>();
-          const uint64_t id = inst.result->id;
-          if (st.value.empty()) {
-            st.value.assign(bound, 0);
-            st.width.assign(bound, 0);
-          }
-          uint8_t& f = st.flags[id];
-          // A read placed before this instruction still names it: one more walk.
-          if (f & kEarlyUse) again = true;
-          f |= kDefined | kFolded | (from_binop ? kFromBinOp : 0);
-          st.value[id] = *folded;
-          if (from_binop) st.width[id] = static_cast<uint8_t>(width_of(inst.kind.as<InstructionKind::BinOp>()->ty));
-          continue;
-        }
-        if (inst.result) st.flags[inst.result->id] |= kDefined;
-        if (kept != i) insts[kept] = std::move(inst);
-        ++kept;
-      }
-      insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
-      if (block.terminator)
-        ::ir::visit::for_each_operand(*block.terminator, [&](Operand& op) { substitute(st, op); });
-    }
-    // Later walks see every instruction anew.
-    for (uint8_t& f : st.flags) f &= static_cast<uint8_t>(kFolded | kFromBinOp);
-  }
+  fold_walks<true>(function, bound, st);
   return true;
+}
+
+void fold_in_place(Function& function, std::size_t bound, FoldScratch& scratch) {
+  scratch.flags.assign(bound, 0);
+  scratch.folded.clear();
+  fold_walks<false>(function, bound, scratch);
 }
 
 }  // namespace opt::constant_folding

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <optional>
 #include <unordered_map>
+#include <vector>
 
 #include "ir/ir.h"
 
@@ -20,6 +21,10 @@ std::optional<int64_t> fold_binop(::ir::ir::BinOpKind op, const ::ir::ir::IrType
 // 1 or 0; nothing for floating types.
 std::optional<int64_t> fold_icmp(::ir::ir::CmpPredicate pred, const ::ir::ir::IrType& ty, int64_t a, int64_t b);
 
+// Whether the instruction folds as it stands: a BinOp or ICmp with a result
+// whose operands are integer constants that give a value.
+bool folds(const ::ir::ir::Instruction& inst);
+
 // The results that fold in one pass, with their constants.
 FoldMap fold_constants_in_function(const ::ir::ir::Function& function);
 // Overwrites every operand that names a folded value with its constant.
@@ -33,5 +38,19 @@ void remove_folded_instructions(::ir::ir::Function& function, const FoldMap& fol
 // function untouched) when a result number repeats or lies beyond the
 // value-map bound; the pass-by-pass form handles those.
 bool fold_in_one_walk(::ir::ir::Function& function);
+
+// Storage for fold_in_place, kept from one function to the next.
+struct FoldScratch {
+  std::vector<uint8_t> flags;
+  std::vector<int64_t> value;
+  std::vector<uint8_t> width;
+  // The results folded by the last call.
+  std::vector<uint64_t> folded;
+};
+// fold_in_one_walk for a function whose result numbers are all distinct and
+// below `bound`, except that the folded instructions stay where they stand:
+// nothing reads their results any more, so dead-code elimination deletes
+// them with the rest. Their results are left in `scratch.folded`.
+void fold_in_place(::ir::ir::Function& function, std::size_t bound, FoldScratch& scratch);
 
 }  // namespace opt::constant_folding
