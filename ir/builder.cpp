@@ -224,6 +224,8 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   b.current_block_index.reset();
   b.current_return_type.reset();
   b.locals.clear();
+  b.type_store.clear();
+  b.uncached_layouts.clear();
   return {};
 }
 

@@ -12,6 +12,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -58,6 +59,39 @@ struct FieldInfo {
   // (bit offset within the unit, bit width) for a bit-field.
   std::optional<std::pair<uint8_t, uint8_t>> bitfield;
   bool is_signed = false;  // the member's declared integer type is signed
+};
+
+// The IR types that hold nothing (Void to F64), one shared instance each,
+// indexed by tag.
+inline const ::ir::ir::IrType kPlainTypes[8] = {
+    ::ir::ir::IrType::Void{}, ::ir::ir::IrType::I1{},  ::ir::ir::IrType::I8{},  ::ir::ir::IrType::I16{},
+    ::ir::ir::IrType::I32{},  ::ir::ir::IrType::I64{}, ::ir::ir::IrType::F32{}, ::ir::ir::IrType::F64{}};
+
+// A borrowed IR type. Lowering passes types around with every value, and a
+// pointer or struct IrType allocates on each copy; this costs a pointer
+// copy instead. It points at one of kPlainTypes, or at a type that outlives
+// the expression being lowered (a local's or global's entry, or the
+// builder's store of made types, IrBuilder::keep).
+class TyRef {
+ public:
+  TyRef() : t_(&kPlainTypes[0]) {}
+  template <typename T, typename = std::enable_if_t<(::ir::ir::IrType::tag_of<T>() < 8)>>
+  TyRef(T) : t_(&kPlainTypes[::ir::ir::IrType::tag_of<T>()]) {}
+  // A type whose storage outlives every use of the reference.
+  static TyRef of(const ::ir::ir::IrType& t) { return TyRef(&t); }
+  // The shared instance when `t` holds nothing, else nothing.
+  static std::optional<TyRef> plain(const ::ir::ir::IrType& t) {
+    if (t.tag() < 8) return TyRef(&kPlainTypes[t.tag()]);
+    return std::nullopt;
+  }
+
+  const ::ir::ir::IrType& operator*() const { return *t_; }
+  const ::ir::ir::IrType* operator->() const { return t_; }
+  operator const ::ir::ir::IrType&() const { return *t_; }
+
+ private:
+  explicit TyRef(const ::ir::ir::IrType* t) : t_(t) {}
+  const ::ir::ir::IrType* t_;
 };
 
 // The cases of one switch statement: (value, block label) in source order.
@@ -153,6 +187,9 @@ class IrBuilder {
   }
   const ast::types::Type& resolve_typedef_name(const ast::types::Type& ty);
   std::optional<FieldInfo> struct_field_offset(const ast::types::Type& ty, std::string_view name);
+  // The same, kept by the builder: valid while no type name changes (for
+  // the whole of an expression, say) and for the rest of the function.
+  const FieldInfo* find_field(const ast::types::Type& ty, std::string_view name);
   ::ir::ir::IrType get_index_element_type(const ast::expr::Expr& array_expr);
   uint64_t get_index_element_size(const ast::expr::Expr& array_expr);
   ::ir::ir::IrType get_deref_element_type(const ast::expr::Expr& ptr_expr);
@@ -271,6 +308,9 @@ class IrBuilder {
     std::unordered_map<std::string_view, size_t> by_name;
   };
   std::unordered_map<const std::vector<ast::types::StructField>*, CachedLayout> layout_cache;
+  // Layouts found while tags are being lowered, which the cache does not
+  // keep; held until the function is done, like the cached ones.
+  std::deque<CachedLayout> uncached_layouts;
   // Binds a local name, or unbinds it given nothing. Inside a block scope the
   // old binding is recorded first, to come back when the block ends.
   void set_local(const std::string& name, std::optional<LocalVar> var);
@@ -324,9 +364,25 @@ class IrBuilder {
   // is an unsigned integer.
   struct TypedValue {
     ::ir::ir::Operand op;
-    ::ir::ir::IrType ty;
+    TyRef ty;
     bool is_unsigned = false;
   };
+  // A reference to `t` that stays valid until the current function is done:
+  // the shared instance for a type that holds nothing, else a copy kept in
+  // `type_store`.
+  TyRef keep(::ir::ir::IrType&& t) {
+    if (auto p = TyRef::plain(t)) return *p;
+    type_store.push_back(std::move(t));
+    return TyRef::of(type_store.back());
+  }
+  TyRef keep(const ::ir::ir::IrType& t) {
+    if (auto p = TyRef::plain(t)) return *p;
+    type_store.push_back(t);
+    return TyRef::of(type_store.back());
+  }
+  // Types made while lowering the current function, for TyRef; a deque so
+  // that growing it moves none of them.
+  std::deque<::ir::ir::IrType> type_store;
   common::Res<TypedValue> lower_typed(const ast::expr::Expr& expr);
   // Lowers `expr` converted as C converts a value stored into an object of
   // C type `to` (initializers, `return`, arguments). Struct, union and array
@@ -342,7 +398,7 @@ class IrBuilder {
   // ---- C conversions (builder_convert.cpp) ----
   // Converts `v` to `to`; integer constants are folded, no instruction made.
   ::ir::ir::Operand convert_value(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned);
-  TypedValue convert_typed(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned);
+  TypedValue convert_typed(const TypedValue& v, TyRef to, bool to_unsigned);
   // Integer promotion: I1/I8/I16 widen to a signed I32.
   TypedValue promote_value(const TypedValue& v);
   // Non-zero exactly when `v` is not zero (compares unless `v` is a narrow integer).
@@ -353,7 +409,7 @@ class IrBuilder {
   bool is_unsigned_c_type(const std::optional<ast::types::Type>& ty) { return is_unsigned_c_type(ty ? &*ty : nullptr); }
   bool is_unsigned_c_type(const ast::Shared<ast::types::Type>& ty) { return is_unsigned_c_type(ty.get()); }
   // The usual arithmetic conversions: the common IR type and signedness.
-  std::pair<::ir::ir::IrType, bool> usual_arithmetic(const TypedValue& a, const TypedValue& b);
+  std::pair<TyRef, bool> usual_arithmetic(const TypedValue& a, const TypedValue& b);
 
   // ---- Expression helpers (builder_expr.cpp, builder_lvalue.cpp, ...) ----
   // A binary operator (not && or ||) applied to two lowered operands.
@@ -363,12 +419,12 @@ class IrBuilder {
   // The member described by `field` of the object at `addr`, read per C.
   TypedValue read_member(::ir::ir::Operand addr, const FieldInfo& field, const ast::expr::Expr& member_expr);
   // The member a `.` or `->` expression names, or nothing (no type, no member).
-  std::optional<FieldInfo> member_field(const ast::expr::Expr& member_expr);
+  const FieldInfo* member_field(const ast::expr::Expr& member_expr);
   // Address of an indexed element (either operand order) and its type.
   common::Res<std::pair<::ir::ir::Operand, ::ir::ir::IrType>> element_address(const ast::expr::Expr& index_expr);
   // Address of the member (of its 32-bit unit for a bit-field) that a `.` or
   // `->` expression names, and the member.
-  common::Res<std::pair<::ir::ir::Operand, FieldInfo>> member_address(const ast::expr::Expr& member_expr);
+  common::Res<std::pair<::ir::ir::Operand, const FieldInfo*>> member_address(const ast::expr::Expr& member_expr);
   common::Res<TypedValue> lower_conditional(const ast::expr::Expr& expr);
   common::Res<TypedValue> lower_assign(const ast::expr::Expr& expr);
   common::Res<TypedValue> lower_incdec(const ast::expr::Expr& operand, bool increment, bool post);

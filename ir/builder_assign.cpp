@@ -22,27 +22,27 @@ common::Error sem(std::string msg, common::span::Span span) {
 // Where a store goes and in what type.
 struct Target {
   Operand addr;
-  IrType ty;
+  TyRef ty;
   bool is_unsigned = false;
-  std::optional<FieldInfo> bitfield;
+  const FieldInfo* bitfield = nullptr;
 };
 
 int64_t low_bits(unsigned w) { return w >= 64 ? -1 : static_cast<int64_t>((uint64_t{1} << w) - 1); }
 
 }  // namespace
 
-std::optional<FieldInfo> IrBuilder::member_field(const Expr& e) {
+const FieldInfo* IrBuilder::member_field(const Expr& e) {
   if (const auto* m = e.kind.as<ExprKind::Member>()) {
-    if (!m->object->ty) return std::nullopt;
-    return struct_field_offset(*m->object->ty, m->field);
+    if (!m->object->ty) return nullptr;
+    return find_field(*m->object->ty, m->field);
   }
   if (const auto* m = e.kind.as<ExprKind::PtrMember>()) {
-    if (!m->object->ty) return std::nullopt;
+    if (!m->object->ty) return nullptr;
     const auto* p = resolve_typedef(*m->object->ty).kind.as<TypeKind::Pointer>();
-    if (!p) return std::nullopt;
-    return struct_field_offset(*p->pointee, m->field);
+    if (!p) return nullptr;
+    return find_field(*p->pointee, m->field);
   }
-  return std::nullopt;
+  return nullptr;
 }
 
 // The address and store type of an assignment target; nothing when the
@@ -53,29 +53,29 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
   if (x.kind.is<ExprKind::Index>()) {
     auto a = b.get_lvalue_addr(x);
     if (!a) return common::err(std::move(a).error());
-    return R(Target{*a, b.get_lvalue_type(x), uns, std::nullopt});
+    return R(Target{*a, b.keep(b.get_lvalue_type(x)), uns, nullptr});
   }
   if (const auto* un = x.kind.as<ExprKind::Unary>()) {
     if (un->op != UnaryOp::Deref) return R();
-    IrType ty = b.get_lvalue_type(x);
+    TyRef ty = b.keep(b.get_lvalue_type(x));
     auto p = b.lower_expr(*un->operand);
     if (!p) return common::err(std::move(p).error());
-    return R(Target{*p, std::move(ty), uns, std::nullopt});
+    return R(Target{*p, ty, uns, nullptr});
   }
   if (const auto* id = x.kind.as<ExprKind::Ident>()) {
     if (auto it = b.locals.find(id->name); it != b.locals.end()) {
       bool u = it->second.c_ty ? b.is_unsigned_c_type(*it->second.c_ty) : b.is_unsigned_c_type(x.ty);
-      return R(Target{Operand(it->second.slot), it->second.ty, u, std::nullopt});
+      return R(Target{Operand(it->second.slot), TyRef::of(it->second.ty), u, nullptr});
     }
     if (auto it = b.globals.find(id->name); it != b.globals.end()) {
-      IrType ty = it->second;
+      TyRef ty = b.keep(it->second);
       Value a = b.emit_value(InstructionKind::GlobalAddr{id->name});
-      return R(Target{Operand(a), std::move(ty), uns, std::nullopt});
+      return R(Target{Operand(a), ty, uns, nullptr});
     }
     return R();
   }
   if (x.kind.is<ExprKind::Member>() || x.kind.is<ExprKind::PtrMember>()) {
-    std::optional<FieldInfo> f = b.member_field(x);
+    const FieldInfo* f = b.member_field(x);
     if (f && f->bitfield) {
       if (f->bitfield->second > 32) return common::err(sem("bit-fields wider than 32 bits are not supported", x.span));
       auto a = b.get_lvalue_addr(x);
@@ -84,8 +84,8 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
     }
     auto a = b.get_lvalue_addr(x);
     if (!a) return R();
-    IrType ty = x.ty ? b.lower_type(*x.ty) : IrType(IrType::I32{});
-    return R(Target{*a, std::move(ty), uns, std::nullopt});
+    TyRef ty = x.ty ? b.keep(b.lower_type(*x.ty)) : TyRef(IrType::I32{});
+    return R(Target{*a, ty, uns, nullptr});
   }
   return R();
 }
@@ -93,7 +93,7 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
 // The current value of the target, as C reads it.
 static TV load_target(IrBuilder& b, const Target& t) {
   if (t.bitfield) return b.read_bitfield(t.addr, *t.bitfield);
-  Value v = b.emit_value(InstructionKind::Load{t.ty, t.addr});
+  Value v = b.emit_value(InstructionKind::Load{*t.ty, t.addr});
   return TV{Operand(v), t.ty, t.is_unsigned};
 }
 
@@ -101,7 +101,7 @@ static TV load_target(IrBuilder& b, const Target& t) {
 // assignment expression has.
 static TV store_target(IrBuilder& b, const Target& t, TV v) {
   if (!t.bitfield) {
-    b.emit(InstructionKind::Store{t.ty, v.op, t.addr});
+    b.emit(InstructionKind::Store{*t.ty, v.op, t.addr});
     return v;
   }
   unsigned bit = t.bitfield->bitfield->first, w = t.bitfield->bitfield->second;
@@ -147,8 +147,8 @@ common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
       if (!src) return common::err(std::move(src).error());
       auto target = assign_target(*this, *as.target);
       if (!target) return common::err(std::move(target).error());
-      if (!*target) return TV{*src, ty, false};
-      copy_bytes((*target)->addr, *src, (*target)->ty.size());
+      if (!*target) return TV{*src, keep(std::move(ty)), false};
+      copy_bytes((*target)->addr, *src, (*target)->ty->size());
       return TV{(*target)->addr, (*target)->ty, false};
     }
   }
@@ -171,7 +171,7 @@ common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
 }
 
 common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post) {
-  std::optional<FieldInfo> field = member_field(x);
+  const FieldInfo* field = member_field(x);
   if (field && field->bitfield) {
     // A bit-field goes through the read-modify-write of its unit.
     auto target = assign_target(*this, x);
@@ -186,32 +186,32 @@ common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post
 
   auto a = get_lvalue_addr(x);
   if (!a) return common::err(std::move(a).error());
-  IrType ty = get_lvalue_type(x);
+  TyRef ty = keep(get_lvalue_type(x));
   bool uns = is_unsigned_c_type(x.ty);
   if (const auto* id = x.kind.as<ExprKind::Ident>()) {
     if (auto it = locals.find(id->name); it != locals.end() && it->second.c_ty) uns = is_unsigned_c_type(it->second.c_ty);
   }
-  Value old = emit_value(InstructionKind::Load{ty, *a});
-  if (ty.is<IrType::I1>()) {
+  Value old = emit_value(InstructionKind::Load{*ty, *a});
+  if (ty->is<IrType::I1>()) {
     // _Bool: the sum converts back by comparison with zero.
     auto n = apply_binary(increment ? BinaryOp::Add : BinaryOp::Sub, TV{Operand(old), ty, true},
                           TV{Operand::int_(1), IrType::I32{}, false});
     if (!n) return common::err(std::move(n).error());
     Operand nb = convert_value(*n, ty, true);
-    emit(InstructionKind::Store{ty, nb, *a});
+    emit(InstructionKind::Store{*ty, nb, *a});
     return TV{post ? Operand(old) : nb, ty, true};
   }
   // Pointers step by their element size, floating values by 1.0.
   Operand step = Operand::int_(1);
-  if (ty.is_float()) {
+  if (ty->is_float()) {
     step = Operand::float_(1.0);
-  } else if (const auto* p = ty.as<IrType::Ptr>()) {
+  } else if (const auto* p = ty->as<IrType::Ptr>()) {
     uint64_t s = p->pointee->size();
     step = Operand::int_(int64_t(s == 0 ? 1 : s));
   }
   BinOpKind k = increment ? BinOpKind::Add : BinOpKind::Sub;
-  Value n = emit_value(InstructionKind::BinOp{k, ty, Operand(old), step});
-  emit(InstructionKind::Store{ty, Operand(n), *a});
+  Value n = emit_value(InstructionKind::BinOp{k, *ty, Operand(old), step});
+  emit(InstructionKind::Store{*ty, Operand(n), *a});
   return TV{Operand(post ? old : n), ty, uns};
 }
 

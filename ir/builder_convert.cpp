@@ -79,22 +79,22 @@ bool IrBuilder::is_unsigned_c_type(const ast::types::Type* ty) {
 }
 
 IrBuilder::TypedValue IrBuilder::promote_value(const TypedValue& v) {
-  if (!v.ty.is_integer() || v.ty.int_bits() >= 32) return v;
+  if (!v.ty->is_integer() || v.ty->int_bits() >= 32) return v;
   return TypedValue{convert_value(v, IrType::I32{}, false), IrType::I32{}, false};
 }
 
-std::pair<IrType, bool> IrBuilder::usual_arithmetic(const TypedValue& a, const TypedValue& b) {
+std::pair<TyRef, bool> IrBuilder::usual_arithmetic(const TypedValue& a, const TypedValue& b) {
   // Floating arithmetic is carried out in double, also for float operands.
-  if (a.ty.is_float() || b.ty.is_float()) return {IrType::F64{}, false};
+  if (a.ty->is_float() || b.ty->is_float()) return {IrType::F64{}, false};
   auto rank = [](const TypedValue& v) -> std::pair<unsigned, bool> {
-    if (!v.ty.is_integer()) return {v.ty.is_pointer() ? 64u : 32u, v.ty.is_pointer()};
-    unsigned bits = v.ty.int_bits();
+    if (!v.ty->is_integer()) return {v.ty->is_pointer() ? 64u : 32u, v.ty->is_pointer()};
+    unsigned bits = v.ty->int_bits();
     if (bits < 32) return {32, false};  // every narrower value fits in int
     return {bits, v.is_unsigned};
   };
   auto [abits, auns] = rank(a);
   auto [bbits, buns] = rank(b);
-  if (abits == bbits) return {abits == 64 ? IrType(IrType::I64{}) : IrType(IrType::I32{}), auns || buns};
+  if (abits == bbits) return {abits == 64 ? TyRef(IrType::I64{}) : TyRef(IrType::I32{}), auns || buns};
   // Different widths: the 64-bit side wins; a signed 64-bit type holds every
   // unsigned 32-bit value.
   bool uns = abits > bbits ? auns : buns;
@@ -102,7 +102,7 @@ std::pair<IrType, bool> IrBuilder::usual_arithmetic(const TypedValue& a, const T
 }
 
 Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_unsigned) {
-  const IrType& from = v.ty;
+  const IrType& from = *v.ty;
   if (from.eq(to) || to.is<IrType::Void>() || is_aggregate(to) || is_aggregate(from) ||
       from.is<IrType::Void>()) {
     return v.op;
@@ -163,10 +163,10 @@ Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_
       // Narrow values are promoted first; an unsigned 32-bit value is
       // zero-extended so that it converts as the non-negative number it is.
       TypedValue src = promote_value(v);
-      if (src.is_unsigned && src.ty.int_bits() == 64) {
+      if (src.is_unsigned && src.ty->int_bits() == 64) {
         return u64_to_floating(*this, src.op, to);
       }
-      if (src.is_unsigned && src.ty.int_bits() == 32) {
+      if (src.is_unsigned && src.ty->int_bits() == 32) {
         src = TypedValue{Operand(emit_value(InstructionKind::ZExt{IrType::I64{}, src.op})), IrType::I64{}, false};
       }
       return Operand(emit_value(InstructionKind::SIToFP{to, src.op}));
@@ -186,18 +186,18 @@ Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_
   return v.op;
 }
 
-IrBuilder::TypedValue IrBuilder::convert_typed(const TypedValue& v, const IrType& to, bool to_unsigned) {
-  if (is_aggregate(to) || to.is<IrType::Void>()) return v;
+IrBuilder::TypedValue IrBuilder::convert_typed(const TypedValue& v, TyRef to, bool to_unsigned) {
+  if (is_aggregate(*to) || to->is<IrType::Void>()) return v;
   return TypedValue{convert_value(v, to, to_unsigned), to, to_unsigned};
 }
 
 Operand IrBuilder::truth_value(const TypedValue& v) {
-  if (std::optional<int64_t> k = v.op.as_int(); k && (v.ty.is_integer() || v.ty.is_pointer())) {
+  if (std::optional<int64_t> k = v.op.as_int(); k && (v.ty->is_integer() || v.ty->is_pointer())) {
     return Operand::int_(*k != 0 ? 1 : 0);
   }
-  if (v.ty.is<IrType::I1>()) return v.op;
-  Operand zero = v.ty.is_float() ? Operand::float_(0.0) : Operand::int_(0);
-  return Operand(emit_value(InstructionKind::ICmp{CmpPredicate::Ne, v.ty, v.op, zero}));
+  if (v.ty->is<IrType::I1>()) return v.op;
+  Operand zero = v.ty->is_float() ? Operand::float_(0.0) : Operand::int_(0);
+  return Operand(emit_value(InstructionKind::ICmp{CmpPredicate::Ne, *v.ty, v.op, zero}));
 }
 
 common::Res<Operand> IrBuilder::lower_condition(const ast::expr::Expr& expr) {
@@ -205,7 +205,7 @@ common::Res<Operand> IrBuilder::lower_condition(const ast::expr::Expr& expr) {
   if (!v) return common::err(std::move(v).error());
   // Narrow integers and comparison results branch on their value as it is;
   // wider and floating values are compared with zero in their own type.
-  if (v->ty.is_integer() && v->ty.int_bits() <= 32) return v->op;
+  if (v->ty->is_integer() && v->ty->int_bits() <= 32) return v->op;
   return truth_value(*v);
 }
 

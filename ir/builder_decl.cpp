@@ -323,8 +323,13 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
     fields = &u->fields;
   }
   if (tag && *tag && *fields) {
-    struct_defs[**tag] = *fields;
-    ++type_names_version;
+    // Every declaration of an object of the type carries the same member
+    // list again: that changes nothing, and cached layouts stay valid.
+    auto& def = struct_defs[**tag];
+    if (def.get() != fields->get()) {
+      def = *fields;
+      ++type_names_version;
+    }
   }
 }
 

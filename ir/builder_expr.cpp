@@ -51,14 +51,14 @@ common::Res<Operand> IrBuilder::lower_expr(const Expr& expr) {
 // ---------------------------------------------------------------- binary
 
 common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
-  bool lp = l.ty.is_pointer(), rp = r.ty.is_pointer();
+  bool lp = l.ty->is_pointer(), rp = r.ty->is_pointer();
 
   // Pointer arithmetic: the integer side widens to 64 bits by its own
   // signedness and is scaled by the element size.
   if ((op == BinaryOp::Add || op == BinaryOp::Sub) && lp != rp && (lp || op == BinaryOp::Add)) {
     TV& ptr = lp ? l : r;
     TV& idx = lp ? r : l;
-    uint64_t size = pointee_size(ptr.ty);
+    uint64_t size = pointee_size(*ptr.ty);
     Operand n = convert_value(idx, IrType::I64{}, idx.is_unsigned);
     if (size > 1) n = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Mul, IrType::I64{}, n, Operand::int_(int64_t(size))}));
     BinOpKind k = op == BinaryOp::Add ? BinOpKind::Add : BinOpKind::Sub;
@@ -68,7 +68,7 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
     return TV{Operand(sum), ptr.ty, false};
   }
   if (op == BinaryOp::Sub && lp && rp) {
-    uint64_t size = pointee_size(l.ty);
+    uint64_t size = pointee_size(*l.ty);
     Operand d = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Sub, IrType::I64{}, l.op, r.op}));
     if (size > 1) d = Operand(emit_value(InstructionKind::BinOp{BinOpKind::SDiv, IrType::I64{}, d, Operand::int_(int64_t(size))}));
     return TV{d, IrType::I64{}, false};
@@ -77,7 +77,7 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
   bool is_cmp = op == BinaryOp::Eq || op == BinaryOp::Ne || op == BinaryOp::Lt || op == BinaryOp::Gt ||
                 op == BinaryOp::Le || op == BinaryOp::Ge;
   if (is_cmp) {
-    IrType ty;
+    TyRef ty;
     bool uns = false;
     Operand a = l.op, b = r.op;
     if (lp || rp) {
@@ -89,7 +89,7 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
     } else {
       auto [t, u] = usual_arithmetic(l, r);
       ty = t;
-      uns = u && !t.is_float();
+      uns = u && !t->is_float();
       a = convert_value(l, ty, u);
       b = convert_value(r, ty, u);
     }
@@ -102,22 +102,22 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
       case BinaryOp::Le: p = uns ? CmpPredicate::Ule : CmpPredicate::Sle; break;
       default: p = uns ? CmpPredicate::Uge : CmpPredicate::Sge; break;
     }
-    return TV{Operand(emit_value(InstructionKind::ICmp{p, ty, a, b})), IrType::I32{}, false};
+    return TV{Operand(emit_value(InstructionKind::ICmp{p, *ty, a, b})), IrType::I32{}, false};
   }
 
   if (op == BinaryOp::Shl || op == BinaryOp::Shr) {
     TV pl = promote_value(l);
-    if (pl.ty.is_integer()) {
+    if (pl.ty->is_integer()) {
       Operand count = convert_value(r, pl.ty, r.is_unsigned);
       BinOpKind k = op == BinaryOp::Shl ? BinOpKind::Shl : pl.is_unsigned ? BinOpKind::LShr : BinOpKind::AShr;
-      return TV{Operand(emit_value(InstructionKind::BinOp{k, pl.ty, pl.op, count})), pl.ty, pl.is_unsigned};
+      return TV{Operand(emit_value(InstructionKind::BinOp{k, *pl.ty, pl.op, count})), pl.ty, pl.is_unsigned};
     }
   }
 
   auto [ty, uns] = usual_arithmetic(l, r);
   Operand a = convert_value(l, ty, uns);
   Operand b = convert_value(r, ty, uns);
-  bool fl = ty.is_float();
+  bool fl = ty->is_float();
   BinOpKind k = BinOpKind::Add;
   switch (op) {
     case BinaryOp::Add: k = BinOpKind::Add; break;
@@ -132,7 +132,7 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
     case BinaryOp::Shr: k = uns ? BinOpKind::LShr : BinOpKind::AShr; break;
     default: break;
   }
-  return TV{Operand(emit_value(InstructionKind::BinOp{k, ty, a, b})), ty, uns && !fl};
+  return TV{Operand(emit_value(InstructionKind::BinOp{k, *ty, a, b})), ty, uns && !fl};
 }
 
 // ---------------------------------------------------------------- members
@@ -160,9 +160,9 @@ TV IrBuilder::read_bitfield(Operand unit_addr, const FieldInfo& field) {
 TV IrBuilder::read_member(Operand addr, const FieldInfo& field, const Expr& member_expr) {
   if (field.bitfield) return read_bitfield(addr, field);
   // An array member names its storage.
-  if (field.ty.is<IrType::Array>()) return TV{addr, decay(field.ty), false};
+  if (field.ty.is<IrType::Array>()) return TV{addr, keep(decay(field.ty)), false};
   Value v = emit_value(InstructionKind::Load{field.ty, addr});
-  return TV{Operand(v), field.ty, is_unsigned_c_type(member_expr.ty)};
+  return TV{Operand(v), keep(field.ty), is_unsigned_c_type(member_expr.ty)};
 }
 
 static common::Res<void> check_bitfield_width(const FieldInfo& f, const Expr& e) {
@@ -202,7 +202,7 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
   for (size_t i = 0; i < call.args.size(); ++i) {
     auto v = b.lower_typed(call.args[i]);
     if (!v) return common::err(std::move(v).error());
-    if (by_value_aggregate(v->ty)) {
+    if (by_value_aggregate(*v->ty)) {
       return common::err(sem("passing a struct or union by value is not supported", call.args[i].span));
     }
     if (i < nparams) {
@@ -220,47 +220,49 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
     } else {
       // Default argument promotions: small integers to int, float to double.
       IrBuilder::TypedValue p = b.promote_value(*v);
-      if (p.ty.is<IrType::F32>()) p = b.convert_typed(p, IrType::F64{}, false);
+      if (p.ty->is<IrType::F32>()) p = b.convert_typed(p, IrType::F64{}, false);
       args.push_back(p.op);
     }
   }
-  Value r = b.emit_value(InstructionKind::Call{ret, name->name, std::move(args), ft->is_variadic});
-  return TV{Operand(r), ret, b.is_unsigned_c_type(ft->return_type)};
+  TyRef ret_ref = b.keep(ret);
+  Value r = b.emit_value(InstructionKind::Call{std::move(ret), name->name, std::move(args), ft->is_variadic});
+  return TV{Operand(r), ret_ref, b.is_unsigned_c_type(ft->return_type)};
 }
 
 // ---------------------------------------------------------------- casts
 
 // An explicit cast keeps one conversion instruction per cast, also for
 // constants, choosing the instruction that gives C's result.
-static TV cast_value(IrBuilder& b, const TV& v, const IrType& to, bool to_uns) {
-  const IrType& from = v.ty;
+static TV cast_value(IrBuilder& b, const TV& v, TyRef to_ref, bool to_uns) {
+  const IrType& from = *v.ty;
+  const IrType& to = *to_ref;
   auto conv = [&](auto kind) { return Operand(b.emit_value(InstructionKind(kind))); };
   if (to.is<IrType::I1>() && !from.is<IrType::Void>()) {
-    return TV{b.truth_value(v), to, true};
+    return TV{b.truth_value(v), to_ref, true};
   }
   if (to.is_float() && (from.is_integer() || from.is_pointer())) {
     // A signed conversion reads an unsigned 64-bit constant of 2^63 or more
     // as negative; that one is folded to its value instead.
     if (auto k = v.op.as_int(); k && !(v.is_unsigned && from.is_integer() && from.int_bits() == 64 && *k < 0)) {
-      return TV{conv(InstructionKind::SIToFP{to, v.op}), to, false};
+      return TV{conv(InstructionKind::SIToFP{to, v.op}), to_ref, false};
     }
-    return TV{b.convert_value(v, to, to_uns), to, false};
+    return TV{b.convert_value(v, to, to_uns), to_ref, false};
   }
-  if (from.is_float() && to.is_integer()) return TV{b.convert_value(v, to, to_uns), to, to_uns};
+  if (from.is_float() && to.is_integer()) return TV{b.convert_value(v, to, to_uns), to_ref, to_uns};
   if (to.is_pointer() && from.is_integer()) {
     Operand x = v.op.as_int() ? v.op : b.convert_value(v, IrType::I64{}, v.is_unsigned);
-    return TV{conv(InstructionKind::IntToPtr{to, x}), to, false};
+    return TV{conv(InstructionKind::IntToPtr{to, x}), to_ref, false};
   }
-  if (from.is_pointer() && to.is_integer()) return TV{conv(InstructionKind::PtrToInt{to, v.op}), to, to_uns};
+  if (from.is_pointer() && to.is_integer()) return TV{conv(InstructionKind::PtrToInt{to, v.op}), to_ref, to_uns};
   uint64_t ts = to.size(), fs = from.size();
   if (ts > fs) {
     if (from.is_integer() && (v.is_unsigned || from.is<IrType::I1>())) {
-      return TV{conv(InstructionKind::ZExt{to, v.op}), to, to_uns};
+      return TV{conv(InstructionKind::ZExt{to, v.op}), to_ref, to_uns};
     }
-    return TV{conv(InstructionKind::SExt{to, v.op}), to, to_uns};
+    return TV{conv(InstructionKind::SExt{to, v.op}), to_ref, to_uns};
   }
-  if (ts < fs) return TV{conv(InstructionKind::Trunc{to, v.op}), to, to_uns};
-  return TV{conv(InstructionKind::Bitcast{to, v.op}), to, to_uns};
+  if (ts < fs) return TV{conv(InstructionKind::Trunc{to, v.op}), to_ref, to_uns};
+  return TV{conv(InstructionKind::Bitcast{to, v.op}), to_ref, to_uns};
 }
 
 // ---------------------------------------------------------------- dispatch
@@ -270,7 +272,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
 
   if (const auto* lit = kind.as<ExprKind::IntLiteral>()) {
     auto t = ast::expr::literal_type(*lit);
-    return TV{Operand::int_(lit->value), ast::expr::is_long(t) ? IrType(IrType::I64{}) : IrType(IrType::I32{}),
+    return TV{Operand::int_(lit->value), ast::expr::is_long(t) ? TyRef(IrType::I64{}) : TyRef(IrType::I32{}),
               ast::expr::is_unsigned(t)};
   }
   if (const auto* lit = kind.as<ExprKind::FloatLiteral>()) return TV{Operand::float_(lit->value), IrType::F64{}, false};
@@ -280,29 +282,30 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   if (const auto* lit = kind.as<ExprKind::StringLiteral>()) {
     uint64_t id = string_counter++;
     module.string_constants.push_back(StringConstant{lit->value, id});
-    return TV{Operand(emit_value(InstructionKind::StringAddr{id})), IrType::ptr(IrType::I8{}), false};
+    return TV{Operand(emit_value(InstructionKind::StringAddr{id})), keep(IrType::ptr(IrType::I8{})), false};
   }
   if (const auto* id = kind.as<ExprKind::Ident>()) {
     if (auto it = locals.find(id->name); it != locals.end()) {
       const LocalVar& lv = it->second;
-      if (lv.ty.is<IrType::Array>()) return TV{Operand(lv.slot), decay(lv.ty), false};
+      if (lv.ty.is<IrType::Array>()) return TV{Operand(lv.slot), keep(decay(lv.ty)), false};
       Value v = emit_value(InstructionKind::Load{lv.ty, Operand(lv.slot)});
       // Each holder is asked in place: a conditional between the two would
-      // copy the declared type into a new holder.
-      return TV{Operand(v), lv.ty, lv.c_ty ? is_unsigned_c_type(*lv.c_ty) : is_unsigned_c_type(e.ty)};
+      // copy the declared type into a new holder. No binding changes inside
+      // an expression, so the local's own type is referred to.
+      return TV{Operand(v), TyRef::of(lv.ty), lv.c_ty ? is_unsigned_c_type(*lv.c_ty) : is_unsigned_c_type(e.ty)};
     }
     if (auto it = enum_constants.find(id->name); it != enum_constants.end()) {
-      return TV{Operand::int_(it->second), fits_int32(it->second) ? IrType(IrType::I32{}) : IrType(IrType::I64{}),
+      return TV{Operand::int_(it->second), fits_int32(it->second) ? TyRef(IrType::I32{}) : TyRef(IrType::I64{}),
                 false};
     }
     if (auto it = globals.find(id->name); it != globals.end()) {
-      IrType ty = it->second;
+      const IrType& ty = it->second;
       Value addr = emit_value(InstructionKind::GlobalAddr{id->name});
-      if (ty.is<IrType::Array>()) return TV{Operand(addr), decay(ty), false};
+      if (ty.is<IrType::Array>()) return TV{Operand(addr), keep(decay(ty)), false};
       Value v = emit_value(InstructionKind::Load{ty, Operand(addr)});
       auto ct = global_c_types.find(id->name);
       bool uns = ct != global_c_types.end() ? is_unsigned_c_type(ct->second) : is_unsigned_c_type(e.ty);
-      return TV{Operand(v), ty, uns};
+      return TV{Operand(v), keep(ty), uns};
     }
     return common::err(sem("undeclared identifier '" + id->name + "'", e.span));
   }
@@ -337,15 +340,15 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
           IrType rec = lower_type(*e.ty);
           if (rec.is_pointer()) ty = std::move(rec);
         }
-        return TV{std::move(*a), std::move(ty), false};
+        return TV{std::move(*a), keep(std::move(ty)), false};
       }
       case UnaryOp::Deref: {
         auto p = lower_typed(x);
         if (!p) return common::err(std::move(p).error());
-        IrType elem = p->ty.is_pointer() ? IrType(*p->ty.as<IrType::Ptr>()->pointee) : get_deref_element_type(x);
-        if (elem.is<IrType::Array>()) return TV{p->op, decay(elem), false};
-        if (elem.is<IrType::Void>()) return TV{p->op, elem, false};
-        Value v = emit_value(InstructionKind::Load{elem, p->op});
+        TyRef elem = p->ty->is_pointer() ? keep(*p->ty->as<IrType::Ptr>()->pointee) : keep(get_deref_element_type(x));
+        if (elem->is<IrType::Array>()) return TV{p->op, keep(decay(*elem)), false};
+        if (elem->is<IrType::Void>()) return TV{p->op, elem, false};
+        Value v = emit_value(InstructionKind::Load{*elem, p->op});
         return TV{Operand(v), elem, is_unsigned_c_type(e.ty)};
       }
       default: break;
@@ -353,7 +356,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     auto v = lower_typed(x);
     if (!v) return common::err(std::move(v).error());
     if (un->op == UnaryOp::Neg) {
-      if (v->ty.is_float()) {
+      if (v->ty->is_float()) {
         Operand d = convert_value(*v, IrType::F64{}, false);
         // 0.0 - x turns +0.0 into +0.0; -0.0 - x negates every value. A
         // non-zero constant keeps the plain form, which is exact for it.
@@ -366,17 +369,17 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
         return TV{Operand(r), IrType::F64{}, false};
       }
       TV p = promote_value(*v);
-      Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, p.ty, Operand::int_(0), p.op});
+      Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, *p.ty, Operand::int_(0), p.op});
       return TV{Operand(r), p.ty, p.is_unsigned};
     }
     if (un->op == UnaryOp::Not) {
-      Operand zero = v->ty.is_float() ? Operand::float_(0.0) : Operand::int_(0);
-      IrType ty = v->ty.is_float() || v->ty.is_integer() || v->ty.is_pointer() ? v->ty : IrType(IrType::I32{});
-      Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, ty, v->op, zero});
+      Operand zero = v->ty->is_float() ? Operand::float_(0.0) : Operand::int_(0);
+      TyRef ty = v->ty->is_float() || v->ty->is_integer() || v->ty->is_pointer() ? v->ty : TyRef(IrType::I32{});
+      Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, *ty, v->op, zero});
       return TV{Operand(r), IrType::I32{}, false};
     }
     TV p = promote_value(*v);  // BitNot
-    Value r = emit_value(InstructionKind::BinOp{BinOpKind::Xor, p.ty, p.op, Operand::int_(-1)});
+    Value r = emit_value(InstructionKind::BinOp{BinOpKind::Xor, *p.ty, p.op, Operand::int_(-1)});
     return TV{Operand(r), p.ty, p.is_unsigned};
   }
   if (const auto* call = kind.as<ExprKind::Call>()) return lower_call(*this, e, *call);
@@ -384,15 +387,16 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     auto a = element_address(e);
     if (!a) return common::err(std::move(a).error());
     auto& [addr, elem] = *a;
-    if (elem.is<IrType::Array>()) return TV{addr, decay(elem), false};
-    Value v = emit_value(InstructionKind::Load{elem, addr});
-    return TV{Operand(v), elem, is_unsigned_c_type(e.ty)};
+    if (elem.is<IrType::Array>()) return TV{addr, keep(decay(elem)), false};
+    TyRef ty = keep(std::move(elem));
+    Value v = emit_value(InstructionKind::Load{*ty, addr});
+    return TV{Operand(v), ty, is_unsigned_c_type(e.ty)};
   }
   if (kind.is<ExprKind::Member>() || kind.is<ExprKind::PtrMember>()) {
     auto a = member_address(e);
     if (!a) return common::err(std::move(a).error());
-    if (auto c = check_bitfield_width(a->second, e); !c) return common::err(std::move(c).error());
-    return read_member(a->first, a->second, e);
+    if (auto c = check_bitfield_width(*a->second, e); !c) return common::err(std::move(c).error());
+    return read_member(a->first, *a->second, e);
   }
   if (kind.is<ExprKind::PostIncrement>()) return lower_incdec(*kind.as<ExprKind::PostIncrement>()->operand, true, true);
   if (kind.is<ExprKind::PostDecrement>()) return lower_incdec(*kind.as<ExprKind::PostDecrement>()->operand, false, true);
@@ -401,9 +405,9 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   if (const auto* cast = kind.as<ExprKind::Cast>()) {
     auto v = lower_typed(*cast->expr);
     if (!v) return common::err(std::move(v).error());
-    IrType to = lower_type(*cast->ty);
+    TyRef to = keep(lower_type(*cast->ty));
     bool to_uns = is_unsigned_c_type(*cast->ty);
-    if (v->ty.eq(to)) return TV{v->op, to, to_uns};
+    if (v->ty->eq(*to)) return TV{v->op, to, to_uns};
     return cast_value(*this, *v, to, to_uns);
   }
   if (const auto* so = kind.as<ExprKind::SizeofType>()) {

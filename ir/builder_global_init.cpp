@@ -334,7 +334,7 @@ class GlobalData {
       const auto* pm = e.kind.as<EK::PtrMember>();
       auto a = m ? lvalue_addr(*m->object) : pointer_value(*pm->object);
       if (!a || !*a) return a;
-      std::optional<FieldInfo> f = b_.member_field(e);
+      const FieldInfo* f = b_.member_field(e);
       if (!f || f->bitfield) return R();  // a bit-field has no address
       (*a)->addend += static_cast<int64_t>(f->offset);
       return a;

@@ -31,9 +31,9 @@ static common::Res<Operand> lower_short_circuit(IrBuilder& b, const Expr& lhs, c
   auto r = b.lower_typed(rhs);
   if (!r) return common::err(std::move(r).error());
   // The right operand is compared with zero in its own type.
-  IrType ty = r->ty.is_integer() || r->ty.is_float() || r->ty.is_pointer() ? r->ty : IrType(IrType::I32{});
-  Operand zero = ty.is_float() ? Operand::float_(0.0) : Operand::int_(0);
-  Value c = b.emit_value(InstructionKind::ICmp{CmpPredicate::Ne, ty, r->op, zero});
+  TyRef ty = r->ty->is_integer() || r->ty->is_float() || r->ty->is_pointer() ? r->ty : TyRef(IrType::I32{});
+  Operand zero = ty->is_float() ? Operand::float_(0.0) : Operand::int_(0);
+  Value c = b.emit_value(InstructionKind::ICmp{CmpPredicate::Ne, *ty, r->op, zero});
   b.emit(InstructionKind::Store{IrType::I32{}, Operand(c), Operand(slot)});
   b.jump_to(end_label);
   b.open_block(end_label);
@@ -95,7 +95,9 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
         } else if (rt.first.is_pointer()) {
           r = rt;
         } else {
-          r = usual_arithmetic(TV{Operand::int_(0), l.first, l.second}, TV{Operand::int_(0), rt.first, rt.second});
+          auto [t, u] = usual_arithmetic(TV{Operand::int_(0), TyRef::of(l.first), l.second},
+                                         TV{Operand::int_(0), TyRef::of(rt.first), rt.second});
+          r = {*t, u};
         }
     }
   } else if (const auto* un = k.as<ExprKind::Unary>()) {
@@ -115,7 +117,9 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
     } else if (b.first.is_pointer()) {
       r = b;
     } else if ((a.first.is_integer() || a.first.is_float()) && (b.first.is_integer() || b.first.is_float())) {
-      r = usual_arithmetic(TV{Operand::int_(0), a.first, a.second}, TV{Operand::int_(0), b.first, b.second});
+      auto [t, u] = usual_arithmetic(TV{Operand::int_(0), TyRef::of(a.first), a.second},
+                                     TV{Operand::int_(0), TyRef::of(b.first), b.second});
+      r = {*t, u};
     } else {
       r = a;
     }
@@ -155,7 +159,7 @@ common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
   }
   open_block(end_label);
   Value r = emit_value(InstructionKind::Load{slot_ty, Operand(slot)});
-  return TV{Operand(r), is_void ? IrType(IrType::Void{}) : slot_ty, uns};
+  return TV{Operand(r), is_void ? TyRef(IrType::Void{}) : keep(std::move(slot_ty)), uns};
 }
 
 }  // namespace ir::builder

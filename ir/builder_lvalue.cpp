@@ -63,15 +63,15 @@ common::Res<std::pair<Operand, IrType>> IrBuilder::element_address(const Expr& e
   return std::make_pair(Operand(a), std::move(elem));
 }
 
-common::Res<std::pair<Operand, FieldInfo>> IrBuilder::member_address(const Expr& e) {
+common::Res<std::pair<Operand, const FieldInfo*>> IrBuilder::member_address(const Expr& e) {
   if (const auto* mem = e.kind.as<ExprKind::Member>()) {
     auto p = get_lvalue_addr(*mem->object);
     if (!p) return common::err(std::move(p).error());
     if (!mem->object->ty) return common::err(sem("member object has no type", mem->object->span));
-    std::optional<FieldInfo> f = struct_field_offset(*mem->object->ty, mem->field);
+    const FieldInfo* f = find_field(*mem->object->ty, mem->field);
     if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
     Value addr = emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, *p, Operand::int_(int64_t(f->offset))});
-    return std::make_pair(Operand(addr), std::move(*f));
+    return std::make_pair(Operand(addr), f);
   }
   const auto* mem = e.kind.as<ExprKind::PtrMember>();
   auto p = lower_expr(*mem->object);
@@ -79,12 +79,12 @@ common::Res<std::pair<Operand, FieldInfo>> IrBuilder::member_address(const Expr&
   if (!mem->object->ty) return common::err(sem("ptr member object has no type", mem->object->span));
   const auto* ptr = resolve_typedef(*mem->object->ty).kind.as<TypeKind::Pointer>();
   if (!ptr) return common::err(sem("'->' operator requires pointer to struct/union", e.span));
-  std::optional<FieldInfo> f = struct_field_offset(*ptr->pointee, mem->field);
+  const FieldInfo* f = find_field(*ptr->pointee, mem->field);
   if (!f) return common::err(sem("no member '" + mem->field + "'", e.span));
   Operand addr = *p;
   if (f->offset != 0)
     addr = Operand(emit_value(InstructionKind::BinOp{BinOpKind::Add, IrType::I64{}, addr, Operand::int_(int64_t(f->offset))}));
-  return std::make_pair(std::move(addr), std::move(*f));
+  return std::make_pair(std::move(addr), f);
 }
 
 common::Res<Operand> IrBuilder::get_array_base_addr(const Expr& e) {

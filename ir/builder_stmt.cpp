@@ -182,7 +182,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     for (const auto& entry : cases)
       if (!seen.insert(entry.first).second)
         return common::err(common::Error::semantic("duplicate case value " + std::to_string(entry.first), stmt.span));
-    unsigned bits = value.ty.is_integer() ? value.ty.int_bits() : 64;
+    unsigned bits = value.ty->is_integer() ? value.ty->int_bits() : 64;
     for (const auto& [case_value, label] : cases) {
       int64_t cv = case_value;
       if (bits < 64) {
@@ -192,7 +192,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
         if ((u >> (bits - 1)) & 1) u |= ~mask;
         cv = static_cast<int64_t>(u);
       }
-      Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, value.ty, value.op, Operand::int_(cv)});
+      Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, *value.ty, value.op, Operand::int_(cv)});
       std::string next_l = new_label("sw_next");
       branch_on(Operand(r), label, next_l);
       open_block(next_l);

@@ -262,17 +262,22 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
 }
 
 std::optional<FieldInfo> IrBuilder::struct_field_offset(const ast::types::Type& ty, std::string_view name) {
+  const FieldInfo* f = find_field(ty, name);
+  if (!f) return std::nullopt;
+  return *f;
+}
+
+const FieldInfo* IrBuilder::find_field(const ast::types::Type& ty, std::string_view name) {
   const auto* body = struct_body(ty);
-  if (!body) return std::nullopt;
+  if (!body) return nullptr;
   const std::vector<ast::types::StructField>* fields = body->get();
   const ast::types::Type& t = resolve_typedef(ty);
-  if (!t.kind.is<TK::Struct>() && !t.kind.is<TK::Union>()) return std::nullopt;
+  if (!t.kind.is<TK::Struct>() && !t.kind.is<TK::Union>()) return nullptr;
   // A layout found while tags are being lowered depends on them: only the
-  // plain case is kept, the other is built for this one query.
-  CachedLayout uncached;
-  const bool keep = tags_in_progress.empty();
-  CachedLayout& c = keep ? layout_cache[fields] : uncached;
-  if (!keep || !c.fields || c.version != type_names_version) {
+  // plain case is cached, the other is built for this one query.
+  const bool cached = tags_in_progress.empty();
+  CachedLayout& c = cached ? layout_cache[fields] : uncached_layouts.emplace_back();
+  if (!cached || !c.fields || c.version != type_names_version) {
     c.fields = *body;
     c.version = type_names_version;
     c.layout = member_layout(t);
@@ -285,8 +290,8 @@ std::optional<FieldInfo> IrBuilder::struct_field_offset(const ast::types::Type& 
     }
   }
   auto it = c.by_name.find(name);
-  if (it == c.by_name.end()) return std::nullopt;
-  return c.layout[it->second];
+  if (it == c.by_name.end()) return nullptr;
+  return &c.layout[it->second];
 }
 
 IrType IrBuilder::get_index_element_type(const ast::expr::Expr& e) {
