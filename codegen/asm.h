@@ -36,8 +36,8 @@ inline void copy_short(char* to, const char* from, std::size_t n) {
 // UTF-8 text as a three-digit octal escape.
 std::string escape_string_for_asm(std::string_view text);
 
-// One short piece of a line (a mnemonic, a register, a frame slot, an
-// immediate) in a fixed cell of 24 bytes: a line copies the whole cell with
+// One short piece of a line (a mnemonic, a register, a frame slot) in a
+// fixed cell of 24 bytes: a line copies the whole cell with
 // fixed-size moves and then counts only the piece's own bytes, so writing it
 // takes no branch on its length.
 struct Piece {
@@ -58,18 +58,15 @@ struct Piece {
     p.size = static_cast<uint8_t>(s.copy(p.text, kCap));
     return p;
   }
-  // "${v}"
-  static Piece immediate(int64_t v) {
-    Piece p;
-    p.text[0] = '$';
-    auto r = std::to_chars(p.text + 1, p.text + kCap, v);
-    p.size = static_cast<uint8_t>(r.ptr - p.text);
-    return p;
-  }
   std::string_view view() const { return {text, size}; }
   bool operator==(const Piece& o) const { return view() == o.view(); }
 };
 static_assert(sizeof(Piece) == 24);
+
+// "${value}": an immediate, formatted straight into its line.
+struct Imm {
+  int64_t value = 0;
+};
 
 // A short operand text ("-24(%rbp)", "$5", ".LC3(%rip)") built in place,
 // so that formatting one operand never touches the heap. Pieces that would
@@ -212,11 +209,14 @@ class AsmPrinter {
     if (out_.size() - len_ < n) grow(n);
     return out_.data() + len_;
   }
-  // Room a line part may take: a literal's own length, a Piece's whole cell.
+  // Room a line part may take: a literal's own length, a Piece's whole cell,
+  // an immediate's longest text.
   template <typename T>
   static constexpr std::size_t part_bound() {
     if constexpr (std::is_same_v<T, Piece>) {
       return sizeof(Piece);
+    } else if constexpr (std::is_same_v<T, Imm>) {
+      return 21;  // "$" and at most 20 characters of a signed 64-bit value
     } else {
       static_assert(std::extent_v<T> > 0, "a line part is a Piece or a string literal");
       return std::extent_v<T> - 1;
@@ -226,6 +226,10 @@ class AsmPrinter {
   static char* write_part(char* to, const Piece& piece) {
     std::memcpy(to, &piece, sizeof(Piece));
     return to + piece.size;
+  }
+  static char* write_part(char* to, const Imm& imm) {
+    *to = '$';
+    return std::to_chars(to + 1, to + 21, imm.value).ptr;
   }
   template <std::size_t N>
   static char* write_part(char* to, const char (&s)[N]) {

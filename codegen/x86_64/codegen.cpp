@@ -309,7 +309,12 @@ void Codegen::load_operand_to_reg(const Operand& op) {
     output.comment("Warning: Value %" + std::to_string(id) + " not found");
     return;
   }
-  load_operand_safe(op, kRax);
+  // `load_operand_safe` with the entry already found.
+  if (const auto* slot = info ? std::get_if<ValueInfo::StackSlot>(&info->v) : nullptr) {
+    output.inst2_pieces("movq", slot_text(slot->offset), kRax);
+    return;
+  }
+  load_other_operand(op, kRax);
 }
 
 void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
@@ -342,7 +347,7 @@ void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
   if (auto* s = std::get_if<Location::Stack>(&loc->v)) output.inst2_pieces("movsd", slot_text(s->offset), xmm);
 }
 
-void Codegen::load_int_operand(const Operand& op, const asm_::Piece& reg) {
+void Codegen::load_other_int_operand(const Operand& op, const asm_::Piece& reg) {
   if (is_float_operand(op)) {
     load_float_operand(op, kXmm0);
     output.inst2_pieces("cvttsd2siq", "%xmm0", reg);

@@ -34,7 +34,7 @@ inline constexpr asm_::Piece kXmm0 = "%xmm0";
 inline constexpr asm_::Piece kXmm1 = "%xmm1";
 
 // "$5": an immediate.
-inline asm_::Piece imm(int64_t v) { return asm_::Piece::immediate(v); }
+inline asm_::Imm imm(int64_t v) { return asm_::Imm{v}; }
 
 // Where a value lives.
 struct Location {
@@ -161,7 +161,23 @@ struct Codegen {
   void store_parameters(const ::ir::ir::Function& fn);
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
-  void load_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
+  // An integer value, for the most part held in its slot, and an integer
+  // constant, between them nearly every operand, are loaded here.
+  void load_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg) {
+    if (const auto* v = op.as_value()) {
+      const model::ValueType* t = value_types.find(v->id);
+      if (!t || !t->is_float()) {
+        load_operand_safe(op, reg);
+        return;
+      }
+    } else if (const auto* i = op.as<::ir::ir::Constant>()->as<::ir::ir::Constant::Int>()) {
+      output.inst2_pieces("movq", imm(i->value), reg);
+      return;
+    }
+    load_other_int_operand(op, reg);
+  }
+  // `load_int_operand` of the other operands.
+  void load_other_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
   // `load_operand_safe` for every operand that is no value held in its slot.
   void load_other_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
   // A memory operand: base register and displacement.
@@ -205,7 +221,21 @@ struct Codegen {
   asm_::Piece scratch_piece_;
   // The memory operand of a load or store: the slot itself for an alloca
   // result, otherwise "(%rcx)" after loading the pointer into %rcx.
-  Address access_address(const ::ir::ir::Operand& ptr);
+  Address access_address(const ::ir::ir::Operand& ptr) {
+    if (auto* v = ptr.as_value()) {
+      if (const ValueInfo* info = value_info.find(v->id)) {
+        if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{true, a->offset};
+        // A pointer held in its slot: `load_operand_safe` without a second
+        // look-up.
+        if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
+          output.inst2_pieces("movq", slot_text(s->offset), kRcx);
+          return Address{false, 0};
+        }
+      }
+    }
+    load_operand_safe(ptr, kRcx);
+    return Address{false, 0};
+  }
   // Conversion of an operand to `to` by value, result in %rax or %xmm0;
   // returns true for a floating result.
   bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
@@ -220,7 +250,7 @@ struct Codegen {
   // A load or store of a type that is no 1-, 2-, 4- or 8-byte scalar.
   void load_memory_value(const ::ir::ir::Instruction& inst, const ::ir::ir::InstructionKind::Load& load);
   common::Res<common::Unit> store_memory_value(const ::ir::ir::InstructionKind::Store& store);
-  common::Res<common::Unit> select_load(const ::ir::ir::InstructionKind::Load& load);
+  void select_load(const ::ir::ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ::ir::ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ::ir::ir::InstructionKind::BinOp& op);
   void select_icmp(const ::ir::ir::InstructionKind::ICmp& cmp);

@@ -80,22 +80,6 @@ void Codegen::store_result(const Instruction& inst, bool is_float) {
   }
 }
 
-Codegen::Address Codegen::access_address(const Operand& ptr) {
-  if (auto* v = ptr.as_value()) {
-    if (const ValueInfo* info = value_info.find(v->id)) {
-      if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{true, a->offset};
-      // A pointer held in its slot: `load_operand_safe` without a second
-      // look-up.
-      if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
-        output.inst2_pieces("movq", slot_text(s->offset), kRcx);
-        return Address{false, 0};
-      }
-    }
-  }
-  load_operand_safe(ptr, kRcx);
-  return Address{false, 0};
-}
-
 const Piece& Codegen::rcx_address_text(int64_t off) {
   scratch_text_.clear();
   scratch_text_.add(off).add("(%rcx)");
@@ -170,19 +154,18 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
   return common::Unit{};
 }
 
-common::Res<common::Unit> Codegen::select_load(const InstructionKind::Load& load) {
+void Codegen::select_load(const InstructionKind::Load& load) {
   if (load.ty.is<IrType::F64>()) {
     output.inst2_pieces("movsd", address_text(access_address(load.ptr)), "%xmm0");
-    return common::Unit{};
+    return;
   }
   if (load.ty.is<IrType::F32>()) {
     output.inst2_pieces("cvtss2sd", address_text(access_address(load.ptr)), "%xmm0");
-    return common::Unit{};
+    return;
   }
   uint64_t size = model::type_size(load.ty);
   const auto& [mn, reg] = typed_mov_load(size);
   output.inst2_pieces(mn, address_text(access_address(load.ptr)), reg);
-  return common::Unit{};
 }
 
 common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& store) {
@@ -480,8 +463,7 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         load_memory_value(inst, l);
         return common::Unit{};
       }
-      auto r = select_load(l);
-      if (!r) return r;
+      select_load(l);
       is_float = model::is_float_type(l.ty);
       break;
     }
