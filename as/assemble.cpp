@@ -215,8 +215,9 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
   // Instruction bytes for a section with contents gather here and join the
   // section a block at a time: appending each instruction's few bytes to
   // the section costs more than the encoding. Only instructions add to the
-  // block, and every other line sends it on first, so the section is exact
-  // whenever anything else looks at it.
+  // block, and every other line but a label sends it on first (a label
+  // takes its place past the block), so the section is exact whenever
+  // anything else looks at it.
   constexpr size_t kBlock = 4096;
   uint8_t block[kBlock + sizeof enc.bytes];
   size_t blocked = 0;
@@ -232,22 +233,73 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
     blocked += n;
     if (blocked >= kBlock) send_block();
   };
-  uint8_t fast[fast_line::kMaxBytes];
-  static_assert(sizeof fast == sizeof enc.bytes);
-  while (reader.next(raw)) {
-    // Most lines are plain moves and arithmetic that the fast path reads
-    // and encodes in one go; they need no relocation and, in a section
-    // with contents and room to spare, no check: their bytes join the block
-    // directly. Any other case goes the general way below.
-    if (const size_t n = fast_line::encode(raw, reader.terminated, fast); n != 0) {
-      if (sizing_failed_) continue;
-      const section::Section& cur = sections.current_section();
-      if (cur.has_contents() && cur.size() + blocked <= kMaxSectionSize - sizeof enc.bytes) {
-        if (front && !touch(sections.current, piece)) continue;
-        add_to_block(fast, n);
-        continue;
+  // Places label `name` at `offset` of the current section.
+  const auto define = [&](std::string_view name, uint64_t offset) {
+    const encoder::LabelPlace place{sections.current, offset};
+    const uint32_t id = names.intern(name);
+    if (id >= info.size()) info.resize(id + 1);
+    // A front piece stands before every label placed so far: their
+    // places are later in the logical text, so they stay.
+    NameInfo& ni = info[id];
+    if (!front || !ni.defined || ni.piece == piece) {
+      ni.place = place;
+      ni.defined = true;
+      ni.piece = piece;
+    }
+    steps.push_back({SymbolStep::Kind::Define, 0, static_cast<uint32_t>(place.section), id, place.offset, 0});
+  };
+  // What the fast lines need to know of the current section, taken again
+  // after every other line: its end (the block included) and whether it
+  // has contents. Fast lines only add to the block.
+  bool stale = true;
+  bool contents = false;
+  uint64_t at = 0;
+  const char* const chars = text.data();
+  while (true) {
+    // Most lines are plain moves and arithmetic, jumps and calls to a name
+    // and label definitions, which the fast path reads (and encodes) in
+    // one go; they need no check, and in a section with contents and room
+    // to spare their bytes join the block directly. Any other case goes
+    // the general way below.
+    if (text.size() - reader.pos >= fast_line::kWindow) {
+      fast_line::Line fast;
+      if (const size_t len = memo_.read(chars + reader.pos, block + blocked, fast); len != 0) {
+        if (sizing_failed_) {
+          reader.pos += len;
+          ++reader.number;
+          continue;
+        }
+        if (stale) {
+          const section::Section& cur = sections.current_section();
+          contents = cur.has_contents();
+          at = cur.size() + blocked;
+          stale = false;
+        }
+        if (fast.kind == fast_line::Line::Kind::Label) {
+          reader.pos += len;
+          ++reader.number;
+          if (touch(sections.current, piece)) define(fast.name, at);
+          continue;
+        }
+        if (contents && at <= kMaxSectionSize - sizeof enc.bytes) {
+          reader.pos += len;
+          ++reader.number;
+          if (front && !touch(sections.current, piece)) continue;
+          if (fast.kind == fast_line::Line::Kind::Branch) {
+            // The 32-bit field ends the instruction.
+            steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(kBranchKind),
+                             static_cast<uint32_t>(sections.current), names.intern(fast.name), at + fast.size - 4,
+                             static_cast<int64_t>(at + fast.size)});
+          }
+          at += fast.size;
+          blocked += fast.size;
+          if (blocked >= kBlock) send_block();
+          continue;
+        }
       }
     }
+    stale = true;
+    if (!reader.next(raw)) break;
     if (auto st = parser::parse_line(raw, line, scratch, reader.terminated); !st) {
       bad_line_failed_ = true;
       bad_line_ = "line " + std::to_string(lines_ + reader.number) + ": " + st.error();
@@ -256,22 +308,9 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
     if (sizing_failed_) continue;
     if (line.kind != ParsedLineView::Kind::Instruction) send_block();
     switch (line.kind) {
-      case ParsedLineView::Kind::Label: {
-        if (!touch(sections.current, piece)) break;
-        const encoder::LabelPlace place{sections.current, sections.current_offset()};
-        const uint32_t id = names.intern(line.name);
-        if (id >= info.size()) info.resize(id + 1);
-        // A front piece stands before every label placed so far: their
-        // places are later in the logical text, so they stay.
-        NameInfo& ni = info[id];
-        if (!front || !ni.defined || ni.piece == piece) {
-          ni.place = place;
-          ni.defined = true;
-          ni.piece = piece;
-        }
-        steps.push_back({SymbolStep::Kind::Define, 0, static_cast<uint32_t>(place.section), id, place.offset, 0});
+      case ParsedLineView::Kind::Label:
+        if (touch(sections.current, piece)) define(line.name, sections.current_offset());
         break;
-      }
       case ParsedLineView::Kind::Instruction: {
         const section::Section& cur = sections.current_section();
         const uint64_t start = cur.size() + blocked;
