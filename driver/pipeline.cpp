@@ -158,8 +158,13 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // an earlier stage's failure would have stopped the later one first.
   std::optional<std::string> semantic_failure, lowering_error, codegen_error;
   const auto hand_on = [&] {
-    if (assemble) assembler.push(AsmPiece{std::string(codegen.output.text()), false});
-    else append_text(body, codegen.output.text());
+    if (assemble) {
+      // The text itself goes; the printer starts a new one.
+      assembler.push(AsmPiece{codegen.output.take(), false});
+      codegen.output.reserve(2 * kPiece);
+      return;
+    }
+    append_text(body, codegen.output.text());
     codegen.output.clear();
   };
   while (auto decl = parser.next_external_decl()) {
@@ -218,7 +223,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
 
   hand_on();
   codegen.generate_prelude(module);
-  if (assemble) assembler.push(AsmPiece{std::string(codegen.output.text()), true});
+  if (assemble) assembler.push(AsmPiece{codegen.output.take(), true});
   else out.text.emplace_back(codegen.output.text());
   codegen.output.clear();
   codegen.generate_float_pool();
@@ -227,7 +232,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     out.text.emplace_back(codegen.output.text());
     return out;
   }
-  assembler.push(AsmPiece{std::string(codegen.output.text()), false});
+  assembler.push(AsmPiece{codegen.output.take(), false});
   assembler.finish();
   auto object = stream.finish();
   if (!object) return stop(Stop::Assembly, std::move(object.error()));
