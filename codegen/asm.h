@@ -127,25 +127,25 @@ class AsmPrinter {
   void label_joined(std::string_view prefix, std::string_view name) {
     char* q = room_upto(prefix.size() + name.size() + 2);
     char* p = q;
-    q = copy_text(q, prefix);
-    q = copy_text(q, name);
+    q = write_part(q, prefix);
+    q = write_part(q, name);
     q = write_part(q, ":\n");
     len_ += static_cast<std::size_t>(q - p);
   }
   template <typename M>
   void inst1_joined(const M& mn, std::string_view prefix, std::string_view name) {
-    char* q = room_upto(part_bound<M>() + prefix.size() + name.size() + 3);
+    char* q = room_upto(part_bound(mn) + prefix.size() + name.size() + 3);
     char* p = q;
     q = write_part(q, "\t");
     q = write_part(q, mn);
     q = write_part(q, "\t");
-    q = copy_text(q, prefix);
-    q = copy_text(q, name);
+    q = write_part(q, prefix);
+    q = write_part(q, name);
     q = write_part(q, "\n");
     len_ += static_cast<std::size_t>(q - p);
   }
-  // `inst`, `inst1` and `inst2` for lines made of pieces only. Each part is
-  // a string literal, written with a copy of its known length, or a Piece.
+  // `inst`, `inst1` and `inst2` for lines made of parts: a string literal,
+  // written with a copy of its known length, a Piece, an Imm or any text.
   template <typename M>
   void inst_pieces(const M& mn) {
     line("\t", mn, "\n");
@@ -212,13 +212,15 @@ class AsmPrinter {
   // Room a line part may take: a literal's own length, a Piece's whole cell,
   // an immediate's longest text.
   template <typename T>
-  static constexpr std::size_t part_bound() {
+  static constexpr std::size_t part_bound([[maybe_unused]] const T& part) {
     if constexpr (std::is_same_v<T, Piece>) {
       return sizeof(Piece);
     } else if constexpr (std::is_same_v<T, Imm>) {
       return 21;  // "$" and at most 20 characters of a signed 64-bit value
+    } else if constexpr (std::is_same_v<T, std::string_view>) {
+      return part.size();
     } else {
-      static_assert(std::extent_v<T> > 0, "a line part is a Piece or a string literal");
+      static_assert(std::extent_v<T> > 0, "a line part is a Piece, an Imm, a string_view or a string literal");
       return std::extent_v<T> - 1;
     }
   }
@@ -236,14 +238,14 @@ class AsmPrinter {
     std::memcpy(to, s, N - 1);
     return to + (N - 1);
   }
-  static char* copy_text(char* to, std::string_view s) {
+  static char* write_part(char* to, std::string_view s) {
     copy_short(to, s.data(), s.size());
     return to + s.size();
   }
   // One line of parts, with one check for room.
   template <typename... Part>
   void line(const Part&... parts) {
-    char* q = room_upto((std::size_t{0} + ... + part_bound<Part>()));
+    char* q = room_upto((std::size_t{0} + ... + part_bound(parts)));
     char* p = q;
     ((q = write_part(q, parts)), ...);
     len_ += static_cast<std::size_t>(q - p);

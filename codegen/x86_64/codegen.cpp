@@ -152,33 +152,34 @@ void Codegen::store_parameters(const Function& fn) {
     bool is_float = model::is_float_type(ty);
     bool single = ty.is<IrType::F32>();
     // Where the argument arrives: a register, or its 8-byte stack word.
-    std::string_view reg;
-    asm_::ShortText stack_word;
+    const asm_::Piece* reg = nullptr;
+    int64_t stack_word = 0;
     if (is_float && floats < 8) {
-      reg = kXmmArgRegs[floats++].view();
+      reg = &kXmmArgRegs[floats++];
     } else if (!is_float && ints < 6) {
-      reg = kIntArgRegs[ints++].view();
+      reg = &kIntArgRegs[ints++];
     } else {
-      stack_word = slot(16 + 8 * static_cast<int64_t>(stacked++));
+      stack_word = 16 + 8 * static_cast<int64_t>(stacked++);
     }
     if (!bound[i]) continue;
     const Location* loc = locations.find(bound[i]->id);
     if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) continue;
-    asm_::ShortText dst = slot(std::get<Location::Stack>(loc->v).offset);
+    int64_t dst = std::get<Location::Stack>(loc->v).offset;
     if (single) {
       // A float parameter arrives in single precision (from an xmm register
       // or the low half of its stack word) and its slot holds a 4-byte float.
-      if (reg.empty()) {
-        output.inst2("movl", stack_word, "%eax");
-        output.inst2("movl", "%eax", dst);
+      if (!reg) {
+        output.inst2_pieces("movl", slot_text(stack_word), "%eax");
+        output.inst2_pieces("movl", "%eax", slot_text(dst));
       } else {
-        output.inst2("movss", reg, dst);
+        output.inst2_pieces("movss", *reg, slot_text(dst));
       }
-    } else if (!reg.empty()) {
-      output.inst2(is_float ? "movsd" : "movq", reg, dst);
+    } else if (reg) {
+      static constexpr asm_::Piece kMovsd = "movsd", kMovq = "movq";
+      output.inst2_pieces(is_float ? kMovsd : kMovq, *reg, slot_text(dst));
     } else {
-      output.inst2("movq", stack_word, "%rax");
-      output.inst2("movq", "%rax", dst);
+      output.inst2_pieces("movq", slot_text(stack_word), "%rax");
+      output.inst2_pieces("movq", "%rax", slot_text(dst));
     }
   }
 }

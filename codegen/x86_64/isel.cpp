@@ -333,19 +333,20 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     return common::err(error("calling '" + call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
                              "-byte return value is not supported"));
   }
+  // Each argument classified with one look-up of its type; nothing is
+  // written before every argument has been checked.
+  std::vector<CallArg>& args = call_args_;
+  args.clear();
+  std::size_t ints = 0, floats = 0, n = 0;
   for (const auto& op : call.args) {
     const model::ValueType* t = type_of(op);
     if (t && !t->is_pointer() && t->size() > 8) {
       return common::err(error("passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee +
                                "' is not supported"));
     }
-  }
-  std::vector<CallArg>& args = call_args_;
-  args.clear();
-  std::size_t ints = 0, floats = 0, n = 0;
-  for (const auto& op : call.args) {
-    bool f = is_float_operand(op);
-    const model::ValueType* t = type_of(op);
+    // `is_float_operand` with the type at hand.
+    const auto* c = op.as<Constant>();
+    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
     bool single = t && t->is_f32();
     const Piece* reg = nullptr;
     if (f && floats < 8) reg = &kXmmArgRegs[floats++];
@@ -385,7 +386,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   }
   if (floats > 0) output.inst2_pieces("movq", imm(static_cast<int64_t>(floats)), "%rax");
   else output.inst2_pieces("xorq", "%rax", "%rax");
-  output.inst1("call", call.callee);
+  output.inst1_pieces("call", std::string_view(call.callee));
   int64_t b = 8 * static_cast<int64_t>(n % 2 == 1 ? n + 1 : n);
   if (b != 0) output.inst2_pieces("addq", imm(b), "%rsp");
   // A float result comes back in single precision; values are doubles here.
