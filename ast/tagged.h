@@ -12,7 +12,10 @@
 #include "common/box.h"
 
 #define VORN_AST_TAGGED_UNION(Self)                                                       \
-  Self() = default;                                                                       \
+  /* The first alternative, value-initialized. Written out rather than defaulted: */   \
+  /* std::variant decides on its default constructor while the nested alternatives */  \
+  /* still lack their member initializers, and would refuse some of them. */           \
+  Self() : v(std::in_place_index<0>, std::variant_alternative_t<0, decltype(v)>{}) {}   \
   template <typename T_, typename = std::enable_if_t<                                    \
                              !std::is_same_v<std::decay_t<T_>, Self> &&                   \
                              std::is_constructible_v<decltype(v), T_&&>>>                 \

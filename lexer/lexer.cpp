@@ -66,7 +66,10 @@ bool is_decimal_float(std::string_view s) {
 
 // Character classes of the bytes, for the loops that run over every byte.
 // kPunct1: a punctuator of one byte whatever follows it.
-enum : uint8_t { kSpace = 1, kWordStart = 2, kWord = 4, kPunct1 = 8 };
+// kNumberTail: a byte that, right after a run of digits, makes the number
+// more than a plain decimal integer (a point, exponent, base or suffix).
+// kOperator: the first byte of an operator that may take a second or third.
+enum : uint8_t { kSpace = 1, kWordStart = 2, kWord = 4, kPunct1 = 8, kDigit = 16, kNumberTail = 32, kOperator = 64 };
 
 // The tags of the kPunct1 bytes.
 constexpr std::array<TokenKind::Tag, 256> kSinglePunct = [] {
@@ -92,11 +95,51 @@ constexpr std::array<uint8_t, 256> kCharClass = [] {
   for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) t[c] = kSpace;
   for (int c = 0; c < 256; ++c) {
     if (is_alpha(static_cast<char>(c)) || c == '_') t[c] = kWordStart | kWord;
-    else if (is_digit(static_cast<char>(c))) t[c] = kWord;
+    else if (is_digit(static_cast<char>(c))) t[c] = kWord | kDigit;
     else if (kSinglePunct[c] != TokenKind::Unknown) t[c] = kPunct1;
   }
+  for (unsigned char c : {'.', 'e', 'E', 'x', 'X', 'u', 'U', 'l', 'L'}) t[c] |= kNumberTail;
+  for (unsigned char c : {'+', '-', '*', '/', '%', '=', '!', '<', '>', '&', '|', '^'}) t[c] |= kOperator;
   return t;
 }();
+
+// The operator whose first byte is at `p` (a kOperator byte), moving `p`
+// past it: the longest of the forms that the bytes spell.
+inline TokenKind::Tag read_operator(const char* text, size_t n, size_t& p) {
+  const char c = text[p++];
+  const char d = p < n ? text[p] : '\0';
+  const auto two = [&p](TokenKind::Tag t) {
+    ++p;
+    return t;
+  };
+  switch (c) {
+    case '+': return d == '+' ? two(TokenKind::PlusPlus) : d == '=' ? two(TokenKind::PlusEq) : TokenKind::Plus;
+    case '-':
+      return d == '-'   ? two(TokenKind::MinusMinus)
+             : d == '=' ? two(TokenKind::MinusEq)
+             : d == '>' ? two(TokenKind::Arrow)
+                        : TokenKind::Minus;
+    case '*': return d == '=' ? two(TokenKind::StarEq) : TokenKind::Star;
+    case '/': return d == '=' ? two(TokenKind::SlashEq) : TokenKind::Slash;
+    case '%': return d == '=' ? two(TokenKind::PercentEq) : TokenKind::Percent;
+    case '=': return d == '=' ? two(TokenKind::EqEq) : TokenKind::Eq;
+    case '!': return d == '=' ? two(TokenKind::Ne) : TokenKind::Not;
+    case '<':
+    case '>': {
+      const bool lt = c == '<';
+      if (d == c) {
+        ++p;
+        if (p < n && text[p] == '=') return two(lt ? TokenKind::LtLtEq : TokenKind::GtGtEq);
+        return lt ? TokenKind::LtLt : TokenKind::GtGt;
+      }
+      if (d == '=') return two(lt ? TokenKind::Le : TokenKind::Ge);
+      return lt ? TokenKind::Lt : TokenKind::Gt;
+    }
+    case '&': return d == '&' ? two(TokenKind::And) : d == '=' ? two(TokenKind::AmpEq) : TokenKind::Amp;
+    case '|': return d == '|' ? two(TokenKind::Or) : d == '=' ? two(TokenKind::PipeEq) : TokenKind::Pipe;
+    default: return d == '=' ? two(TokenKind::CaretEq) : TokenKind::Caret;  // '^'
+  }
+}
 
 }  // namespace
 
@@ -150,75 +193,96 @@ Token Lexer::next_token() {
 }
 
 void Lexer::next_into(Token& out) {
-  // White space inline; comments, rare in preprocessed text, out of line.
-  const char* text = src.data();
+  // The common tokens (names, keywords, one-byte punctuators, short decimal
+  // integers) are read here without a call; everything else, comments
+  // included, goes to the out-of-line readers.
+  const char* const text = src.data();
   const size_t n = src.size();
   size_t p = pos;
-  while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kSpace)) ++p;
-  pos = p;
-  if (p + 1 < n && text[p] == '/' && (text[p + 1] == '/' || text[p + 1] == '*')) skip_trivia();
-  start = pos;
   TokenKind& kind = out.kind;
-  kind.clear_payload();
-  if (pos >= n) {
-    kind.tag = TokenKind::Eof;
-  } else {
-    const char c = text[pos];
+  for (;;) {
+    while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kSpace)) ++p;
+    start = p;
+    if (p >= n) {
+      kind.tag = TokenKind::Eof;
+      break;
+    }
+    const char c = text[p];
     const uint8_t cls = kCharClass[static_cast<unsigned char>(c)];
     if (cls & kWordStart) {
-      p = pos + 1;
-      while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kWord)) ++p;
-      pos = p;
-      const std::string_view word(text + start, p - start);
+      size_t q = p + 1;
+      while (q < n && (kCharClass[static_cast<unsigned char>(text[q])] & kWord)) ++q;
+      const std::string_view word(text + p, q - p);
+      p = q;
       kind.tag = TokenKind::keyword_tag(word);
-      if (kind.tag == TokenKind::Ident) kind.text.append(word);
-    } else if (cls & kPunct1) {
-      ++pos;
-      kind.tag = kSinglePunct[static_cast<unsigned char>(c)];
-    } else if (is_digit(c)) {
-      read_number(kind);
-    } else if (c == '"') {
-      kind.tag = TokenKind::StringLiteral;
-      read_string_literal(kind.text);
-    } else if (c == '\'') {
-      kind.tag = TokenKind::CharLiteral;
-      kind.code_point = read_char_literal();
-    } else {
-      char32_t cp;
-      if (static_cast<unsigned char>(c) < 0x80) {
-        cp = static_cast<unsigned char>(c);
-        ++pos;
-      } else {
-        cp = *advance();
-      }
-      kind.tag = read_punct(cp);
-      if (kind.tag == TokenKind::Unknown) kind.code_point = cp;
+      if (kind.tag == TokenKind::Ident && ident_text) kind.text.assign(word);
+      break;
     }
+    if (cls & kPunct1) {
+      ++p;
+      kind.tag = kSinglePunct[static_cast<unsigned char>(c)];
+      break;
+    }
+    if (cls & kDigit) {
+      // Most numbers are short decimal integers without a suffix. Up to 18
+      // digits cannot leave the signed 64-bit range.
+      uint64_t v = 0;
+      size_t q = p;
+      while (q < n && is_digit(text[q])) v = v * 10 + static_cast<uint64_t>(text[q++] - '0');
+      const size_t digits = q - p;
+      if (digits <= 18 && (c != '0' || digits == 1) &&
+          (q == n || !(kCharClass[static_cast<unsigned char>(text[q])] & kNumberTail))) {
+        p = q;
+        kind.tag = TokenKind::IntLiteral;
+        kind.int_value = static_cast<int64_t>(v);
+        kind.int_decimal = true;
+        kind.int_unsigned = false;
+        kind.int_long = false;
+        break;
+      }
+    } else if (c == '/' && p + 1 < n && (text[p + 1] == '/' || text[p + 1] == '*')) {
+      pos = p;
+      skip_trivia();
+      p = pos;
+      continue;
+    } else if (cls & kOperator) {
+      kind.tag = read_operator(text, n, p);
+      break;
+    }
+    pos = p;
+    read_other(kind);
+    p = pos;
+    break;
   }
-  out.span = common::span::Span(static_cast<uint32_t>(start), static_cast<uint32_t>(pos), file_id);
+  pos = p;
+  out.span = common::span::Span(static_cast<uint32_t>(start), static_cast<uint32_t>(p), file_id);
+}
+
+void Lexer::read_other(TokenKind& kind) {
+  const char c = src[pos];
+  if (is_digit(c)) {
+    read_number(kind);
+  } else if (c == '"') {
+    kind.tag = TokenKind::StringLiteral;
+    kind.text.clear();
+    read_string_literal(kind.text);
+  } else if (c == '\'') {
+    kind.tag = TokenKind::CharLiteral;
+    kind.code_point = read_char_literal();
+  } else {
+    char32_t cp;
+    if (static_cast<unsigned char>(c) < 0x80) {
+      cp = static_cast<unsigned char>(c);
+      ++pos;
+    } else {
+      cp = *advance();
+    }
+    kind.tag = read_punct(cp);
+    if (kind.tag == TokenKind::Unknown) kind.code_point = cp;
+  }
 }
 
 void Lexer::read_number(TokenKind& kind) {
-  // Most numbers are short decimal integers without a suffix: read those in
-  // one pass. Up to 18 digits cannot leave the signed 64-bit range.
-  {
-    const char* text = src.data();
-    const size_t n = src.size();
-    size_t p = pos;
-    uint64_t v = 0;
-    while (p < n && is_digit(text[p])) v = v * 10 + static_cast<uint64_t>(text[p++] - '0');
-    const size_t digits = p - pos;
-    const char next = p < n ? text[p] : '\0';
-    const bool plain = digits <= 18 && (text[pos] != '0' || digits == 1) && next != '.' && next != 'e' &&
-                       next != 'E' && next != 'x' && next != 'X' && next != 'u' && next != 'U' && next != 'l' &&
-                       next != 'L';
-    if (plain) {
-      pos = p;
-      kind.tag = TokenKind::IntLiteral;
-      kind.int_value = static_cast<int64_t>(v);
-      return;
-    }
-  }
   bool hex = starts_with("0x") || starts_with("0X");
   bool floating = false;
   if (hex) {
@@ -249,6 +313,7 @@ void Lexer::read_number(TokenKind& kind) {
   std::string_view text = src.substr(start, pos - start);
   if (floating) {
     kind.tag = TokenKind::FloatLiteral;
+    kind.float_value = 0.0;
     bool single = false;
     while (!text.empty() && is_float_suffix(text.back())) {
       single |= text.back() == 'f' || text.back() == 'F';

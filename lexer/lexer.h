@@ -18,9 +18,15 @@ struct Lexer {
   size_t pos = 0;        // cursor, always on a character boundary
   size_t start = 0;      // where the token being read began
   common::span::FileId file_id;
+  // Whether identifier tokens carry their text. A caller that reads names
+  // from the source by their spans (text_of) turns it off and saves a copy
+  // per identifier; the text then keeps whatever it held.
+  bool ident_text = true;
 
   Lexer(std::string_view source, common::span::FileId file) : src(source), file_id(file) {}
 
+  // The source text a span of this lexer's tokens covers.
+  std::string_view text_of(common::span::Span s) const { return src.substr(s.start, s.end - s.start); }
   // The character at the cursor, or nothing at the end.
   std::optional<char32_t> peek() const;
   // The character at the cursor, moving past it; nothing (and no move) at the end.
@@ -29,13 +35,17 @@ struct Lexer {
   token::Token next_token();
   // The same, written over `out`: its text keeps its storage, so a parser
   // that reads every token into the same few slots allocates only for long
-  // identifiers and strings.
+  // identifiers and strings. Only the payload field of the new token's kind
+  // is written; the others keep what they held (zero in a fresh token).
   void next_into(token::Token& out);
 
  private:
   bool starts_with(std::string_view s) const { return src.substr(pos).starts_with(s); }
   bool eat(char c);
   void skip_trivia();
+  // A token other than a name, keyword, one-byte punctuator or short
+  // decimal integer, starting at the cursor.
+  void read_other(token::TokenKind& kind);
   void read_number(token::TokenKind& kind);
   char32_t read_char_literal();
   void read_string_literal(std::string& text);

@@ -25,39 +25,6 @@ constexpr std::array<std::string_view, TokenKind::kCount> kNames = {
     "Eof", "Unknown",
 };
 
-// C words of the keyword tags Auto..Inline, in tag order.
-constexpr std::array<std::string_view, TokenKind::Inline - TokenKind::Auto + 1> kKeywords = {
-    "auto", "register", "static", "extern", "typedef", "void", "char", "short", "int", "long",
-    "float", "double", "signed", "unsigned", "_Bool", "const", "volatile", "restrict", "struct",
-    "union", "enum", "if", "else", "switch", "case", "default", "while", "do", "for", "break",
-    "continue", "goto", "return", "sizeof", "inline",
-};
-
-// Keyword numbers (position in kKeywords) by length, first and last byte
-// (each taken modulo 32), 0xFF where no keyword has that shape: one load
-// turns away most identifiers, and a keyword is then confirmed by one
-// comparison.
-struct KeywordTable {
-  uint8_t at[9][32][32];
-  bool clash = false;  // two keywords of one shape: the table would be wrong
-};
-
-constexpr KeywordTable make_keyword_table() {
-  KeywordTable t{};
-  for (auto& by_first : t.at)
-    for (auto& by_last : by_first)
-      for (auto& i : by_last) i = 0xFF;
-  for (size_t k = 0; k < kKeywords.size(); ++k) {
-    const std::string_view w = kKeywords[k];
-    uint8_t& slot = t.at[w.size()][static_cast<unsigned char>(w.front()) & 31][static_cast<unsigned char>(w.back()) & 31];
-    if (slot != 0xFF) t.clash = true;
-    slot = static_cast<uint8_t>(k);
-  }
-  return t;
-}
-
-constexpr KeywordTable kKeywordTable = make_keyword_table();
-static_assert(!kKeywordTable.clash, "two keywords share a length, first and last byte");
 
 }  // namespace
 
@@ -98,16 +65,6 @@ TokenKind TokenKind::unknown(char32_t c) {
   TokenKind k(Unknown);
   k.code_point = c;
   return k;
-}
-
-TokenKind::Tag TokenKind::keyword_tag(std::string_view word) {
-  // Keywords are 2 to 8 bytes long.
-  if (word.size() < 2 || word.size() > 8) return Ident;
-  const uint8_t k = kKeywordTable.at[word.size()][static_cast<unsigned char>(word.front()) & 31]
-                                    [static_cast<unsigned char>(word.back()) & 31];
-  if (k == 0xFF) return Ident;
-  const std::string_view kw = kKeywords[k];
-  return std::equal(kw.begin(), kw.end(), word.begin()) ? static_cast<Tag>(Auto + k) : Ident;
 }
 
 std::optional<TokenKind> TokenKind::keyword_from_str(std::string_view word) {

@@ -1,6 +1,7 @@
 // Token kinds of the C lexer, the keyword lookup and their debug text.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <iosfwd>
 #include <optional>
@@ -101,6 +102,58 @@ struct TokenKind {
   // Same tag and same payload (floats compare as doubles).
   friend bool operator==(const TokenKind& a, const TokenKind& b);
 };
+
+namespace keyword_detail {
+
+// C words of the keyword tags Auto..Inline, in tag order.
+inline constexpr std::array<std::string_view, TokenKind::Inline - TokenKind::Auto + 1> kKeywords = {
+    "auto", "register", "static", "extern", "typedef", "void", "char", "short", "int", "long",
+    "float", "double", "signed", "unsigned", "_Bool", "const", "volatile", "restrict", "struct",
+    "union", "enum", "if", "else", "switch", "case", "default", "while", "do", "for", "break",
+    "continue", "goto", "return", "sizeof", "inline",
+};
+
+// Keyword numbers (position in kKeywords) by length, first and last byte
+// (each taken modulo 32), 0xFF where no keyword has that shape: one load
+// turns away most identifiers, and a keyword is then confirmed by one
+// comparison.
+struct KeywordTable {
+  uint8_t at[9][32][32];
+  bool clash = false;  // two keywords of one shape: the table would be wrong
+};
+
+constexpr KeywordTable make_keyword_table() {
+  KeywordTable t{};
+  for (auto& by_first : t.at)
+    for (auto& by_last : by_first)
+      for (auto& i : by_last) i = 0xFF;
+  for (size_t k = 0; k < kKeywords.size(); ++k) {
+    const std::string_view w = kKeywords[k];
+    uint8_t& slot = t.at[w.size()][static_cast<unsigned char>(w.front()) & 31][static_cast<unsigned char>(w.back()) & 31];
+    if (slot != 0xFF) t.clash = true;
+    slot = static_cast<uint8_t>(k);
+  }
+  return t;
+}
+
+inline constexpr KeywordTable kKeywordTable = make_keyword_table();
+static_assert(!kKeywordTable.clash, "two keywords share a length, first and last byte");
+
+}  // namespace keyword_detail
+
+// Inline: the lexer asks once per name or keyword.
+inline TokenKind::Tag TokenKind::keyword_tag(std::string_view word) {
+  using namespace keyword_detail;
+  // Keywords are 2 to 8 bytes long.
+  if (word.size() < 2 || word.size() > 8) return Ident;
+  const uint8_t k = kKeywordTable.at[word.size()][static_cast<unsigned char>(word.front()) & 31]
+                                    [static_cast<unsigned char>(word.back()) & 31];
+  if (k == 0xFF) return Ident;
+  const std::string_view kw = kKeywords[k];
+  for (size_t i = 0; i < kw.size(); ++i)
+    if (kw[i] != word[i]) return Ident;
+  return static_cast<Tag>(Auto + k);
+}
 
 // The variant name of a tag: "IntLiteral", "Semicolon", "Eof".
 std::string_view tag_name(TokenKind::Tag t);

@@ -61,7 +61,7 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
         continue;
       }
       case Tag::Ident:
-        if (!kind && typedef_names.count(current.kind.text)) {
+        if (!kind && typedef_names.count(name())) {
           specs.ty.kind = types::TypeKind::TypedefName{take_text()};
           kind = true;
         }
@@ -259,7 +259,7 @@ bool Parser::is_declaration_start() const {
     case Tag::Volatile: case Tag::Struct: case Tag::Union: case Tag::Enum:
       return true;
     case Tag::Ident:
-      return typedef_names.count(current.kind.text) != 0;
+      return typedef_names.count(name()) != 0;
     default:
       return false;
   }

@@ -1,5 +1,12 @@
 // Expressions: comma, assignment, conditional, the binary operator levels,
 // casts, prefix and postfix operators and primary expressions.
+//
+// Every level writes its node into an expression the caller provides: an
+// operand is parsed straight into the box that will hold it in its parent,
+// and an operator node is built in place over its first operand, so a node
+// is moved at most once (when it becomes the first operand of a larger one).
+#include <array>
+
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -13,245 +20,75 @@ using ast::expr::ExprKind;
 
 namespace {
 
-// An untyped expression node, its kind built in place from the members of
-// alternative Alt.
-template <typename Alt, typename... Args>
-Expr node(common::span::Span span, Args&&... args) {
-  return Expr{ExprKind(std::in_place_type<Alt>, std::forward<Args>(args)...), span, std::nullopt};
-}
-
-// Makes `e` the node Alt built from `args`, which hold `e`'s old value
+// Makes `e` the node Alt built from `args`, which may hold `e`'s old value
 // already moved into a box: the new kind is built in place over the old one.
 template <typename Alt, typename... Args>
-void replace(Expr& e, common::span::Span span, Args&&... args) {
-  e.kind.v.template emplace<Alt>(std::forward<Args>(args)...);
+Alt& replace(Expr& e, common::span::Span span, Args&&... args) {
   e.span = span;
+  return e.kind.v.template emplace<Alt>(std::forward<Args>(args)...);
 }
 
-std::optional<BinaryOp> assignment_op(Tag t, bool& is_assign) {
-  is_assign = true;
-  switch (t) {
-    case Tag::Eq: return std::nullopt;
-    case Tag::PlusEq: return BinaryOp::Add;
-    case Tag::MinusEq: return BinaryOp::Sub;
-    case Tag::StarEq: return BinaryOp::Mul;
-    case Tag::SlashEq: return BinaryOp::Div;
-    case Tag::PercentEq: return BinaryOp::Mod;
-    case Tag::AmpEq: return BinaryOp::BitAnd;
-    case Tag::PipeEq: return BinaryOp::BitOr;
-    case Tag::CaretEq: return BinaryOp::BitXor;
-    case Tag::LtLtEq: return BinaryOp::Shl;
-    case Tag::GtGtEq: return BinaryOp::Shr;
-    default: is_assign = false; return std::nullopt;
-  }
-}
+// Binding level of a binary operator token (0 = "||" ... 9 = "*" "/" "%"),
+// or -1, and its operator, from one table look-up.
+struct BinaryInfo {
+  int8_t level;
+  BinaryOp op;
+};
 
-// Binding level of a binary operator token (0 = "||" ... 9 = "*" "/" "%"), or -1.
-int binary_level(Tag t, BinaryOp& op) {
-  switch (t) {
-    case Tag::Or: op = BinaryOp::LogicalOr; return 0;
-    case Tag::And: op = BinaryOp::LogicalAnd; return 1;
-    case Tag::Pipe: op = BinaryOp::BitOr; return 2;
-    case Tag::Caret: op = BinaryOp::BitXor; return 3;
-    case Tag::Amp: op = BinaryOp::BitAnd; return 4;
-    case Tag::EqEq: op = BinaryOp::Eq; return 5;
-    case Tag::Ne: op = BinaryOp::Ne; return 5;
-    case Tag::Lt: op = BinaryOp::Lt; return 6;
-    case Tag::Gt: op = BinaryOp::Gt; return 6;
-    case Tag::Le: op = BinaryOp::Le; return 6;
-    case Tag::Ge: op = BinaryOp::Ge; return 6;
-    case Tag::LtLt: op = BinaryOp::Shl; return 7;
-    case Tag::GtGt: op = BinaryOp::Shr; return 7;
-    case Tag::Plus: op = BinaryOp::Add; return 8;
-    case Tag::Minus: op = BinaryOp::Sub; return 8;
-    case Tag::Star: op = BinaryOp::Mul; return 9;
-    case Tag::Slash: op = BinaryOp::Div; return 9;
-    case Tag::Percent: op = BinaryOp::Mod; return 9;
-    default: return -1;
-  }
-}
+constexpr std::array<BinaryInfo, TokenKind::kCount> kBinary = [] {
+  std::array<BinaryInfo, TokenKind::kCount> t{};
+  for (auto& i : t) i = {-1, BinaryOp::Add};
+  t[Tag::Or] = {0, BinaryOp::LogicalOr};
+  t[Tag::And] = {1, BinaryOp::LogicalAnd};
+  t[Tag::Pipe] = {2, BinaryOp::BitOr};
+  t[Tag::Caret] = {3, BinaryOp::BitXor};
+  t[Tag::Amp] = {4, BinaryOp::BitAnd};
+  t[Tag::EqEq] = {5, BinaryOp::Eq};
+  t[Tag::Ne] = {5, BinaryOp::Ne};
+  t[Tag::Lt] = {6, BinaryOp::Lt};
+  t[Tag::Gt] = {6, BinaryOp::Gt};
+  t[Tag::Le] = {6, BinaryOp::Le};
+  t[Tag::Ge] = {6, BinaryOp::Ge};
+  t[Tag::LtLt] = {7, BinaryOp::Shl};
+  t[Tag::GtGt] = {7, BinaryOp::Shr};
+  t[Tag::Plus] = {8, BinaryOp::Add};
+  t[Tag::Minus] = {8, BinaryOp::Sub};
+  t[Tag::Star] = {9, BinaryOp::Mul};
+  t[Tag::Slash] = {9, BinaryOp::Div};
+  t[Tag::Percent] = {9, BinaryOp::Mod};
+  return t;
+}();
 
-}  // namespace
+// The assignment operators: "=" (no operator) and the compound ones.
+struct AssignInfo {
+  bool is_assign;
+  std::optional<BinaryOp> op;
+};
 
-common::Res<Expr> Parser::parse_expr() {
-  // One named result on every path, so it is returned without a move.
-  auto first = parse_assignment_expr();
-  if (first && at(Tag::Comma)) first = parse_comma_rest(std::move(first).value());
-  return first;
-}
+constexpr std::array<AssignInfo, TokenKind::kCount> kAssign = [] {
+  std::array<AssignInfo, TokenKind::kCount> t{};
+  for (auto& i : t) i = {false, std::nullopt};
+  t[Tag::Eq] = {true, std::nullopt};
+  t[Tag::PlusEq] = {true, BinaryOp::Add};
+  t[Tag::MinusEq] = {true, BinaryOp::Sub};
+  t[Tag::StarEq] = {true, BinaryOp::Mul};
+  t[Tag::SlashEq] = {true, BinaryOp::Div};
+  t[Tag::PercentEq] = {true, BinaryOp::Mod};
+  t[Tag::AmpEq] = {true, BinaryOp::BitAnd};
+  t[Tag::PipeEq] = {true, BinaryOp::BitOr};
+  t[Tag::CaretEq] = {true, BinaryOp::BitXor};
+  t[Tag::LtLtEq] = {true, BinaryOp::Shl};
+  t[Tag::GtGtEq] = {true, BinaryOp::Shr};
+  return t;
+}();
 
-common::Res<Expr> Parser::parse_comma_rest(Expr first) {
-  std::vector<Expr> list;
-  list.push_back(std::move(first));
-  while (at(Tag::Comma)) {
-    skip();
-    PARSER_TRY(next, parse_assignment_expr());
-    list.push_back(std::move(next));
-  }
-  const auto span = list.front().span.merge(list.back().span);
-  return node<ExprKind::Comma>(span, std::move(list));
-}
-
-common::Res<Expr> Parser::parse_assignment_expr() {
-  auto target = parse_conditional_expr();
-  bool is_assign = false;
-  if (target) assignment_op(current.kind.tag, is_assign);
-  if (is_assign)
-    if (auto r = parse_assignment_rest(*target); !r) target = common::err(std::move(r).error());
-  return target;
-}
-
-common::Res<void> Parser::parse_assignment_rest(Expr& target) {
-  bool is_assign = false;
-  const std::optional<BinaryOp> op = assignment_op(current.kind.tag, is_assign);
-  Nest nest(*this);
-  if (nest.too_deep()) return common::err(too_deep());
-  skip();
-  auto value = parse_boxed_assignment_expr();
-  if (!value) return common::err(std::move(value).error());
-  const auto span = target.span.merge((*value)->span);
-  replace<ExprKind::Assign>(target, span, op, Box<Expr>(std::move(target)), std::move(*value));
-  return {};
-}
-
-common::Res<Box<Expr>> Parser::parse_boxed_assignment_expr() {
-  auto e = parse_assignment_expr();
-  if (!e) return common::err(std::move(e).error());
-  return Box<Expr>(std::move(e).value());
-}
-
-common::Res<Expr> Parser::parse_conditional_expr() {
-  auto cond = parse_logical_or_expr();
-  if (cond && at(Tag::Question))
-    if (auto r = parse_conditional_rest(*cond); !r) cond = common::err(std::move(r).error());
-  return cond;
-}
-
-common::Res<void> Parser::parse_conditional_rest(Expr& cond) {
-  Nest nest(*this);
-  if (nest.too_deep()) return common::err(too_deep());
-  skip();
-  PARSER_TRY(then_expr, parse_expr());
-  PARSER_EXPECT(Tag::Colon);
-  PARSER_TRY(else_expr, parse_conditional_expr());
-  const auto span = cond.span.merge(else_expr.span);
-  replace<ExprKind::Conditional>(cond, span, Box<Expr>(std::move(cond)), Box<Expr>(std::move(then_expr)),
-                                     Box<Expr>(std::move(else_expr)));
-  return {};
-}
-
-// One loop for the ten left-grouping binary levels: an operator of level L
-// takes as right operand everything that binds tighter than L.
-common::Res<Expr> Parser::parse_binary(int min_level) {
-  auto left = parse_cast_expr();
-  BinaryOp op{};
-  if (left && binary_level(current.kind.tag, op) >= min_level)
-    if (auto r = parse_binary_rest(min_level, *left); !r) left = common::err(std::move(r).error());
-  return left;
-}
-
-common::Res<void> Parser::parse_binary_rest(int min_level, Expr& left) {
-  Chain chain(height_);
-  for (;;) {
-    BinaryOp op{};
-    const int level = binary_level(current.kind.tag, op);
-    if (level < min_level) return {};
-    chain.link();
-    if (height_ > kMaxHeight) return common::err(too_deep());
-    skip();
-    auto right = parse_binary(level + 1);
-    if (!right) return common::err(std::move(right).error());
-    const auto span = left.span.merge(right->span);
-    replace<ExprKind::Binary>(left, span, op, Box<Expr>(std::move(left)), Box<Expr>(std::move(*right)));
-  }
-}
-
-common::Res<Expr> Parser::parse_logical_or_expr() { return parse_binary(0); }
-common::Res<Expr> Parser::parse_logical_and_expr() { return parse_binary(1); }
-common::Res<Expr> Parser::parse_bitwise_or_expr() { return parse_binary(2); }
-common::Res<Expr> Parser::parse_bitwise_xor_expr() { return parse_binary(3); }
-common::Res<Expr> Parser::parse_bitwise_and_expr() { return parse_binary(4); }
-common::Res<Expr> Parser::parse_equality_expr() { return parse_binary(5); }
-common::Res<Expr> Parser::parse_relational_expr() { return parse_binary(6); }
-common::Res<Expr> Parser::parse_shift_expr() { return parse_binary(7); }
-common::Res<Expr> Parser::parse_additive_expr() { return parse_binary(8); }
-common::Res<Expr> Parser::parse_multiplicative_expr() { return parse_binary(9); }
-
-common::Res<Expr> Parser::parse_cast_expr() {
-  if (at(Tag::LParen) && starts_type_name(peek_next())) return parse_cast_rest();
-  return parse_unary_expr();
-}
-
-common::Res<Expr> Parser::parse_cast_rest() {
-  Nest nest(*this);
-  if (nest.too_deep()) return common::err(too_deep());
-  const common::span::Span open = skip_span();
-  PARSER_TRY(ty, parse_type_name());
-  PARSER_EXPECT(Tag::RParen);
-  PARSER_TRY(operand, parse_boxed_cast_expr());
-  const auto span = open.merge(operand->span);
-  return node<ExprKind::Cast>(span, std::move(ty), std::move(operand));
-}
-
-common::Res<Box<Expr>> Parser::parse_boxed_cast_expr() {
-  auto e = parse_cast_expr();
-  if (!e) return common::err(std::move(e).error());
-  return Box<Expr>(std::move(e).value());
-}
-
-common::Res<Expr> Parser::parse_unary_expr() {
-  switch (current.kind.tag) {
-    case Tag::Minus:
-    case Tag::Not:
-    case Tag::Tilde:
-    case Tag::Amp:
-    case Tag::Star:
-    case Tag::PlusPlus:
-    case Tag::MinusMinus:
-    case Tag::Sizeof:
-      return parse_prefix_rest();
-    default:
-      return parse_postfix_expr();
-  }
-}
-
-common::Res<Expr> Parser::parse_prefix_rest() {
-  Nest nest(*this);
-  if (nest.too_deep()) return common::err(too_deep());
-  const Tag tag = current.kind.tag;
-  const common::span::Span op_span = skip_span();
-  switch (tag) {
-    case Tag::Minus: return parse_unary_operand(ast::expr::UnaryOp::Neg, op_span);
-    case Tag::Not: return parse_unary_operand(ast::expr::UnaryOp::Not, op_span);
-    case Tag::Tilde: return parse_unary_operand(ast::expr::UnaryOp::BitNot, op_span);
-    case Tag::Amp: return parse_unary_operand(ast::expr::UnaryOp::AddrOf, op_span);
-    case Tag::Star: return parse_unary_operand(ast::expr::UnaryOp::Deref, op_span);
-    default: break;
-  }
-  if (tag == Tag::Sizeof && at(Tag::LParen) && starts_type_name(peek_next())) return parse_sizeof_type(op_span);
-  auto operand = parse_unary_expr();
-  if (!operand) return operand;
-  Box<Expr> boxed(std::move(operand).value());
-  const auto span = op_span.merge(boxed->span);
-  if (tag == Tag::Sizeof) return node<ExprKind::SizeofExpr>(span, std::move(boxed));
-  if (tag == Tag::PlusPlus) return node<ExprKind::PreIncrement>(span, std::move(boxed));
-  return node<ExprKind::PreDecrement>(span, std::move(boxed));
-}
-
-common::Res<Expr> Parser::parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span) {
-  PARSER_TRY(operand, parse_boxed_cast_expr());
-  const auto span = op_span.merge(operand->span);
-  return node<ExprKind::Unary>(span, op, std::move(operand));
-}
-
-common::Res<Expr> Parser::parse_sizeof_type(common::span::Span sizeof_span) {
-  skip();
-  PARSER_TRY(ty, parse_type_name());
-  PARSER_EXPECT_SPAN(close, Tag::RParen);
-  return node<ExprKind::SizeofType>(sizeof_span.merge(close), Box<ast::types::Type>(std::move(ty)));
-}
-
-namespace {
+// A name that becomes a std::string member of the node being built, the
+// string made in place from the source text (through this conversion)
+// rather than made empty and then assigned.
+struct NameText {
+  std::string_view text;
+  operator std::string() const { return std::string(text); }
+};
 
 bool is_postfix(Tag t) {
   return t == Tag::LBracket || t == Tag::LParen || t == Tag::Dot || t == Tag::Arrow || t == Tag::PlusPlus ||
@@ -260,27 +97,216 @@ bool is_postfix(Tag t) {
 
 }  // namespace
 
-common::Res<Expr> Parser::parse_postfix_expr() {
-  auto e = parse_primary_expr();
-  if (e && is_postfix(current.kind.tag))
-    if (auto r = parse_postfix_rest(*e); !r) e = common::err(std::move(r).error());
-  return e;
+// The Res<Expr> forms, for callers that want the node as a value.
+#define PARSER_EXPR_VALUE(into_call)                         \
+  Expr e;                                                    \
+  if (auto r = (into_call); !r) return common::err(std::move(r).error()); \
+  return e
+
+common::Res<Expr> Parser::parse_expr() { PARSER_EXPR_VALUE(expr_into(e)); }
+common::Res<Expr> Parser::parse_assignment_expr() { PARSER_EXPR_VALUE(assignment_into(e)); }
+common::Res<Expr> Parser::parse_conditional_expr() { PARSER_EXPR_VALUE(conditional_into(e)); }
+common::Res<Expr> Parser::parse_logical_or_expr() { PARSER_EXPR_VALUE(binary_into(0, e)); }
+common::Res<Expr> Parser::parse_logical_and_expr() { PARSER_EXPR_VALUE(binary_into(1, e)); }
+common::Res<Expr> Parser::parse_bitwise_or_expr() { PARSER_EXPR_VALUE(binary_into(2, e)); }
+common::Res<Expr> Parser::parse_bitwise_xor_expr() { PARSER_EXPR_VALUE(binary_into(3, e)); }
+common::Res<Expr> Parser::parse_bitwise_and_expr() { PARSER_EXPR_VALUE(binary_into(4, e)); }
+common::Res<Expr> Parser::parse_equality_expr() { PARSER_EXPR_VALUE(binary_into(5, e)); }
+common::Res<Expr> Parser::parse_relational_expr() { PARSER_EXPR_VALUE(binary_into(6, e)); }
+common::Res<Expr> Parser::parse_shift_expr() { PARSER_EXPR_VALUE(binary_into(7, e)); }
+common::Res<Expr> Parser::parse_additive_expr() { PARSER_EXPR_VALUE(binary_into(8, e)); }
+common::Res<Expr> Parser::parse_multiplicative_expr() { PARSER_EXPR_VALUE(binary_into(9, e)); }
+common::Res<Expr> Parser::parse_cast_expr() { PARSER_EXPR_VALUE(cast_into(e)); }
+common::Res<Expr> Parser::parse_unary_expr() { PARSER_EXPR_VALUE(unary_into(e)); }
+common::Res<Expr> Parser::parse_postfix_expr() { PARSER_EXPR_VALUE(postfix_into(e)); }
+common::Res<Expr> Parser::parse_primary_expr() { PARSER_EXPR_VALUE(primary_into(e)); }
+
+#undef PARSER_EXPR_VALUE
+
+// One named result on every path, so it is returned without a move.
+common::Res<void> Parser::expr_into(Expr& out) {
+  auto r = assignment_into(out);
+  if (r && at(Tag::Comma)) r = comma_rest(out);
+  return r;
 }
 
-common::Res<void> Parser::parse_postfix_rest(Expr& e) {
+common::Res<void> Parser::comma_rest(Expr& first) {
+  std::vector<Expr> list;
+  list.push_back(std::move(first));
+  while (at(Tag::Comma)) {
+    skip();
+    // The list does not change while its last element is parsed.
+    if (auto r = assignment_into(list.emplace_back()); !r) return r;
+  }
+  const auto span = list.front().span.merge(list.back().span);
+  replace<ExprKind::Comma>(first, span, std::move(list));
+  return {};
+}
+
+common::Res<void> Parser::assignment_into(Expr& out) {
+  // The conditional level, written out: most operands have neither "?" nor
+  // an assignment after them.
+  auto r = binary_into(0, out);
+  if (r && at(Tag::Question)) r = conditional_rest(out);
+  if (r && kAssign[current.kind.tag].is_assign) r = assignment_rest(out);
+  return r;
+}
+
+common::Res<void> Parser::assignment_rest(Expr& target) {
+  const std::optional<BinaryOp> op = kAssign[current.kind.tag].op;
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  skip();
+  Box<Expr> value;
+  if (auto r = assignment_into(*value); !r) return r;
+  const auto span = target.span.merge(value->span);
+  replace<ExprKind::Assign>(target, span, op, Box<Expr>(std::move(target)), std::move(value));
+  return {};
+}
+
+common::Res<void> Parser::conditional_into(Expr& out) {
+  auto r = binary_into(0, out);
+  if (r && at(Tag::Question)) r = conditional_rest(out);
+  return r;
+}
+
+common::Res<void> Parser::conditional_rest(Expr& cond) {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  skip();
+  Box<Expr> then_expr;
+  if (auto r = expr_into(*then_expr); !r) return r;
+  PARSER_EXPECT(Tag::Colon);
+  Box<Expr> else_expr;
+  if (auto r = conditional_into(*else_expr); !r) return r;
+  const auto span = cond.span.merge(else_expr->span);
+  replace<ExprKind::Conditional>(cond, span, Box<Expr>(std::move(cond)), std::move(then_expr), std::move(else_expr));
+  return {};
+}
+
+// One loop for the ten left-grouping binary levels: an operator of level L
+// takes as right operand everything that binds tighter than L.
+common::Res<void> Parser::binary_into(int min_level, Expr& out) {
+  auto r = cast_into(out);
+  if (r && kBinary[current.kind.tag].level >= min_level) r = binary_rest(min_level, out);
+  return r;
+}
+
+common::Res<void> Parser::binary_rest(int min_level, Expr& left) {
+  Chain chain(height_);
+  for (;;) {
+    const BinaryInfo info = kBinary[current.kind.tag];
+    if (info.level < min_level) return {};
+    chain.link();
+    if (height_ > kMaxHeight) return common::err(too_deep());
+    skip();
+    Box<Expr> right;
+    if (auto r = binary_into(info.level + 1, *right); !r) return r;
+    const auto span = left.span.merge(right->span);
+    replace<ExprKind::Binary>(left, span, info.op, Box<Expr>(std::move(left)), std::move(right));
+  }
+}
+
+common::Res<void> Parser::cast_into(Expr& out) {
+  if (at(Tag::LParen) && starts_type_name(peek_next())) return cast_rest(out);
+  return unary_into(out);
+}
+
+common::Res<void> Parser::cast_rest(Expr& out) {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  const common::span::Span open = skip_span();
+  PARSER_TRY(ty, parse_type_name());
+  PARSER_EXPECT(Tag::RParen);
+  Box<Expr> operand;
+  if (auto r = cast_into(*operand); !r) return r;
+  const auto span = open.merge(operand->span);
+  replace<ExprKind::Cast>(out, span, Box<ast::types::Type>(std::move(ty)), std::move(operand));
+  return {};
+}
+
+common::Res<void> Parser::unary_into(Expr& out) {
+  switch (current.kind.tag) {
+    case Tag::Ident: {
+      // The commonest operand, built here from the current token.
+      replace<ExprKind::Ident>(out, current.span, NameText{name()});
+      skip();
+      if (is_postfix(current.kind.tag)) return postfix_rest(out);
+      return {};
+    }
+    case Tag::Minus:
+    case Tag::Not:
+    case Tag::Tilde:
+    case Tag::Amp:
+    case Tag::Star:
+    case Tag::PlusPlus:
+    case Tag::MinusMinus:
+    case Tag::Sizeof:
+      return prefix_rest(out);
+    default:
+      return postfix_into(out);
+  }
+}
+
+common::Res<void> Parser::prefix_rest(Expr& out) {
+  Nest nest(*this);
+  if (nest.too_deep()) return common::err(too_deep());
+  const Tag tag = current.kind.tag;
+  const common::span::Span op_span = skip_span();
+  switch (tag) {
+    case Tag::Minus: return unary_operand(ast::expr::UnaryOp::Neg, op_span, out);
+    case Tag::Not: return unary_operand(ast::expr::UnaryOp::Not, op_span, out);
+    case Tag::Tilde: return unary_operand(ast::expr::UnaryOp::BitNot, op_span, out);
+    case Tag::Amp: return unary_operand(ast::expr::UnaryOp::AddrOf, op_span, out);
+    case Tag::Star: return unary_operand(ast::expr::UnaryOp::Deref, op_span, out);
+    default: break;
+  }
+  if (tag == Tag::Sizeof && at(Tag::LParen) && starts_type_name(peek_next())) return sizeof_type(op_span, out);
+  Box<Expr> operand;
+  if (auto r = unary_into(*operand); !r) return r;
+  const auto span = op_span.merge(operand->span);
+  if (tag == Tag::Sizeof) replace<ExprKind::SizeofExpr>(out, span, std::move(operand));
+  else if (tag == Tag::PlusPlus) replace<ExprKind::PreIncrement>(out, span, std::move(operand));
+  else replace<ExprKind::PreDecrement>(out, span, std::move(operand));
+  return {};
+}
+
+common::Res<void> Parser::unary_operand(ast::expr::UnaryOp op, common::span::Span op_span, Expr& out) {
+  Box<Expr> operand;
+  if (auto r = cast_into(*operand); !r) return r;
+  const auto span = op_span.merge(operand->span);
+  replace<ExprKind::Unary>(out, span, op, std::move(operand));
+  return {};
+}
+
+common::Res<void> Parser::sizeof_type(common::span::Span sizeof_span, Expr& out) {
+  skip();
+  PARSER_TRY(ty, parse_type_name());
+  PARSER_EXPECT_SPAN(close, Tag::RParen);
+  replace<ExprKind::SizeofType>(out, sizeof_span.merge(close), Box<ast::types::Type>(std::move(ty)));
+  return {};
+}
+
+common::Res<void> Parser::postfix_into(Expr& out) {
+  auto r = primary_into(out);
+  if (r && is_postfix(current.kind.tag)) r = postfix_rest(out);
+  return r;
+}
+
+common::Res<void> Parser::postfix_rest(Expr& e) {
   Chain chain(height_);
   while (is_postfix(current.kind.tag)) {
     chain.link();
     if (height_ > kMaxHeight) return common::err(too_deep());
-    auto r = at(Tag::LBracket) ? parse_index_suffix(e)
-             : at(Tag::LParen) ? parse_call_suffix(e)
-                               : parse_member_or_step_suffix(e);
+    auto r = at(Tag::LBracket) ? index_suffix(e)
+             : at(Tag::LParen) ? call_suffix(e)
+                               : member_or_step_suffix(e);
     if (!r) return r;
   }
   return {};
 }
 
-common::Res<void> Parser::parse_member_or_step_suffix(Expr& e) {
+common::Res<void> Parser::member_or_step_suffix(Expr& e) {
   const Tag t = current.kind.tag;
   const common::span::Span op_span = skip_span();
   if (t == Tag::PlusPlus || t == Tag::MinusMinus) {
@@ -293,34 +319,33 @@ common::Res<void> Parser::parse_member_or_step_suffix(Expr& e) {
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
   const auto span = e.span.merge(current.span);
-  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), current.kind.text);
-  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), current.kind.text);
+  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), NameText{name()});
+  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), NameText{name()});
   skip();
   return {};
 }
 
-common::Res<void> Parser::parse_index_suffix(Expr& e) {
+common::Res<void> Parser::index_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   skip();
-  auto index = parse_expr();
-  if (!index) return common::err(std::move(index).error());
+  Box<Expr> index;
+  if (auto r = expr_into(*index); !r) return r;
   PARSER_EXPECT_SPAN(close, Tag::RBracket);
   const auto span = e.span.merge(close);
-  replace<ExprKind::Index>(e, span, Box<Expr>(std::move(e)), Box<Expr>(std::move(*index)));
+  replace<ExprKind::Index>(e, span, Box<Expr>(std::move(e)), std::move(index));
   return {};
 }
 
-common::Res<void> Parser::parse_call_suffix(Expr& e) {
+common::Res<void> Parser::call_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   skip();
   std::vector<Expr> args;
   if (!at(Tag::RParen)) {
     for (;;) {
-      auto arg = parse_assignment_expr();
-      if (!arg) return common::err(std::move(arg).error());
-      args.push_back(std::move(*arg));
+      // The list does not change while its last element is parsed.
+      if (auto r = assignment_into(args.emplace_back()); !r) return r;
       if (!at(Tag::Comma)) break;
       skip();
     }
@@ -331,57 +356,43 @@ common::Res<void> Parser::parse_call_suffix(Expr& e) {
   return {};
 }
 
-common::Res<Expr> Parser::parse_primary_expr() {
-  if (at(Tag::LParen)) return parse_paren_expr(skip_span());
-  return parse_literal_or_name();
+common::Res<void> Parser::primary_into(Expr& out) {
+  if (at(Tag::LParen)) return paren_into(skip_span(), out);
+  return literal_or_name(out);
 }
 
 // The node is built from the current token, which is then skipped: its
 // text is copied once, straight into the node.
-common::Res<Expr> Parser::parse_literal_or_name() {
+common::Res<void> Parser::literal_or_name(Expr& out) {
   const auto& k = current.kind;
   const common::span::Span span = current.span;
-  if (k.tag == Tag::Ident) {
-    common::Res<Expr> e(node<ExprKind::Ident>(span, k.text));
-    skip();
-    return e;
-  }
-  return parse_literal();
-}
-
-common::Res<Expr> Parser::parse_literal() {
-  const auto& k = current.kind;
-  const common::span::Span span = current.span;
-  const auto skipped = [this](Expr e) -> common::Res<Expr> {
-    skip();
-    return e;
-  };
   switch (k.tag) {
-    case Tag::IntLiteral: {
-      auto ty = ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned,
-                                            k.int_long);
-      return skipped(node<ExprKind::IntLiteral>(span, k.int_value, ty));
-    }
-    case Tag::FloatLiteral: return skipped(node<ExprKind::FloatLiteral>(span, k.float_value));
-    case Tag::CharLiteral: return skipped(node<ExprKind::CharLiteral>(span, k.code_point));
-    case Tag::StringLiteral: return skipped(node<ExprKind::StringLiteral>(span, k.text));
+    case Tag::Ident: replace<ExprKind::Ident>(out, span, NameText{name()}); break;
+    case Tag::IntLiteral:
+      replace<ExprKind::IntLiteral>(
+          out, span, k.int_value,
+          ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned, k.int_long));
+      break;
+    case Tag::FloatLiteral: replace<ExprKind::FloatLiteral>(out, span, k.float_value); break;
+    case Tag::CharLiteral: replace<ExprKind::CharLiteral>(out, span, k.code_point); break;
+    case Tag::StringLiteral: replace<ExprKind::StringLiteral>(out, span, k.text); break;
     default: {
       common::Error error = syntax_error("unexpected token: " + k.debug(), span);
       skip();
       return common::err(std::move(error));
     }
   }
+  skip();
+  return {};
 }
 
-common::Res<Expr> Parser::parse_paren_expr(common::span::Span open) {
+common::Res<void> Parser::paren_into(common::span::Span open, Expr& out) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  auto inner = parse_expr();
-  if (!inner) return inner;
-  auto close = expect_span(Tag::RParen);
-  if (!close) return common::err(std::move(close).error());
-  inner->span = open.merge(*close);
-  return inner;
+  if (auto r = expr_into(out); !r) return r;
+  PARSER_EXPECT_SPAN(close, Tag::RParen);
+  out.span = open.merge(close);
+  return {};
 }
 
 }  // namespace parser::parser

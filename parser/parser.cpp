@@ -17,6 +17,7 @@ using Tag = TokenKind::Tag;
 
 Parser::Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag)
     : lexer(std::move(lex)), emitter(diag) {
+  lexer.ident_text = false;
   lexer.next_into(current);
 }
 
@@ -28,11 +29,19 @@ void hand_over(Parser::Token& to, Parser::Token& from) {
   to.span = from.span;
 }
 
-common::Error unexpected(Tag kind, const Parser::Token& found) {
-  return syntax_error("expected " + TokenKind(kind).debug() + ", found " + found.kind.debug(), found.span);
+}  // namespace
+
+// An identifier token from the lexer holds no text: its name comes from the source.
+void Parser::fill_text(Token& t) const {
+  if (t.kind.tag == Tag::Ident) t.kind.text.assign(lexer.text_of(t.span));
 }
 
-}  // namespace
+common::Error Parser::unexpected(Tag kind, const Token& found) const {
+  std::string found_text = found.kind.tag == Tag::Ident
+                               ? TokenKind::ident(std::string(lexer.text_of(found.span))).debug()
+                               : found.kind.debug();
+  return syntax_error("expected " + TokenKind(kind).debug() + ", found " + found_text, found.span);
+}
 
 Parser::Token& Parser::advance() {
   hand_over(previous_, current);
@@ -43,6 +52,7 @@ Parser::Token& Parser::advance() {
     lexer.next_into(current);
   }
   ++consumed_;
+  fill_text(previous_);
   return previous_;
 }
 
@@ -54,7 +64,10 @@ void Parser::take_peeked() {
 TokenKind Parser::peek_next_kind() { return peek_next(); }
 
 const TokenKind& Parser::peek_next() {
-  if (!peeked) lexer.next_into(peeked.emplace());
+  if (!peeked) {
+    lexer.next_into(peeked.emplace());
+    fill_text(*peeked);
+  }
   return peeked->kind;
 }
 
@@ -144,11 +157,12 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
 
   PARSER_TRY(declarator, parse_declarator());
   if (at(Tag::LBrace)) {
-    PARSER_TRY(body, parse_compound_stmt());
-    const common::span::Span span = body.span;
-    return ast::ExternalDecl(ast::decl::FunctionDef{std::move(declarator), ast::Box<ast::stmt::Stmt>(std::move(body)),
-                                                    std::move(specs.ty), span, specs.is_typedef, specs.is_extern,
-                                                    specs.is_static, specs.is_auto, specs.is_register});
+    ast::Box<ast::stmt::Stmt> body;
+    if (auto r = compound_into(*body); !r) return common::err(std::move(r).error());
+    const common::span::Span span = body->span;
+    return ast::ExternalDecl(ast::decl::FunctionDef{std::move(declarator), std::move(body), std::move(specs.ty), span,
+                                                    specs.is_typedef, specs.is_extern, specs.is_static, specs.is_auto,
+                                                    specs.is_register});
   }
 
   PARSER_TRY(inits, parse_init_declarators(std::move(declarator)));

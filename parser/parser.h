@@ -58,7 +58,16 @@ class Parser {
   std::optional<Token> peeked;
   lexer::lexer::Lexer lexer;
   common::diagnostic::DiagnosticEmitter& emitter;
-  std::unordered_set<std::string> typedef_names;
+  // Looked up by the names of tokens, which are views of the source.
+  struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view s) const noexcept {
+      uint64_t h = 14695981039346656037ull;  // FNV-1a: names are short
+      for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
+      return static_cast<size_t>(h);
+    }
+  };
+  std::unordered_set<std::string, NameHash, std::equal_to<>> typedef_names;
 
   Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag);
 
@@ -72,9 +81,13 @@ class Parser {
     else lexer.next_into(current);
     ++consumed_;
   }
-  // The current token's text (an identifier's name), moving past the token.
+  // The current identifier's name. The lexer leaves identifier tokens
+  // without their text: it is read from the source here. The tokens handed
+  // out (advance, expect, peek_next) carry it.
+  std::string_view name() const { return lexer.text_of(current.span); }
+  // The current identifier's name, moving past the token.
   std::string take_text() {
-    std::string text = std::move(current.kind.text);
+    std::string text(name());
     skip();
     return text;
   }
@@ -151,44 +164,58 @@ class Parser {
  private:
   friend struct Nest;
 
+  // The expression levels write their node into `out` (any expression,
+  // overwritten) and return only an error; the parse_*_expr methods above
+  // are these with the node as their value. The recursive paths (nested
+  // parentheses, blocks, statements) keep their frames small: each level
+  // handles the common case and leaves the work with many temporaries to a
+  // *_rest or *_suffix method, which replaces the expression it is given in
+  // place by the larger expression that holds it.
+  Res<void> expr_into(ast::expr::Expr& out);
+  Res<void> assignment_into(ast::expr::Expr& out);
+  Res<void> conditional_into(ast::expr::Expr& out);
   // Binary operators from `min_level` (0 = "||" ... 9 = "*") upward.
-  Res<ast::expr::Expr> parse_binary(int min_level);
-
-  // The recursive paths (nested parentheses, blocks, statements) keep their
-  // frames small: each parse_* method handles the common case and leaves the
-  // work with many temporaries to one of these. The *_rest and *_suffix
-  // methods that take an expression by reference replace it in place by the
-  // larger expression that holds it.
-  Res<ast::expr::Expr> parse_comma_rest(ast::expr::Expr first);
-  Res<void> parse_assignment_rest(ast::expr::Expr& target);
-  Res<void> parse_conditional_rest(ast::expr::Expr& cond);
-  Res<void> parse_binary_rest(int min_level, ast::expr::Expr& left);
-  Res<ast::expr::Expr> parse_cast_rest();
-  Res<ast::expr::Expr> parse_prefix_rest();
-  Res<void> parse_postfix_rest(ast::expr::Expr& e);
-  Res<void> parse_index_suffix(ast::expr::Expr& e);
-  Res<void> parse_call_suffix(ast::expr::Expr& e);
-  Res<ast::expr::Expr> parse_paren_expr(common::span::Span open);
-  Res<ast::expr::Expr> parse_literal_or_name();
-  Res<ast::expr::Expr> parse_literal();
-  Res<void> parse_member_or_step_suffix(ast::expr::Expr& e);
-  Res<ast::expr::Expr> parse_unary_operand(ast::expr::UnaryOp op, common::span::Span op_span);
-  Res<ast::expr::Expr> parse_sizeof_type(common::span::Span sizeof_span);
-  Res<ast::stmt::Stmt> parse_for_rest(common::span::Span for_span, std::optional<ast::Box<ast::stmt::ForInit>> init);
-  Res<ast::Box<ast::expr::Expr>> parse_boxed_assignment_expr();
-  Res<ast::Box<ast::expr::Expr>> parse_boxed_cast_expr();
-  Res<ast::Box<ast::stmt::Stmt>> parse_boxed_stmt();
-  Res<ast::stmt::Stmt> parse_case_stmt();
-  Res<ast::stmt::Stmt> parse_default_stmt();
-  Res<ast::stmt::Stmt> parse_jump_stmt();
-  Res<ast::stmt::Stmt> parse_goto_stmt();
-  Res<ast::stmt::Stmt> parse_labelled_or_expr_stmt();
+  Res<void> binary_into(int min_level, ast::expr::Expr& out);
+  Res<void> cast_into(ast::expr::Expr& out);
+  Res<void> unary_into(ast::expr::Expr& out);
+  Res<void> postfix_into(ast::expr::Expr& out);
+  Res<void> primary_into(ast::expr::Expr& out);
+  Res<void> comma_rest(ast::expr::Expr& first);
+  Res<void> assignment_rest(ast::expr::Expr& target);
+  Res<void> conditional_rest(ast::expr::Expr& cond);
+  Res<void> binary_rest(int min_level, ast::expr::Expr& left);
+  Res<void> cast_rest(ast::expr::Expr& out);
+  Res<void> prefix_rest(ast::expr::Expr& out);
+  Res<void> postfix_rest(ast::expr::Expr& e);
+  Res<void> index_suffix(ast::expr::Expr& e);
+  Res<void> call_suffix(ast::expr::Expr& e);
+  Res<void> member_or_step_suffix(ast::expr::Expr& e);
+  Res<void> paren_into(common::span::Span open, ast::expr::Expr& out);
+  Res<void> literal_or_name(ast::expr::Expr& out);
+  Res<void> unary_operand(ast::expr::UnaryOp op, common::span::Span op_span, ast::expr::Expr& out);
+  Res<void> sizeof_type(common::span::Span sizeof_span, ast::expr::Expr& out);
+  // The statement forms, writing their node into `out` in the same way.
+  Res<void> stmt_into(ast::stmt::Stmt& out);
+  Res<void> compound_into(ast::stmt::Stmt& out);
+  Res<void> if_into(ast::stmt::Stmt& out);
+  Res<void> while_into(ast::stmt::Stmt& out);
+  Res<void> do_while_into(ast::stmt::Stmt& out);
+  Res<void> for_into(ast::stmt::Stmt& out);
+  Res<void> switch_into(ast::stmt::Stmt& out);
+  Res<void> return_into(ast::stmt::Stmt& out);
+  Res<void> case_into(ast::stmt::Stmt& out);
+  Res<void> default_into(ast::stmt::Stmt& out);
+  Res<void> jump_into(ast::stmt::Stmt& out);
+  Res<void> goto_into(ast::stmt::Stmt& out);
+  Res<void> labelled_or_expr_into(ast::stmt::Stmt& out);
   Res<ast::decl::Declarator> parse_paren_declarator(std::vector<ast::decl::DerivedDeclarator> pointers);
   Res<ast::expr::InitializerValue> parse_initializer_list();
   Res<void> parse_block_item(std::vector<ast::stmt::BlockItem>& items);
   bool starts_type_name(const TokenKind& kind) const;
   // Makes the lookahead token current.
   void take_peeked();
+  void fill_text(Token& t) const;
+  common::Error unexpected(TokenKind::Tag kind, const Token& found) const;
   // Records a syntax error as a diagnostic at the current token, then resynchronizes.
   void record(const common::Error& error);
   // Records "nesting too deep" once and stops the parse.

@@ -1,4 +1,8 @@
 // Compound statements with block-level recovery, and every statement form.
+//
+// As with expressions, each form writes its node into a statement the
+// caller provides (a block's item list or the box that holds a substatement),
+// so a statement is built where it stays.
 #include <iterator>
 
 #include "parser/internal.h"
@@ -13,15 +17,32 @@ using ast::Box;
 
 namespace {
 
-// A statement node, its kind built in place from the members of alternative Alt.
-template <typename Alt, typename... Args>
-Stmt stmt(common::span::Span span, Args&&... args) {
-  return Stmt{StmtKind(std::in_place_type<Alt>, std::forward<Args>(args)...), span};
+// Makes `s` a statement of kind Alt with every member empty, to be filled in.
+template <typename Alt>
+Alt& make(Stmt& s) {
+  return s.kind.v.template emplace<Alt>();
 }
 
 }  // namespace
 
-common::Res<Stmt> Parser::parse_compound_stmt() {
+// The Res<Stmt> forms, for callers that want the node as a value.
+#define PARSER_STMT_VALUE(into_call)                                      \
+  Stmt s;                                                                 \
+  if (auto r = (into_call); !r) return common::err(std::move(r).error()); \
+  return s
+
+common::Res<Stmt> Parser::parse_compound_stmt() { PARSER_STMT_VALUE(compound_into(s)); }
+common::Res<Stmt> Parser::parse_stmt() { PARSER_STMT_VALUE(stmt_into(s)); }
+common::Res<Stmt> Parser::parse_if_stmt() { PARSER_STMT_VALUE(if_into(s)); }
+common::Res<Stmt> Parser::parse_while_stmt() { PARSER_STMT_VALUE(while_into(s)); }
+common::Res<Stmt> Parser::parse_do_while_stmt() { PARSER_STMT_VALUE(do_while_into(s)); }
+common::Res<Stmt> Parser::parse_for_stmt() { PARSER_STMT_VALUE(for_into(s)); }
+common::Res<Stmt> Parser::parse_switch_stmt() { PARSER_STMT_VALUE(switch_into(s)); }
+common::Res<Stmt> Parser::parse_return_stmt() { PARSER_STMT_VALUE(return_into(s)); }
+
+#undef PARSER_STMT_VALUE
+
+common::Res<void> Parser::compound_into(Stmt& out) {
   PARSER_EXPECT_SPAN(open, Tag::LBrace);
   if (open_blocks_ == item_lists_.size()) item_lists_.emplace_back();
   struct Open {
@@ -34,12 +55,14 @@ common::Res<Stmt> Parser::parse_compound_stmt() {
   } block{*this, item_lists_[open_blocks_++]};
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
     auto r = parse_block_item(block.list);
-    if (!r) return common::err(std::move(r).error());
+    if (!r) return r;
   }
   PARSER_EXPECT_SPAN(close, Tag::RBrace);
   std::vector<ast::stmt::BlockItem> items(std::make_move_iterator(block.list.begin()),
                                           std::make_move_iterator(block.list.end()));
-  return stmt<StmtKind::Compound>(open.merge(close), std::move(items));
+  make<StmtKind::Compound>(out).items = std::move(items);
+  out.span = open.merge(close);
+  return {};
 }
 
 // One block item; a syntax error in it is recorded and skipped. Only running
@@ -55,185 +78,189 @@ common::Res<void> Parser::parse_block_item(std::vector<ast::stmt::BlockItem>& it
     record(d.error());
     return {};
   }
-  auto s = parse_stmt();
-  if (s) {
-    items.emplace_back(std::move(s).value());
-    return {};
-  }
-  if (aborted_) return common::err(std::move(s).error());
-  record(s.error());
+  // Built in place at the end of the list: a nested block collects its
+  // items in a list of its own, so this one does not change meanwhile.
+  auto r = stmt_into(std::get<Stmt>(items.emplace_back(std::in_place_index<1>)));
+  if (r) return {};
+  items.pop_back();
+  if (aborted_) return r;
+  record(r.error());
   return {};
 }
 
-common::Res<Stmt> Parser::parse_stmt() {
+common::Res<void> Parser::stmt_into(Stmt& out) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   switch (current.kind.tag) {
-    case Tag::If: return parse_if_stmt();
-    case Tag::Switch: return parse_switch_stmt();
-    case Tag::While: return parse_while_stmt();
-    case Tag::Do: return parse_do_while_stmt();
-    case Tag::For: return parse_for_stmt();
-    case Tag::LBrace: return parse_compound_stmt();
-    case Tag::Return: return parse_return_stmt();
-    case Tag::Semicolon: return Stmt{StmtKind::Empty{}, skip_span()};
-    case Tag::Case: return parse_case_stmt();
-    case Tag::Default: return parse_default_stmt();
+    case Tag::If: return if_into(out);
+    case Tag::Switch: return switch_into(out);
+    case Tag::While: return while_into(out);
+    case Tag::Do: return do_while_into(out);
+    case Tag::For: return for_into(out);
+    case Tag::LBrace: return compound_into(out);
+    case Tag::Return: return return_into(out);
+    case Tag::Semicolon:
+      make<StmtKind::Empty>(out);
+      out.span = skip_span();
+      return {};
+    case Tag::Case: return case_into(out);
+    case Tag::Default: return default_into(out);
     case Tag::Break:
-    case Tag::Continue: return parse_jump_stmt();
-    case Tag::Goto: return parse_goto_stmt();
-    default: return parse_labelled_or_expr_stmt();
+    case Tag::Continue: return jump_into(out);
+    case Tag::Goto: return goto_into(out);
+    default: return labelled_or_expr_into(out);
   }
 }
 
-common::Res<Box<Stmt>> Parser::parse_boxed_stmt() {
-  auto s = parse_stmt();
-  if (!s) return common::err(std::move(s).error());
-  return Box<Stmt>(std::move(s).value());
-}
-
-common::Res<Stmt> Parser::parse_case_stmt() {
+common::Res<void> Parser::case_into(Stmt& out) {
   const common::span::Span kw = skip_span();
-  PARSER_TRY_REF(value, parse_expr());
+  auto& n = make<StmtKind::Case>(out);
+  if (auto r = expr_into(n.expr); !r) return r;
   PARSER_EXPECT(Tag::Colon);
-  PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return stmt<StmtKind::Case>(span, std::move(value), std::move(body));
+  if (auto r = stmt_into(*n.body); !r) return r;
+  out.span = kw.merge(n.body->span);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_default_stmt() {
+common::Res<void> Parser::default_into(Stmt& out) {
   const common::span::Span kw = skip_span();
   PARSER_EXPECT(Tag::Colon);
-  PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return stmt<StmtKind::Default>(span, std::move(body));
+  auto& n = make<StmtKind::Default>(out);
+  if (auto r = stmt_into(*n.body); !r) return r;
+  out.span = kw.merge(n.body->span);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_jump_stmt() {
+common::Res<void> Parser::jump_into(Stmt& out) {
   const bool is_break = at(Tag::Break);
   const common::span::Span kw = skip_span();
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  const auto span = kw.merge(semi);
-  if (is_break) return Stmt{StmtKind::Break{}, span};
-  return Stmt{StmtKind::Continue{}, span};
+  if (is_break) make<StmtKind::Break>(out);
+  else make<StmtKind::Continue>(out);
+  out.span = kw.merge(semi);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_goto_stmt() {
+common::Res<void> Parser::goto_into(Stmt& out) {
   const common::span::Span kw = skip_span();
   if (!at(Tag::Ident)) return common::err(syntax_error("expected label name after 'goto'", current.span));
   std::string label = take_text();
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::Goto>(kw.merge(semi), std::move(label));
+  make<StmtKind::Goto>(out).label = std::move(label);
+  out.span = kw.merge(semi);
+  return {};
 }
 
 // A labelled statement is recognised only once its identifier has been
 // parsed as an expression.
-common::Res<Stmt> Parser::parse_labelled_or_expr_stmt() {
+common::Res<void> Parser::labelled_or_expr_into(Stmt& out) {
   const common::span::Span first = current.span;
-  PARSER_TRY_REF(e, parse_expr());
+  auto& e = make<StmtKind::Expr>(out).expr;
+  if (auto r = expr_into(e); !r) return r;
   if (auto* id = e.kind.as<ast::expr::ExprKind::Ident>(); id && at(Tag::Colon)) {
     std::string name = std::move(id->name);
     skip();
-    PARSER_TRY_REF(body, parse_boxed_stmt());
+    Box<Stmt> body;
+    if (auto r = stmt_into(*body); !r) return r;
     const auto span = first.merge(body->span);
-    return stmt<StmtKind::Label>(span, std::move(name), std::move(body));
+    auto& label = make<StmtKind::Label>(out);
+    label.name = std::move(name);
+    label.body = std::move(body);
+    out.span = span;
+    return {};
   }
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::Expr>(first.merge(semi), std::move(e));
+  out.span = first.merge(semi);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_if_stmt() {
+common::Res<void> Parser::if_into(Stmt& out) {
   PARSER_EXPECT_SPAN(kw, Tag::If);
   PARSER_EXPECT(Tag::LParen);
-  PARSER_TRY_REF(cond, parse_expr());
+  auto& n = make<StmtKind::If>(out);
+  if (auto r = expr_into(n.cond); !r) return r;
   PARSER_EXPECT(Tag::RParen);
-  PARSER_TRY_REF(then_branch, parse_boxed_stmt());
-  std::optional<Box<Stmt>> else_branch;
-  common::span::Span span = kw.merge(then_branch->span);
+  if (auto r = stmt_into(*n.then_branch); !r) return r;
+  common::span::Span span = kw.merge(n.then_branch->span);
   if (at(Tag::Else)) {
     skip();
-    PARSER_TRY_REF(e, parse_boxed_stmt());
-    span = kw.merge(e->span);
-    else_branch = std::move(e);
+    Box<Stmt> else_branch;
+    if (auto r = stmt_into(*else_branch); !r) return r;
+    span = kw.merge(else_branch->span);
+    n.else_branch = std::move(else_branch);
   }
-  return stmt<StmtKind::If>(span, std::move(cond), std::move(then_branch), std::move(else_branch));
+  out.span = span;
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_while_stmt() {
+common::Res<void> Parser::while_into(Stmt& out) {
   PARSER_EXPECT_SPAN(kw, Tag::While);
   PARSER_EXPECT(Tag::LParen);
-  PARSER_TRY_REF(cond, parse_expr());
+  auto& n = make<StmtKind::While>(out);
+  if (auto r = expr_into(n.cond); !r) return r;
   PARSER_EXPECT(Tag::RParen);
-  PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return stmt<StmtKind::While>(span, std::move(cond), std::move(body));
+  if (auto r = stmt_into(*n.body); !r) return r;
+  out.span = kw.merge(n.body->span);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_do_while_stmt() {
+common::Res<void> Parser::do_while_into(Stmt& out) {
   PARSER_EXPECT_SPAN(kw, Tag::Do);
-  PARSER_TRY_REF(body, parse_boxed_stmt());
+  auto& n = make<StmtKind::DoWhile>(out);
+  if (auto r = stmt_into(*n.body); !r) return r;
   PARSER_EXPECT(Tag::While);
   PARSER_EXPECT(Tag::LParen);
-  PARSER_TRY_REF(cond, parse_expr());
+  if (auto r = expr_into(n.cond); !r) return r;
   PARSER_EXPECT(Tag::RParen);
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::DoWhile>(kw.merge(semi), std::move(body), std::move(cond));
+  out.span = kw.merge(semi);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_for_stmt() {
+common::Res<void> Parser::for_into(Stmt& out) {
   PARSER_EXPECT_SPAN(kw, Tag::For);
   PARSER_EXPECT(Tag::LParen);
+  auto& n = make<StmtKind::For>(out);
   if (at(Tag::Semicolon)) {
     skip();
-    return parse_for_rest(kw, std::nullopt);
-  }
-  if (is_declaration_start()) {
+  } else if (is_declaration_start()) {
     PARSER_TRY_REF(d, parse_declaration());
-    return parse_for_rest(kw, ast::stmt::ForInit(std::move(d)));
+    n.init = Box<ast::stmt::ForInit>(ast::stmt::ForInit(std::move(d)));
+  } else {
+    auto& init = n.init.emplace();
+    if (auto r = expr_into(init->emplace<ast::expr::Expr>()); !r) return r;
+    PARSER_EXPECT(Tag::Semicolon);
   }
-  PARSER_TRY_REF(e, parse_expr());
+  if (!at(Tag::Semicolon))
+    if (auto r = expr_into(*n.cond.emplace()); !r) return r;
   PARSER_EXPECT(Tag::Semicolon);
-  return parse_for_rest(kw, ast::stmt::ForInit(std::move(e)));
-}
-
-// The rest of a for header after its first clause, and the body.
-common::Res<Stmt> Parser::parse_for_rest(common::span::Span for_span, std::optional<ast::Box<ast::stmt::ForInit>> init) {
-  std::optional<ast::Box<ast::expr::Expr>> cond;
-  if (!at(Tag::Semicolon)) {
-    PARSER_TRY_REF(c, parse_expr());
-    cond = std::move(c);
-  }
-  PARSER_EXPECT(Tag::Semicolon);
-  std::optional<ast::Box<ast::expr::Expr>> step;
-  if (!at(Tag::RParen)) {
-    PARSER_TRY_REF(s, parse_expr());
-    step = std::move(s);
-  }
+  if (!at(Tag::RParen))
+    if (auto r = expr_into(*n.step.emplace()); !r) return r;
   PARSER_EXPECT(Tag::RParen);
-  PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = for_span.merge(body->span);
-  return stmt<StmtKind::For>(span, std::move(init), std::move(cond), std::move(step), std::move(body));
+  if (auto r = stmt_into(*n.body); !r) return r;
+  out.span = kw.merge(n.body->span);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_switch_stmt() {
+common::Res<void> Parser::switch_into(Stmt& out) {
   PARSER_EXPECT_SPAN(kw, Tag::Switch);
   PARSER_EXPECT(Tag::LParen);
-  PARSER_TRY_REF(e, parse_expr());
+  auto& n = make<StmtKind::Switch>(out);
+  if (auto r = expr_into(n.expr); !r) return r;
   PARSER_EXPECT(Tag::RParen);
-  PARSER_TRY_REF(body, parse_boxed_stmt());
-  const auto span = kw.merge(body->span);
-  return stmt<StmtKind::Switch>(span, std::move(e), std::move(body));
+  if (auto r = stmt_into(*n.body); !r) return r;
+  out.span = kw.merge(n.body->span);
+  return {};
 }
 
-common::Res<Stmt> Parser::parse_return_stmt() {
+common::Res<void> Parser::return_into(Stmt& out) {
   PARSER_EXPECT_SPAN(kw, Tag::Return);
-  std::optional<ast::expr::Expr> value;
-  if (!at(Tag::Semicolon)) {
-    PARSER_TRY_REF(e, parse_expr());
-    value = std::move(e);
-  }
+  auto& n = make<StmtKind::Return>(out);
+  if (!at(Tag::Semicolon))
+    if (auto r = expr_into(n.value.emplace()); !r) return r;
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  return stmt<StmtKind::Return>(kw.merge(semi), std::move(value));
+  out.span = kw.merge(semi);
+  return {};
 }
 
 }  // namespace parser::parser

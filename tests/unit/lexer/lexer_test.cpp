@@ -192,3 +192,31 @@ TEST(Lexer, StringEscapeBytes) {
     EXPECT_EQ(toks[0].span.end, std::string_view(c.src).size()) << c.src;
   }
 }
+
+// One token slot read over and over, as the parser does: each token's tag
+// and its own payload are right whatever the slot held before; with
+// ident_text off, names come from the source by their spans.
+TEST(Lexer, ReusedSlotAndNamesFromTheSource) {
+  const std::string_view src = "\"s\\n\" 0x10u abc 'c' 7 1.5 ident_two ++ -> <<= @ x";
+  const std::vector<Token> fresh = tokens(src);
+  for (const bool ident_text : {true, false}) {
+    Lexer lx(src, common::span::FileId(7));
+    lx.ident_text = ident_text;
+    Token slot;
+    for (size_t i = 0; i < fresh.size(); ++i) {
+      lx.next_into(slot);
+      EXPECT_EQ(slot.span, fresh[i].span) << i;
+      if (slot.kind.tag == TokenKind::Ident && !ident_text) {
+        EXPECT_EQ(fresh[i].kind.tag, TokenKind::Ident) << i;
+        EXPECT_EQ(lx.text_of(slot.span), fresh[i].kind.text) << i;
+      } else {
+        EXPECT_EQ(slot.kind.debug(), fresh[i].kind.debug()) << i;
+      }
+      if (slot.kind.tag == TokenKind::IntLiteral) {
+        EXPECT_EQ(slot.kind.int_decimal, fresh[i].kind.int_decimal) << i;
+        EXPECT_EQ(slot.kind.int_unsigned, fresh[i].kind.int_unsigned) << i;
+        EXPECT_EQ(slot.kind.int_long, fresh[i].kind.int_long) << i;
+      }
+    }
+  }
+}
