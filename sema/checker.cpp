@@ -193,17 +193,18 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type) {
   // The first declaration of a name in a scope wins and redefinitions are not
   // reported, except that `int f();` says nothing about the parameters: a
   // later declaration that lists them gives later calls their types.
-  auto& scope = symbols.scopes.back();
-  auto found = scope.find(name);
-  if (found != scope.end()) {
-    auto* old_fn = found->second.ty.kind.as<TypeKind::Function>();
-    auto* new_fn = fn_type.kind.as<TypeKind::Function>();
-    if (found->second.kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
-        !old_fn->func->is_variadic && !new_fn->func->params.empty())
-      found->second.ty = std::move(fn_type);
+  auto [found, added] = symbols.scopes.back().try_emplace(name);
+  if (added) {
+    found->second = Symbol{name, std::move(fn_type), SymbolKind::Function, std::nullopt};
     return;
   }
-  (void)symbols.define(Symbol{name, std::move(fn_type), SymbolKind::Function, std::nullopt});
+  auto* old_fn = found->second.ty.kind.as<TypeKind::Function>();
+  auto* new_fn = fn_type.kind.as<TypeKind::Function>();
+  if (found->second.kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
+      !old_fn->func->is_variadic && !new_fn->func->params.empty()) {
+    found->second.ty = std::move(fn_type);
+    found->second.held = Shared<Type>();
+  }
 }
 
 Type SemanticChecker::build_function_type(const Type& ret_base, const std::vector<DerivedDeclarator>& steps,
@@ -254,16 +255,17 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
 void SemanticChecker::define_variable(const std::string& name, Type t) {
   // The first declaration wins, but `extern int a[];` followed by
   // `int a[3];` gives the array its length, as C completes the type.
-  auto& scope = symbols.scopes.back();
-  auto found = scope.find(name);
-  if (found == scope.end()) {
-    (void)symbols.define(Symbol{name, std::move(t), SymbolKind::Variable, std::nullopt});
+  auto [found, added] = symbols.scopes.back().try_emplace(name);
+  if (added) {
+    found->second = Symbol{name, std::move(t), SymbolKind::Variable, std::nullopt};
     return;
   }
   auto* old_arr = found->second.ty.kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
-  if (found->second.kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length)
+  if (found->second.kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
     found->second.ty = std::move(t);
+    found->second.held = Shared<Type>();
+  }
 }
 
 void SemanticChecker::define_enumerators(const Type& t) {
@@ -444,6 +446,15 @@ Shared<Type> SemanticChecker::share(Type&& t) {
   if (!held) return Shared<Type>(std::move(t));
   if (!*held) *held = Shared<Type>(std::move(t));
   return *held;
+}
+
+Shared<Type> SemanticChecker::share_symbol(const Symbol& sym) {
+  if (Shared<Type>* held = arithmetic_slot(sym.ty)) {
+    if (!*held) *held = Shared<Type>(sym.ty);
+    return *held;
+  }
+  if (!sym.held) sym.held = Shared<Type>(sym.ty);
+  return sym.held;
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
@@ -667,9 +678,35 @@ Shared<Type> follow_top(const symbol::SymbolTable& symbols, Shared<Type> t) {
   if (!t) return t;
   if (auto* n = t->kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
-    if (sym && sym->kind == SymbolKind::Typedef) return sym->ty;
+    if (sym && sym->kind == SymbolKind::Typedef) {
+      if (!sym->held) sym->held = Shared<Type>(sym->ty);
+      return sym->held;
+    }
   }
   return t;
+}
+
+// Whether a typedef name stands anywhere resolve_typedefs would look.
+bool holds_typedef_name(const Type& t) {
+  const auto& k = t.kind;
+  if (k.is<TypeKind::TypedefName>()) return true;
+  if (auto* p = k.as<TypeKind::Pointer>()) return holds_typedef_name(*p->pointee);
+  if (auto* a = k.as<TypeKind::Array>()) return holds_typedef_name(*a->element);
+  if (auto* f = k.as<TypeKind::Function>()) {
+    if (holds_typedef_name(f->func->return_type)) return true;
+    for (const auto& p : f->func->params)
+      if (holds_typedef_name(p)) return true;
+    return false;
+  }
+  auto in_fields = [](const Shared<FieldList>& fields) {
+    if (!fields) return false;
+    for (const auto& f : *fields)
+      if (holds_typedef_name(f.ty)) return true;
+    return false;
+  };
+  if (auto* s = k.as<TypeKind::Struct>()) return in_fields(s->fields);
+  if (auto* u = k.as<TypeKind::Union>()) return in_fields(u->fields);
+  return false;
 }
 
 }  // namespace
@@ -796,20 +833,30 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
   // Found through a name index kept per member list (which the index holds,
   // so no other list can take its address).
   auto [entry, added] = member_index_.try_emplace(body->get());
+  MemberIndex& index = entry->second;
   if (added) {
-    entry->second.body = *body;
+    index.body = *body;
     const FieldList& fields = **body;
     for (size_t i = 0; i < fields.size(); ++i)
-      if (fields[i].name) entry->second.by_name.emplace(*fields[i].name, i);
+      if (fields[i].name) index.by_name.emplace(*fields[i].name, i);
+    index.plain.resize(fields.size());
+    index.looked.resize(fields.size(), 0);
   }
-  auto found = entry->second.by_name.find(field);
-  if (found == entry->second.by_name.end()) {
+  auto found = index.by_name.find(field);
+  if (found == index.by_name.end()) {
     emitter.error("no member named '" + field + "' in struct/union", e.span);
     return;
   }
-  // Most member types hold no typedef name: those are shared as they stand.
-  const Type& member = (**body)[found->second].ty;
-  if (auto resolved = resolve_typedefs_changed(member)) e.ty = share(std::move(*resolved));
+  // Most member types hold no typedef name: those are shared as they stand,
+  // one held type per member.
+  const size_t i = found->second;
+  const Type& member = (**body)[i].ty;
+  if (!index.looked[i]) {
+    index.looked[i] = 1;
+    if (!holds_typedef_name(member)) index.plain[i] = share(member);
+  }
+  if (index.plain[i]) e.ty = index.plain[i];
+  else if (auto resolved = resolve_typedefs_changed(member)) e.ty = share(std::move(*resolved));
   else e.ty = share(member);
 }
 
@@ -834,7 +881,7 @@ void SemanticChecker::walk_expr(Expr& e) {
     return;
   }
   if (auto* id = k.as<ExprKind::Ident>()) {
-    if (const Symbol* sym = symbols.lookup(id->name)) e.ty = share(sym->ty);
+    if (const Symbol* sym = symbols.lookup(id->name)) e.ty = share_symbol(*sym);
     else emitter.error("undeclared identifier '" + id->name + "'", e.span);
     return;
   }

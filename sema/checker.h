@@ -79,6 +79,8 @@ struct SemanticChecker {
   // and shared by every expression that has them.
   Shared<Type> share(const Type& t);
   Shared<Type> share(Type&& t);
+  // share(sym.ty), without a copy of a type the symbol already lent out.
+  Shared<Type> share_symbol(const symbol::Symbol& sym);
   // Value of an integer constant expression (literals, enumeration
   // constants, operators), or nothing.
   std::optional<int64_t> eval_const(const ast::expr::Expr& e) const;
@@ -99,6 +101,11 @@ struct SemanticChecker {
   struct MemberIndex {
     Shared<FieldList> body;
     std::unordered_map<std::string_view, size_t, symbol::NameHash, symbol::NameEq> by_name;
+    // Per member, made on its first access: its type as an expression type
+    // when it holds no typedef name (which would be looked up in the scope
+    // of each access), else empty.
+    std::vector<Shared<Type>> plain;
+    std::vector<uint8_t> looked;  // 1 once `plain` says
   };
   std::unordered_map<const FieldList*, MemberIndex> member_index_;
   // The left spines of the binary operator chains being checked, innermost

@@ -11,10 +11,10 @@ void SymbolTable::pop_scope() {
 }
 
 common::Result<void, std::string> SymbolTable::define(Symbol sym) {
-  Scope& inner = scopes.back();
-  if (inner.count(sym.name)) return common::err("redefinition of '" + sym.name + "'");
-  std::string key = sym.name;
-  inner.emplace(std::move(key), std::move(sym));
+  // One hash and one probe: the slot is made, then filled.
+  auto [it, added] = scopes.back().try_emplace(sym.name);
+  if (!added) return common::err("redefinition of '" + sym.name + "'");
+  it->second = std::move(sym);
   return {};
 }
 

@@ -21,6 +21,9 @@ struct Symbol {
   SymbolKind kind = SymbolKind::Variable;
   // The value of an enumeration constant, so array sizes can be folded.
   std::optional<int64_t> constant;
+  // `ty` held for sharing with every expression that names the symbol: made
+  // on first use, emptied whenever `ty` changes.
+  mutable ast::Shared<ast::types::Type> held = {};
 };
 
 // FNV-1a: C names are short, and a byte loop inline beats a library call.
