@@ -542,51 +542,18 @@ size_t read(const char* p, uint8_t* out, Line& line) {
   return static_cast<size_t>(q - p);
 }
 
-size_t Memo::read(const char* p, uint8_t* out, Line& line) {
-  if constexpr (std::endian::native != std::endian::little) return fast_line::read(p, out, line);
-  if (*p != '\t') return fast_line::read(p, out, line);
-  // The line up to its "\n" in four words, the bytes past it cleared:
-  // `keep` keeps the bytes of a word up to its first marked one.
-  const auto keep = [](uint64_t m) { return ((m & (0 - m)) << 1) - 1; };
-  const auto at = [](uint64_t m) { return (static_cast<size_t>(std::countr_zero(m)) >> 3) + 1; };
-  uint64_t k0 = load8(p), k1 = load8(p + 8), k2 = 0, k3 = 0;
-  size_t len;
-  if (const uint64_t m = marks(k0, '\n'); m != 0) {
-    k0 &= keep(m);
-    k1 = 0;
-    len = at(m);
-  } else if (const uint64_t m1 = marks(k1, '\n'); m1 != 0) {
-    k1 &= keep(m1);
-    len = 8 + at(m1);
-  } else {
-    k2 = load8(p + 16);
-    if (const uint64_t m2 = marks(k2, '\n'); m2 != 0) {
-      k2 &= keep(m2);
-      len = 16 + at(m2);
-    } else {
-      k3 = load8(p + 24);
-      const uint64_t m3 = marks(k3, '\n');
-      if (m3 == 0) return fast_line::read(p, out, line);
-      k3 &= keep(m3);
-      len = 24 + at(m3);
-    }
+size_t Memo::miss(const char* p, uint8_t* out, Line& line) {
+  if (*p == '\t' && entries_.empty()) {
+    entries_.resize(size_t{1} << kBits);
+    return read(p, out, line);
   }
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-  const uint64_t h = (((k0 ^ (k1 * kMul)) * kMul) ^ k2 ^ (k3 << 1)) * kMul;
-  if (entries_.empty()) entries_.resize(size_t{1} << kBits);
-  Entry& e = entries_[h >> (64 - kBits)];
-  if (e.key[0] == k0 && e.key[1] == k1 && e.key[2] == k2 && e.key[3] == k3) {
-    std::memcpy(out, e.bytes, kMaxBytes);
-    line.kind = Line::Kind::Code;
-    line.size = e.size;
-    return len;
-  }
+  return fast_line::read(p, out, line);
+}
+
+size_t Memo::store(const char* p, uint8_t* out, Line& line, Entry& e, const uint64_t (&k)[4]) {
   const size_t n = fast_line::read(p, out, line);
   if (n != 0 && line.kind == Line::Kind::Code) {
-    e.key[0] = k0;
-    e.key[1] = k1;
-    e.key[2] = k2;
-    e.key[3] = k3;
+    std::memcpy(e.key, k, sizeof k);
     std::memcpy(e.bytes, out, kMaxBytes);
     e.size = line.size;
   }
