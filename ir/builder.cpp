@@ -45,17 +45,10 @@ BasicBlock& IrBuilder::current_block() {
   return f.blocks[*current_block_index];
 }
 
-std::vector<Instruction>& IrBuilder::instruction_list(bool is_alloca) {
-  if (!current_block_index) internal_failure("no current block");
-  // A slot made in a block that nothing reaches (after a jump) would vanish
-  // with that block while later labelled code still uses it: keep it in the
-  // entry block instead.
-  size_t target = current_block_unreachable && is_alloca ? 0 : *current_block_index;
-  auto& insts = current_function().blocks[target].instructions;
-  // Blocks are short: one allocation holds most of them, and a long one
-  // grows by doubling from there.
-  if (insts.size() == insts.capacity()) insts.reserve(insts.capacity() < 16 ? 16 : 2 * insts.capacity());
-  return insts;
+void IrBuilder::no_current_block() { internal_failure("no current block"); }
+
+void IrBuilder::make_room(std::vector<Instruction>& insts) {
+  insts.reserve(insts.capacity() < 16 ? 16 : 2 * insts.capacity());
 }
 
 std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {
@@ -89,21 +82,34 @@ void IrBuilder::open_block(std::string label) {
 bool IrBuilder::block_is_open() { return !current_block().terminator.has_value(); }
 
 std::string IrBuilder::new_label(std::string_view prefix) {
-  // The digits are written backwards into a buffer and the label built in
-  // one go: this runs for every block.
-  char digits[20];
-  char* end = digits + sizeof digits;
+  // The label is written into one buffer, the number two digits at a time
+  // from its end, and the string made from it in one go: this runs for
+  // every block. Prefixes are short words.
+  static constexpr char kPairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  char buf[64];
+  const size_t head = prefix.size() < 40 ? prefix.size() : 0;
+  char* end = buf + sizeof buf;
   char* p = end;
   uint64_t n = label_counter++;
-  do {
-    *--p = static_cast<char>('0' + n % 10);
-    n /= 10;
-  } while (n != 0);
-  const size_t count = static_cast<size_t>(end - p);
-  std::string label(prefix.size() + count, '\0');
-  std::memcpy(label.data(), prefix.data(), prefix.size());
-  std::memcpy(label.data() + prefix.size(), p, count);
-  return label;
+  while (n >= 100) {
+    const unsigned d = static_cast<unsigned>(n % 100) * 2;
+    n /= 100;
+    *--p = kPairs[d + 1];
+    *--p = kPairs[d];
+  }
+  if (n >= 10) {
+    *--p = kPairs[n * 2 + 1];
+    *--p = kPairs[n * 2];
+  } else {
+    *--p = static_cast<char>('0' + n);
+  }
+  if (head == 0) return std::string(prefix) + std::string(p, end);
+  p -= head;
+  std::memcpy(p, prefix.data(), head);
+  return std::string(p, end);
 }
 
 void IrBuilder::set_local(const std::string& name, std::optional<LocalVar> var) {
@@ -111,10 +117,88 @@ void IrBuilder::set_local(const std::string& name, std::optional<LocalVar> var) 
   if (open_scopes > 0)
     local_undo.emplace_back(name, it == locals.end() ? std::nullopt : std::optional<LocalVar>(it->second));
   if (var) {
-    if (it == locals.end()) locals.emplace(name, std::move(*var));
+    if (it == locals.end()) locals.insert_new(name, std::move(*var));
     else it->second = std::move(*var);
   } else if (it != locals.end()) {
     locals.erase(it);
+  }
+}
+
+LocalVar& LocalTable::at(std::string_view name) {
+  Entry* e = find(name);
+  if (!e) internal_failure("unbound local");
+  return e->second;
+}
+
+void LocalTable::insert_or_assign(const std::string& name, LocalVar var) {
+  if (Entry* e = find(name)) {
+    e->second = std::move(var);
+    return;
+  }
+  insert_new(name, std::move(var));
+}
+
+void LocalTable::insert_new(const std::string& name, LocalVar&& var) {
+  // At most half the slots in use (live or erased) keeps probes short.
+  if (2 * (used_ + 1) > slots_.size()) {
+    size_t live = 0;
+    for (const Slot& s : slots_) live += s.entry != nullptr;
+    size_t capacity = 16;
+    while (capacity < 4 * (live + 1)) capacity *= 2;
+    rehash(capacity);
+  }
+  Entry* e;
+  if (!free_.empty()) {
+    e = free_.back();
+    free_.pop_back();
+    e->first = name;
+    e->second = std::move(var);
+  } else {
+    e = &store_.emplace_back(name, std::move(var));
+  }
+  const uint64_t h = hash(name);
+  const size_t mask = slots_.size() - 1;
+  size_t i = h & mask;
+  while (slots_[i].entry || slots_[i].erased) i = (i + 1) & mask;
+  slots_[i] = Slot{h, e, false};
+  ++used_;
+}
+
+void LocalTable::erase(std::string_view name) {
+  if (Entry* e = find(name)) erase(e);
+}
+
+void LocalTable::erase(Entry* e) {
+  const uint64_t h = hash(e->first);
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
+    if (slots_[i].entry == e) {
+      slots_[i] = Slot{0, nullptr, true};
+      break;
+    }
+  }
+  // A later binding takes the entry over (what it holds is replaced then).
+  free_.push_back(e);
+}
+
+void LocalTable::clear() {
+  for (Slot& s : slots_) s = Slot{};
+  used_ = 0;
+  free_.clear();
+  store_.clear();
+}
+
+void LocalTable::rehash(size_t capacity) {
+  std::vector<Slot> old = std::move(slots_);
+  slots_.assign(capacity, Slot{});
+  used_ = 0;
+  const size_t mask = capacity - 1;
+  for (const Slot& s : old) {
+    if (!s.entry) continue;
+    size_t i = s.hash & mask;
+    while (slots_[i].entry) i = (i + 1) & mask;
+    slots_[i] = s;
+    ++used_;
   }
 }
 

@@ -52,6 +52,62 @@ struct LocalVar {
   std::string static_symbol;
 };
 
+// The locals visible by name. Names are short and looked up at every use,
+// so the table hashes a name once (FNV-1a, inline), probes a flat array of
+// (hash, entry) slots and compares the bytes only on a matching hash.
+// Entries never move while bound, so a LocalVar may be referred to while an
+// expression is lowered. find() gives nullptr (end()) for an unbound name.
+class LocalTable {
+ public:
+  struct Entry {
+    std::string first;
+    LocalVar second;
+  };
+
+  Entry* find(std::string_view name) {
+    if (slots_.empty()) return nullptr;
+    const uint64_t h = hash(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = h & mask;; i = (i + 1) & mask) {
+      const Slot& s = slots_[i];
+      if (s.entry) {
+        if (s.hash == h && s.entry->first == name) return s.entry;
+      } else if (!s.erased) {
+        return nullptr;
+      }
+    }
+  }
+  Entry* end() const { return nullptr; }
+  size_t count(std::string_view name) { return find(name) ? 1 : 0; }
+  // The variable bound to `name`, which must be bound.
+  LocalVar& at(std::string_view name);
+  // Binds `name` (replacing any binding).
+  void insert_or_assign(const std::string& name, LocalVar var);
+  // Binds `name`, which is not bound.
+  void insert_new(const std::string& name, LocalVar&& var);
+  void erase(std::string_view name);
+  void erase(Entry* e);
+  void clear();
+
+ private:
+  struct Slot {
+    uint64_t hash = 0;
+    Entry* entry = nullptr;  // nullptr: empty, or erased
+    bool erased = false;     // keeps probing going past an erased entry
+  };
+  static uint64_t hash(std::string_view s) {
+    uint64_t h = 1469598103934665603ull;
+    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
+    return h ^ (h >> 29);
+  }
+  void rehash(size_t capacity);
+
+  std::vector<Slot> slots_;
+  size_t used_ = 0;  // slots that are not empty (live or erased)
+  std::deque<Entry> store_;
+  std::vector<Entry*> free_;
+};
+
 // Where a named member of a struct or union lies.
 struct FieldInfo {
   ::ir::ir::IrType ty;  // I32 for a bit-field (its 32-bit unit)
@@ -148,8 +204,21 @@ class IrBuilder {
   }
   // The instruction list the next instruction goes to: the current block's,
   // or the entry block's for a slot made in a block nothing reaches; with
-  // room made for it.
-  std::vector<::ir::ir::Instruction>& instruction_list(bool is_alloca);
+  // room made for it. Inline: it runs for every instruction.
+  std::vector<::ir::ir::Instruction>& instruction_list(bool is_alloca) {
+    if (!current_function_index || !current_block_index) no_current_block();
+    // A slot made in a block that nothing reaches (after a jump) would vanish
+    // with that block while later labelled code still uses it: keep it in the
+    // entry block instead.
+    size_t target = current_block_unreachable && is_alloca ? 0 : *current_block_index;
+    auto& insts = module.functions[*current_function_index].blocks[target].instructions;
+    if (insts.size() == insts.capacity()) make_room(insts);
+    return insts;
+  }
+  [[noreturn]] static void no_current_block();
+  // Blocks are short: one allocation holds most of them, and a long one
+  // grows by doubling from there.
+  static void make_room(std::vector<::ir::ir::Instruction>& insts);
   // Sets (or replaces) the current block's terminator.
   void terminate(::ir::ir::Terminator term);
   // Appends an empty block to the current function; returns its index.
@@ -281,16 +350,7 @@ class IrBuilder {
   // with the goto's place, checked when the function ends.
   std::unordered_set<std::string> defined_labels;
   std::vector<std::pair<std::string, common::span::Span>> goto_targets;
-  // Local names are short and looked up at every use: FNV-1a inline beats
-  // the library's general string hash on them.
-  struct NameHash {
-    size_t operator()(const std::string& s) const noexcept {
-      uint64_t h = 1469598103934665603ull;
-      for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-      return static_cast<size_t>(h ^ (h >> 29));
-    }
-  };
-  std::unordered_map<std::string, LocalVar, NameHash> locals;
+  LocalTable locals;
   std::unordered_map<std::string, ::ir::ir::IrType> globals;
   std::unordered_map<std::string, int64_t> enum_constants;
   std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;
@@ -397,7 +457,12 @@ class IrBuilder {
 
   // ---- C conversions (builder_convert.cpp) ----
   // Converts `v` to `to`; integer constants are folded, no instruction made.
-  ::ir::ir::Operand convert_value(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned);
+  ::ir::ir::Operand convert_value(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned) {
+    // Most conversions are between equal plain types, which need nothing.
+    if (v.ty->tag() == to.tag() && to.tag() < 8) return v.op;
+    return convert_value_general(v, to, to_unsigned);
+  }
+  ::ir::ir::Operand convert_value_general(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned);
   TypedValue convert_typed(const TypedValue& v, TyRef to, bool to_unsigned);
   // Integer promotion: I1/I8/I16 widen to a signed I32.
   TypedValue promote_value(const TypedValue& v);

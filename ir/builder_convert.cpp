@@ -101,7 +101,7 @@ std::pair<TyRef, bool> IrBuilder::usual_arithmetic(const TypedValue& a, const Ty
   return {IrType::I64{}, uns};
 }
 
-Operand IrBuilder::convert_value(const TypedValue& v, const IrType& to, bool to_unsigned) {
+Operand IrBuilder::convert_value_general(const TypedValue& v, const IrType& to, bool to_unsigned) {
   const IrType& from = *v.ty;
   if (from.eq(to) || to.is<IrType::Void>() || is_aggregate(to) || is_aggregate(from) ||
       from.is<IrType::Void>()) {

@@ -27,7 +27,7 @@ static common::Res<Operand> lower_short_circuit(IrBuilder& b, const Expr& lhs, c
   } else {
     b.branch_on(*l, end_label, rhs_label);
   }
-  b.open_block(rhs_label);
+  b.open_block(std::move(rhs_label));
   auto r = b.lower_typed(rhs);
   if (!r) return common::err(std::move(r).error());
   // The right operand is compared with zero in its own type.
@@ -36,7 +36,7 @@ static common::Res<Operand> lower_short_circuit(IrBuilder& b, const Expr& lhs, c
   Value c = b.emit_value(InstructionKind::ICmp{CmpPredicate::Ne, *ty, r->op, zero});
   b.emit(InstructionKind::Store{IrType::I32{}, Operand(c), Operand(slot)});
   b.jump_to(end_label);
-  b.open_block(end_label);
+  b.open_block(std::move(end_label));
   return Operand(b.emit_value(InstructionKind::Load{IrType::I32{}, Operand(slot)}));
 }
 
@@ -157,7 +157,7 @@ common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
     if (!is_void) emit(InstructionKind::Store{slot_ty, convert_value(*v, slot_ty, uns), Operand(slot)});
     jump_to(end_label);
   }
-  open_block(end_label);
+  open_block(std::move(end_label));
   Value r = emit_value(InstructionKind::Load{slot_ty, Operand(slot)});
   return TV{Operand(r), is_void ? TyRef(IrType::Void{}) : keep(std::move(slot_ty)), uns};
 }

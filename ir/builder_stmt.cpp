@@ -75,17 +75,17 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     std::optional<std::string> else_l;
     if (s->else_branch) else_l = new_label("else");
     branch_on(*c, then_l, else_l ? *else_l : end_l);
-    open_block(then_l);
+    open_block(std::move(then_l));
     auto r = lower_stmt(*s->then_branch);
     if (!r) return r;
     if (block_is_open()) jump_to(end_l);
     if (else_l) {
-      open_block(*else_l);
+      open_block(std::move(*else_l));
       auto e = lower_stmt(**s->else_branch);
       if (!e) return e;
       if (block_is_open()) jump_to(end_l);
     }
-    open_block(end_l);
+    open_block(std::move(end_l));
     return {};
   }
 
@@ -98,13 +98,13 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     auto c = lower_condition(s->cond);
     if (!c) return common::err(std::move(c).error());
     branch_on(*c, body_l, end_l);
-    open_block(body_l);
+    open_block(std::move(body_l));
     loop_stack.emplace_back(end_l, cond_l);
     auto r = lower_stmt(*s->body);
     if (!r) return r;
     loop_stack.pop_back();
     if (block_is_open()) jump_to(cond_l);
-    open_block(end_l);
+    open_block(std::move(end_l));
     return {};
   }
 
@@ -119,11 +119,11 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     if (!r) return r;
     loop_stack.pop_back();
     if (block_is_open()) jump_to(cond_l);
-    open_block(cond_l);
+    open_block(std::move(cond_l));
     auto c = lower_condition(s->cond);
     if (!c) return common::err(std::move(c).error());
     branch_on(*c, body_l, end_l);
-    open_block(end_l);
+    open_block(std::move(end_l));
     return {};
   }
 
@@ -151,19 +151,19 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     } else {
       jump_to(body_l);
     }
-    open_block(body_l);
+    open_block(std::move(body_l));
     loop_stack.emplace_back(end_l, inc_l);
     auto r = lower_stmt(*s->body);
     if (!r) return r;
     loop_stack.pop_back();
     if (block_is_open()) jump_to(inc_l);
-    open_block(inc_l);
+    open_block(std::move(inc_l));
     if (s->step) {
       auto st = lower_expr(**s->step);
       if (!st) return common::err(std::move(st).error());
     }
     jump_to(cond_l);
-    open_block(end_l);
+    open_block(std::move(end_l));
     return {};
   }
 
@@ -195,7 +195,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
       Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, *value.ty, value.op, Operand::int_(cv)});
       std::string next_l = new_label("sw_next");
       branch_on(Operand(r), label, next_l);
-      open_block(next_l);
+      open_block(std::move(next_l));
     }
     jump_to(default_label ? *default_label : end_l);
 
@@ -212,7 +212,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     loop_stack.pop_back();
     switch_stack.pop_back();
     if (block_is_open()) jump_to(end_l);
-    open_block(end_l);
+    open_block(std::move(end_l));
     return {};
   }
 

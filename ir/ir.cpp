@@ -79,17 +79,6 @@ uint64_t IrType::alignment() const {
   }
 }
 
-unsigned IrType::int_bits() const {
-  switch (tag()) {
-    case 1: return 1;
-    case 2: return 8;
-    case 3: return 16;
-    case 4: return 32;
-    case 5: return 64;
-    default: return 0;
-  }
-}
-
 bool IrType::eq(const IrType& other) const {
   if (tag() != other.tag()) return false;
   return std::visit(

@@ -102,7 +102,17 @@ struct IrType {
   // I1 to I64.
   bool is_integer() const { return tag() >= 1 && tag() <= 5; }
   // The bit width of an integer type (1, 8, 16, 32, 64); 0 for any other.
-  unsigned int_bits() const;
+  // Inline: asked for nearly every arithmetic value.
+  unsigned int_bits() const {
+    switch (tag()) {
+      case 1: return 1;
+      case 2: return 8;
+      case 3: return 16;
+      case 4: return 32;
+      case 5: return 64;
+      default: return 0;
+    }
+  }
 };
 
 // (total size, member offsets in order): natural layout, members never
