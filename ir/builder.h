@@ -391,7 +391,9 @@ class IrBuilder {
   std::unordered_set<std::string> global_initialized;
   // Struct/union tags being lowered right now: a pointer reaching one of
   // them again gets an opaque pointee, so recursive types terminate.
-  std::unordered_set<std::string> tags_in_progress;
+  // A short stack (nesting depth), searched in place: marking a tag costs
+  // no allocation. The names are the lowered types' own.
+  std::vector<std::string_view> tags_in_progress;
   // C return type of the function being lowered.
   std::optional<ast::types::Type> current_return_type;
   // Name of the function being lowered (for names of `static` locals).

@@ -21,17 +21,23 @@ bool is_signed_int(const ast::types::Type& t) {
 
 // Marks a tag as being lowered for the lifetime of the guard.
 struct TagGuard {
-  std::unordered_set<std::string>& set;
-  std::string tag;
+  std::vector<std::string_view>& tags;
   bool active;
-  TagGuard(std::unordered_set<std::string>& s, const ast::Shared<std::string>& t)
-      : set(s), tag(t ? *t : std::string()), active(t.has_value()) {
-    if (active) set.insert(tag);
+  TagGuard(std::vector<std::string_view>& s, const ast::Shared<std::string>& t) : tags(s), active(t.has_value()) {
+    if (active) tags.push_back(*t);
   }
   ~TagGuard() {
-    if (active) set.erase(tag);
+    if (active) tags.pop_back();
   }
+  TagGuard(const TagGuard&) = delete;
+  TagGuard& operator=(const TagGuard&) = delete;
 };
+
+bool in_progress(const std::vector<std::string_view>& tags, std::string_view tag) {
+  for (std::string_view t : tags)
+    if (t == tag) return true;
+  return false;
+}
 
 }  // namespace
 
@@ -145,7 +151,7 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   // A tag met again while its own members are being lowered can only be
   // reached through a pointer: that pointer gets an opaque pointee, which
   // keeps every size and offset.
-  if (tag && tags_in_progress.count(*tag)) return IrType::I8{};
+  if (tag && in_progress(tags_in_progress, *tag)) return IrType::I8{};
   const std::vector<ast::types::StructField>* fields = nullptr;
   if (own) {
     fields = own.get();
