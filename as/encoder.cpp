@@ -435,23 +435,6 @@ Status encode_cvt_fp(Ctx& c, uint8_t prefix, const char* name) {
   return {};
 }
 
-struct CondName {
-  const char* name;
-  uint8_t cc;  // low nibble of the condition
-};
-
-// Set names (second opcode byte 0x90 + cc) and jump names (0x80 + cc).
-const CondName kSetNames[] = {
-    {"sete", 0x4},  {"setz", 0x4},   {"setne", 0x5}, {"setnz", 0x5},  {"setl", 0xC},  {"setnge", 0xC},
-    {"setle", 0xE}, {"setng", 0xE},  {"setg", 0xF},  {"setnle", 0xF}, {"setge", 0xD}, {"setnl", 0xD},
-    {"setb", 0x2},  {"setc", 0x2},   {"setnae", 0x2}, {"setbe", 0x6}, {"setna", 0x6}, {"seta", 0x7},
-    {"setnbe", 0x7}, {"setae", 0x3}, {"setnb", 0x3}, {"setnc", 0x3},  {"setp", 0xA},  {"setnp", 0xB},
-};
-const CondName kJumpNames[] = {
-    {"je", 0x4},  {"jz", 0x4},   {"jne", 0x5}, {"jnz", 0x5},  {"jl", 0xC}, {"jnge", 0xC},
-    {"jle", 0xE}, {"jng", 0xE},  {"jg", 0xF},  {"jnle", 0xF}, {"jge", 0xD}, {"jnl", 0xD},
-    {"jb", 0x2},  {"jnae", 0x2}, {"ja", 0x7},  {"jnbe", 0x7}, {"jp", 0xA},  {"jnp", 0xB},
-};
 
 enum class Family {
   PushPop, Mov, Movx, Movslq, Alu, Test, Imul, UnaryF7, Shift, Setcc, Lea, Jmp, Jcc, Call, Fixed, MovFp, SseArith,

@@ -59,6 +59,24 @@ struct Encoded {
   uint8_t kind = 0;
 };
 
+// Condition names and the low nibble of their condition code: set names
+// take second opcode byte 0x90 + cc, jump names 0x80 + cc.
+struct CondName {
+  const char* name;
+  uint8_t cc;
+};
+inline constexpr CondName kSetNames[] = {
+    {"sete", 0x4},  {"setz", 0x4},   {"setne", 0x5}, {"setnz", 0x5},  {"setl", 0xC},  {"setnge", 0xC},
+    {"setle", 0xE}, {"setng", 0xE},  {"setg", 0xF},  {"setnle", 0xF}, {"setge", 0xD}, {"setnl", 0xD},
+    {"setb", 0x2},  {"setc", 0x2},   {"setnae", 0x2}, {"setbe", 0x6}, {"setna", 0x6}, {"seta", 0x7},
+    {"setnbe", 0x7}, {"setae", 0x3}, {"setnb", 0x3}, {"setnc", 0x3},  {"setp", 0xA},  {"setnp", 0xB},
+};
+inline constexpr CondName kJumpNames[] = {
+    {"je", 0x4},  {"jz", 0x4},   {"jne", 0x5}, {"jnz", 0x5},  {"jl", 0xC}, {"jnge", 0xC},
+    {"jle", 0xE}, {"jng", 0xE},  {"jg", 0xF},  {"jnle", 0xF}, {"jge", 0xD}, {"jnl", 0xD},
+    {"jb", 0x2},  {"jnae", 0x2}, {"ja", 0x7},  {"jnbe", 0x7}, {"jp", 0xA},  {"jnp", 0xB},
+};
+
 // The encoder behind `encode` and `instruction_size`, on operands that are
 // views. `target` is where the label named by operand 0 stands, when the
 // caller knows it: a jmp/jcc/call to a label of `section` is then resolved

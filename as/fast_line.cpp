@@ -4,6 +4,8 @@
 #include <bit>
 #include <cstring>
 
+#include "as/encoder.h"
+
 namespace as::fast_line {
 
 namespace {
@@ -142,23 +144,10 @@ constexpr auto kMnemonics = [] {
   t.add("divq", {0, Form::Unary, true, 6});
   t.add("idivl", {0, Form::Unary, false, 7});
   t.add("idivq", {0, Form::Unary, true, 7});
-  struct Cond {
-    const char* name;
-    uint8_t cc;
-  };
-  const Cond sets[] = {
-      {"sete", 0x4},  {"setz", 0x4},   {"setne", 0x5}, {"setnz", 0x5},  {"setl", 0xC},  {"setnge", 0xC},
-      {"setle", 0xE}, {"setng", 0xE},  {"setg", 0xF},  {"setnle", 0xF}, {"setge", 0xD}, {"setnl", 0xD},
-      {"setb", 0x2},  {"setc", 0x2},   {"setnae", 0x2}, {"setbe", 0x6}, {"setna", 0x6}, {"seta", 0x7},
-      {"setnbe", 0x7}, {"setae", 0x3}, {"setnb", 0x3}, {"setnc", 0x3},  {"setp", 0xA},  {"setnp", 0xB},
-  };
-  const Cond jumps[] = {
-      {"je", 0x4},  {"jz", 0x4},   {"jne", 0x5}, {"jnz", 0x5},  {"jl", 0xC}, {"jnge", 0xC},
-      {"jle", 0xE}, {"jng", 0xE},  {"jg", 0xF},  {"jnle", 0xF}, {"jge", 0xD}, {"jnl", 0xD},
-      {"jb", 0x2},  {"jnae", 0x2}, {"ja", 0x7},  {"jnbe", 0x7}, {"jp", 0xA},  {"jnp", 0xB},
-  };
-  for (const Cond& s : sets) t.add(s.name, {0, Form::Setcc, false, static_cast<uint8_t>(0x90 + s.cc)});
-  for (const Cond& j : jumps) t.add(j.name, {0, Form::Jcc, false, static_cast<uint8_t>(0x80 + j.cc)});
+  for (const encoder::CondName& s : encoder::kSetNames)
+    t.add(s.name, {0, Form::Setcc, false, static_cast<uint8_t>(0x90 + s.cc)});
+  for (const encoder::CondName& j : encoder::kJumpNames)
+    t.add(j.name, {0, Form::Jcc, false, static_cast<uint8_t>(0x80 + j.cc)});
   t.add("jmp", {0, Form::Jmp, false, 0xE9});
   t.add("call", {0, Form::Call, false, 0xE8});
   return t;
