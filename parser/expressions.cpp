@@ -97,31 +97,23 @@ bool is_postfix(Tag t) {
 
 }  // namespace
 
-// The Res<Expr> forms, for callers that want the node as a value.
-#define PARSER_EXPR_VALUE(into_call)                         \
-  Expr e;                                                    \
-  if (auto r = (into_call); !r) return common::err(std::move(r).error()); \
-  return e
-
-common::Res<Expr> Parser::parse_expr() { PARSER_EXPR_VALUE(expr_into(e)); }
-common::Res<Expr> Parser::parse_assignment_expr() { PARSER_EXPR_VALUE(assignment_into(e)); }
-common::Res<Expr> Parser::parse_conditional_expr() { PARSER_EXPR_VALUE(conditional_into(e)); }
-common::Res<Expr> Parser::parse_logical_or_expr() { PARSER_EXPR_VALUE(binary_into(0, e)); }
-common::Res<Expr> Parser::parse_logical_and_expr() { PARSER_EXPR_VALUE(binary_into(1, e)); }
-common::Res<Expr> Parser::parse_bitwise_or_expr() { PARSER_EXPR_VALUE(binary_into(2, e)); }
-common::Res<Expr> Parser::parse_bitwise_xor_expr() { PARSER_EXPR_VALUE(binary_into(3, e)); }
-common::Res<Expr> Parser::parse_bitwise_and_expr() { PARSER_EXPR_VALUE(binary_into(4, e)); }
-common::Res<Expr> Parser::parse_equality_expr() { PARSER_EXPR_VALUE(binary_into(5, e)); }
-common::Res<Expr> Parser::parse_relational_expr() { PARSER_EXPR_VALUE(binary_into(6, e)); }
-common::Res<Expr> Parser::parse_shift_expr() { PARSER_EXPR_VALUE(binary_into(7, e)); }
-common::Res<Expr> Parser::parse_additive_expr() { PARSER_EXPR_VALUE(binary_into(8, e)); }
-common::Res<Expr> Parser::parse_multiplicative_expr() { PARSER_EXPR_VALUE(binary_into(9, e)); }
-common::Res<Expr> Parser::parse_cast_expr() { PARSER_EXPR_VALUE(cast_into(e)); }
-common::Res<Expr> Parser::parse_unary_expr() { PARSER_EXPR_VALUE(unary_into(e)); }
-common::Res<Expr> Parser::parse_postfix_expr() { PARSER_EXPR_VALUE(postfix_into(e)); }
-common::Res<Expr> Parser::parse_primary_expr() { PARSER_EXPR_VALUE(primary_into(e)); }
-
-#undef PARSER_EXPR_VALUE
+common::Res<Expr> Parser::parse_expr() { PARSER_VALUE(Expr, e, expr_into(e)); }
+common::Res<Expr> Parser::parse_assignment_expr() { PARSER_VALUE(Expr, e, assignment_into(e)); }
+common::Res<Expr> Parser::parse_conditional_expr() { PARSER_VALUE(Expr, e, conditional_into(e)); }
+common::Res<Expr> Parser::parse_logical_or_expr() { PARSER_VALUE(Expr, e, binary_into(0, e)); }
+common::Res<Expr> Parser::parse_logical_and_expr() { PARSER_VALUE(Expr, e, binary_into(1, e)); }
+common::Res<Expr> Parser::parse_bitwise_or_expr() { PARSER_VALUE(Expr, e, binary_into(2, e)); }
+common::Res<Expr> Parser::parse_bitwise_xor_expr() { PARSER_VALUE(Expr, e, binary_into(3, e)); }
+common::Res<Expr> Parser::parse_bitwise_and_expr() { PARSER_VALUE(Expr, e, binary_into(4, e)); }
+common::Res<Expr> Parser::parse_equality_expr() { PARSER_VALUE(Expr, e, binary_into(5, e)); }
+common::Res<Expr> Parser::parse_relational_expr() { PARSER_VALUE(Expr, e, binary_into(6, e)); }
+common::Res<Expr> Parser::parse_shift_expr() { PARSER_VALUE(Expr, e, binary_into(7, e)); }
+common::Res<Expr> Parser::parse_additive_expr() { PARSER_VALUE(Expr, e, binary_into(8, e)); }
+common::Res<Expr> Parser::parse_multiplicative_expr() { PARSER_VALUE(Expr, e, binary_into(9, e)); }
+common::Res<Expr> Parser::parse_cast_expr() { PARSER_VALUE(Expr, e, cast_into(e)); }
+common::Res<Expr> Parser::parse_unary_expr() { PARSER_VALUE(Expr, e, unary_into(e)); }
+common::Res<Expr> Parser::parse_postfix_expr() { PARSER_VALUE(Expr, e, postfix_into(e)); }
+common::Res<Expr> Parser::parse_primary_expr() { PARSER_VALUE(Expr, e, primary_into(e)); }
 
 // One named result on every path, so it is returned without a move.
 common::Res<void> Parser::expr_into(Expr& out) {

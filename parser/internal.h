@@ -28,6 +28,13 @@ namespace parser::parser {
   if (!var##_res) return common::err(std::move(var##_res).error()); \
   auto& var = *var##_res
 
+// The Res<Type> form of a `*_into` method, for callers that want the node
+// as a value: fills a fresh `var` through `into_call` and returns it.
+#define PARSER_VALUE(Type, var, into_call)                                  \
+  Type var;                                                                 \
+  if (auto r = (into_call); !r) return common::err(std::move(r).error()); \
+  return var
+
 // One level of nesting (and of tree height) for as long as it lives.
 struct Nest {
   Parser& p;

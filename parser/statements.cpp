@@ -25,22 +25,14 @@ Alt& make(Stmt& s) {
 
 }  // namespace
 
-// The Res<Stmt> forms, for callers that want the node as a value.
-#define PARSER_STMT_VALUE(into_call)                                      \
-  Stmt s;                                                                 \
-  if (auto r = (into_call); !r) return common::err(std::move(r).error()); \
-  return s
-
-common::Res<Stmt> Parser::parse_compound_stmt() { PARSER_STMT_VALUE(compound_into(s)); }
-common::Res<Stmt> Parser::parse_stmt() { PARSER_STMT_VALUE(stmt_into(s)); }
-common::Res<Stmt> Parser::parse_if_stmt() { PARSER_STMT_VALUE(if_into(s)); }
-common::Res<Stmt> Parser::parse_while_stmt() { PARSER_STMT_VALUE(while_into(s)); }
-common::Res<Stmt> Parser::parse_do_while_stmt() { PARSER_STMT_VALUE(do_while_into(s)); }
-common::Res<Stmt> Parser::parse_for_stmt() { PARSER_STMT_VALUE(for_into(s)); }
-common::Res<Stmt> Parser::parse_switch_stmt() { PARSER_STMT_VALUE(switch_into(s)); }
-common::Res<Stmt> Parser::parse_return_stmt() { PARSER_STMT_VALUE(return_into(s)); }
-
-#undef PARSER_STMT_VALUE
+common::Res<Stmt> Parser::parse_compound_stmt() { PARSER_VALUE(Stmt, s, compound_into(s)); }
+common::Res<Stmt> Parser::parse_stmt() { PARSER_VALUE(Stmt, s, stmt_into(s)); }
+common::Res<Stmt> Parser::parse_if_stmt() { PARSER_VALUE(Stmt, s, if_into(s)); }
+common::Res<Stmt> Parser::parse_while_stmt() { PARSER_VALUE(Stmt, s, while_into(s)); }
+common::Res<Stmt> Parser::parse_do_while_stmt() { PARSER_VALUE(Stmt, s, do_while_into(s)); }
+common::Res<Stmt> Parser::parse_for_stmt() { PARSER_VALUE(Stmt, s, for_into(s)); }
+common::Res<Stmt> Parser::parse_switch_stmt() { PARSER_VALUE(Stmt, s, switch_into(s)); }
+common::Res<Stmt> Parser::parse_return_stmt() { PARSER_VALUE(Stmt, s, return_into(s)); }
 
 common::Res<void> Parser::compound_into(Stmt& out) {
   PARSER_EXPECT_SPAN(open, Tag::LBrace);
