@@ -27,7 +27,7 @@ int main(void) {
   for (i = 0; i < 7; i++) {
     double d = ds[i];
     unsigned long u = d;
-    printf("%d %lu %lu %lu %lu\n", i, u, (unsigned long)d, d2u(d), f2u((float)d));
+    printf("%d %lu %lu %lu %lu\n", i, u, (unsigned long)d, d2u(d), i < 6 ? f2u((float)d) : 0);  // 2^64 as a float is out of range
   }
   printf("%u %u %u\n", d2u32(4294967295.0), d2u32(2147483648.0), d2u32(3000000000.5));
   // Constants fold to the same values as run-time conversions.

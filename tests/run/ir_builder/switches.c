@@ -15,6 +15,7 @@ void copy(char *to, const char *from, int count) {
 
 int classify(int x) {
   int r = 0;
+  int i = 0;  // jumping to case 5 skips the loop's own initialization
   switch (x) {
     if (x > 100) {
     case 1: r = 10;
@@ -28,7 +29,7 @@ int classify(int x) {
       break;
     case 1 << 2:
       r = 4;
-      for (int i = 0; i < 3; i++) {
+      for (i = 0; i < 3; i++) {
         case 5: r += 5;
       }
       break;
