@@ -4,7 +4,8 @@
 Every .c file below the given directories is a self-contained program. The
 oracle is the same program built by the system gcc (`gcc -w -fsigned-char`)
 and run natively (with -lm); vorn's build for each target and level must print the same
-standard output and end with the same exit status. Foreign targets run under
+standard output and end with the same exit status; its object must come out
+the same on a second run and be read by readelf without a warning. Foreign targets run under
 qemu-user. A line "// vorn-args: ..." in a program adds those arguments to
 vorn's command line (for example -Wl,-lm for the maths library).
 
@@ -47,6 +48,27 @@ def extra_args(path):
     return []
 
 
+def object_checks(vorn, path, target, level, extra, tmp, what):
+    """The object is the same bytes on a second run, and readelf reads it without a warning."""
+    objs = []
+    for k in (1, 2):
+        obj = os.path.join(tmp, f"{target}-O{level}-{k}.o")
+        p = subprocess.run([vorn, f"-O{level}", "--target", target, "-c", "-o", obj] + extra + [path],
+                           capture_output=True, timeout=120)
+        if p.returncode != 0:
+            return [f"{what}: vorn -c failed:\n    " + p.stderr.decode(errors="replace").strip()]
+        with open(obj, "rb") as f:
+            objs.append(f.read())
+    if objs[0] != objs[1]:
+        return [f"{what}: two runs of vorn -c gave different objects"]
+    p = subprocess.run(["readelf", "-a", "-W", obj], capture_output=True)
+    text = (p.stdout + p.stderr).decode(errors="replace")
+    warnings = [l for l in text.splitlines() if "warning" in l.lower()]
+    if p.returncode != 0 or warnings:
+        return [f"{what}: readelf complains about the object:\n    " + "\n    ".join(warnings[:5])]
+    return []
+
+
 def check(vorn, path, targets, levels):
     failures = []
     extra = extra_args(path)
@@ -66,6 +88,7 @@ def check(vorn, path, targets, levels):
                     failures.append(f"{what}: vorn failed:\n    " +
                                     p.stderr.decode(errors="replace").strip().replace("\n", "\n    "))
                     continue
+                failures += object_checks(vorn, path, target, level, extra, tmp, what)
                 if target == "x86_64":
                     # The assembly text is standard: GNU as accepts it too.
                     asm = exe + ".s"
