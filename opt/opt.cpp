@@ -1,5 +1,7 @@
 #include "opt/opt.h"
 
+#include <cstddef>
+
 #include "opt/common_subexpr.h"
 #include "opt/constant_propagation.h"
 #include "opt/dead_code_elimination.h"
@@ -11,14 +13,29 @@ common::Res<void> optimize(::ir::ir::Module& module) {
   return {};
 }
 
+namespace {
+
+// Both steps between the dead-code ones only ever delete: an unchanged size
+// means an unchanged function.
+std::size_t size_of(const ::ir::ir::Function& function) {
+  std::size_t n = function.blocks.size();
+  for (const auto& block : function.blocks) n += block.instructions.size();
+  return n;
+}
+
+}  // namespace
+
 void optimize_function(::ir::ir::Function& function) {
   if (function.is_declaration || function.blocks.empty()) return;
   constant_propagation::run_until_fixpoint(function);
+  const std::size_t before = size_of(function);
   dead_code_elimination::run(function);
   common_subexpr::eliminate_common_subexprs(function);
-  // The first step dropped every block nothing reaches, and merging values
-  // leaves the branches alone: only the unread instructions are left to go.
-  dead_code_elimination::run_on_reachable(function);
+  // The second step finds something only where the first step or the
+  // merging took something away. The first dropped every block nothing
+  // reaches, and merging values leaves the branches alone: only the unread
+  // instructions are left to go.
+  if (size_of(function) != before) dead_code_elimination::run_on_reachable(function);
 }
 
 }  // namespace opt
