@@ -16,7 +16,7 @@ void NameIndex::reserve(size_t expected) {
 
 uint32_t NameIndex::find(std::string_view name) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t i = hash_name(name) & mask;; i = (i + 1) & mask) {
+  for (size_t i = common::hash::bytes(name) & mask;; i = (i + 1) & mask) {
     const uint32_t v = slots_[i];
     if (v == 0) return kNone;
     if (this->name(v - 1) == name) return v - 1;
@@ -41,7 +41,7 @@ void NameIndex::grow(size_t slots) {
   slots_.assign(slots, 0);
   const size_t mask = slots_.size() - 1;
   for (size_t id = 0; id < ends_.size(); ++id) {
-    size_t i = hash_name(name(static_cast<uint32_t>(id))) & mask;
+    size_t i = common::hash::bytes(name(static_cast<uint32_t>(id))) & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<uint32_t>(id + 1);
   }

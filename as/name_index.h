@@ -6,39 +6,13 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
-namespace as::name_index {
+#include "common/hash.h"
 
-// A cheap hash of a short name: eight bytes at a time, the last eight (or
-// fewer, packed) read once; enough mixing for open addressing on names that
-// differ only in their trailing digits.
-inline uint64_t hash_name(std::string_view s) {
-  constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-  const char* p = s.data();
-  size_t n = s.size();
-  uint64_t h = n * kMul;
-  uint64_t w = 0;
-  if (n >= 8) {
-    for (; n > 8; p += 8, n -= 8) {
-      std::memcpy(&w, p, 8);
-      h = (h ^ w) * kMul;
-      h ^= h >> 29;
-    }
-    std::memcpy(&w, p + n - 8, 8);  // the last eight bytes, overlapping the loop's
-  } else {
-    for (size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
-  }
-  // Fold the high half down before the second multiply, so that every
-  // byte reaches the low bits a table index is taken from.
-  h = (h ^ w) * kMul;
-  h ^= h >> 32;
-  h *= 0xBF58476D1CE4E5B9ULL;
-  return h ^ (h >> 29);
-}
+namespace as::name_index {
 
 class NameIndex {
  public:
@@ -50,7 +24,7 @@ class NameIndex {
   // The number of `name`, numbering it (0, 1, 2, ...) when it is new.
   uint32_t intern(std::string_view name) {
     const size_t mask = slots_.size() - 1;
-    const uint64_t h = hash_name(name);
+    const uint64_t h = common::hash::bytes(name);
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const uint32_t v = slots_[i];
       if (v == 0) break;

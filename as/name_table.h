@@ -9,6 +9,8 @@
 #include <cstring>
 #include <string_view>
 
+#include "common/hash.h"
+
 namespace as::name_table {
 
 template <typename V, size_t Slots>
@@ -69,10 +71,8 @@ class NameTable {
     std::memcpy(&lo, name.data(), 8);
     return Key{lo, pack_upto8(name.data() + 8, n - 8), static_cast<uint8_t>(n)};
   }
-  // One multiply; the top bits of the product depend on every key byte.
   static size_t slot_of(const Key& k) {
-    const uint64_t h = (k.lo ^ (k.hi * 0xC2B2AE3D27D4EB4FULL) ^ k.len) * 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>(h >> 40) & (Slots - 1);
+    return static_cast<size_t>(common::hash::mix(common::hash::combine(k.lo ^ k.len, k.hi))) & (Slots - 1);
   }
 
   std::array<Slot, Slots> slots_{};

@@ -3,6 +3,8 @@
 #include <array>
 #include <limits>
 
+#include "common/unicode.h"
+
 namespace as::parser {
 
 using types::Directive;
@@ -17,34 +19,6 @@ using types::RegSize;
 using types::SizedReg;
 
 namespace {
-
-// Decodes the UTF-8 character at s[i]; malformed bytes decode as themselves
-// (never white space, never numeric) with length 1.
-uint32_t decode_at(std::string_view s, size_t i, size_t& len) {
-  unsigned char c = static_cast<unsigned char>(s[i]);
-  size_t n = c < 0x80 ? 1 : (c >> 5) == 6 ? 2 : (c >> 4) == 14 ? 3 : (c >> 3) == 30 ? 4 : 0;
-  if (n == 0 || i + n > s.size()) {
-    len = 1;
-    return 0xFFFFFFFF;
-  }
-  uint32_t cp = n == 1 ? c : n == 2 ? (c & 0x1F) : n == 3 ? (c & 0x0F) : (c & 0x07);
-  for (size_t k = 1; k < n; ++k) {
-    unsigned char cc = static_cast<unsigned char>(s[i + k]);
-    if ((cc & 0xC0) != 0x80) {
-      len = 1;
-      return 0xFFFFFFFF;
-    }
-    cp = (cp << 6) | (cc & 0x3F);
-  }
-  len = n;
-  return cp;
-}
-
-bool is_unicode_space(uint32_t cp) {
-  return (cp >= 0x09 && cp <= 0x0D) || cp == 0x20 || cp == 0x85 || cp == 0xA0 || cp == 0x1680 ||
-         (cp >= 0x2000 && cp <= 0x200A) || cp == 0x2028 || cp == 0x2029 || cp == 0x202F || cp == 0x205F ||
-         cp == 0x3000;
-}
 
 // Non-ASCII characters of the numeric categories (decimal digits, letter
 // numbers, other numbers) in the blocks where they occur; such a character
@@ -132,49 +106,9 @@ bool read_unsigned(std::string_view s, unsigned radix, uint64_t& out) {
 
 }  // namespace
 
-std::string_view trim_start_slow(std::string_view s) {
-  size_t i = 0;
-  while (i < s.size()) {
-    unsigned char c = static_cast<unsigned char>(s[i]);
-    if (c < 0x80) {  // ASCII: no decoding needed
-      if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-        ++i;
-        continue;
-      }
-      break;
-    }
-    size_t len;
-    uint32_t cp = decode_at(s, i, len);
-    if (!is_unicode_space(cp)) break;
-    i += len;
-  }
-  return s.substr(i);
-}
+std::string_view trim_start_slow(std::string_view s) { return common::unicode::trim_start(s); }
 
-std::string_view trim_end_slow(std::string_view s) {
-  size_t end = s.size();
-  while (end > 0) {
-    unsigned char c = static_cast<unsigned char>(s[end - 1]);
-    if (c < 0x80) {  // ASCII: no decoding needed
-      if (c == ' ' || (c >= 0x09 && c <= 0x0D)) {
-        --end;
-        continue;
-      }
-      break;
-    }
-    size_t start = end - 1;
-    while (start > 0 && end - start < 4 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
-    size_t len;
-    uint32_t cp = decode_at(s, start, len);
-    if (start + len != end) {
-      // Not a well-formed character ending here: a lone byte, never space.
-      break;
-    }
-    if (!is_unicode_space(cp)) break;
-    end = start;
-  }
-  return s.substr(0, end);
-}
+std::string_view trim_end_slow(std::string_view s) { return common::unicode::trim_end(s); }
 
 Res<int64_t> parse_integer(std::string_view text) {
   std::string_view t = trim(text);
@@ -543,8 +477,9 @@ Status read_one_operand(std::string_view text, OperandView& op, std::string_view
   if (c == '(') return read_memory_operand(t, std::nullopt, op, rest);
   bool numeric = c == '-' || is_digit(c);
   if (!numeric && !t.empty() && static_cast<unsigned char>(c) >= 0x80) {
-    size_t len;
-    numeric = is_unicode_numeric(decode_at(t, 0, len));
+    char32_t cp;
+    common::unicode::decode_utf8(t, 0, cp);
+    numeric = is_unicode_numeric(cp);
   }
   if (numeric) {
     int64_t v;

@@ -51,7 +51,7 @@ struct SymbolTable {
   // Looked up by string_view: a name is only copied when it is new.
   struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const { return name_index::hash_name(s); }
+    size_t operator()(std::string_view s) const { return common::hash::bytes(s); }
   };
   // Name -> index into `symbols`, open addressing: a slot holds index + 1
   // (0: free), and the name is the entry's own, so it is stored once.

@@ -111,8 +111,6 @@ class AsmPrinter {
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
   // "\t.{name}\n"
   void directive(std::string_view name) { put(kTabDot, name, kNewline); }
-  // "\t.{name}\t{arg}\n"
-  void directive_with_arg(std::string_view name, std::string_view arg) { put(kTabDot, name, kTab, arg, kNewline); }
   // "{name}:\n"
   void label(std::string_view name) { put(name, kColonNewline); }
   // "\t.globl\t{name}\n{name}:\n"
@@ -165,8 +163,6 @@ class AsmPrinter {
   // "\t# {text}\n"
   void comment(std::string_view text) { put(std::string_view("\t# "), text, kNewline); }
   void newline() { put(kNewline); }
-  // "{text}\n"
-  void raw(std::string_view text) { put(text, kNewline); }
   void string_literal(std::string_view label, std::string_view text);
 
   std::string_view text() const { return {out_.data(), len_}; }

@@ -25,6 +25,7 @@
 
 #include "ast/ast.h"
 #include "common/error.h"
+#include "common/hash.h"
 #include "ir/ir.h"
 
 namespace ir {
@@ -53,7 +54,7 @@ struct LocalVar {
 };
 
 // The locals visible by name. Names are short and looked up at every use,
-// so the table hashes a name once (FNV-1a, inline), probes a flat array of
+// so the table hashes a name once, probes a flat array of
 // (hash, entry) slots and compares the bytes only on a matching hash.
 // Entries never move while bound, so a LocalVar may be referred to while an
 // expression is lowered. find() gives nullptr (end()) for an unbound name.
@@ -95,11 +96,7 @@ class LocalTable {
     Entry* entry = nullptr;  // nullptr: empty, or erased
     bool erased = false;     // keeps probing going past an erased entry
   };
-  static uint64_t hash(std::string_view s) {
-    uint64_t h = 1469598103934665603ull;
-    for (unsigned char c : s) h = (h ^ c) * 1099511628211ull;
-    return h ^ (h >> 29);
-  }
+  static uint64_t hash(std::string_view s) { return common::hash::bytes(s); }
   void rehash(size_t capacity);
 
   std::vector<Slot> slots_;

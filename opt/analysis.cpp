@@ -1,11 +1,11 @@
 #include "opt/analysis.h"
 
 #include <cstdint>
-#include <cstring>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "common/hash.h"
 #include "ir/visit.h"
 
 namespace opt::analysis {
@@ -24,20 +24,6 @@ ValueSet used_values(const Function& function) {
 
 namespace {
 
-// Block labels are short and end in a number that tells them apart: the
-// length and the last eight bytes (fewer when shorter), mixed, hash them
-// without a loop over every byte.
-uint64_t label_hash(std::string_view s) {
-  uint64_t tail = 0;
-  if (s.size() >= 8) {
-    std::memcpy(&tail, s.data() + s.size() - 8, 8);
-  } else if (!s.empty()) {
-    std::memcpy(&tail, s.data(), s.size());
-  }
-  uint64_t h = (tail ^ (uint64_t{s.size()} << 59)) * 0x9E3779B97F4A7C15ull;
-  return h ^ (h >> 31);
-}
-
 constexpr std::size_t kEmpty = SIZE_MAX;
 
 // Block label to block index, open addressing over `slots`; a label borne by
@@ -48,7 +34,7 @@ void index_labels(const std::vector<BasicBlock>& blocks, std::vector<std::size_t
   mask = cap - 1;
   slots.assign(cap, kEmpty);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    std::size_t s = label_hash(blocks[i].label) & mask;
+    std::size_t s = common::hash::bytes(blocks[i].label) & mask;
     while (slots[s] != kEmpty && blocks[slots[s]].label != blocks[i].label) s = (s + 1) & mask;
     slots[s] = i;
   }
@@ -57,7 +43,7 @@ void index_labels(const std::vector<BasicBlock>& blocks, std::vector<std::size_t
 // The index of the block bearing `label`, or kEmpty.
 std::size_t find_label(const std::vector<BasicBlock>& blocks, const std::vector<std::size_t>& slots, std::size_t mask,
                        std::string_view label) {
-  std::size_t s = label_hash(label) & mask;
+  std::size_t s = common::hash::bytes(label) & mask;
   while (slots[s] != kEmpty) {
     if (blocks[slots[s]].label == label) return slots[s];
     s = (s + 1) & mask;

@@ -5,6 +5,7 @@
 #include <optional>
 #include <vector>
 
+#include "common/hash.h"
 #include "ir/value_map.h"
 #include "ir/visit.h"
 
@@ -109,11 +110,11 @@ std::optional<Value> RepeatFinder::repeat_of(const Instruction& inst) {
   pack(*lhs, key.lhs_kind, key.lhs);
   pack(*rhs, key.rhs_kind, key.rhs);
 
-  uint64_t h = (uint64_t{key.op} << 24) | (uint64_t{key.width} << 16) | (uint64_t{key.lhs_kind} << 8) | key.rhs_kind;
-  h = (h ^ key.lhs) * 0x9E3779B97F4A7C15ull;
-  h = (h ^ (h >> 29) ^ key.rhs) * 0xBF58476D1CE4E5B9ull;
+  const uint64_t head =
+      (uint64_t{key.op} << 24) | (uint64_t{key.width} << 16) | (uint64_t{key.lhs_kind} << 8) | key.rhs_kind;
+  const uint64_t h = common::hash::mix(common::hash::combine(common::hash::combine(head, key.lhs), key.rhs));
   const std::size_t mask = slots_.size() - 1;
-  for (std::size_t i = static_cast<std::size_t>(h ^ (h >> 32)) & mask;; i = (i + 1) & mask) {
+  for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
     if (s.stamp != stamp_) {
       s.key = key;

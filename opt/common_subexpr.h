@@ -41,7 +41,7 @@ struct OperandKey {
 // Finds the BinOps and ICmps of one block that repeat an earlier one of the
 // same block: same operation, same operands as written (keyed as
 // OperandKey does, packed flat), same computation width. The table keeps
-// its storage from block to block and from function to function.
+// its storage from block to block.
 class RepeatFinder {
  public:
   // Empties the table for a block of at most `count` instructions.

@@ -4,8 +4,6 @@
 #include <cstddef>
 #include <vector>
 
-#include "ir/value_map.h"
-
 #include "ir/visit.h"
 
 namespace opt::constant_folding {
@@ -110,14 +108,15 @@ std::optional<int64_t> fold_icmp(CmpPredicate pred, const IrType& ty, int64_t a,
 
 namespace {
 
-// The constant an instruction computes when its operands are constants: a
-// BinOp or ICmp that folds.
-std::optional<int64_t> fold_instruction(const InstructionKind& kind) {
+// The constant a BinOp or ICmp computes when both its operands are
+// constants as `constant` reads them.
+template <typename ConstantOf>
+std::optional<int64_t> fold_instruction(const InstructionKind& kind, const ConstantOf& constant) {
   if (const auto* b = kind.as<InstructionKind::BinOp>()) {
-    auto l = b->lhs.as_int(), r = b->rhs.as_int();
+    auto l = constant(b->lhs), r = constant(b->rhs);
     if (l && r) return fold_binop(b->op, b->ty, *l, *r);
   } else if (const auto* c = kind.as<InstructionKind::ICmp>()) {
-    auto l = c->lhs.as_int(), r = c->rhs.as_int();
+    auto l = constant(c->lhs), r = constant(c->rhs);
     if (l && r) return fold_icmp(c->pred, c->ty, *l, *r);
   }
   return std::nullopt;
@@ -125,14 +124,28 @@ std::optional<int64_t> fold_instruction(const InstructionKind& kind) {
 
 }  // namespace
 
-bool folds(const Instruction& inst) { return inst.result && fold_instruction(inst.kind); }
-
 FoldMap fold_constants_in_function(const Function& function) {
   FoldMap folds;
+  // An operand naming a value folded earlier in the pass reads as its
+  // constant, as it will once substituted: a chain whose links come in block
+  // order folds in one pass.
+  auto constant = [&](const Operand& op) -> std::optional<int64_t> {
+    if (const Value* v = op.as_value()) {
+      if (folds.empty()) return std::nullopt;
+      auto it = folds.find(*v);
+      if (it == folds.end()) return std::nullopt;
+      return it->second.as<Constant::Int>()->value;
+    }
+    return op.as_int();
+  };
   for (const BasicBlock& block : function.blocks) {
     for (const Instruction& inst : block.instructions) {
       if (!inst.result) continue;
-      if (auto folded = fold_instruction(inst.kind)) folds.emplace(*inst.result, Constant::int_(*folded));
+      const std::size_t tag = inst.kind.tag();
+      if (tag != InstructionKind::tag_of<InstructionKind::BinOp>() &&
+          tag != InstructionKind::tag_of<InstructionKind::ICmp>())
+        continue;
+      if (auto folded = fold_instruction(inst.kind, constant)) folds.emplace(*inst.result, Constant::int_(*folded));
     }
   }
   return folds;
@@ -178,120 +191,6 @@ void remove_folded_instructions(Function& function, const FoldMap& folds) {
                                [&](const Instruction& i) { return i.result && folds.count(*i.result); }),
                 insts.end());
   }
-}
-
-namespace {
-
-// Per value number, while folding in one walk.
-enum : uint8_t {
-  kDefined = 1,  // its instruction has been passed
-  kEarlyUse = 2,  // read before its instruction was passed
-  kFolded = 4,
-  kFromBinOp = 8,  // folded from a BinOp: `width` says what a ZExt of it extends
-};
-
-using FoldState = FoldScratch;
-
-// Replaces an operand naming a folded value with its constant; notes a read
-// of a value not yet defined. A number past every result names nothing that
-// could fold.
-void substitute(FoldState& st, Operand& op) {
-  Value* v = op.as_value();
-  if (!v || v->id >= st.flags.size()) return;
-  uint8_t& f = st.flags[v->id];
-  if (f & kFolded) op = Operand(Constant::int_(st.value[v->id]));
-  else if (!(f & kDefined)) f |= kEarlyUse;
-}
-
-// The walks of fold_in_one_walk over a function whose results are distinct
-// and below `bound`, with `st.flags` all zero and `bound` long. `Remove`:
-// delete the folded instructions as they are passed, else leave them in place.
-template <bool Remove>
-void fold_walks(Function& function, std::size_t bound, FoldState& st) {
-  bool again = true;
-  while (again) {
-    again = false;
-    for (BasicBlock& block : function.blocks) {
-      auto& insts = block.instructions;
-      std::size_t kept = 0;
-      for (std::size_t i = 0; i < insts.size(); ++i) {
-        Instruction& inst = insts[i];
-        // Left in place by an earlier walk: its operands are constants now.
-        if (!Remove && inst.result && (st.flags[inst.result->id] & kFolded)) continue;
-        // A zero extension of a folded BinOp takes the constant extended from
-        // the BinOp's own width, which the constant alone does not tell.
-        if (auto* z = inst.kind.as<InstructionKind::ZExt>()) {
-          const Value* v = z->value.as_value();
-          if (v && v->id < bound && (st.flags[v->id] & (kFolded | kFromBinOp)) == (kFolded | kFromBinOp)) {
-            z->value = Operand(Constant::int_(
-                static_cast<int64_t>(zext(static_cast<uint64_t>(st.value[v->id]), st.width[v->id]))));
-          }
-        }
-        ::ir::visit::for_each_operand(inst, [&](Operand& op) { substitute(st, op); });
-        const std::optional<int64_t> folded = inst.result ? fold_instruction(inst.kind) : std::nullopt;
-        if (folded) {
-          const bool from_binop = inst.kind.is<InstructionKind::BinOp>();
-          const uint64_t id = inst.result->id;
-          if (st.value.size() < bound) {
-            st.value.resize(bound);
-            st.width.resize(bound);
-          }
-          uint8_t& f = st.flags[id];
-          // A read placed before this instruction still names it: one more walk.
-          if (f & kEarlyUse) again = true;
-          f |= kDefined | kFolded | (from_binop ? kFromBinOp : 0);
-          st.value[id] = *folded;
-          if (from_binop) st.width[id] = static_cast<uint8_t>(width_of(inst.kind.as<InstructionKind::BinOp>()->ty));
-          if constexpr (!Remove) st.folded.push_back(id);
-          continue;
-        }
-        if (inst.result) st.flags[inst.result->id] |= kDefined;
-        if constexpr (Remove) {
-          if (kept != i) insts[kept] = std::move(inst);
-          ++kept;
-        }
-      }
-      if constexpr (Remove) insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
-      if (block.terminator)
-        ::ir::visit::for_each_operand(*block.terminator, [&](Operand& op) { substitute(st, op); });
-    }
-    // Later walks see every instruction anew.
-    for (uint8_t& f : st.flags) f &= static_cast<uint8_t>(kFolded | kFromBinOp);
-  }
-}
-
-// Whether some instruction folds as the function stands.
-bool anything_folds(const Function& function) {
-  for (const BasicBlock& block : function.blocks)
-    for (const Instruction& inst : block.instructions)
-      if (inst.result && fold_instruction(inst.kind)) return true;
-  return false;
-}
-
-}  // namespace
-
-bool fold_in_one_walk(Function& function) {
-  // Most functions fold nothing: one plain scan says so.
-  if (!anything_folds(function)) return true;
-  const std::size_t bound = ::ir::value_map::result_bound(function);
-  FoldState st;
-  st.flags.assign(bound, 0);
-  // Results past the bound or defined twice are left to the pass-by-pass form.
-  for (const BasicBlock& block : function.blocks)
-    for (const Instruction& inst : block.instructions) {
-      if (!inst.result) continue;
-      if (inst.result->id >= bound || (st.flags[inst.result->id] & kDefined)) return false;
-      st.flags[inst.result->id] |= kDefined;
-    }
-  for (uint8_t& f : st.flags) f = 0;
-  fold_walks<true>(function, bound, st);
-  return true;
-}
-
-void fold_in_place(Function& function, std::size_t bound, FoldScratch& scratch) {
-  scratch.flags.assign(bound, 0);
-  scratch.folded.clear();
-  fold_walks<false>(function, bound, scratch);
 }
 
 }  // namespace opt::constant_folding

@@ -5,9 +5,9 @@
 namespace opt::constant_propagation {
 
 void run_until_fixpoint(::ir::ir::Function& function) {
-  if (constant_folding::fold_in_one_walk(function)) return;
-  // Every pass that folds something removes at least one instruction, so
-  // this ends.
+  // A pass folds every chain whose links come in block order; another is
+  // needed only for a value read before the place it is computed. Every
+  // pass that folds something removes at least one instruction, so this ends.
   for (;;) {
     constant_folding::FoldMap folds = constant_folding::fold_constants_in_function(function);
     if (folds.empty()) return;

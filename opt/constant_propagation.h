@@ -5,7 +5,7 @@
 
 namespace opt::constant_propagation {
 
-// One pass per link of the longest chain of dependent foldable operations.
+// One pass, and one more for each read placed before the value it reads.
 void run_until_fixpoint(::ir::ir::Function& function);
 
 }  // namespace opt::constant_propagation

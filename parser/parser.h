@@ -14,6 +14,7 @@
 #include "ast/ast.h"
 #include "common/diagnostic.h"
 #include "common/error.h"
+#include "common/hash.h"
 #include "lexer/lexer.h"
 #include "lexer/token.h"
 
@@ -61,11 +62,7 @@ class Parser {
   // Looked up by the names of tokens, which are views of the source.
   struct NameHash {
     using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept {
-      uint64_t h = 14695981039346656037ull;  // FNV-1a: names are short
-      for (const char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-      return static_cast<size_t>(h);
-    }
+    size_t operator()(std::string_view s) const noexcept { return common::hash::bytes(s); }
   };
   std::unordered_set<std::string, NameHash, std::equal_to<>> typedef_names;
 

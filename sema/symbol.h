@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "ast/types.h"
+#include "common/hash.h"
 #include "common/result.h"
 
 namespace sema::symbol {
@@ -26,27 +27,20 @@ struct Symbol {
   mutable ast::Shared<ast::types::Type> held = {};
 };
 
-// FNV-1a: C names are short, and a byte loop inline beats a library call.
-inline size_t name_hash(std::string_view s) {
-  uint64_t h = 14695981039346656037ull;
-  for (char c : s) h = (h ^ static_cast<unsigned char>(c)) * 1099511628211ull;
-  return static_cast<size_t>(h);
-}
-
 // A name with its hash, computed once for a lookup that may visit every
 // scope.
 struct HashedName {
   std::string_view text;
   size_t hash;
-  explicit HashedName(std::string_view t) : text(t), hash(name_hash(t)) {}
+  explicit HashedName(std::string_view t) : text(t), hash(common::hash::bytes(t)) {}
 };
 
-// Hashes names with name_hash, taking a HashedName's hash as it stands;
+// Hashes names, taking a HashedName's hash as it stands;
 // names are found without building a key string.
 struct NameHash {
   using is_transparent = void;
-  size_t operator()(std::string_view s) const { return name_hash(s); }
-  size_t operator()(const std::string& s) const { return name_hash(s); }
+  size_t operator()(std::string_view s) const { return common::hash::bytes(s); }
+  size_t operator()(const std::string& s) const { return common::hash::bytes(s); }
   size_t operator()(const HashedName& n) const { return n.hash; }
 };
 

@@ -13,13 +13,6 @@ using ::ir::ir::Module;
 using ::ir::ir::Operand;
 using ::ir::ir::Terminator;
 
-namespace {
-
-constexpr asm_::Piece kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
-constexpr asm_::Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
-
-}  // namespace
-
 common::Res<std::string> generate(const Module& module) {
   Codegen cg = Codegen::create();
   auto r = cg.generate(module);
@@ -29,6 +22,10 @@ common::Res<std::string> generate(const Module& module) {
 
 common::Error Codegen::error(const std::string& what) const {
   return common::Error::codegen(what + " in function '" + current_function + "'");
+}
+
+common::Error Codegen::missing_value_error() const {
+  return error("value %" + std::to_string(*missing_value) + " not found");
 }
 
 std::size_t Codegen::estimate_text_size(const Module& module) {
@@ -73,7 +70,7 @@ common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
       model::walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
         uint64_t id = inst.result->id;
         int64_t off = -after;
-        locations.insert_or_assign(id, Location{Location::Stack{off}});
+        locations.insert_or_assign(id, Location{off});
         value_info.insert_or_assign(id, is_alloca ? ValueInfo{ValueInfo::AllocaSlot{off}}
                                                   : ValueInfo{ValueInfo::StackSlot{off}});
         value_types.insert_or_assign(id, model::recorded_type_view(inst.kind));
@@ -106,6 +103,7 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
   value_info.reset(0);
   value_types.reset(0);
   frame_size = 0;
+  missing_value.reset();
   current_function = fn.name;
   label_prefix_.assign(".L");
   label_prefix_ += fn.name;
@@ -137,8 +135,10 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
     for (const auto& inst : block.instructions) {
       auto r = generate_instruction(inst);
       if (!r) return r;
+      if (missing_value) return common::err(missing_value_error());
     }
     if (block.terminator) generate_terminator(*block.terminator, fn.return_type);
+    if (missing_value) return common::err(missing_value_error());
   }
   output.newline();
   return common::Unit{};
@@ -163,8 +163,8 @@ void Codegen::store_parameters(const Function& fn) {
     }
     if (!bound[i]) continue;
     const Location* loc = locations.find(bound[i]->id);
-    if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) continue;
-    int64_t dst = std::get<Location::Stack>(loc->v).offset;
+    if (!loc) continue;
+    int64_t dst = loc->offset;
     if (single) {
       // A float parameter arrives in single precision (from an xmm register
       // or the low half of its stack word) and its slot holds a 4-byte float.
@@ -276,18 +276,12 @@ void Codegen::load_other_operand(const Operand& op, const asm_::Piece& reg) {
     }
   }
   if (const Location* loc = locations.find(id)) {
-    if (auto* s = std::get_if<Location::Stack>(&loc->v)) {
-      output.inst2_pieces("movq", slot_text(s->offset), reg);
-    } else if (auto* r = std::get_if<Location::InRegister>(&loc->v); r->reg != reg.view()) {
-      output.inst2("movq", r->reg, reg.view());
-    }
+    output.inst2_pieces("movq", slot_text(loc->offset), reg);
     return;
   }
   if (!info) return;
   if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
     output.inst2_pieces("movq", slot_text(s->offset), reg);
-  } else if (auto* g = std::get_if<ValueInfo::InRegister>(&info->v)) {
-    if (g->reg != reg.view()) output.inst2("movq", g->reg, reg.view());
   } else if (auto* k = std::get_if<ValueInfo::KnownConstant>(&info->v)) {
     output.inst2_pieces("movq", imm(k->value), reg);
   }
@@ -307,7 +301,7 @@ void Codegen::load_operand_to_reg(const Operand& op) {
   bool materialised = info && (std::holds_alternative<ValueInfo::StringAddress>(info->v) ||
                                std::holds_alternative<ValueInfo::AllocaSlot>(info->v));
   if (!materialised && !locations.contains(id)) {
-    output.comment("Warning: Value %" + std::to_string(id) + " not found");
+    if (!missing_value) missing_value = id;
     return;
   }
   // `load_operand_safe` with the entry already found.
@@ -345,7 +339,7 @@ void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
   }
   const Location* loc = locations.find(id);
   if (!loc) return;
-  if (auto* s = std::get_if<Location::Stack>(&loc->v)) output.inst2_pieces("movsd", slot_text(s->offset), xmm);
+  output.inst2_pieces("movsd", slot_text(loc->offset), xmm);
 }
 
 void Codegen::load_other_int_operand(const Operand& op, const asm_::Piece& reg) {

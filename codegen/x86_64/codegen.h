@@ -33,27 +33,22 @@ inline constexpr asm_::Piece kRcx = "%rcx";
 inline constexpr asm_::Piece kXmm0 = "%xmm0";
 inline constexpr asm_::Piece kXmm1 = "%xmm1";
 
+// The registers the first integer and floating arguments travel in.
+inline constexpr asm_::Piece kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
+inline constexpr asm_::Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
+
 // "$5": an immediate.
 inline asm_::Imm imm(int64_t v) { return asm_::Imm{v}; }
 
 // Where a value lives.
 struct Location {
-  struct Stack {
-    int64_t offset = 0;  // from %rbp
-  };
-  struct InRegister {
-    std::string_view reg;  // a register's fixed name, such as "%rbx"
-  };
-  std::variant<Stack, InRegister> v;
+  int64_t offset = 0;  // of its frame slot, from %rbp
 };
 
 // How an operand naming a value is materialised.
 struct ValueInfo {
   struct StackSlot {
     int64_t offset = 0;
-  };
-  struct InRegister {
-    std::string_view reg;  // a register's fixed name
   };
   struct KnownConstant {
     int64_t value = 0;
@@ -64,7 +59,7 @@ struct ValueInfo {
   struct AllocaSlot {
     int64_t offset = 0;
   };
-  std::variant<StackSlot, InRegister, KnownConstant, StringAddress, AllocaSlot> v;
+  std::variant<StackSlot, KnownConstant, StringAddress, AllocaSlot> v;
 };
 
 struct Codegen {
@@ -77,6 +72,9 @@ struct Codegen {
   int64_t frame_size = 0;
   // Name of the function being translated, for block labels and messages.
   std::string current_function;
+  // A value an operand named that the frame pass gave no place: the
+  // function fails once the instruction reading it is done.
+  std::optional<uint64_t> missing_value;
   // Pool index of each 64-bit pattern in `float_constants`.
   std::unordered_map<uint64_t, std::size_t> float_index;
 
@@ -256,6 +254,7 @@ struct Codegen {
   void select_icmp(const ::ir::ir::InstructionKind::ICmp& cmp);
   common::Res<common::Unit> select_call(const ::ir::ir::InstructionKind::Call& call);
   common::Error error(const std::string& what) const;
+  common::Error missing_value_error() const;
 };
 
 // The module's whole x86-64 assembly text.

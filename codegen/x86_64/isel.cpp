@@ -34,9 +34,6 @@ const Piece& typed(uint64_t width) {
   return pick<L, Q>(width == 4);
 }
 
-constexpr Piece kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%r8", "%r9"};
-constexpr Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
-
 // Operation width of an integer type: 8 for i64 and pointers, else 8 from
 // five bytes up and 4 below.
 uint64_t op_width(const IrType& t) {
@@ -71,12 +68,10 @@ void Codegen::store_result(const Instruction& inst, bool is_float) {
   if (!inst.result) return;
   const Location* loc = locations.find(inst.result->id);
   if (!loc) return;
-  auto* s = std::get_if<Location::Stack>(&loc->v);
-  if (!s) return;
   if (is_float) {
-    output.inst2_pieces("movsd", "%xmm0", slot_text(s->offset));
+    output.inst2_pieces("movsd", "%xmm0", slot_text(loc->offset));
   } else {
-    output.inst2_pieces("movq", "%rax", slot_text(s->offset));
+    output.inst2_pieces("movq", "%rax", slot_text(loc->offset));
   }
 }
 
@@ -114,9 +109,9 @@ void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::
   uint64_t size = model::type_size(load.ty);
   if (size == 0 || !inst.result) return;
   const Location* loc = locations.find(inst.result->id);
-  if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) return;
+  if (!loc) return;
   Address src = access_address(load.ptr);
-  copy_bytes(src, Address{true, std::get<Location::Stack>(loc->v).offset}, size);
+  copy_bytes(src, Address{true, loc->offset}, size);
 }
 
 common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
@@ -141,8 +136,8 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
     return common::Unit{};
   }
   const Location* loc = locations.find(store.value.as_value()->id);
-  if (!loc || !std::holds_alternative<Location::Stack>(loc->v)) return common::Unit{};
-  int64_t src = std::get<Location::Stack>(loc->v).offset;
+  if (!loc) return common::Unit{};
+  int64_t src = loc->offset;
   const model::ValueType* t = type_of(store.value);
   // A value smaller than the stored type has no bytes for the rest.
   if (!t || t->size() < size) {

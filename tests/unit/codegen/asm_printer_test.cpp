@@ -10,7 +10,6 @@ using codegen::asm_::escape_string_for_asm;
 TEST(AsmPrinter, LineForms) {
   AsmPrinter p;
   p.directive("section .rodata");
-  p.directive_with_arg("align", "8");
   p.label("x");
   p.global_label("main");
   p.inst("cltd");
@@ -20,11 +19,9 @@ TEST(AsmPrinter, LineForms) {
   p.inst4("madd", "x0", "x1", "x2", "x3");
   p.comment("x");
   p.newline();
-  p.raw("raw text");
   p.string_literal(".LC0", "");
   EXPECT_EQ(p.take(),
             "\t.section .rodata\n"
-            "\t.align\t8\n"
             "x:\n"
             "\t.globl\tmain\nmain:\n"
             "\tcltd\n"
@@ -34,7 +31,6 @@ TEST(AsmPrinter, LineForms) {
             "\tmadd\tx0, x1, x2, x3\n"
             "\t# x\n"
             "\n"
-            "raw text\n"
             ".LC0:\n\t.string\t\"\"\n");
 }
 

@@ -73,13 +73,18 @@ TEST(X86Function, BlocksAndTerminators) {
                "jmp\t.Lf_end", ".Lf_end:", "ud2");
 }
 
-TEST(X86Function, MissingValueWarning) {
+TEST(X86Function, MissingValueIsAnError) {
+  // Read by a branch and by a return.
   Fn f("f");
   f.condbr(Operand::value(42), "a", "a");
-  std::string text = gen(f);
-  EXPECT_LINES(text, "# Warning: Value %42 not found", "testq\t%rax, %rax");
-  // The comment line is still text the assembler reads.
-  EXPECT_TRUE(as::assemble(text).ok());
+  auto r = codegen::generate(module_of({f.f}), codegen::Target::X86_64);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "Codegen error: value %42 not found in function 'f'");
+  Fn g("g");
+  g.ret(Operand::value(7));
+  r = codegen::generate(module_of({g.f}), codegen::Target::X86_64);
+  ASSERT_FALSE(r.ok());
+  EXPECT_EQ(r.error().to_string(), "Codegen error: value %7 not found in function 'g'");
 }
 
 TEST(X86Function, StackFrameTooLarge) {

@@ -1,7 +1,6 @@
 #include <gtest/gtest.h>
 
 #include <limits>
-#include <random>
 
 #include "ir/ir.h"
 #include "ir/printer.h"
@@ -208,71 +207,32 @@ TEST(ConstantPropagationTest, FunctionWithoutFoldsIsUnchanged) {
   EXPECT_EQ(print(f), before);
 }
 
-// The pass-by-pass form, as the fixpoint is defined.
-void fold_pass_by_pass(Function& f) {
-  for (;;) {
-    auto folds = opt::constant_folding::fold_constants_in_function(f);
-    if (folds.empty()) return;
-    opt::constant_folding::substitute_constants(f, folds);
-    opt::constant_folding::remove_folded_instructions(f, folds);
-  }
-}
-
-// Random functions whose operands name results anywhere in the function,
-// later ones included, so that folds reach uses placed before them; zero
-// extensions of folded narrow values test the width each one is read at.
-Function random_fold_function(std::mt19937_64& rng, bool repeat_a_result) {
-  auto pick = [&](uint64_t n) { return std::uniform_int_distribution<uint64_t>(0, n - 1)(rng); };
-  const uint64_t n = 1 + pick(24);
-  auto operand = [&]() -> Operand {
-    if (pick(2) == 0) return c(static_cast<int64_t>(pick(9)) - 4);
-    return v(pick(n + 2));  // now and then a number no instruction has
-  };
-  static const IrType types[] = {IrType::I8{}, IrType::I16{}, IrType::I32{}, IrType::I64{}};
+TEST(ConstantPropagationTest, ReadsBeforeTheirValueAndNarrowZeroExtensions) {
+  using K = InstructionKind;
   Function f;
   f.name = "f";
   f.return_type = IrType::I64{};
-  uint64_t id = 0;
-  const std::size_t blocks = 1 + pick(3);
-  for (std::size_t b = 0; b < blocks; ++b) {
-    BasicBlock block{"b" + std::to_string(b), {}, std::nullopt};
-    const uint64_t count = b + 1 == blocks ? n - id : pick(n - id + 1);
-    for (uint64_t i = 0; i < count; ++i, ++id) {
-      const uint64_t r = repeat_a_result && id == n - 1 && n > 1 ? 0 : id;
-      switch (pick(5)) {
-        case 0: block.instructions.push_back(inst(r, InstructionKind::ZExt{IrType::I64{}, operand()})); break;
-        case 1:
-          block.instructions.push_back(
-              inst(r, InstructionKind::ICmp{static_cast<CmpPredicate>(pick(10)), types[pick(4)], operand(), operand()}));
-          break;
-        case 2: block.instructions.push_back(Instruction{std::nullopt, InstructionKind::Store{IrType::I32{}, operand(), operand()}}); break;
-        default:
-          block.instructions.push_back(
-              inst(r, binop(static_cast<BinOpKind>(pick(13)), operand(), operand(), types[pick(4)])));
-      }
-    }
-    block.terminator = pick(2) ? Terminator(Terminator::Ret{operand()})
-                               : Terminator(Terminator::CondBr{operand(), "b0", "b1"});
-    f.blocks.push_back(std::move(block));
-  }
-  return f;
-}
+  // Block "a" comes first in the list but reads what "b" computes.
+  BasicBlock a{"a", {}, std::nullopt};
+  a.instructions.push_back(inst(3, binop(BinOpKind::Add, v(2), c(1))));
+  a.instructions.push_back(inst(4, K::ZExt{IrType::I64{}, v(1)}));
+  a.terminator = Terminator::Ret{v(3)};
+  BasicBlock b{"b", {}, std::nullopt};
+  b.instructions.push_back(inst(1, binop(BinOpKind::Sub, c(0), c(1), IrType::I8{})));
+  b.instructions.push_back(inst(2, binop(BinOpKind::Mul, v(1), c(2))));
+  b.terminator = Terminator::Ret{v(4)};
+  f.blocks.push_back(std::move(a));
+  f.blocks.push_back(std::move(b));
 
-TEST(ConstantPropagationTest, OneWalkEndsWhereThePassesEnd) {
-  std::mt19937_64 rng(12);
-  for (int round = 0; round < 3000; ++round) {
-    const bool repeat = round % 10 == 9;
-    Function walked = random_fold_function(rng, repeat);
-    Function passed = walked;
-    const std::string before = print(walked);
-    fold_pass_by_pass(passed);
-    if (opt::constant_folding::fold_in_one_walk(walked)) {
-      ASSERT_EQ(print(walked), print(passed)) << before;
-    } else {
-      ASSERT_TRUE(repeat) << before;
-      ASSERT_EQ(print(walked), before);
-    }
-  }
+  opt::constant_propagation::run_until_fixpoint(f);
+  EXPECT_EQ(print(f),
+            "define i64 @f() {\n"
+            "a:\n"
+            "    %4 = zext 255 to i64\n"
+            "    ret -1\n"
+            "b:\n"
+            "    ret %4\n"
+            "}\n");
 }
 
 }  // namespace

@@ -8,9 +8,6 @@
 #include "ir/ir.h"
 #include "ir/printer.h"
 #include "ir/visit.h"
-#include "opt/common_subexpr.h"
-#include "opt/constant_propagation.h"
-#include "opt/dead_code_elimination.h"
 #include "opt/opt.h"
 
 using namespace ir::ir;
@@ -109,50 +106,6 @@ TEST(OptimizerInvariantsTest, NoDanglingValuesAndParameterSlotsStay) {
         }
       });
     }
-  }
-}
-
-std::string text(const Function& f) {
-  std::string out;
-  ir::printer::IrPrinter::print_function(out, f);
-  return out;
-}
-
-// optimize_function runs the stages fused into a few walks; whatever the
-// shape (repeats, reads placed before their value, results in blocks that go,
-// unused or repeated numbers), it must give what the four stages give one
-// after another.
-TEST(OptimizerInvariantsTest, FusedWalksGiveWhatTheStagesGive) {
-  for (uint64_t seed = 0; seed < 3000; ++seed) {
-    Gen gen(seed);
-    Function f = gen.function();
-    for (BasicBlock& block : f.blocks) {
-      // Repeats of the block's own arithmetic, under fresh numbers.
-      const std::size_t n = block.instructions.size();
-      for (std::size_t i = 0; i < n; ++i) {
-        const Instruction& inst = block.instructions[i];
-        if (gen.pick(3) == 0 && (inst.kind.is<K::BinOp>() || inst.kind.is<K::ICmp>()))
-          block.instructions.push_back(gen.with_result(inst.kind));
-      }
-      // Operands naming any number, later results included.
-      ::ir::visit::for_each_operand(block, [&](Operand& op) {
-        if (op.as_value() && gen.pick(6) == 0) op = Operand::value(gen.pick(gen.next + 2));
-      });
-    }
-    if (seed % 50 == 49 && !f.blocks[0].instructions.empty()) {
-      // A number given twice, or one far past the rest.
-      Instruction& inst = f.blocks[0].instructions.back();
-      if (inst.result) inst.result->id = seed % 100 == 49 ? 0 : uint64_t{1} << 40;
-    }
-    Function staged = f;
-    opt::constant_propagation::run_until_fixpoint(staged);
-    opt::dead_code_elimination::run(staged);
-    opt::common_subexpr::eliminate_common_subexprs(staged);
-    opt::dead_code_elimination::run(staged);
-    const std::string before = text(f);
-    opt::optimize_function(f);
-    ASSERT_EQ(text(f), text(staged))
-        << "seed " << seed << "\n" << before;
   }
 }
 

@@ -1,0 +1,46 @@
+// The hash behind the compiler's own lookup tables. It only places entries
+// in a table: nothing is ever written out in hash order, so changing it
+// changes speed, never output.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+
+namespace common::hash {
+
+inline constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
+
+// Spreads every bit of `h` over the low bits a table index is taken from.
+inline uint64_t mix(uint64_t h) {
+  h ^= h >> 32;
+  h *= 0xBF58476D1CE4E5B9ULL;
+  return h ^ (h >> 29);
+}
+
+// Adds `v` to a hash under way; finish with mix() before taking an index.
+inline uint64_t combine(uint64_t h, uint64_t v) { return (h ^ v) * kMul; }
+
+// A short string (a name, a label): eight bytes at a time, the last eight
+// (or fewer, packed) read once; names that differ only in their trailing
+// digits still land apart.
+inline uint64_t bytes(std::string_view s) {
+  const char* p = s.data();
+  size_t n = s.size();
+  uint64_t h = n * kMul;
+  uint64_t w = 0;
+  if (n >= 8) {
+    for (; n > 8; p += 8, n -= 8) {
+      std::memcpy(&w, p, 8);
+      h = combine(h, w);
+      h ^= h >> 29;
+    }
+    std::memcpy(&w, p + n - 8, 8);  // the last eight bytes, overlapping the loop's
+  } else {
+    for (size_t i = 0; i < n; ++i) w |= uint64_t{static_cast<unsigned char>(p[i])} << (8 * i);
+  }
+  return mix(combine(h, w));
+}
+
+}  // namespace common::hash

@@ -1,0 +1,26 @@
+// The vorn executable's heap: mimalloc serves malloc (the library overrides
+// it) and the global operator new and delete (below, straight to mi_new and
+// mi_free). Sanitizer builds keep the runtime's own heap, which checks every
+// allocation.
+#include <mimalloc-new-delete.h>
+#include <mimalloc.h>
+
+namespace {
+
+// A compile allocates millions of small tree and IR nodes, frees them after
+// each file-scope declaration and ends soon after: fresh pages cost more to
+// fault in than the work done in them. So the heap commits its memory
+// whole, asks for transparent huge pages (2 MiB a fault), and keeps freed
+// memory for the next declaration instead of handing it back.
+void configure_heap() {
+  mi_option_enable(mi_option_large_os_pages);
+  mi_option_set(mi_option_eager_commit_delay, 0);
+  mi_option_disable(mi_option_allow_decommit);
+}
+
+// The library reads its options once, when it starts, which is before any
+// constructor of the executable runs; .preinit_array runs before both.
+// Setting an option allocates nothing.
+[[gnu::used, gnu::section(".preinit_array")]] void (*const configure_heap_first)() = configure_heap;
+
+}  // namespace
