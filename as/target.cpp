@@ -10,7 +10,7 @@ namespace as::target {
 namespace {
 
 constexpr Target kTargets[] = {
-    {"x86_64", "assembly failed: ", [] { return Stream(std::in_place_type<assembler::Stream>); }},
+    {"x86_64", "assembly failed: ", [] { return Stream(std::in_place_type<x86_64::assemble::Stream>); }},
     {"riscv64", "riscv64 assembly failed: ",
      [] { return Stream(std::in_place_type<WholeText>, riscv64::assemble::assemble); }},
     {"aarch64", "aarch64 assembly failed: ",

@@ -9,7 +9,7 @@
 #include <variant>
 #include <vector>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 #include "common/result.h"
 
 namespace as::target {
@@ -32,9 +32,9 @@ class WholeText {
   std::vector<std::string> fronts_;  // each stands before the ones given earlier
 };
 
-// Every stream has `feed`, `feed_front` and `finish` as `assembler::Stream`
+// Every stream has `feed`, `feed_front` and `finish` as `x86_64::assemble::Stream`
 // describes them.
-using Stream = std::variant<assembler::Stream, WholeText>;
+using Stream = std::variant<x86_64::assemble::Stream, WholeText>;
 
 struct Target {
   std::string_view name;            // as `codegen::name_of` gives it

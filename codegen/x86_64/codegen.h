@@ -34,7 +34,7 @@ inline constexpr asm_::Piece kXmm0 = "%xmm0";
 inline constexpr asm_::Piece kXmm1 = "%xmm1";
 
 // "$5": an immediate.
-inline asm_::Imm imm(int64_t v) { return asm_::Imm{v}; }
+inline asm_::Imm imm(int64_t v) { return asm_::Imm{v, '$'}; }
 
 // Where a value lives.
 struct Location {

@@ -2,7 +2,7 @@
 // selection.
 #include <gtest/gtest.h>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 #include "codegen/codegen.h"
 #include "ir_fixture.h"
 
@@ -79,7 +79,7 @@ TEST(X86Function, MissingValueWarning) {
   std::string text = gen(f);
   EXPECT_LINES(text, "# Warning: Value %42 not found", "testq\t%rax, %rax");
   // The comment line is still text the assembler reads.
-  EXPECT_TRUE(as::assemble(text).ok());
+  EXPECT_TRUE(as::x86_64::assemble::assemble(text).ok());
 }
 
 TEST(X86Function, StackFrameTooLarge) {

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 #include "as/target.h"
 #include "codegen/codegen.h"
 #include "ir/builder.h"
@@ -71,7 +71,7 @@ Whole compile_whole(const std::string& source, uint32_t opt_level) {
   std::string ir = ir::printer::IrPrinter::print_module(*module);
   auto text = codegen::generate(*module, codegen::Target::X86_64);
   EXPECT_TRUE(text);
-  auto object = as::assemble(*text);
+  auto object = as::x86_64::assemble::assemble(*text);
   EXPECT_TRUE(object);
   return {ir, *text, *object};
 }

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-namespace as::fast_line {
+namespace as::x86_64::fast_line {
 
 // The longest instruction a fast line can give (REX.W B8+r imm64 is 10).
 constexpr size_t kMaxBytes = 16;
@@ -123,4 +123,4 @@ class Memo {
 // `parser::LineReader::terminated` tells); it changes nothing here.
 size_t encode(std::string_view line, bool terminated, uint8_t (&out)[kMaxBytes]);
 
-}  // namespace as::fast_line
+}  // namespace as::x86_64::fast_line

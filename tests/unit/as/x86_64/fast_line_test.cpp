@@ -7,20 +7,20 @@
 #include <string_view>
 #include <vector>
 
-#include "as/encoder.h"
-#include "as/fast_line.h"
-#include "as/parser.h"
+#include "as/x86_64/encoder.h"
+#include "as/x86_64/fast_line.h"
+#include "as/x86_64/parser.h"
 
 namespace {
 
 // The general path's bytes, or nullopt when it fails or relocates.
 std::optional<std::vector<uint8_t>> general(const std::string& line) {
-  as::types::ParsedLineView parsed;
+  as::x86_64::types::ParsedLineView parsed;
   std::string scratch;
-  if (!as::parser::parse_line(line, parsed, scratch)) return std::nullopt;
-  if (parsed.kind != as::types::ParsedLineView::Kind::Instruction) return std::nullopt;
-  as::encoder::Encoded enc;
-  if (!as::encoder::encode_into(parsed.mnemonic, parsed.operands, nullptr, 0, 0, enc)) return std::nullopt;
+  if (!as::x86_64::parser::parse_line(line, parsed, scratch)) return std::nullopt;
+  if (parsed.kind != as::x86_64::types::ParsedLineView::Kind::Instruction) return std::nullopt;
+  as::x86_64::encoder::Encoded enc;
+  if (!as::x86_64::encoder::encode_into(parsed.mnemonic, parsed.operands, nullptr, 0, 0, enc)) return std::nullopt;
   if (enc.has_relocation) return std::nullopt;
   return std::vector<uint8_t>(enc.bytes, enc.bytes + enc.size);
 }
@@ -28,11 +28,11 @@ std::optional<std::vector<uint8_t>> general(const std::string& line) {
 // Checks one line, read both as the last line of the text and as one
 // followed by its "\n"; true when the fast path took it.
 bool check(const std::string& line) {
-  uint8_t out[as::fast_line::kMaxBytes];
+  uint8_t out[as::x86_64::fast_line::kMaxBytes];
   const std::string terminated = line + "\n";
-  const size_t n = as::fast_line::encode(line, false, out);
-  uint8_t out2[as::fast_line::kMaxBytes];
-  const size_t n2 = as::fast_line::encode(std::string_view(terminated).substr(0, line.size()), true, out2);
+  const size_t n = as::x86_64::fast_line::encode(line, false, out);
+  uint8_t out2[as::x86_64::fast_line::kMaxBytes];
+  const size_t n2 = as::x86_64::fast_line::encode(std::string_view(terminated).substr(0, line.size()), true, out2);
   EXPECT_EQ(std::vector<uint8_t>(out, out + n), std::vector<uint8_t>(out2, out2 + n2)) << line;
   if (n == 0) return false;
   const auto want = general(line);
@@ -97,23 +97,23 @@ TEST(FastLine, TakesTheHotShapesAndLeavesOtherText) {
                            "\tmovq\t", "\tret ", "\tret\t%rax", "\tpushq\t%xmm0", "\tjmp\t.L1", "\tcall\tf", ".L1:", "\t.globl\tf",
                            "\tmovsd\t.LC0(%rip), %xmm0", "\tleaq\tg(%rip), %rax", "\tmovq\t$1, 2147483648(%rbp)",
                            "\tmovq\t$2147483648, -8(%rbp)", ""}) {
-    uint8_t out[as::fast_line::kMaxBytes];
-    EXPECT_EQ(as::fast_line::encode(line, false, out), 0u) << line;
+    uint8_t out[as::x86_64::fast_line::kMaxBytes];
+    EXPECT_EQ(as::x86_64::fast_line::encode(line, false, out), 0u) << line;
   }
 }
 
 // Reads `line` followed by its "\n" (and `after`) with `read`, or with a
 // memo when one is given; true when it was taken whole. `name` gets a copy
 // of the name read.
-bool read_line(const std::string& line, as::fast_line::Line& got, std::vector<uint8_t>& bytes, std::string& name,
-               as::fast_line::Memo* memo = nullptr, const std::string& after = "") {
+bool read_line(const std::string& line, as::x86_64::fast_line::Line& got, std::vector<uint8_t>& bytes, std::string& name,
+               as::x86_64::fast_line::Memo* memo = nullptr, const std::string& after = "") {
   std::string buf = line + "\n" + after;
-  buf.append(as::fast_line::kWindow, '\0');
-  uint8_t out[as::fast_line::kMaxBytes];
-  const size_t n = memo ? memo->read(buf.data(), out, got) : as::fast_line::read(buf.data(), out, got);
+  buf.append(as::x86_64::fast_line::kWindow, '\0');
+  uint8_t out[as::x86_64::fast_line::kMaxBytes];
+  const size_t n = memo ? memo->read(buf.data(), out, got) : as::x86_64::fast_line::read(buf.data(), out, got);
   if (n == 0) return false;
   EXPECT_EQ(n, line.size() + 1) << line;
-  bytes.assign(out, out + (got.kind == as::fast_line::Line::Kind::Label ? 0 : got.size));
+  bytes.assign(out, out + (got.kind == as::x86_64::fast_line::Line::Kind::Label ? 0 : got.size));
   name = got.name;
   return n == line.size() + 1;
 }
@@ -127,17 +127,17 @@ TEST(FastLine, BranchesAndLabelsMatchTheGeneralPath) {
   for (const char* mn : mnemonics)
     for (const char* target : targets) {
       const std::string line = std::string("\t") + mn + "\t" + target;
-      as::fast_line::Line got;
+      as::x86_64::fast_line::Line got;
       std::vector<uint8_t> bytes;
       std::string name;
       if (!read_line(line, got, bytes, name)) continue;
       ++taken;
-      EXPECT_EQ(got.kind, as::fast_line::Line::Kind::Branch) << line;
-      as::types::ParsedLineView parsed;
+      EXPECT_EQ(got.kind, as::x86_64::fast_line::Line::Kind::Branch) << line;
+      as::x86_64::types::ParsedLineView parsed;
       std::string scratch;
-      ASSERT_TRUE(as::parser::parse_line(line, parsed, scratch).ok()) << line;
-      as::encoder::Encoded enc;
-      ASSERT_TRUE(as::encoder::encode_into(parsed.mnemonic, parsed.operands, nullptr, 0, 0, enc).ok()) << line;
+      ASSERT_TRUE(as::x86_64::parser::parse_line(line, parsed, scratch).ok()) << line;
+      as::x86_64::encoder::Encoded enc;
+      ASSERT_TRUE(as::x86_64::encoder::encode_into(parsed.mnemonic, parsed.operands, nullptr, 0, 0, enc).ok()) << line;
       EXPECT_EQ(bytes, std::vector<uint8_t>(enc.bytes, enc.bytes + enc.size)) << line;
       ASSERT_TRUE(enc.has_relocation) << line;
       EXPECT_EQ(name, enc.symbol) << line;
@@ -152,17 +152,17 @@ TEST(FastLine, BranchesAndLabelsMatchTheGeneralPath) {
   // same name.
   for (const char* line : {".L3:", "foo:", "_x.y9:", ".:", "A:", "f@x:", "9f:", "foo: ", " foo:", "foo::", "foo",
                            "foo:# c", ".globl\tfoo", "f\xc3\xa9:", ":"}) {
-    as::fast_line::Line got;
+    as::x86_64::fast_line::Line got;
     std::vector<uint8_t> bytes;
     std::string name;
     const bool fast = read_line(line, got, bytes, name);
-    as::types::ParsedLineView parsed;
+    as::x86_64::types::ParsedLineView parsed;
     std::string scratch;
-    const bool general = as::parser::parse_line(line, parsed, scratch).ok() &&
-                         parsed.kind == as::types::ParsedLineView::Kind::Label && parsed.name.size() + 1 == strlen(line);
+    const bool general = as::x86_64::parser::parse_line(line, parsed, scratch).ok() &&
+                         parsed.kind == as::x86_64::types::ParsedLineView::Kind::Label && parsed.name.size() + 1 == strlen(line);
     EXPECT_EQ(fast, general) << line;
     if (fast) {
-      EXPECT_EQ(got.kind, as::fast_line::Line::Kind::Label) << line;
+      EXPECT_EQ(got.kind, as::x86_64::fast_line::Line::Kind::Label) << line;
       EXPECT_EQ(name, parsed.name) << line;
     }
   }
@@ -180,11 +180,11 @@ TEST(FastLine, MemoGivesWhatReadGives) {
       "\tmovq\t%rax, %rcx # c",  "\tmovsd\t.LC0(%rip), %xmm0", "\tmovq\t%rax,%rcx",
       "\tmovq\t%rax, %rcx",      "\taddq\t%rcx, %rax",
   };
-  as::fast_line::Memo memo;
+  as::x86_64::fast_line::Memo memo;
   for (int round = 0; round < 3; ++round)
     for (const std::string& line : lines)
       for (const char* after : {"", "\tmovq\t%rax, %rcx\n", "x"}) {
-        as::fast_line::Line want, got;
+        as::x86_64::fast_line::Line want, got;
         std::vector<uint8_t> want_bytes, got_bytes;
         std::string want_name, got_name;
         const bool taken = read_line(line, want, want_bytes, want_name, nullptr, after);

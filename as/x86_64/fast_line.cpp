@@ -1,12 +1,12 @@
-#include "as/fast_line.h"
+#include "as/x86_64/fast_line.h"
 
 #include <array>
 #include <bit>
 #include <cstring>
 
-#include "as/encoder.h"
+#include "as/x86_64/encoder.h"
 
-namespace as::fast_line {
+namespace as::x86_64::fast_line {
 
 namespace {
 
@@ -560,4 +560,4 @@ size_t encode(std::string_view text, bool, uint8_t (&out)[kMaxBytes]) {
   return n == text.size() + 1 && line.kind == Line::Kind::Code ? line.size : 0;
 }
 
-}  // namespace as::fast_line
+}  // namespace as::x86_64::fast_line

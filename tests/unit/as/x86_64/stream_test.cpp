@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ struct Piece {
 // Feeds the pieces in the order given; the logical text puts each front
 // piece before everything given before it.
 common::Result<std::vector<uint8_t>, std::string> stream(const std::vector<Piece>& pieces) {
-  as::assembler::Stream s;
+  as::x86_64::assemble::Stream s;
   for (const Piece& p : pieces) {
     // A copy that dies after the call: the stream may keep no view into it.
     std::string text = p.text;
@@ -67,7 +67,7 @@ TEST(AsStream, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
   pieces.push_back({true, text.substr(0, prelude_end)});
   pieces.push_back({false, text.substr(pool)});
   ASSERT_EQ(logical(pieces), text);
-  auto whole = as::assemble(text);
+  auto whole = as::x86_64::assemble::assemble(text);
   ASSERT_TRUE(whole.ok()) << whole.error();
   auto pieced = stream(pieces);
   ASSERT_TRUE(pieced.ok()) << pieced.error();
@@ -97,7 +97,7 @@ TEST(AsStream, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
   for (const auto& pieces : cases) {
     const std::string whole_text = logical(pieces);
     SCOPED_TRACE(whole_text);
-    auto whole = as::assemble(whole_text);
+    auto whole = as::x86_64::assemble::assemble(whole_text);
     ASSERT_TRUE(whole.ok()) << whole.error();
     auto pieced = stream(pieces);
     ASSERT_TRUE(pieced.ok()) << pieced.error();

@@ -1,19 +1,14 @@
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "as/elf.h"
-#include "as/fast_line.h"
-#include "as/parser.h"
+#include "as/line.h"
+#include "as/x86_64/fast_line.h"
+#include "as/x86_64/parser.h"
 
-namespace as {
-
-common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  return assembler::assemble(text);
-}
-
-namespace assembler {
+namespace as::x86_64::assemble {
 
 using types::DirectiveView;
 using types::ParsedLineView;
@@ -27,6 +22,7 @@ uint32_t elf_reloc_type(uint8_t kind) { return static_cast<uint32_t>(kind) * 2 +
 // The encoder's relocation of a jmp/jcc/call field: kind 1, addend -4.
 constexpr uint8_t kBranchKind = 1;
 constexpr int64_t kBranchAddend = -4;
+constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 // An absolute 64-bit address in data.
 constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 
@@ -196,7 +192,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
   // lines keeps memory to the size of the object. The errors come out as
   // if the passes ran one after the other: a bad line anywhere first, then
   // the first sizing problem, then the first problem with writing.
-  parser::LineReader reader(text);
+  line::LineReader reader(text);
   std::string_view raw;
   ParsedLineView line;
   std::string scratch;
@@ -454,8 +450,7 @@ common::Result<std::vector<uint8_t>, std::string> Stream::finish() {
   names_ = name_index::NameIndex();
 
   symbols_.finalize();
-  return elf::write_elf(std::move(sections_), symbols_);
+  return elf::write_elf(std::move(sections_), symbols_, kElf);
 }
 
-}  // namespace assembler
-}  // namespace as
+}  // namespace as::x86_64::assemble
