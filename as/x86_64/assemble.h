@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "as/x86_64/encoder.h"
-#include "as/x86_64/fast_line.h"
+#include "as/x86_64/line_memo.h"
 #include "as/name_index.h"
 #include "as/section.h"
 #include "as/steps.h"
@@ -92,7 +92,7 @@ class Stream {
   symbol::SymbolTable symbols_;
   name_index::NameIndex names_;
   std::vector<NameInfo> info_;
-  fast_line::Memo memo_;
+  line_memo::LineMemo memo_;
   Part back_;                // the pieces given to `feed`, in order
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
   // Per section: 0 untouched, else 1 + the piece (as in NameInfo) that first
