@@ -16,7 +16,6 @@ struct ElfTarget {
   uint16_t machine;
   uint32_t flags;
 };
-constexpr ElfTarget kX86_64{62, 0};
 constexpr ElfTarget kRiscv64{243, 4};  // EF_RISCV_FLOAT_ABI_DOUBLE
 constexpr ElfTarget kAarch64{183, 0};
 
@@ -60,10 +59,10 @@ struct ElfWriter {
 // carries an empty ".note.GNU-stack" so that the stack is not made
 // executable, and one ".rela<name>" per section that has relocations.
 std::vector<uint8_t> write_elf(const section::SectionManager& sections, const symbol::SymbolTable& symbols,
-                               ElfTarget target = kX86_64);
+                               ElfTarget target);
 // The same object from sections that are no longer needed: the bytes of the
 // first section are moved up in place to become the object, not copied.
 std::vector<uint8_t> write_elf(section::SectionManager&& sections, const symbol::SymbolTable& symbols,
-                               ElfTarget target = kX86_64);
+                               ElfTarget target);
 
 }  // namespace as::elf

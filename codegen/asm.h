@@ -63,12 +63,14 @@ struct Piece {
 };
 static_assert(sizeof(Piece) == 24);
 
-// "${value}": an immediate, formatted straight into its line.
+// An immediate, formatted straight into its line after the dialect's
+// marker (none when `marker` is 0).
 struct Imm {
   int64_t value = 0;
+  char marker = 0;
 };
 
-// A short operand text ("-24(%rbp)", "$5", ".LC3(%rip)") built in place,
+// A short operand text (a number joined with fixed names) built in place,
 // so that formatting one operand never touches the heap. Pieces that would
 // not fit are cut off; callers only join a number with fixed short names.
 class ShortText {
@@ -212,7 +214,7 @@ class AsmPrinter {
     if constexpr (std::is_same_v<T, Piece>) {
       return sizeof(Piece);
     } else if constexpr (std::is_same_v<T, Imm>) {
-      return 21;  // "$" and at most 20 characters of a signed 64-bit value
+      return 21;  // the marker and at most 20 characters of a signed 64-bit value
     } else if constexpr (std::is_same_v<T, std::string_view>) {
       return part.size();
     } else {
@@ -226,8 +228,8 @@ class AsmPrinter {
     return to + piece.size;
   }
   static char* write_part(char* to, const Imm& imm) {
-    *to = '$';
-    return std::to_chars(to + 1, to + 21, imm.value).ptr;
+    *to = imm.marker;
+    return std::to_chars(to + (imm.marker != 0), to + 21, imm.value).ptr;
   }
   template <std::size_t N>
   static char* write_part(char* to, const char (&s)[N]) {

@@ -13,10 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "ast/ast.h"
-#include "as/aarch64/assemble.h"
-#include "as/assemble.h"
-#include "as/riscv64/assemble.h"
+#include "as/target.h"
 #include "codegen/codegen.h"
 #include "common/diagnostic.h"
 #include "common/error.h"
@@ -24,11 +21,7 @@
 #include "common/source.h"
 #include "driver/linker.h"
 #include "driver/pipeline.h"
-#include "ir/builder.h"
-#include "opt/opt.h"
-#include "parser/parser.h"
 #include "preprocessor/preprocessor.h"
-#include "sema/checker.h"
 
 namespace {
 
@@ -324,9 +317,9 @@ RunResult write_object(const Args& a, std::string_view bytes, codegen::Target ta
 }
 
 
-// --parse-only, --emit-ir, and -S, -c and linking for x86-64 take the
-// program a declaration at a time. The progress lines and the errors are
-// those of the stages run one after the other on the whole unit.
+// Every mode after -E takes the program a declaration at a time. The
+// progress lines and the errors are those of the stages run one after the
+// other on the whole unit.
 RunResult run_streamed(const Args& a, std::string_view text, common::span::FileId file_id,
                        const common::source::SourceMap& map) {
   using driver::pipeline::Product;
@@ -338,9 +331,13 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
     if (auto e = write_stdout({"Parsing successful!\n"})) return fail(*e);
     return {};
   }
+  // The target is looked at only on the way to assembly; a name that is
+  // none still gets the front end's errors first.
+  auto target = codegen::target_from_str(a.target);
   driver::pipeline::Options options;
   options.opt_level = a.opt_level;
-  options.product = a.emit_ir ? Product::Ir : a.emit_asm ? Product::Assembly : Product::Object;
+  options.product = a.emit_ir || !target ? Product::Ir : a.emit_asm ? Product::Assembly : Product::Object;
+  if (target) options.target = *target;
   driver::pipeline::Outcome out = driver::pipeline::compile(text, file_id, options);
   if (out.stop == Stop::SyntaxErrors) return compilation_failed(out.diagnostics, map);
   progress(a, "vorn: semantic analysis...");
@@ -356,6 +353,7 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
     if (e) return fail(*e);
     return {};
   }
+  if (!target) return fail("vorn: " + target.error());
 
   progress(a, "vorn: generating " + a.target + " assembly...");
   if (out.stop == Stop::Codegen) return fail("code generation failed: " + out.message);
@@ -366,9 +364,10 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
     return {};
   }
   progress(a, "vorn: assembling (" + a.target + ")...");
-  if (out.stop == Stop::Assembly) return fail("assembly failed: " + out.message);
+  if (out.stop == Stop::Assembly)
+    return fail(std::string(as::target::find(codegen::name_of(*target))->failure_prefix) + out.message);
   std::string_view bytes(reinterpret_cast<const char*>(out.object.data()), out.object.size());
-  return write_object(a, bytes, codegen::Target::X86_64);
+  return write_object(a, bytes, *target);
 }
 
 RunResult run(int argc, char** argv) {
@@ -385,7 +384,6 @@ RunResult run(int argc, char** argv) {
   if (!source) return fail("failed to read " + a.input + ": " + source.error().text());
 
   common::source::SourceMap map;
-  common::diagnostic::DiagnosticEmitter diag;
 
   progress(a, "vorn: compiling " + a.input);
   progress(a, "vorn: preprocessing...");
@@ -403,67 +401,7 @@ RunResult run(int argc, char** argv) {
   common::span::FileId file_id = map.add_file(a.input, *text);
 
   progress(a, "vorn: parsing...");
-  // Only the targets without a code generator take the whole unit through
-  // each stage in turn, to the code generator's error.
-  if (auto target = codegen::target_from_str(a.target);
-      a.parse_only || a.emit_ir || (target && *target == codegen::Target::X86_64))
-    return run_streamed(a, *text, file_id, map);
-  auto unit = parser::parse(*text, file_id, diag);
-  if (!unit) return fail("parsing failed: " + unit.error().to_string());
-  if (diag.error_count != 0) return compilation_failed(diag, map);
-
-  progress(a, "vorn: semantic analysis...");
-  auto checked = sema::analyze(*unit, diag);
-  if (!checked) return fail("semantic analysis failed: " + checked.error().to_string());
-  if (diag.error_count != 0) return compilation_failed(diag, map);
-
-  progress(a, "vorn: generating IR...");
-  // Each stage's input is dropped as soon as the next stage has made its
-  // output from it (the syntax tree function by function), so a large
-  // program never holds its syntax tree, IR and assembly at once.
-  auto module = ir::lower(std::move(*unit));
-  if (!module) return fail("IR generation failed: " + module.error().to_string());
-  std::vector<ast::ExternalDecl>().swap(unit->decls);
-
-  if (a.opt_level != 0) {
-    progress(a, "vorn: optimizing IR...");
-    auto optimized = opt::optimize(*module);
-    if (!optimized) return fail("IR optimization failed: " + optimized.error().to_string());
-  }
-
-  auto target = codegen::target_from_str(a.target);
-  if (!target) return fail("vorn: " + target.error());
-
-  progress(a, "vorn: generating " + a.target + " assembly...");
-  auto assembly = codegen::generate(*module, *target);
-  if (!assembly) return fail("code generation failed: " + assembly.error().to_string());
-  *module = ir::ir::Module{};
-
-  if (a.emit_asm) {
-    std::string path = output_named ? a.output : derived_name(a.input, "s");
-    if (auto e = write_output(a, path, *assembly)) return fail(*e);
-    progress(a, "vorn: wrote assembly to " + path);
-    return {};
-  }
-
-  progress(a, "vorn: assembling (" + a.target + ")...");
-  common::Result<std::vector<uint8_t>, std::string> object = common::err(std::string());
-  const char* asm_prefix = "assembly failed: ";
-  switch (*target) {
-    case codegen::Target::X86_64: object = as::assemble(*assembly); break;
-    case codegen::Target::Riscv64:
-      object = as::riscv64::assemble::assemble(*assembly);
-      asm_prefix = "riscv64 assembly failed: ";
-      break;
-    case codegen::Target::Aarch64:
-      object = as::aarch64::assemble::assemble(*assembly);
-      asm_prefix = "aarch64 assembly failed: ";
-      break;
-  }
-  if (!object) return fail(asm_prefix + object.error());
-  std::string().swap(*assembly);
-  std::string_view bytes(reinterpret_cast<const char*>(object->data()), object->size());
-  return write_object(a, bytes, *target);
+  return run_streamed(a, *text, file_id, map);
 }
 
 }  // namespace

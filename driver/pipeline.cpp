@@ -11,9 +11,9 @@
 #include <utility>
 #include <variant>
 
-#include "as/assemble.h"
+#include "as/target.h"
 #include "ast/ast.h"
-#include "codegen/x86_64/codegen.h"
+#include "codegen/codegen.h"
 #include "ir/builder.h"
 #include "ir/printer.h"
 #include "lexer/lexer.h"
@@ -144,13 +144,14 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // own, on the text of the functions done so far, while this thread makes
   // the next ones. (Handing on the IR instead costs more than it saves: the
   // IR is far larger than its text.)
-  as::assembler::Stream stream;
+  as::target::Stream stream = as::target::find(codegen::name_of(options.target))->create();
   Worker<AsmPiece> assembler(assemble, 8, [&](AsmPiece& piece) {
-    if (piece.front) stream.feed_front(piece.text);
-    else stream.feed(piece.text);
+    if (piece.front) as::target::feed_front(stream, piece.text);
+    else as::target::feed(stream, piece.text);
   });
-  codegen::x86_64::Codegen codegen = codegen::x86_64::Codegen::create();
-  codegen.output.reserve(2 * kPiece);
+  codegen::Generator generator = codegen::create_generator(options.target);
+  codegen::asm_::AsmPrinter& output = codegen::output_of(generator);
+  output.reserve(2 * kPiece);
   std::vector<std::string> body;
   std::string ir_text;
 
@@ -160,12 +161,12 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   const auto hand_on = [&] {
     if (assemble) {
       // The text itself goes; the printer starts a new one.
-      assembler.push(AsmPiece{codegen.output.take(), false});
-      codegen.output.reserve(2 * kPiece);
+      assembler.push(AsmPiece{output.take(), false});
+      output.reserve(2 * kPiece);
       return;
     }
-    append_text(body, codegen.output.text());
-    codegen.output.clear();
+    append_text(body, output.text());
+    output.clear();
   };
   while (auto decl = parser.next_external_decl()) {
     // After a syntax error only the parser's diagnostics are wanted.
@@ -192,11 +193,11 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       append_text(body, ir_text);
       continue;
     }
-    if (auto r = codegen.generate_function(fn); !r) {
+    if (auto r = std::visit([&](auto& g) { return g.generate_function(fn); }, generator); !r) {
       codegen_error = r.error().to_string();
       continue;
     }
-    if (codegen.output.text().size() >= kPiece) hand_on();
+    if (output.text().size() >= kPiece) hand_on();
   }
 
   auto stop = [&](Stop s, std::string message) {
@@ -222,19 +223,19 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
 
   hand_on();
-  codegen.generate_prelude(module);
-  if (assemble) assembler.push(AsmPiece{codegen.output.take(), true});
-  else out.text.emplace_back(codegen.output.text());
-  codegen.output.clear();
-  codegen.generate_float_pool();
+  std::visit([&](auto& g) { g.generate_prelude(module); }, generator);
+  if (assemble) assembler.push(AsmPiece{output.take(), true});
+  else out.text.emplace_back(output.text());
+  output.clear();
+  std::visit([](auto& g) { g.generate_float_pool(); }, generator);
   if (!assemble) {
     for (std::string& piece : body) out.text.push_back(std::move(piece));
-    out.text.emplace_back(codegen.output.text());
+    out.text.emplace_back(output.text());
     return out;
   }
-  assembler.push(AsmPiece{codegen.output.take(), false});
+  assembler.push(AsmPiece{output.take(), false});
   assembler.finish();
-  auto object = stream.finish();
+  auto object = as::target::finish(stream);
   if (!object) return stop(Stop::Assembly, std::move(object.error()));
   out.object = std::move(object).value();
   return out;

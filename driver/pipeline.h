@@ -1,7 +1,7 @@
 // Compiling one file-scope declaration at a time: each is parsed, checked,
-// lowered, optimized, turned into IR text or x86-64 assembly and assembled,
-// then dropped. Nothing but the object being built grows with the program, so a
-// large program never holds its whole syntax tree, IR or assembly text.
+// lowered, optimized, turned into IR text or the target's assembly and
+// assembled, then dropped. Nothing but the object being built grows with the
+// program, so a large program never holds its whole syntax tree, IR or assembly text.
 //
 // The outcome is the one the stages give when each takes the whole unit in
 // turn: the same diagnostics, the same first error of the earliest stage
@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "codegen/codegen.h"
 #include "common/diagnostic.h"
 #include "common/span.h"
 
@@ -33,13 +34,14 @@ enum class Stop : uint8_t {
 // What the run makes.
 enum class Product : uint8_t {
   Ir,        // the IR text (optimized unless opt_level is 0)
-  Assembly,  // the x86-64 assembly text
-  Object,    // the x86-64 ELF object
+  Assembly,  // the target's assembly text
+  Object,    // the target's ELF object
 };
 
 struct Options {
   uint32_t opt_level = 1;
   Product product = Product::Object;
+  codegen::Target target = codegen::Target::X86_64;
 };
 
 struct Outcome {

@@ -38,7 +38,7 @@ inline constexpr asm_::Piece kIntArgRegs[] = {"%rdi", "%rsi", "%rdx", "%rcx", "%
 inline constexpr asm_::Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3", "%xmm4", "%xmm5", "%xmm6", "%xmm7"};
 
 // "$5": an immediate.
-inline asm_::Imm imm(int64_t v) { return asm_::Imm{v}; }
+inline asm_::Imm imm(int64_t v) { return asm_::Imm{v, '$'}; }
 
 // Where a value lives.
 struct Location {

@@ -7,7 +7,7 @@
 #include <map>
 #include <string>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 #include "as/elf.h"
 #include "as/section.h"
 #include "as/symbol.h"
@@ -76,7 +76,7 @@ struct Obj {
 };
 
 Obj assemble_ok(std::string_view text) {
-  auto r = as::assemble(text);
+  auto r = as::x86_64::assemble::assemble(text);
   EXPECT_TRUE(r.ok()) << (r.ok() ? "" : r.error());
   return Obj{r.ok() ? *r : std::vector<uint8_t>{}};
 }
@@ -194,7 +194,7 @@ TEST(AsObject, ZeroFilledSectionsKeepOnlyTheirSize) {
       {"\t.bss\n\t.zero 18446744073709551615\n\t.zero 1\n", "section .bss is too large"},
   };
   for (const Case& c : cases) {
-    auto r = as::assemble(c.text);
+    auto r = as::x86_64::assemble::assemble(c.text);
     ASSERT_FALSE(r.ok()) << c.text;
     EXPECT_EQ(r.error(), c.message);
   }
@@ -255,18 +255,18 @@ TEST(AsObject, QuadOfASymbolIsAnAbsoluteRelocation) {
     EXPECT_EQ(rel[i].type, 1u) << i;
     EXPECT_EQ(rel[i].addend, want[i].addend) << i;
   }
-  EXPECT_EQ(as::assemble(".data\n.quad t*2\n").error(), "line 2: invalid .quad value: 't*2'");
-  EXPECT_EQ(as::assemble(".bss\n.quad t\n").error(), "relocation in section without contents: .bss");
+  EXPECT_EQ(as::x86_64::assemble::assemble(".data\n.quad t*2\n").error(), "line 2: invalid .quad value: 't*2'");
+  EXPECT_EQ(as::x86_64::assemble::assemble(".bss\n.quad t\n").error(), "relocation in section without contents: .bss");
 }
 
 TEST(AsObject, ErrorsStopTheRun) {
   std::string six = "\n\n\n\n\n\n";
-  EXPECT_EQ(as::assemble(six + ".foo\n").error(), "line 7: unknown directive: .foo");
-  EXPECT_EQ(as::assemble(six + "foo %rax\n").error(), "unsupported mnemonic: foo");
+  EXPECT_EQ(as::x86_64::assemble::assemble(six + ".foo\n").error(), "line 7: unknown directive: .foo");
+  EXPECT_EQ(as::x86_64::assemble::assemble(six + "foo %rax\n").error(), "unsupported mnemonic: foo");
   // Lines are read once per pass; a bad line still wins over an earlier
   // sizing problem, and the first sizing problem over later ones.
-  EXPECT_EQ(as::assemble("foo %rax\nbar %rax\n.foo\n").error(), "line 3: unknown directive: .foo");
-  EXPECT_EQ(as::assemble("foo %rax\nbar %rax\n").error(), "unsupported mnemonic: foo");
+  EXPECT_EQ(as::x86_64::assemble::assemble("foo %rax\nbar %rax\n.foo\n").error(), "line 3: unknown directive: .foo");
+  EXPECT_EQ(as::x86_64::assemble::assemble("foo %rax\nbar %rax\n").error(), "unsupported mnemonic: foo");
 }
 
 TEST(AsSections, SwitchAlignReset) {
@@ -348,7 +348,7 @@ TEST(AsStringTable, SharesTailsLikeAScan) {
 // The objects link with the system toolchain and run.
 TEST(AsObject, LinksAndRuns) {
   if (std::system("gcc --version >/dev/null 2>&1") != 0) GTEST_SKIP() << "no gcc";
-  auto r = as::assemble(
+  auto r = as::x86_64::assemble::assemble(
       "\t.section .rodata\n"
       ".LC0:\n"
       "\t.string \"%ld %d %.1f\\n\"\n"

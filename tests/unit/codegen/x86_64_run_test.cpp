@@ -10,7 +10,7 @@
 
 #include <unistd.h>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 #include "codegen/codegen.h"
 #include "ir_fixture.h"
 
@@ -58,7 +58,7 @@ std::string run(const Module& m, const std::string& name) {
     return "";
   }
   std::string gnu = link_and_run(base + ".gnu.o", base + ".gnu", name + " (GNU as)");
-  auto obj = as::assemble(*text);
+  auto obj = as::x86_64::assemble::assemble(*text);
   if (!obj.ok()) {
     ADD_FAILURE() << "vorn's assembler rejected the text of " << name << ": " << obj.error() << "\n" << *text;
     return gnu;

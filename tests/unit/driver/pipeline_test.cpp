@@ -8,7 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
+#include "as/target.h"
 #include "codegen/codegen.h"
 #include "ir/builder.h"
 #include "ir/printer.h"
@@ -70,7 +71,7 @@ Whole compile_whole(const std::string& source, uint32_t opt_level) {
   std::string ir = ir::printer::IrPrinter::print_module(*module);
   auto text = codegen::generate(*module, codegen::Target::X86_64);
   EXPECT_TRUE(text);
-  auto object = as::assemble(*text);
+  auto object = as::x86_64::assemble::assemble(*text);
   EXPECT_TRUE(object);
   return {ir, *text, *object};
 }
@@ -131,3 +132,14 @@ TEST(PipelineTest, ReportsTheEarliestStagesFailure) {
 }
 
 }  // namespace
+
+TEST(TargetTables, EveryCodeGeneratorHasItsAssembler) {
+  for (codegen::Target t : {codegen::Target::X86_64, codegen::Target::Riscv64, codegen::Target::Aarch64}) {
+    const as::target::Target* a = as::target::find(codegen::name_of(t));
+    ASSERT_NE(a, nullptr) << codegen::name_of(t);
+    EXPECT_EQ(codegen::create_generator(t).index(), static_cast<size_t>(t));
+  }
+  EXPECT_EQ(as::target::find("x86_64")->failure_prefix, "assembly failed: ");
+  EXPECT_EQ(as::target::find("riscv64")->failure_prefix, "riscv64 assembly failed: ");
+  EXPECT_EQ(as::target::find("aarch64")->failure_prefix, "aarch64 assembly failed: ");
+}

@@ -1,26 +1,56 @@
-// Reads x86-64 assembly text into parsed lines (labels, directives,
-// instructions with AT&T operands). Errors name the 1-based line.
+// What the GNU assembly dialects of the three targets share: lines, white
+// space, words, labels, comments, integers and string literals.
 #pragma once
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <string>
 #include <string_view>
 #include <utility>
-#include <vector>
 
-#include "as/types.h"
 #include "common/result.h"
 
-namespace as::parser {
+namespace as::line {
 
 template <typename T>
 using Res = common::Result<T, std::string>;
 
-// One record per source line, or "line {n}: {message}".
-Res<std::vector<types::ParsedLine>> parse(std::string_view text);
+// Character classes of the ASCII set, one table load per test.
+enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4, kHexLetter = 8, kLabelPunct = 16, kAt = 32, kLower = 64 };
+inline constexpr std::array<uint8_t, 256> kClass = [] {
+  std::array<uint8_t, 256> t{};
+  for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) t[c] |= kSpace;  // no '\v': words split without it
+  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kAlpha | kLower;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kAlpha;
+  for (int c = '0'; c <= '9'; ++c) t[c] |= kDigit;
+  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHexLetter;
+  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHexLetter;
+  t['_'] |= kLabelPunct;
+  t['.'] |= kLabelPunct;
+  t['@'] |= kAt;
+  return t;
+}();
+inline bool in_class(char c, uint8_t bits) { return (kClass[static_cast<unsigned char>(c)] & bits) != 0; }
 
-// Walks the text line by line as `parse` numbers it ("\n" ends a line, a
+inline bool is_ascii_space(char c) { return in_class(c, kSpace); }
+inline bool is_alpha(char c) { return in_class(c, kAlpha); }
+inline bool is_digit(char c) { return c >= '0' && c <= '9'; }
+inline bool is_alnum(char c) { return in_class(c, kAlpha | kDigit); }
+inline bool is_hex(char c) { return in_class(c, kDigit | kHexLetter); }
+inline bool is_label_char(char c) { return in_class(c, kAlpha | kDigit | kLabelPunct); }
+inline bool is_symbol_char(char c) { return in_class(c, kAlpha | kDigit | kLabelPunct | kAt); }
+
+template <typename T>
+common::Err<std::string> fail(T&& msg) {
+  return common::err(std::string(std::forward<T>(msg)));
+}
+// A message around a piece of the text, built out of line: the readers it
+// serves stay small on their common path.
+common::Err<std::string> fail_around(const char* before, std::string_view text, const char* after);
+
+// Walks the text line by line as the parsers number it ("\n" ends a line, a
 // trailing "\r" is dropped), so a caller can parse one line at a time
 // without holding every parsed record.
 struct LineReader {
@@ -60,30 +90,14 @@ std::pair<std::string_view, std::string_view> split_first_word(std::string_view 
 // The bytes of a double-quoted literal with its escapes decoded.
 Res<std::string> parse_string_literal(std::string_view text);
 
-using Status = common::Result<void, std::string>;
-
-// Line steps. The forms that fill a `ParsedLineView` keep names as views
-// into the line (a decoded ".string" goes to `scratch`) and reuse the
-// record's operand storage, so reading a line allocates nothing.
-Res<types::ParsedLine> parse_line(std::string_view line);
-// `terminated`: the byte just past `line` may be read, and it is "\n" or
-// "\r" (as `LineReader::terminated` tells of the line it returned).
-Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch, bool terminated = false);
+// Drops a '#' comment, but not a '#' inside a double-quoted string.
 std::string_view strip_comment(std::string_view line);
+// A label definition: a name of letters, digits, '_' and '.' that does not
+// start with a digit, then ':'. Gives the name without the colon.
 bool try_parse_label(std::string_view line, std::string_view& name);
-Res<types::Directive> parse_directive(std::string_view line);
-Res<types::DirectiveView> parse_directive(std::string_view line, std::string& scratch);
-Status parse_instruction(std::string_view line, types::ParsedLineView& out);
-Status parse_operand_list(std::string_view text, std::vector<types::OperandView>& ops);
-
-// Operand readers: each takes the text up to the end of the line and returns
-// its result with the unread rest.
-Res<std::pair<types::OperandView, std::string_view>> parse_one_operand(std::string_view text);
-Res<std::pair<types::OperandView, std::string_view>> parse_memory_operand(
-    std::string_view text, std::optional<types::DisplacementView> disp);
-Res<std::pair<types::SizedReg, std::string_view>> parse_register(std::string_view text);
-std::pair<std::string_view, std::string_view> parse_symbol_name(std::string_view text);
-Res<std::pair<int64_t, std::string_view>> parse_integer_prefix(std::string_view text);
+// Unsigned number in the radix (10 or 16) after one optional '+'; false when
+// empty, not all digits, or above 2^64 - 1.
+bool read_unsigned(std::string_view s, unsigned radix, uint64_t& out);
 
 // Unicode White_Space trimming of UTF-8 text.
 std::string_view trim_start_slow(std::string_view s);
@@ -111,4 +125,4 @@ inline std::string_view trim_end(std::string_view s) {
 }
 inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
 
-}  // namespace as::parser
+}  // namespace as::line

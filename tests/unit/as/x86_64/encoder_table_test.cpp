@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "as/encoder.h"
-#include "as/parser.h"
+#include "as/x86_64/encoder.h"
+#include "as/x86_64/parser.h"
 
 namespace {
 
@@ -37,17 +37,17 @@ std::string hex(const std::vector<uint8_t>& b) {
 TEST(EncoderTable, MatchesGnuAsAndPassOneSize) {
   for (const Row& row : kRows) {
     SCOPED_TRACE(row.line);
-    auto parsed = as::parser::parse(row.line);
+    auto parsed = as::x86_64::parser::parse(row.line);
     ASSERT_TRUE(parsed.ok()) << parsed.error();
     ASSERT_EQ(parsed->size(), 1u);
     const auto& line = (*parsed)[0];
-    ASSERT_EQ(line.kind, as::types::ParsedLine::Kind::Instruction);
+    ASSERT_EQ(line.kind, as::x86_64::types::ParsedLine::Kind::Instruction);
     // Placed at offset 0x40 of section 0 with no labels: branch targets stay
     // unresolved, as the external name of the table is.
-    auto enc = as::encoder::encode(line.mnemonic, line.operands, {}, 0x40, 0);
+    auto enc = as::x86_64::encoder::encode(line.mnemonic, line.operands, {}, 0x40, 0);
     ASSERT_TRUE(enc.ok()) << enc.error();
     EXPECT_EQ(hex(enc->bytes), row.bytes);
-    auto size = as::encoder::instruction_size(line.mnemonic, line.operands);
+    auto size = as::x86_64::encoder::instruction_size(line.mnemonic, line.operands);
     ASSERT_TRUE(size.ok());
     EXPECT_EQ(*size, enc->bytes.size());
     if (row.has_reloc) {

@@ -1,24 +1,24 @@
 #include <gtest/gtest.h>
 
-#include "as/parser.h"
+#include "as/x86_64/parser.h"
 
 namespace {
 
-using as::types::Directive;
-using as::types::Operand;
-using as::types::ParsedLine;
-using as::types::Register;
-using as::types::RegSize;
+using as::x86_64::types::Directive;
+using as::x86_64::types::Operand;
+using as::x86_64::types::ParsedLine;
+using as::x86_64::types::Register;
+using as::x86_64::types::RegSize;
 
 ParsedLine one(std::string_view text) {
-  auto r = as::parser::parse(text);
+  auto r = as::x86_64::parser::parse(text);
   EXPECT_TRUE(r.ok()) << text << ": " << r.error();
   if (!r.ok() || r->empty()) return {};
   return (*r)[0];
 }
 
 std::string error_of(std::string_view text) {
-  auto r = as::parser::parse(text);
+  auto r = as::x86_64::parser::parse(text);
   return r.ok() ? "<ok>" : r.error();
 }
 
@@ -66,7 +66,7 @@ TEST(AsParser, ErrorMessagesCarryLineNumbers) {
 }
 
 TEST(AsParser, LinesLabelsAndComments) {
-  auto r = as::parser::parse("foo:   # done\n  .L1:\r\n.text:\n\n# only a comment\nx: ret\na:b:\n:\nret");
+  auto r = as::x86_64::parser::parse("foo:   # done\n  .L1:\r\n.text:\n\n# only a comment\nx: ret\na:b:\n:\nret");
   ASSERT_TRUE(r.ok()) << r.error();
   ASSERT_EQ(r->size(), 9u);  // no extra line for the missing final line feed
   const auto& l = *r;
@@ -82,7 +82,7 @@ TEST(AsParser, LinesLabelsAndComments) {
   EXPECT_EQ(l[6].mnemonic, "a:b:");
   EXPECT_EQ(l[7].mnemonic, ":");
   EXPECT_EQ(l[8].mnemonic, "ret");
-  EXPECT_EQ(as::parser::parse("nop\n")->size(), 1u);
+  EXPECT_EQ(as::x86_64::parser::parse("nop\n")->size(), 1u);
   // Non-ASCII white space trims like ASCII white space.
   EXPECT_EQ(one("\xC2\xA0ret\xE3\x80\x80").mnemonic, "ret");
 }
@@ -162,7 +162,7 @@ TEST(AsParser, OperandsAndTheirDebugText) {
   for (const Case& c : cases) {
     ParsedLine p = one(std::string("op ") + c.operand);
     ASSERT_EQ(p.operands.size(), 1u) << c.operand;
-    EXPECT_EQ(as::types::to_debug(p.operands[0]), c.debug) << c.operand;
+    EXPECT_EQ(as::x86_64::types::to_debug(p.operands[0]), c.debug) << c.operand;
   }
   ParsedLine trailing = one("movq %rax, %rbx,");
   EXPECT_EQ(trailing.operands.size(), 2u);

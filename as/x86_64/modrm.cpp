@@ -1,6 +1,6 @@
-#include "as/modrm.h"
+#include "as/x86_64/modrm.h"
 
-namespace as::modrm {
+namespace as::x86_64::modrm {
 
 using types::DisplacementView;
 using types::Register;
@@ -107,4 +107,4 @@ common::Result<void, std::string> encode_memory(const types::MemOperandView& mem
   return {};
 }
 
-}  // namespace as::modrm
+}  // namespace as::x86_64::modrm

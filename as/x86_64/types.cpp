@@ -1,6 +1,6 @@
-#include "as/types.h"
+#include "as/x86_64/types.h"
 
-namespace as::types {
+namespace as::x86_64::types {
 
 const char* register_debug_name(Register r) {
   static const char* const names[] = {
@@ -87,4 +87,4 @@ Directive owned(const DirectiveView& d) {
   return r;
 }
 
-}  // namespace as::types
+}  // namespace as::x86_64::types

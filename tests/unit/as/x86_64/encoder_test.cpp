@@ -1,19 +1,19 @@
 #include <gtest/gtest.h>
 
-#include "as/encoder.h"
-#include "as/parser.h"
+#include "as/x86_64/encoder.h"
+#include "as/x86_64/parser.h"
 
 namespace {
 
-using as::encoder::LabelMap;
+using as::x86_64::encoder::LabelMap;
 
-common::Result<as::encoder::EncodeResult, std::string> enc(std::string_view line, const LabelMap& labels = {},
+common::Result<as::x86_64::encoder::EncodeResult, std::string> enc(std::string_view line, const LabelMap& labels = {},
                                                            uint64_t offset = 0, size_t section = 0) {
-  auto p = as::parser::parse(line);
+  auto p = as::x86_64::parser::parse(line);
   EXPECT_TRUE(p.ok()) << line << ": " << (p.ok() ? "" : p.error());
   if (!p.ok()) return common::err(p.error());
   const auto& l = (*p)[0];
-  return as::encoder::encode(l.mnemonic, l.operands, labels, offset, section);
+  return as::x86_64::encoder::encode(l.mnemonic, l.operands, labels, offset, section);
 }
 
 std::string hex(const std::vector<uint8_t>& b) {
@@ -96,8 +96,8 @@ TEST(AsEncoder, RejectsWithTheFamilyMessage) {
     auto r = enc(c.line);
     ASSERT_FALSE(r.ok()) << c.line << " encoded as " << hex(r->bytes);
     EXPECT_EQ(r.error(), c.message) << c.line;
-    auto p = as::parser::parse(c.line);
-    auto size = as::encoder::instruction_size((*p)[0].mnemonic, (*p)[0].operands);
+    auto p = as::x86_64::parser::parse(c.line);
+    auto size = as::x86_64::encoder::instruction_size((*p)[0].mnemonic, (*p)[0].operands);
     ASSERT_FALSE(size.ok()) << c.line;
     EXPECT_EQ(size.error(), c.message) << c.line;
   }
@@ -152,7 +152,7 @@ TEST(AsEncoder, BranchesResolveWithinTheirSection) {
       EXPECT_EQ(r->relocations[0].addend, -4);
     }
   }
-  auto size = as::encoder::instruction_size("jne", {as::types::Operand::make_label(".L1")});
+  auto size = as::x86_64::encoder::instruction_size("jne", {as::x86_64::types::Operand::make_label(".L1")});
   EXPECT_EQ(*size, 6u);
 }
 

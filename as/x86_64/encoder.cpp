@@ -1,13 +1,13 @@
-#include "as/encoder.h"
+#include "as/x86_64/encoder.h"
 
 #include <cassert>
 #include <cstring>
 #include <initializer_list>
 
-#include "as/modrm.h"
+#include "as/x86_64/modrm.h"
 #include "as/name_table.h"
 
-namespace as::encoder {
+namespace as::x86_64::encoder {
 
 using MemOperand = types::MemOperandView;
 using Operand = types::OperandView;
@@ -604,4 +604,4 @@ common::Result<size_t, std::string> instruction_size(std::string_view mnemonic,
   return r->bytes.size();
 }
 
-}  // namespace as::encoder
+}  // namespace as::x86_64::encoder

@@ -7,7 +7,7 @@
 #include <string_view>
 #include <vector>
 
-namespace as::types {
+namespace as::x86_64::types {
 
 // Register codes: 0-15 general registers, 16-31 xmm0-xmm15, 32 rip.
 enum class Register : uint8_t {
@@ -119,4 +119,4 @@ std::string to_debug(const SizedReg& r);
 std::string to_debug(const Operand& op);
 std::string to_debug(const OperandView& op);
 
-}  // namespace as::types
+}  // namespace as::x86_64::types

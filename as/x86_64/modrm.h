@@ -5,10 +5,10 @@
 #include <string>
 #include <string_view>
 
-#include "as/types.h"
+#include "as/x86_64/types.h"
 #include "common/result.h"
 
-namespace as::modrm {
+namespace as::x86_64::modrm {
 
 struct MemEncoding {
   uint8_t bytes[6] = {};           // ModRM, [SIB], displacement
@@ -69,4 +69,4 @@ inline bool encode_plain_memory(const types::MemOperandView& mem, uint8_t reg, M
   return true;
 }
 
-}  // namespace as::modrm
+}  // namespace as::x86_64::modrm

@@ -11,10 +11,10 @@
 #include <utility>
 #include <vector>
 
-#include "as/types.h"
+#include "as/x86_64/types.h"
 #include "common/result.h"
 
-namespace as::encoder {
+namespace as::x86_64::encoder {
 
 // kind 0: RIP-relative memory reference (R_X86_64_PC32);
 // kind 1: jmp/jcc/call target not resolved here (R_X86_64_PLT32).
@@ -85,4 +85,4 @@ common::Result<void, std::string> encode_into(std::string_view mnemonic, std::sp
                                               const LabelPlace* target, uint64_t offset, size_t section,
                                               Encoded& out);
 
-}  // namespace as::encoder
+}  // namespace as::x86_64::encoder

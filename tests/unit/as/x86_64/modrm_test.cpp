@@ -4,16 +4,16 @@
 
 #include <cstring>
 
-#include "as/modrm.h"
+#include "as/x86_64/modrm.h"
 
 namespace {
 
-using as::modrm::MemEncoding;
-using as::types::DisplacementView;
-using as::types::MemOperandView;
-using as::types::Register;
-using as::types::RegSize;
-using as::types::SizedReg;
+using as::x86_64::modrm::MemEncoding;
+using as::x86_64::types::DisplacementView;
+using as::x86_64::types::MemOperandView;
+using as::x86_64::types::Register;
+using as::x86_64::types::RegSize;
+using as::x86_64::types::SizedReg;
 
 void expect_same(const MemEncoding& a, const MemEncoding& b) {
   ASSERT_EQ(a.size, b.size);
@@ -33,8 +33,8 @@ TEST(AsModrm, PlainOperandsMatchTheGeneralEncoder) {
           m.base = SizedReg{static_cast<Register>(base), RegSize::B64};
           if (with_disp) m.disp = DisplacementView{DisplacementView::Kind::Literal, d, {}};
           MemEncoding plain, general;
-          ASSERT_TRUE(as::modrm::encode_plain_memory(m, reg, plain));
-          ASSERT_TRUE(as::modrm::encode_memory(m, reg, general));
+          ASSERT_TRUE(as::x86_64::modrm::encode_plain_memory(m, reg, plain));
+          ASSERT_TRUE(as::x86_64::modrm::encode_memory(m, reg, general));
           SCOPED_TRACE(testing::Message() << "base " << base << " reg " << int(reg) << " disp " << d);
           expect_same(plain, general);
         }
@@ -56,7 +56,7 @@ TEST(AsModrm, OtherOperandsAreLeftToTheGeneralEncoder) {
   wide.disp = DisplacementView{DisplacementView::Kind::Literal, int64_t{INT32_MAX} + 1, {}};
   for (const MemOperandView* m : {&no_base, &rip, &eax, &xmm, &indexed, &scaled, &symbol, &wide}) {
     MemEncoding enc;
-    EXPECT_FALSE(as::modrm::encode_plain_memory(*m, 0, enc));
+    EXPECT_FALSE(as::x86_64::modrm::encode_plain_memory(*m, 0, enc));
     EXPECT_EQ(enc.size, 0);
   }
 }

@@ -8,7 +8,7 @@
 #include <sstream>
 #include <string>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 
 namespace {
 
@@ -32,7 +32,7 @@ TEST(AsCrossCheck, BackEndOutputMatchesGnuAs) {
     SCOPED_TRACE(name);
     const std::string src = kFixtures + name + ".s";
     const std::string tmp = ::testing::TempDir() + "vorn_xcheck_" + name;
-    auto obj = as::assemble(slurp(src));
+    auto obj = as::x86_64::assemble::assemble(slurp(src));
     ASSERT_TRUE(obj.ok()) << obj.error();
     {
       std::ofstream f(tmp + ".o", std::ios::binary);

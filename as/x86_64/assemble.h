@@ -2,99 +2,35 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "as/encoder.h"
-#include "as/fast_line.h"
+#include "as/x86_64/encoder.h"
+#include "as/x86_64/line_memo.h"
 #include "as/name_index.h"
 #include "as/section.h"
+#include "as/steps.h"
 #include "as/symbol.h"
-#include "as/types.h"
+#include "as/x86_64/types.h"
 #include "common/result.h"
 
-namespace as {
-
-// The object bytes, or a one-line message naming the first problem.
-common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
-
-// The two-pass x86-64 driver behind `as::assemble`. Both passes run in one
-// walk over the text, line by line; branch fields are settled at the end,
-// once every label is placed. The text may come in pieces (`Stream`).
-namespace assembler {
+// The two-pass x86-64 driver. Both passes run in one walk over the text,
+// line by line; branch fields are settled at the end, once every label is
+// placed. The text may come in pieces (`Stream`).
+namespace as::x86_64::assemble {
 
 // Sections with contents stay below 2 GiB: every branch within one then fits
 // its 32-bit displacement, and the bytes held in memory stay bounded.
 constexpr uint64_t kMaxSectionSize = (uint64_t{1} << 31) - 1;
 
+// The object bytes, or a one-line message naming the first problem.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 
-// What the symbol table is told, in line order. Symbols and relocations
-// take their order from these steps, and a branch can only be told once
-// every label is known, so all of them wait for the end of the walk.
-struct SymbolStep {
-  enum class Kind : uint8_t { Define, Relocation, Branch };
-  Kind kind = Kind::Define;
-  uint32_t r_type = 0;   // Relocation, Branch: the ELF type
-  uint32_t section = 0;
-  uint32_t id = 0;       // the name's number in the run's name index
-  uint64_t offset = 0;   // Define: the label's offset; otherwise the patched field's
-  int64_t addend = 0;    // Relocation: the addend; Branch: the offset just past the instruction
-};
-
-// The steps of a run, in order. They are most of what a run holds besides
-// the object, and nearly all are label definitions and branches whose
-// 32-bit field ends their instruction, so those are kept in 16 bytes plus
-// a kind byte; the type and addend of any other step wait on a side list.
-class StepList {
- public:
-  void push_back(const SymbolStep& s) {
-    const bool short_form = s.kind == SymbolStep::Kind::Define ||
-                            (s.kind == SymbolStep::Kind::Branch && s.r_type == kBranchType &&
-                             s.addend == static_cast<int64_t>(s.offset + 4));
-    steps_.push_back({s.section, s.id, s.offset});
-    kinds_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(s.kind) | (short_form ? 0 : kLong)));
-    if (!short_form) extra_.push_back({s.addend, s.r_type});
-  }
-  // Calls `f` with each step, in order.
-  template <typename F>
-  void each(F&& f) const {
-    auto extra = extra_.begin();
-    auto kind = kinds_.begin();
-    for (const Packed& p : steps_) {
-      const uint8_t k = *kind++;
-      SymbolStep s{static_cast<SymbolStep::Kind>(k & ~kLong), 0, p.section, p.id, p.offset, 0};
-      if (k & kLong) {
-        s.r_type = extra->r_type;
-        s.addend = extra->addend;
-        ++extra;
-      } else if (s.kind == SymbolStep::Kind::Branch) {
-        s.r_type = kBranchType;
-        s.addend = static_cast<int64_t>(p.offset + 4);
-      }
-      f(s);
-    }
-  }
-  size_t size() const { return steps_.size(); }
-
- private:
-  static constexpr uint32_t kBranchType = 4;  // R_X86_64_PLT32
-  static constexpr uint8_t kLong = 0x80;
-  struct Packed {
-    uint32_t section;
-    uint32_t id;
-    uint64_t offset;
-  };
-  struct Extra {
-    int64_t addend;
-    uint32_t r_type;
-  };
-  std::deque<Packed> steps_;
-  std::deque<uint8_t> kinds_;
-  std::deque<Extra> extra_;
-};
+using steps::SymbolStep;
+// Nearly every branch is a jmp, jcc or call whose 32-bit field (R_X86_64_PLT32)
+// ends the instruction.
+using StepList = steps::StepList<4, 4>;
 
 // Assembles x86-64 text handed over in pieces, as if the pieces were one text.
 //
@@ -156,7 +92,7 @@ class Stream {
   symbol::SymbolTable symbols_;
   name_index::NameIndex names_;
   std::vector<NameInfo> info_;
-  fast_line::Memo memo_;
+  line_memo::LineMemo memo_;
   Part back_;                // the pieces given to `feed`, in order
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
   // Per section: 0 untouched, else 1 + the piece (as in NameInfo) that first
@@ -180,5 +116,4 @@ common::Result<void, std::string> process_directive_pass2(const types::Directive
                                                           name_index::NameIndex& names,
                                                           StepList& steps);
 
-}  // namespace assembler
-}  // namespace as
+}  // namespace as::x86_64::assemble

@@ -1,19 +1,14 @@
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 
 #include <algorithm>
 #include <cstring>
 
 #include "as/elf.h"
-#include "as/fast_line.h"
-#include "as/parser.h"
+#include "as/line.h"
+#include "as/x86_64/line_memo.h"
+#include "as/x86_64/parser.h"
 
-namespace as {
-
-common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  return assembler::assemble(text);
-}
-
-namespace assembler {
+namespace as::x86_64::assemble {
 
 using types::DirectiveView;
 using types::ParsedLineView;
@@ -27,6 +22,7 @@ uint32_t elf_reloc_type(uint8_t kind) { return static_cast<uint32_t>(kind) * 2 +
 // The encoder's relocation of a jmp/jcc/call field: kind 1, addend -4.
 constexpr uint8_t kBranchKind = 1;
 constexpr int64_t kBranchAddend = -4;
+constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 // An absolute 64-bit address in data.
 constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 
@@ -196,7 +192,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
   // lines keeps memory to the size of the object. The errors come out as
   // if the passes ran one after the other: a bad line anywhere first, then
   // the first sizing problem, then the first problem with writing.
-  parser::LineReader reader(text);
+  line::LineReader reader(text);
   std::string_view raw;
   ParsedLineView line;
   std::string scratch;
@@ -248,22 +244,24 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
     }
     steps.push_back({SymbolStep::Kind::Define, 0, static_cast<uint32_t>(place.section), id, place.offset, 0});
   };
-  // What the fast lines need to know of the current section, taken again
-  // after every other line: its end (the block included) and whether it
-  // has contents. Fast lines only add to the block.
+  // What a remembered line needs to know of the current section, taken
+  // again after every other line: its end (the block included) and whether
+  // it has contents. Remembered lines only add to the block.
   bool stale = true;
   bool contents = false;
   uint64_t at = 0;
   const char* const chars = text.data();
   while (true) {
-    // Most lines are plain moves and arithmetic, jumps and calls to a name
-    // and label definitions, which the fast path reads (and encodes) in
-    // one go; they need no check, and in a section with contents and room
-    // to spare their bytes join the block directly. Any other case goes
-    // the general way below.
-    if (text.size() - reader.pos >= fast_line::kWindow) {
-      fast_line::Line fast;
-      if (const size_t len = memo_.read(chars + reader.pos, block + blocked, fast); len != 0) {
+    // Most lines are moves and arithmetic that the code generator writes
+    // over and over: one seen before gives its bytes again without being
+    // read, and in a section with contents and room to spare they need no
+    // check and join the block directly. Any other line goes the general
+    // way below.
+    const size_t line_start = reader.pos;
+    const bool windowed = text.size() - line_start >= line_memo::LineMemo::kWindow;
+    if (windowed) {
+      uint8_t size;
+      if (const size_t len = memo_.find(chars + line_start, block + blocked, size); len != 0) {
         if (sizing_failed_) {
           reader.pos += len;
           ++reader.number;
@@ -275,24 +273,12 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
           at = cur.size() + blocked;
           stale = false;
         }
-        if (fast.kind == fast_line::Line::Kind::Label) {
-          reader.pos += len;
-          ++reader.number;
-          if (touch(sections.current, piece)) define(fast.name, at);
-          continue;
-        }
         if (contents && at <= kMaxSectionSize - sizeof enc.bytes) {
           reader.pos += len;
           ++reader.number;
           if (front && !touch(sections.current, piece)) continue;
-          if (fast.kind == fast_line::Line::Kind::Branch) {
-            // The 32-bit field ends the instruction.
-            steps.push_back({SymbolStep::Kind::Branch, elf_reloc_type(kBranchKind),
-                             static_cast<uint32_t>(sections.current), names.intern(fast.name), at + fast.size - 4,
-                             static_cast<int64_t>(at + fast.size)});
-          }
-          at += fast.size;
-          blocked += fast.size;
+          at += size;
+          blocked += size;
           if (blocked >= kBlock) send_block();
           continue;
         }
@@ -336,6 +322,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
                              start + enc.reloc_offset, enc.addend});
         }
         if (cur.has_contents()) {
+          if (windowed && !enc.has_relocation) memo_.remember(chars + line_start, enc.bytes, enc.size);
           add_to_block(enc.bytes, enc.size);
         } else {
           sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
@@ -454,8 +441,7 @@ common::Result<std::vector<uint8_t>, std::string> Stream::finish() {
   names_ = name_index::NameIndex();
 
   symbols_.finalize();
-  return elf::write_elf(std::move(sections_), symbols_);
+  return elf::write_elf(std::move(sections_), symbols_, kElf);
 }
 
-}  // namespace assembler
-}  // namespace as
+}  // namespace as::x86_64::assemble

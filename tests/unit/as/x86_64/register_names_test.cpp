@@ -4,13 +4,13 @@
 
 #include <string>
 
-#include "as/parser.h"
+#include "as/x86_64/parser.h"
 
 namespace {
 
-using as::types::Register;
-using as::types::RegSize;
-using as::types::SizedReg;
+using as::x86_64::types::Register;
+using as::x86_64::types::RegSize;
+using as::x86_64::types::SizedReg;
 
 TEST(AsRegisterNames, EveryNameAndItsSize) {
   const char* const legacy[] = {"ax", "cx", "dx", "bx", "sp", "bp", "si", "di"};
@@ -41,7 +41,7 @@ TEST(AsRegisterNames, EveryNameAndItsSize) {
   ASSERT_EQ(want.size(), 81u);
   for (const Want& w : want) {
     const std::string text = "%" + w.name + ", x";
-    auto r = as::parser::parse_register(text);
+    auto r = as::x86_64::parser::parse_register(text);
     ASSERT_TRUE(r.ok()) << w.name << ": " << r.error();
     EXPECT_EQ(r->first, w.reg) << w.name;
     EXPECT_EQ(r->second, ", x") << w.name;
@@ -51,7 +51,7 @@ TEST(AsRegisterNames, EveryNameAndItsSize) {
 TEST(AsRegisterNames, NearMissesAreUnknown) {
   for (const char* name : {"ah", "bh", "axl", "eal", "esl", "rsl", "r7", "r16", "r1", "r10q", "r8l", "r16d", "xmm",
                            "xmm16", "xmm01", "xmm1a", "ymm0", "ip", "eip", "RAX", "Rax", "e8", "sl", "pl", "r"}) {
-    auto r = as::parser::parse_register(std::string("%") + name);
+    auto r = as::x86_64::parser::parse_register(std::string("%") + name);
     ASSERT_FALSE(r.ok()) << name;
     EXPECT_EQ(r.error(), std::string("unknown register: %") + name);
   }

@@ -1,0 +1,77 @@
+// The symbol-table steps of an assembler run that settles its branches and
+// relocations once every label is placed.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <deque>
+
+namespace as::steps {
+
+// What the symbol table is told, in line order. Symbols and relocations
+// take their order from these steps, and a branch can only be told once
+// every label is known, so all of them wait for the end of the walk.
+struct SymbolStep {
+  enum class Kind : uint8_t { Define, Relocation, Branch };
+  Kind kind = Kind::Define;
+  uint32_t r_type = 0;   // Relocation, Branch: the ELF type
+  uint32_t section = 0;
+  uint32_t id = 0;       // the name's number in the run's name index
+  uint64_t offset = 0;   // Define: the label's offset; otherwise the patched field's
+  int64_t addend = 0;    // Relocation: the addend; Branch: the offset just past the instruction
+};
+
+// The steps of a run, in order. They are most of what a run holds besides
+// the object, and nearly all are label definitions and branches of type
+// `kBranchType` whose `kField`-byte field ends their instruction, so those
+// are kept in 16 bytes plus a kind byte; the type and addend of any other
+// step wait on a side list.
+template <uint32_t kBranchType, unsigned kField>
+class StepList {
+ public:
+  void push_back(const SymbolStep& s) {
+    const bool short_form = s.kind == SymbolStep::Kind::Define ||
+                            (s.kind == SymbolStep::Kind::Branch && s.r_type == kBranchType &&
+                             s.addend == static_cast<int64_t>(s.offset + kField));
+    steps_.push_back({s.section, s.id, s.offset});
+    kinds_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(s.kind) | (short_form ? 0 : kLong)));
+    if (!short_form) extra_.push_back({s.addend, s.r_type});
+  }
+  // Calls `f` with each step, in order.
+  template <typename F>
+  void each(F&& f) const {
+    auto extra = extra_.begin();
+    auto kind = kinds_.begin();
+    for (const Packed& p : steps_) {
+      const uint8_t k = *kind++;
+      SymbolStep s{static_cast<SymbolStep::Kind>(k & ~kLong), 0, p.section, p.id, p.offset, 0};
+      if (k & kLong) {
+        s.r_type = extra->r_type;
+        s.addend = extra->addend;
+        ++extra;
+      } else if (s.kind == SymbolStep::Kind::Branch) {
+        s.r_type = kBranchType;
+        s.addend = static_cast<int64_t>(p.offset + kField);
+      }
+      f(s);
+    }
+  }
+  size_t size() const { return steps_.size(); }
+
+ private:
+  static constexpr uint8_t kLong = 0x80;
+  struct Packed {
+    uint32_t section;
+    uint32_t id;
+    uint64_t offset;
+  };
+  struct Extra {
+    int64_t addend;
+    uint32_t r_type;
+  };
+  std::deque<Packed> steps_;
+  std::deque<uint8_t> kinds_;
+  std::deque<Extra> extra_;
+};
+
+}  // namespace as::steps
