@@ -1,7 +1,6 @@
 #include "codegen/aarch64/codegen.h"
 
 #include <algorithm>
-#include <cmath>
 #include <limits>
 
 #include "codegen/model.h"
@@ -22,14 +21,14 @@ namespace {
 // The largest frame total: sp moves and slot offsets stay within 31 bits.
 constexpr int64_t kMaxTotal = 0x7FFFFFFF;
 
-// Roughly how many instruction words a function may take at most: a
-// conditional branch reaches 1 MiB, beyond that it hops over a "b".
+// Whether a function's code may come near cbnz's reach of 1 MiB, counted
+// generously in instruction words (half of that reach is the bound).
 bool may_exceed_branch_range(const Function& fn) {
   uint64_t words = 0;
   for (const auto& block : fn.blocks) {
     words += 8;
     for (const auto& inst : block.instructions) {
-      words += 24;
+      words += 32;
       if (const auto* c = inst.kind.as<InstructionKind::Call>()) words += 8 * c->args.size();
       if (const auto* l = inst.kind.as<InstructionKind::Load>()) words += model::type_size(l->ty);
       if (const auto* s = inst.kind.as<InstructionKind::Store>()) words += model::type_size(s->ty);
@@ -278,25 +277,19 @@ common::Res<common::Unit> Aarch64Codegen::generate_terminator(const Terminator& 
 
 void Aarch64Codegen::mov_imm(Reg reg, int64_t v) { output.inst2_pieces("mov", kX[reg], imm(v)); }
 
-void Aarch64Codegen::emit_sub_sp(int64_t n) {
+void Aarch64Codegen::move_sp(const Piece& mn, int64_t n) {
   if (n <= 0) return;
   if (n <= 4095) {
-    output.inst2_pieces("sub", "sp, sp", imm(n));
+    output.inst2_pieces(mn, "sp, sp", imm(n));
   } else {
     mov_imm(X11, n);
-    output.inst1_pieces("sub", "sp, sp, x11");
+    output.inst1_pieces(mn, "sp, sp, x11");
   }
 }
 
-void Aarch64Codegen::emit_add_sp(int64_t n) {
-  if (n <= 0) return;
-  if (n <= 4095) {
-    output.inst2_pieces("add", "sp, sp", imm(n));
-  } else {
-    mov_imm(X11, n);
-    output.inst1_pieces("add", "sp, sp, x11");
-  }
-}
+void Aarch64Codegen::emit_sub_sp(int64_t n) { move_sp("sub", n); }
+
+void Aarch64Codegen::emit_add_sp(int64_t n) { move_sp("add", n); }
 
 void Aarch64Codegen::emit_add_imm(Reg dst, int64_t v) {
   if (v == 0) {

@@ -165,6 +165,8 @@ struct Aarch64Codegen {
   // "#{v}", valid until the next call.
   std::string_view imm(int64_t v) { return imm_text_.clear().add("#").add(v).view(); }
   void mov_imm(Reg reg, int64_t v);
+  // "{mn} sp, sp, #{n}", through x11 beyond 4095.
+  void move_sp(const asm_::Piece& mn, int64_t n);
   // One load or store of `width` bytes at base + off: the scaled
   // unsigned-offset form when the offset allows it, otherwise the address
   // formed in x11 first. An sp base is moved by `sp_bias`.
