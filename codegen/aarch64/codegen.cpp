@@ -1,20 +1,444 @@
 #include "codegen/aarch64/codegen.h"
 
+#include <algorithm>
+#include <limits>
+
+#include "codegen/model.h"
+
 namespace codegen::aarch64 {
 
+using ::ir::ir::Constant;
+using ::ir::ir::Function;
+using ::ir::ir::InstructionKind;
+using ::ir::ir::IrType;
+using ::ir::ir::Module;
+using ::ir::ir::Operand;
+using ::ir::ir::Terminator;
+using asm_::Piece;
+
 namespace {
-common::Error not_built() { return common::Error::codegen("code generation for aarch64 is not built yet"); }
+
+// The largest frame total: sp moves and slot offsets stay within 31 bits.
+constexpr int64_t kMaxTotal = 0x7FFFFFFF;
+
+// Whether a function's code may come near cbnz's reach of 1 MiB, counted
+// generously in instruction words (half of that reach is the bound).
+bool may_exceed_branch_range(const Function& fn) {
+  uint64_t words = 0;
+  for (const auto& block : fn.blocks) {
+    words += 8;
+    for (const auto& inst : block.instructions) {
+      words += 32;
+      if (const auto* c = inst.kind.as<InstructionKind::Call>()) words += 8 * c->args.size();
+      if (const auto* l = inst.kind.as<InstructionKind::Load>()) words += model::type_size(l->ty);
+      if (const auto* s = inst.kind.as<InstructionKind::Store>()) words += model::type_size(s->ty);
+    }
+  }
+  return words >= (uint64_t{1} << 17);
+}
+
 }  // namespace
 
-common::Res<common::Unit> Aarch64Codegen::generate(const ::ir::ir::Module&) { return common::err(not_built()); }
-common::Res<common::Unit> Aarch64Codegen::generate_function(const ::ir::ir::Function&) { return common::err(not_built()); }
-void Aarch64Codegen::generate_prelude(const ::ir::ir::Module&) {}
-void Aarch64Codegen::generate_float_pool() {}
+common::Res<std::string> generate(const Module& module) {
+  Aarch64Codegen cg = Aarch64Codegen::create();
+  auto r = cg.generate(module);
+  if (!r) return common::err(std::move(r).error());
+  return cg.output.take();
+}
 
-common::Res<std::string> generate(const ::ir::ir::Module& module) {
-  Aarch64Codegen g = Aarch64Codegen::create();
-  if (auto r = g.generate(module); !r) return common::err(r.error());
-  return g.output.take();
+common::Error Aarch64Codegen::error(const std::string& what) const {
+  return common::Error::codegen(what + " in function '" + current_function + "'");
+}
+
+std::size_t Aarch64Codegen::estimate_text_size(const Module& module) {
+  // About 90 bytes come out per IR instruction; a little more is reserved
+  // so that the text is rarely moved.
+  std::size_t n = 4096;
+  for (const auto& s : module.string_constants) n += 24 + 4 * s.value.size();
+  n += 96 * module.globals.size();
+  for (const auto& fn : module.functions) {
+    n += 256 + 3 * fn.name.size();
+    for (const auto& block : fn.blocks) {
+      n += 2 * (fn.name.size() + block.label.size()) + 48 + 100 * block.instructions.size();
+    }
+  }
+  return n;
+}
+
+common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) {
+  output.reserve(estimate_text_size(module));
+  generate_prelude(module);
+  for (const auto& fn : module.functions) {
+    if (fn.is_declaration) continue;
+    auto r = generate_function(fn);
+    if (!r) return r;
+  }
+  generate_float_pool();
+  return common::Unit{};
+}
+
+void Aarch64Codegen::generate_prelude(const Module& module) {
+  model::emit_string_constants(output, module);
+  model::emit_globals(output, module, model::kAarch64Data);
+  output.directive("text");
+}
+
+void Aarch64Codegen::generate_float_pool() { model::emit_float_pool(output, float_constants, model::kAarch64Data); }
+
+std::size_t Aarch64Codegen::add_float_constant(double value) {
+  auto [it, added] = float_index.try_emplace(model::double_bits(value), float_constants.size());
+  if (added) float_constants.push_back(value);
+  return it->second;
+}
+
+common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
+  values.reset(::ir::value_map::dense_value_limit(fn));
+  model::FrameLayout layout =
+      model::walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t before, int64_t, bool is_alloca) {
+        values.insert_or_assign(inst.result->id,
+                                ValueEntry{before, 0, model::recorded_type_view(inst.kind),
+                                           is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});
+      });
+  if (layout.too_large || layout.frame_size + 16 > kMaxTotal) {
+    return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
+  }
+  frame_size = layout.frame_size;
+  total = frame_size + 16;
+  prepare_slot_texts(total);
+  return common::Unit{};
+}
+
+void Aarch64Codegen::prepare_slot_texts(int64_t frame_bytes) {
+  // Offsets that a scaled 8-byte access reaches, formatted once each; all
+  // functions number their slots from the same base.
+  constexpr int64_t kMaxCached = 4096;
+  std::size_t want = static_cast<std::size_t>(std::min(frame_bytes / 8 + 1, kMaxCached));
+  asm_::ShortText t;
+  for (std::size_t k = sp_slot_texts_.size(); k < want; ++k) {
+    sp_slot_texts_.push_back(Piece::of(t.clear().add("[sp, #").add(static_cast<int64_t>(8 * k)).add("]")));
+  }
+}
+
+common::Res<common::Unit> Aarch64Codegen::generate_function(const Function& fn) {
+  values.reset(0);
+  frame_size = 0;
+  total = 16;
+  sp_bias = 0;
+  missing_value_.reset();
+  current_function = fn.name;
+  label_prefix_.assign(".L");
+  label_prefix_ += fn.name;
+  label_prefix_ += '_';
+
+  if (model::is_memory_value(fn.return_type)) {
+    return common::err(error("a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported"));
+  }
+  for (const auto& [name, ty] : fn.params) {
+    if (model::is_memory_value(ty)) {
+      return common::err(error("the " + std::to_string(ty.size()) + "-byte parameter '" + name + "' is not supported"));
+    }
+  }
+  auto frame = calculate_stack_size(fn);
+  if (!frame) return frame;
+
+  output.global_label(fn.name);
+  emit_sub_sp(total);
+  access("str", kX[X30], SP, total - 8, 8);
+  access("str", kX[X29], SP, total - 16, 8);
+  emit_add_imm(X29, total);
+  if (fn.blocks.empty()) {
+    output.newline();
+    return common::Unit{};
+  }
+  far_branches_ = may_exceed_branch_range(fn);
+  store_parameters(fn);
+
+  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
+    const auto& block = fn.blocks[b];
+    if (b != 0) output.label_joined(label_prefix_, block.label);
+    for (const auto& inst : block.instructions) {
+      auto r = generate_instruction(inst);
+      if (!r) return r;
+    }
+    if (block.terminator) {
+      auto r = generate_terminator(*block.terminator, fn.return_type);
+      if (!r) return r;
+    }
+  }
+  output.newline();
+  return common::Unit{};
+}
+
+void Aarch64Codegen::store_parameters(const Function& fn) {
+  auto bound = model::bind_parameters(fn);
+  std::size_t ints = 0, floats = 0, stacked = 0;
+  for (std::size_t i = 0; i < fn.params.size(); ++i) {
+    const IrType& ty = fn.params[i].second;
+    bool is_float = model::is_float_type(ty);
+    bool single = ty.is<IrType::F32>();
+    // Where the argument arrives: a register, or its 8-byte stack word
+    // above x29. Every parameter advances its class's counter.
+    int reg = -1;
+    int64_t stack_word = 0;
+    if (is_float && floats < 8) {
+      reg = static_cast<int>(floats++);
+    } else if (!is_float && ints < 8) {
+      reg = static_cast<int>(ints++);
+    } else {
+      stack_word = 8 * static_cast<int64_t>(stacked++);
+    }
+    if (!bound[i]) continue;
+    const ValueEntry* e = values.find(bound[i]->id);
+    if (!e) continue;
+    int64_t dst = e->offset;
+    if (single) {
+      // A float arrives in single precision (an s register or the low half
+      // of its stack word); its slot holds the 4-byte float.
+      if (reg < 0) {
+        access("ldr", kW[X9], X29, stack_word, 4);
+        access("str", kW[X9], SP, dst, 4);
+      } else {
+        access("str", kS[reg], SP, dst, 4);
+      }
+    } else if (reg >= 0) {
+      access("str", is_float ? kD[reg] : kX[reg], SP, dst, 8);
+    } else {
+      access("ldr", kX[X9], X29, stack_word, 8);
+      access("str", kX[X9], SP, dst, 8);
+    }
+  }
+}
+
+void Aarch64Codegen::branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label) {
+  const Piece& r = wide ? kX[reg] : kW[reg];
+  if (!far_branches_) {
+    label_text_.assign(label_prefix_);
+    label_text_ += then_label;
+    output.inst2_pieces("cbnz", r, std::string_view(label_text_));
+    output.inst1_joined("b", label_prefix_, else_label);
+    return;
+  }
+  // cbz hops over the "b" to the then block; "b" reaches any distance.
+  // The '.' keeps the hop's label apart from every block label.
+  label_text_.assign(".L");
+  label_text_ += current_function;
+  label_text_ += '.';
+  label_text_ += std::to_string(far_label_count_++);
+  output.inst2_pieces("cbz", r, std::string_view(label_text_));
+  output.inst1_joined("b", label_prefix_, then_label);
+  output.label(label_text_);
+  output.inst1_joined("b", label_prefix_, else_label);
+}
+
+common::Res<common::Unit> Aarch64Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
+  if (auto* r = term.as<Terminator::Ret>()) {
+    if (r->value) {
+      if (return_type.is_float()) {
+        load_float_operand(*r->value, D0);
+        // A float result leaves in single precision.
+        if (return_type.is<IrType::F32>()) output.inst2_pieces("fcvt", "s0", "d0");
+      } else if (is_float_operand(*r->value)) {
+        load_float_operand(*r->value, D16);
+        double_to_int(X0);
+      } else {
+        load_operand(*r->value, X0);
+      }
+    }
+    access("ldr", kX[X30], SP, total - 8, 8);
+    access("ldr", kX[X29], SP, total - 16, 8);
+    emit_add_sp(total);
+    output.inst_pieces("ret");
+  } else if (auto* br = term.as<Terminator::Br>()) {
+    output.inst1_joined("b", label_prefix_, br->target);
+  } else if (auto* cb = term.as<Terminator::CondBr>()) {
+    if (is_float_operand(cb->cond)) {
+      // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
+      // takes the then branch.
+      load_float_operand(cb->cond, D16);
+      output.inst2_pieces("mov", "x9", "#0");
+      output.inst2_pieces("scvtf", "d17", "x9");
+      output.inst2_pieces("fcmp", "d16", "d17");
+      output.inst2_pieces("cset", "x9", "ne");
+      branch_if(X9, true, cb->then_label, cb->else_label);
+    } else {
+      load_operand(cb->cond, X9);
+      // Only the condition's own bytes are its value.
+      const model::ValueType* t = type_of(cb->cond);
+      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
+      if (size == 1) output.inst2_pieces("uxtb", "w9", "w9");
+      else if (size == 2) output.inst2_pieces("uxth", "w9", "w9");
+      branch_if(X9, size != 1 && size != 2 && size != 4, cb->then_label, cb->else_label);
+    }
+  } else {
+    output.inst1_pieces("udf", "#0");
+  }
+  return check_missing();
+}
+
+void Aarch64Codegen::mov_imm(Reg reg, int64_t v) { output.inst2_pieces("mov", kX[reg], imm(v)); }
+
+void Aarch64Codegen::move_sp(const Piece& mn, int64_t n) {
+  if (n <= 0) return;
+  if (n <= 4095) {
+    output.inst2_pieces(mn, "sp, sp", imm(n));
+  } else {
+    mov_imm(X11, n);
+    output.inst1_pieces(mn, "sp, sp, x11");
+  }
+}
+
+void Aarch64Codegen::emit_sub_sp(int64_t n) { move_sp("sub", n); }
+
+void Aarch64Codegen::emit_add_sp(int64_t n) { move_sp("add", n); }
+
+void Aarch64Codegen::emit_add_imm(Reg dst, int64_t v) {
+  if (v == 0) {
+    output.inst2_pieces("mov", kX[dst], "sp");
+    return;
+  }
+  std::string_view dst_sp = mem_text_.clear().add(kX[dst].view()).add(", sp").view();
+  if (v > 0 && v <= 4095) {
+    output.inst2_pieces("add", dst_sp, imm(v));
+  } else {
+    mov_imm(X11, v);
+    output.inst2_pieces("add", dst_sp, "x11");
+  }
+}
+
+std::string_view Aarch64Codegen::mem_text(Reg base, int64_t off) {
+  if (base == SP) {
+    if (off % 8 == 0) {
+      auto k = static_cast<std::size_t>(off / 8);
+      if (k < sp_slot_texts_.size()) return sp_slot_texts_[k].view();
+    }
+    return mem_text_.clear().add("[sp, #").add(off).add("]").view();
+  }
+  mem_text_.clear().add("[").add(kX[base].view());
+  if (off != 0 || base == X29) mem_text_.add(", #").add(off);
+  return mem_text_.add("]").view();
+}
+
+void Aarch64Codegen::access(const Piece& mn, const Piece& reg, Reg base, int64_t off, uint64_t width) {
+  auto w = static_cast<int64_t>(width);
+  if (off >= 0 && off % w == 0 && off / w <= 4095) {
+    output.inst2_pieces(mn, reg, mem_text(base, off));
+    return;
+  }
+  // Beyond the scaled offset: the address in x11.
+  mov_imm(X11, off);
+  std::string_view add_ops = mem_text_.clear().add("x11, ").add(kX[base].view()).add(", x11").view();
+  output.inst1_pieces("add", add_ops);
+  output.inst2_pieces(mn, reg, "[x11]");
+}
+
+namespace {
+
+// The integer a floating constant converts to, toward zero; values without
+// one give the processor's "integer indefinite", as on x86-64.
+int64_t truncate_double(double f) {
+  if (!(f > -9223372036854775808.0 && f < 9223372036854775808.0)) return INT64_MIN;
+  return static_cast<int64_t>(f);
+}
+
+}  // namespace
+
+void Aarch64Codegen::load_operand(const Operand& op, Reg reg) {
+  if (const auto* v = op.as_value()) {
+    const ValueEntry* e = values.find(v->id);
+    if (!e) {
+      if (!missing_value_) missing_value_ = v->id;
+      return;
+    }
+    switch (e->kind) {
+      case ValueEntry::Slot:
+        access("ldr", kX[reg], SP, e->offset + sp_bias, 8);
+        return;
+      case ValueEntry::Alloca:
+        emit_add_imm(reg, e->offset + sp_bias);
+        return;
+      case ValueEntry::String: {
+        asm_::ShortText sym;
+        sym.add(".LC").add(e->string_id);
+        output.inst2_pieces("adrp", kX[reg], sym.view());
+        output.inst_operands("add", {kX[reg].view(), kX[reg].view(), asm_::ShortText().add(":lo12:").add(sym.view())});
+        return;
+      }
+    }
+    return;
+  }
+  const Constant& c = *op.as<Constant>();
+  if (const auto* i = c.as<Constant::Int>()) {
+    mov_imm(reg, i->value);
+  } else if (const auto* f = c.as<Constant::Float>()) {
+    mov_imm(reg, truncate_double(f->value));
+  } else if (c.is<Constant::Null>()) {
+    mov_imm(reg, 0);
+  }
+}
+
+void Aarch64Codegen::double_to_int(Reg reg) {
+  // fcvtzs saturates and gives 0 for a NaN; the result is made x86-64's,
+  // INT64_MIN for both, so that a program prints the same on every target.
+  const Piece& r = kX[reg];
+  output.inst2_pieces("fcvtzs", r, "d16");
+  mov_imm(X11, std::numeric_limits<int64_t>::min());
+  output.inst2_pieces("cmn", r, "#1");
+  output.inst_operands("csel", {r.view(), "x11", r.view(), "vs"});
+  output.inst2_pieces("fcmp", "d16", "d16");
+  output.inst_operands("csel", {r.view(), "x11", r.view(), "vs"});
+}
+
+void Aarch64Codegen::load_int_operand(const Operand& op, Reg reg) {
+  if (const model::ValueType* t = type_of(op); t && t->is_float()) {
+    load_float_operand(op, D16, reg);
+    double_to_int(reg);
+    return;
+  }
+  load_operand(op, reg);
+}
+
+void Aarch64Codegen::load_float_operand(const Operand& op, FReg dreg, Reg scratch) {
+  if (const auto* v = op.as_value()) {
+    const ValueEntry* e = values.find(v->id);
+    if (!e) {
+      if (!missing_value_) missing_value_ = v->id;
+      return;
+    }
+    if (e->type.is_float()) {
+      access("ldr", kD[dreg], SP, e->offset + sp_bias, 8);
+      return;
+    }
+    // An integer value where a double is needed: converted by value.
+    load_operand(op, scratch);
+    uint64_t size = e->type.is_pointer() ? 8 : e->type.size();
+    if (size == 1) output.inst2_pieces("sxtb", kX[scratch], kW[scratch]);
+    else if (size == 2) output.inst2_pieces("sxth", kX[scratch], kW[scratch]);
+    else if (size == 4) output.inst2_pieces("sxtw", kX[scratch], kW[scratch]);
+    output.inst2_pieces("scvtf", kD[dreg], kX[scratch]);
+    return;
+  }
+  const Constant& c = *op.as<Constant>();
+  if (const auto* i = c.as<Constant::Int>()) {
+    mov_imm(scratch, i->value);
+    output.inst2_pieces("scvtf", kD[dreg], kX[scratch]);
+  } else if (const auto* f = c.as<Constant::Float>()) {
+    std::size_t idx = add_float_constant(f->value);
+    asm_::ShortText sym;
+    sym.add(".LCf_").add(uint64_t{idx});
+    output.inst2_pieces("adrp", kX[scratch], sym.view());
+    output.inst_operands("add", {kX[scratch].view(), kX[scratch].view(), asm_::ShortText().add(":lo12:").add(sym.view())});
+    output.inst2_pieces("ldr", kD[dreg], mem_text(scratch, 0));
+  }
+}
+
+const Piece& Aarch64Codegen::typed_load(uint64_t size) {
+  static constexpr Piece kForms[] = {"ldrb", "ldrh", "ldrsw", "ldr"};
+  return kForms[size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3];
+}
+
+const Aarch64Codegen::StoreForm& Aarch64Codegen::typed_store(uint64_t size) {
+  static constexpr StoreForm kForms[] = {{"strb", "w9"}, {"strh", "w9"}, {"str", "w9"}, {"str", "x9"}};
+  return kForms[size == 1 ? 0 : size == 2 ? 1 : size == 4 ? 2 : 3];
 }
 
 }  // namespace codegen::aarch64

@@ -1,28 +1,207 @@
-// The aarch64 back end.
+// The AArch64 back end: GNU assembly on an sp-based frame, every value in its
+// own slot above sp, operands loaded into fixed scratch registers.
 #pragma once
 
+#include <array>
+#include <cstdint>
+#include <optional>
 #include <string>
+#include <string_view>
+#include <unordered_map>
+#include <vector>
 
 #include "codegen/asm.h"
+#include "codegen/model.h"
 #include "common/error.h"
 #include "ir/ir.h"
+#include "ir/value_map.h"
 
 namespace codegen::aarch64 {
 
+// Register numbers as written in the operands; 31 is sp as a base.
+enum Reg : uint8_t { X0 = 0, X9 = 9, X10 = 10, X11 = 11, X29 = 29, X30 = 30, SP = 31 };
+// Floating registers: d16 and d17 are the scratch pair, d0 to d7 the
+// argument registers.
+enum FReg : uint8_t { D0 = 0, D16 = 16, D17 = 17 };
+
+// How a value is reached. Every value with a result has a slot at `offset`
+// above sp; an alloca's value is the address of its slot, and a string
+// address, once computed, is formed again from its label.
+// Register names by number: x0..x30 with "sp" at 31, w0..w30, d0..d31,
+// s0..s31.
+constexpr std::array<asm_::Piece, 32> register_names(char prefix) {
+  std::array<asm_::Piece, 32> r{};
+  for (int i = 0; i < 32; ++i) {
+    asm_::Piece& p = r[static_cast<std::size_t>(i)];
+    p.text[0] = prefix;
+    if (i < 10) {
+      p.text[1] = static_cast<char>('0' + i);
+      p.size = 2;
+    } else {
+      p.text[1] = static_cast<char>('0' + i / 10);
+      p.text[2] = static_cast<char>('0' + i % 10);
+      p.size = 3;
+    }
+  }
+  if (prefix == 'x') {
+    r[31] = asm_::Piece("sp");
+  }
+  return r;
+}
+inline constexpr std::array<asm_::Piece, 32> kX = register_names('x');
+inline constexpr std::array<asm_::Piece, 32> kW = register_names('w');
+inline constexpr std::array<asm_::Piece, 32> kD = register_names('d');
+inline constexpr std::array<asm_::Piece, 32> kS = register_names('s');
+
+struct ValueEntry {
+  enum Kind : uint8_t { Slot = 0, Alloca = 1, String = 2 };
+  int64_t offset = 0;
+  uint64_t string_id = 0;
+  model::ValueType type;
+  Kind kind = Slot;
+};
+
 struct Aarch64Codegen {
   asm_::AsmPrinter output;
+  std::vector<double> float_constants;
+  // Per function, keyed by value number.
+  ::ir::value_map::ValueMap<ValueEntry> values;
+  int64_t frame_size = 0;
+  // frame_size plus the 16 bytes of the saved x29 and x30.
+  int64_t total = 0;
+  // Bytes of a call's outgoing stack arguments while they are allocated:
+  // sp lies that much lower, so every sp-relative slot is that much further.
+  int64_t sp_bias = 0;
+  std::string current_function;
+  // Pool index of each 64-bit pattern in `float_constants`.
+  std::unordered_map<uint64_t, std::size_t> float_index;
 
   static Aarch64Codegen create() { return Aarch64Codegen{}; }
 
   // The module's text is its prelude, its functions' text in order, then
-  // the float pool (as for every target).
+  // the float pool. A caller that generates function by function writes the
+  // prelude last (string literals come from the bodies) and puts it first.
   common::Res<common::Unit> generate(const ::ir::ir::Module& module);
   common::Res<common::Unit> generate_function(const ::ir::ir::Function& fn);
+  // String literals, globals, then the switch to ".text".
   void generate_prelude(const ::ir::ir::Module& module);
+  // The floating-point constants the functions used.
   void generate_float_pool();
+  // Frame pass: fills the value map and the frame size and total.
+  common::Res<common::Unit> calculate_stack_size(const ::ir::ir::Function& fn);
+  common::Res<common::Unit> generate_instruction(const ::ir::ir::Instruction& inst);
+  common::Res<common::Unit> generate_terminator(const ::ir::ir::Terminator& term, const ::ir::ir::IrType& return_type);
+  std::size_t add_float_constant(double value);
+  bool is_float_operand(const ::ir::ir::Operand& op) const {
+    if (const auto* c = op.as<::ir::ir::Constant>()) return c->is<::ir::ir::Constant::Float>();
+    const model::ValueType* t = type_of(op);
+    return t && t->is_float();
+  }
+
+  // sp -= n, sp += n, dst = sp + imm; through x11 beyond 4095.
+  void emit_sub_sp(int64_t n);
+  void emit_add_sp(int64_t n);
+  void emit_add_imm(Reg dst, int64_t imm);
+  // An operand's 64 bits into an integer register: a slot's content, an
+  // alloca's address, a string's address, a constant.
+  void load_operand(const ::ir::ir::Operand& op, Reg reg);
+  // An operand as a double into a floating register; an integer operand is
+  // converted by value. `scratch` is the integer register it may use.
+  void load_float_operand(const ::ir::ir::Operand& op, FReg dreg, Reg scratch = X9);
+  // Load mnemonic by size, and store mnemonic with its source register.
+  static const asm_::Piece& typed_load(uint64_t size);
+  struct StoreForm {
+    asm_::Piece mnemonic;
+    asm_::Piece reg;
+  };
+  static const StoreForm& typed_store(uint64_t size);
+
+ private:
+  // One argument of a call being lowered.
+  struct CallArg {
+    const ::ir::ir::Operand* op;
+    bool is_float;
+    bool single;      // an F32 value: passed in single precision
+    int reg;          // argument register number, or -1 for the stack
+    int64_t stack;    // byte offset in the outgoing area
+  };
+  std::vector<CallArg> call_args_;
+  // ".L{function}_", the front of every block label of the function.
+  std::string label_prefix_;
+  std::string label_text_;
+  std::string symbol_text_;
+  // Set when a function's code may be too long for cbnz to reach its
+  // targets: conditional branches then hop over an unconditional one.
+  bool far_branches_ = false;
+  uint64_t far_label_count_ = 0;
+  // The first use of a value that no instruction defines, reported after
+  // the instruction that used it.
+  std::optional<uint64_t> missing_value_;
+  asm_::ShortText imm_text_;
+  asm_::ShortText mem_text_;
+  // "[sp, #{8k}]" by k, formatted once per module.
+  std::vector<asm_::Piece> sp_slot_texts_;
+
+  static std::size_t estimate_text_size(const ::ir::ir::Module& module);
+  const model::ValueType* type_of(const ::ir::ir::Operand& op) const {
+    const auto* v = op.as_value();
+    if (!v) return nullptr;
+    const ValueEntry* e = values.find(v->id);
+    return e ? &e->type : nullptr;
+  }
+  const ValueEntry* entry_of(const ::ir::ir::Operand& op) {
+    const auto* v = op.as_value();
+    if (!v) return nullptr;
+    const ValueEntry* e = values.find(v->id);
+    if (!e && !missing_value_) missing_value_ = v->id;
+    return e;
+  }
+  common::Res<common::Unit> check_missing() {
+    if (!missing_value_) return common::Unit{};
+    return common::err(error("value %" + std::to_string(*missing_value_) + " is used but never defined"));
+  }
+  common::Error error(const std::string& what) const;
+
+  // "#{v}", valid until the next call.
+  std::string_view imm(int64_t v) { return imm_text_.clear().add("#").add(v).view(); }
+  void mov_imm(Reg reg, int64_t v);
+  // "{mn} sp, sp, #{n}", through x11 beyond 4095.
+  void move_sp(const asm_::Piece& mn, int64_t n);
+  // One load or store of `width` bytes at base + off: the scaled
+  // unsigned-offset form when the offset allows it, otherwise the address
+  // formed in x11 first. An sp base is moved by `sp_bias`.
+  void access(const asm_::Piece& mn, const asm_::Piece& reg, Reg base, int64_t off, uint64_t width);
+  std::string_view mem_text(Reg base, int64_t off);
+  void prepare_slot_texts(int64_t frame_bytes);
+  // The address of a load or store: an alloca's slot directly, otherwise the
+  // pointer loaded into x10.
+  struct Address {
+    Reg base = SP;
+    int64_t offset = 0;
+  };
+  Address access_address(const ::ir::ir::Operand& ptr);
+  // d16 into `reg`, toward zero; NaN and values out of range give INT64_MIN.
+  void double_to_int(Reg reg);
+  // Loads an operand as an integer, converting a floating one (toward zero).
+  void load_int_operand(const ::ir::ir::Operand& op, Reg reg);
+  void store_result(const ::ir::ir::Instruction& inst, bool is_float, bool from_arg_reg = false);
+  void store_parameters(const ::ir::ir::Function& fn);
+  void branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label);
+  // Conversion by value, result in x9 or d16; returns true for a floating
+  // result.
+  bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
+  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known);
+  void copy_bytes(const Address& src, const Address& dst, uint64_t size);
+  void load_memory_value(const ::ir::ir::Instruction& inst, const ::ir::ir::InstructionKind::Load& load);
+  common::Res<common::Unit> store_memory_value(const ::ir::ir::InstructionKind::Store& store);
+  void select_load(const ::ir::ir::InstructionKind::Load& load);
+  common::Res<common::Unit> select_store(const ::ir::ir::InstructionKind::Store& store);
+  common::Res<common::Unit> select_binop(const ::ir::ir::InstructionKind::BinOp& op);
+  void select_icmp(const ::ir::ir::InstructionKind::ICmp& cmp);
+  common::Res<common::Unit> select_call(const ::ir::ir::InstructionKind::Call& call);
 };
 
-// The whole assembly text of the module.
+// The module's whole AArch64 assembly text.
 common::Res<std::string> generate(const ::ir::ir::Module& module);
 
 }  // namespace codegen::aarch64

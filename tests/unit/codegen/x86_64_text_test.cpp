@@ -2,7 +2,7 @@
 // selection.
 #include <gtest/gtest.h>
 
-#include "as/assemble.h"
+#include "as/x86_64/assemble.h"
 #include "codegen/codegen.h"
 #include "ir_fixture.h"
 

@@ -1,0 +1,543 @@
+// Instruction selection: one IR instruction into AArch64 lines, then the
+// store of its result to its slot.
+#include <limits>
+
+#include "codegen/aarch64/codegen.h"
+#include "codegen/model.h"
+
+namespace codegen::aarch64 {
+
+using ::ir::ir::BinOpKind;
+using ::ir::ir::CmpPredicate;
+using ::ir::ir::Constant;
+using ::ir::ir::Instruction;
+using ::ir::ir::InstructionKind;
+using ::ir::ir::IrType;
+using ::ir::ir::Operand;
+using asm_::Piece;
+
+namespace {
+
+// `A` when `c` holds, else `B`, both kept in read-only data.
+template <Piece A, Piece B>
+const Piece& pick(bool c) {
+  static constexpr Piece kChoice[2] = {B, A};
+  return kChoice[c];
+}
+
+// Operation width of an integer type: 64 bits for i64 and pointers and from
+// five bytes up, 32 below.
+bool wide_op(const IrType& t) {
+  if (t.is<IrType::I64>() || t.is_pointer()) return true;
+  return model::type_size(t) >= 5;
+}
+
+// A type whose values are one or two bytes: computed in 32 bits, so
+// operations that read the upper bits need the operands extended first.
+uint64_t narrow_size(const IrType& t) {
+  if (t.is_pointer()) return 0;
+  uint64_t s = model::type_size(t);
+  return s == 1 || s == 2 ? s : 0;
+}
+
+bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
+}  // namespace
+
+void Aarch64Codegen::store_result(const Instruction& inst, bool is_float, bool from_arg_reg) {
+  if (!inst.result) return;
+  const ValueEntry* e = values.find(inst.result->id);
+  if (!e) return;
+  const Piece& reg = is_float ? kD[from_arg_reg ? D0 : D16] : kX[from_arg_reg ? X0 : X9];
+  access("str", reg, SP, e->offset, 8);
+}
+
+Aarch64Codegen::Address Aarch64Codegen::access_address(const Operand& ptr) {
+  if (const auto* v = ptr.as_value()) {
+    if (const ValueEntry* e = values.find(v->id)) {
+      if (e->kind == ValueEntry::Alloca) return Address{SP, e->offset};
+    }
+  }
+  load_operand(ptr, X10);
+  return Address{X10, 0};
+}
+
+void Aarch64Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) {
+  static constexpr struct {
+    uint64_t n;
+    Piece load;
+    Piece store;
+    Piece reg;
+  } pieces[] = {{8, "ldr", "str", "x9"}, {4, "ldr", "str", "w9"}, {2, "ldrh", "strh", "w9"}, {1, "ldrb", "strb", "w9"}};
+  uint64_t done = 0;
+  for (const auto& p : pieces) {
+    while (size - done >= p.n) {
+      auto d = static_cast<int64_t>(done);
+      access(p.load, p.reg, src.base, src.offset + d, p.n);
+      access(p.store, p.reg, dst.base, dst.offset + d, p.n);
+      done += p.n;
+    }
+  }
+}
+
+void Aarch64Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
+  uint64_t size = model::type_size(load.ty);
+  if (size == 0 || !inst.result) return;
+  const ValueEntry* e = values.find(inst.result->id);
+  if (!e) return;
+  int64_t slot = e->offset;
+  Address src = access_address(load.ptr);
+  copy_bytes(src, Address{SP, slot}, size);
+}
+
+common::Res<common::Unit> Aarch64Codegen::store_memory_value(const InstructionKind::Store& store) {
+  uint64_t size = model::type_size(store.ty);
+  if (size == 0) return common::Unit{};
+  if (auto* c = store.value.as<Constant>()) {
+    // A constant fills the object with its own little-endian bytes, then
+    // zeros.
+    uint64_t v = 0;
+    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
+    Address dst = access_address(store.ptr);
+    for (uint64_t o = 0; o < size;) {
+      uint64_t room = size - o;
+      if (o < 8 && 8 - o < room) room = 8 - o;
+      uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
+      uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
+      const StoreForm& form = typed_store(n);
+      mov_imm(X9, static_cast<int64_t>(chunk));
+      access(form.mnemonic, form.reg, dst.base, dst.offset + static_cast<int64_t>(o), n);
+      o += n;
+    }
+    return common::Unit{};
+  }
+  const ValueEntry* e = entry_of(store.value);
+  if (!e) return common::Unit{};
+  int64_t src = e->offset;
+  // A value smaller than the stored type has no bytes for the rest.
+  if (e->type.size() < size) {
+    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
+  }
+  Address dst = access_address(store.ptr);
+  copy_bytes(Address{SP, src}, dst, size);
+  return common::Unit{};
+}
+
+void Aarch64Codegen::select_load(const InstructionKind::Load& load) {
+  if (load.ty.is<IrType::F64>()) {
+    Address a = access_address(load.ptr);
+    access("ldr", kD[D16], a.base, a.offset, 8);
+    return;
+  }
+  if (load.ty.is<IrType::F32>()) {
+    Address a = access_address(load.ptr);
+    access("ldr", kS[D16], a.base, a.offset, 4);
+    output.inst2_pieces("fcvt", "d16", "s16");
+    return;
+  }
+  uint64_t size = model::type_size(load.ty);
+  Address a = access_address(load.ptr);
+  // Bytes and halves arrive zero-extended, words sign-extended.
+  access(typed_load(size), size <= 2 ? kW[X9] : kX[X9], a.base, a.offset, size);
+}
+
+common::Res<common::Unit> Aarch64Codegen::select_store(const InstructionKind::Store& store) {
+  if (model::is_float_type(store.ty)) {
+    load_float_operand(store.value, D16);
+    Address a = access_address(store.ptr);
+    if (store.ty.is<IrType::F32>()) {
+      output.inst2_pieces("fcvt", "s16", "d16");
+      access("str", kS[D16], a.base, a.offset, 4);
+    } else {
+      access("str", kD[D16], a.base, a.offset, 8);
+    }
+    return common::Unit{};
+  }
+  uint64_t size = model::type_size(store.ty);
+  if (!scalar_size(size)) return store_memory_value(store);
+  load_int_operand(store.value, X9);
+  Address a = access_address(store.ptr);
+  const StoreForm& form = typed_store(size);
+  access(form.mnemonic, form.reg, a.base, a.offset, size);
+  return common::Unit{};
+}
+
+common::Res<common::Unit> Aarch64Codegen::select_binop(const InstructionKind::BinOp& b) {
+  if (model::is_float_type(b.ty)) {
+    static constexpr Piece kAdd = "fadd", kSub = "fsub", kMul = "fmul", kDiv = "fdiv";
+    const Piece* fop = nullptr;
+    switch (b.op) {
+      case BinOpKind::Add: fop = &kAdd; break;
+      case BinOpKind::Sub: fop = &kSub; break;
+      case BinOpKind::Mul: fop = &kMul; break;
+      case BinOpKind::SDiv:
+      case BinOpKind::UDiv: fop = &kDiv; break;
+      default:
+        return common::err(error(std::string("floating-point '") + ::ir::ir::binop_text(b.op) + "' is not supported"));
+    }
+    load_float_operand(b.lhs, D16);
+    load_float_operand(b.rhs, D17);
+    output.inst1_pieces(*fop, "d16, d16, d17");
+    return common::Unit{};
+  }
+  bool w = wide_op(b.ty);
+  load_int_operand(b.lhs, X9);
+  load_int_operand(b.rhs, X10);
+
+  // One- and two-byte operands sit in 32-bit registers with whatever their
+  // producer left above them; division and right shifts read those bits.
+  uint64_t narrow = narrow_size(b.ty);
+  bool sign_ops = b.op == BinOpKind::SDiv || b.op == BinOpKind::SRem || b.op == BinOpKind::AShr;
+  bool zero_ops = b.op == BinOpKind::UDiv || b.op == BinOpKind::URem || b.op == BinOpKind::LShr;
+  bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
+  if (narrow && (sign_ops || zero_ops)) {
+    bool byte = narrow == 1;
+    const Piece& ext = sign_ops ? pick<"sxtb", "sxth">(byte) : pick<"uxtb", "uxth">(byte);
+    output.inst2_pieces(ext, "w9", "w9");
+    if (!is_shift) output.inst2_pieces(ext, "w10", "w10");
+  }
+
+  auto alu = [&](const Piece& mn) { output.inst1_pieces(mn, pick<"x9, x9, x10", "w9, w9, w10">(w)); };
+  switch (b.op) {
+    case BinOpKind::Add: alu("add"); break;
+    case BinOpKind::Sub: alu("sub"); break;
+    case BinOpKind::Mul: alu("mul"); break;
+    case BinOpKind::And: alu("and"); break;
+    case BinOpKind::Or: alu("orr"); break;
+    case BinOpKind::Xor: alu("eor"); break;
+    case BinOpKind::Shl: alu("lsl"); break;
+    case BinOpKind::AShr: alu("asr"); break;
+    case BinOpKind::LShr: alu("lsr"); break;
+    case BinOpKind::SDiv: alu("sdiv"); break;
+    case BinOpKind::UDiv: alu("udiv"); break;
+    case BinOpKind::SRem:
+    case BinOpKind::URem:
+      // lhs - (lhs / rhs) * rhs, the quotient in x11.
+      output.inst1_pieces(b.op == BinOpKind::SRem ? Piece("sdiv") : Piece("udiv"),
+                          pick<"x11, x9, x10", "w11, w9, w10">(w));
+      output.inst1_pieces("msub", pick<"x9, x11, x10, x9", "w9, w11, w10, w9">(w));
+      break;
+  }
+  return common::Unit{};
+}
+
+void Aarch64Codegen::select_icmp(const InstructionKind::ICmp& c) {
+  // By predicate, in the order of CmpPredicate.
+  static_assert(static_cast<int>(CmpPredicate::Uge) == 9 && static_cast<int>(CmpPredicate::Slt) == 2);
+  auto pred = static_cast<std::size_t>(c.pred);
+  if (pred > 9) pred = 0;
+  if (model::is_float_type(c.ty)) {
+    // After fcmp an unordered pair (a NaN operand) sets C and V: "mi", "ls",
+    // "gt" and "ge" are false for it, "ne" true. The unsigned predicates
+    // order doubles like the signed ones.
+    static constexpr Piece kCond[] = {"eq", "ne", "mi", "ls", "gt", "ge", "mi", "ls", "gt", "ge"};
+    load_float_operand(c.lhs, D16);
+    load_float_operand(c.rhs, D17);
+    output.inst2_pieces("fcmp", "d16", "d17");
+    output.inst2_pieces("cset", "x9", kCond[pred]);
+    return;
+  }
+  static constexpr Piece kCond[] = {"eq", "ne", "lt", "le", "gt", "ge", "lo", "ls", "hi", "hs"};
+  bool w = wide_op(c.ty);
+  load_int_operand(c.lhs, X9);
+  load_int_operand(c.rhs, X10);
+  // One- and two-byte operands are compared as their own width's values.
+  if (uint64_t narrow = narrow_size(c.ty)) {
+    bool is_signed = pred >= 2 && pred <= 5;
+    bool byte = narrow == 1;
+    const Piece& ext = is_signed ? pick<"sxtb", "sxth">(byte) : pick<"uxtb", "uxth">(byte);
+    output.inst2_pieces(ext, "w9", "w9");
+    output.inst2_pieces(ext, "w10", "w10");
+  }
+  output.inst1_pieces("cmp", pick<"x9, x10", "w9, w10">(w));
+  output.inst2_pieces("cset", "x9", kCond[pred]);
+}
+
+common::Res<common::Unit> Aarch64Codegen::select_call(const InstructionKind::Call& call) {
+  // Aggregates beyond 8 bytes travel in memory under the platform's
+  // convention, which this back end does not implement.
+  if (model::is_memory_value(call.ret_ty)) {
+    return common::err(error("calling '" + call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
+                             "-byte return value is not supported"));
+  }
+  std::vector<CallArg>& args = call_args_;
+  args.clear();
+  std::size_t ints = 0, floats = 0, n = 0;
+  for (const auto& op : call.args) {
+    const model::ValueType* t = type_of(op);
+    if (t && !t->is_pointer() && t->size() > 8) {
+      return common::err(error("passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee +
+                               "' is not supported"));
+    }
+    const auto* c = op.as<Constant>();
+    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
+    bool single = t && t->is_f32();
+    int reg = -1;
+    int64_t stack = 0;
+    if (f && floats < 8) reg = static_cast<int>(floats++);
+    else if (!f && ints < 8) reg = static_cast<int>(ints++);
+    else stack = 8 * static_cast<int64_t>(n++);
+    args.push_back(CallArg{&op, f, single, reg, stack});
+  }
+  if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
+  int64_t area = (8 * static_cast<int64_t>(n) + 15) / 16 * 16;
+  if (area > 0) {
+    emit_sub_sp(area);
+    sp_bias = area;
+  }
+  // Stack arguments first, each in its 8-byte word from the new sp up;
+  // then the registers, which nothing touches afterwards.
+  for (const auto& a : args) {
+    if (a.reg >= 0) continue;
+    if (a.is_float) {
+      load_float_operand(*a.op, D16);
+      if (a.single) {
+        // A float argument is its 4-byte value in the low half of the word.
+        output.inst2_pieces("fcvt", "s16", "d16");
+        access("str", kS[D16], SP, a.stack, 4);
+      } else {
+        access("str", kD[D16], SP, a.stack, 8);
+      }
+    } else {
+      load_operand(*a.op, X9);
+      access("str", kX[X9], SP, a.stack, 8);
+    }
+  }
+  for (const auto& a : args) {
+    if (a.reg < 0) continue;
+    if (a.is_float) {
+      load_float_operand(*a.op, static_cast<FReg>(a.reg));
+      if (a.single) output.inst2_pieces("fcvt", kS[a.reg], kD[a.reg]);
+    } else {
+      load_operand(*a.op, static_cast<Reg>(a.reg));
+    }
+  }
+  output.inst1_pieces("bl", std::string_view(call.callee));
+  if (area > 0) {
+    emit_add_sp(area);
+    sp_bias = 0;
+  }
+  // A float result comes back in single precision; values are doubles here.
+  if (call.ret_ty.is<IrType::F32>()) output.inst2_pieces("fcvt", "d0", "s0");
+  return common::Unit{};
+}
+
+void Aarch64Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
+                                   std::optional<int64_t> known) {
+  uint64_t size = from ? (from->is_pointer() ? 8 : from->size()) : 8;
+  // A 64-bit integer beyond 2^53 would be rounded twice on its way to a
+  // float through a double; it is rounded straight to single precision.
+  constexpr int64_t kExact = int64_t{1} << 53;
+  if (to_single && size == 8 && !(known && *known >= -kExact && *known <= kExact)) {
+    output.inst2_pieces("scvtf", "s16", "x9");
+    output.inst2_pieces("fcvt", "d16", "s16");
+    return;
+  }
+  if (size == 1) {
+    if (zero_extend) output.inst2_pieces("uxtb", "w9", "w9");
+    else output.inst2_pieces("sxtb", "x9", "w9");
+  } else if (size == 2) {
+    if (zero_extend) output.inst2_pieces("uxth", "w9", "w9");
+    else output.inst2_pieces("sxth", "x9", "w9");
+  } else if (size == 3 || size == 4) {
+    if (zero_extend) output.inst2_pieces("mov", "w9", "w9");
+    else output.inst2_pieces("sxtw", "x9", "w9");
+  }
+  output.inst2_pieces("scvtf", "d16", "x9");
+  if (to_single) {
+    output.inst2_pieces("fcvt", "s16", "d16");
+    output.inst2_pieces("fcvt", "d16", "s16");
+  }
+}
+
+bool Aarch64Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
+  bool from_float = is_float_operand(value);
+  bool to_float = model::is_float_type(to);
+  if (from_float) {
+    load_float_operand(value, D16);
+    if (!to_float) {
+      double_to_int(X9);
+      return false;
+    }
+    const model::ValueType* t = type_of(value);
+    bool from_single = t && t->is_f32();
+    if (to.is<IrType::F32>() && !from_single) {
+      // Rounded to single precision, then held as a double again.
+      output.inst2_pieces("fcvt", "s16", "d16");
+      output.inst2_pieces("fcvt", "d16", "s16");
+    }
+    return true;
+  }
+  if (to_float) {
+    load_operand(value, X9);
+    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
+      // A constant already is its value.
+      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
+    } else {
+      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>(), std::nullopt);
+    }
+    return true;
+  }
+  load_operand(value, X9);
+  return false;
+}
+
+common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction& inst) {
+  using K = InstructionKind;
+  const auto& kind = inst.kind;
+  bool is_float = false;
+  bool from_arg_reg = false;
+  switch (kind.tag()) {
+    case K::tag_of<K::Alloca>():  // the frame pass reserved the slot
+      return common::Unit{};
+    case K::tag_of<K::Load>(): {
+      const auto& l = *kind.as<K::Load>();
+      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
+        // Copied straight into its slot; there is nothing in x9 to store.
+        load_memory_value(inst, l);
+        return check_missing();
+      }
+      select_load(l);
+      is_float = model::is_float_type(l.ty);
+      break;
+    }
+    case K::tag_of<K::Store>(): {
+      auto r = select_store(*kind.as<K::Store>());
+      if (!r) return r;
+      return check_missing();
+    }
+    case K::tag_of<K::BinOp>(): {
+      const auto& b = *kind.as<K::BinOp>();
+      auto r = select_binop(b);
+      if (!r) return r;
+      is_float = model::is_float_type(b.ty);
+      break;
+    }
+    case K::tag_of<K::ICmp>():
+      select_icmp(*kind.as<K::ICmp>());
+      break;
+    case K::tag_of<K::Call>(): {
+      const auto& c = *kind.as<K::Call>();
+      auto r = select_call(c);
+      if (!r) return r;
+      is_float = model::is_float_type(c.ret_ty);
+      from_arg_reg = true;
+      break;
+    }
+    case K::tag_of<K::StringAddr>(): {
+      uint64_t id = kind.as<K::StringAddr>()->id;
+      asm_::ShortText sym;
+      sym.add(".LC").add(id);
+      output.inst2_pieces("adrp", "x9", sym.view());
+      output.inst_operands("add", {"x9", "x9", asm_::ShortText().add(":lo12:").add(sym.view())});
+      // Later uses form the address again instead of reading the slot.
+      if (inst.result) {
+        if (ValueEntry* e = values.find(inst.result->id)) {
+          e->kind = ValueEntry::String;
+          e->string_id = id;
+        }
+      }
+      break;
+    }
+    case K::tag_of<K::GlobalAddr>(): {
+      const std::string& name = kind.as<K::GlobalAddr>()->name;
+      output.inst2_pieces("adrp", "x9", std::string_view(name));
+      symbol_text_.assign(":lo12:");
+      symbol_text_ += name;
+      output.inst_operands("add", {"x9", "x9", symbol_text_});
+      break;
+    }
+    case K::tag_of<K::GetElementPtr>(): {
+      const auto& g = *kind.as<K::GetElementPtr>();
+      load_operand(g.base, X9);
+      for (const auto& idx : g.indices) {
+        load_operand(idx, X10);
+        output.inst1_pieces("add", "x9, x9, x10");
+      }
+      break;
+    }
+    case K::tag_of<K::SExt>(): {
+      const auto& c = *kind.as<K::SExt>();
+      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
+        is_float = convert(c.value, c.to_ty, false);
+        break;
+      }
+      load_operand(c.value, X9);
+      const model::ValueType* from = type_of(c.value);
+      uint64_t src = from ? from->size() : 4;
+      uint64_t dst = model::type_size(c.to_ty);
+      if (auto* k = c.value.as<Constant>()) {
+        // A constant beyond 32 bits is already the full value.
+        if (auto* i = k->as<Constant::Int>();
+            i && (i->value < std::numeric_limits<int32_t>::min() || i->value > std::numeric_limits<int32_t>::max())) {
+          break;
+        }
+      }
+      if (src < dst) {
+        if (src == 1) output.inst2_pieces("sxtb", "x9", "w9");
+        else if (src == 2) output.inst2_pieces("sxth", "x9", "w9");
+        else if (src == 4 && dst == 8) output.inst2_pieces("sxtw", "x9", "w9");
+      }
+      break;
+    }
+    case K::tag_of<K::ZExt>(): {
+      const auto& c = *kind.as<K::ZExt>();
+      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
+        is_float = convert(c.value, c.to_ty, true);
+        break;
+      }
+      load_operand(c.value, X9);
+      const model::ValueType* from = type_of(c.value);
+      if (!from) break;
+      uint64_t src = from->is_pointer() ? 8 : from->size();
+      if (src < model::type_size(c.to_ty)) {
+        if (src == 1) output.inst2_pieces("uxtb", "w9", "w9");
+        else if (src == 2) output.inst2_pieces("uxth", "w9", "w9");
+        else if (src == 4) output.inst2_pieces("mov", "w9", "w9");
+      }
+      break;
+    }
+    case K::tag_of<K::Trunc>():
+    case K::tag_of<K::Bitcast>(): {
+      // A copy between integers, else a conversion by value.
+      const IrType& to = *kind.conversion_type();
+      const Operand& v = *kind.conversion_value();
+      if (is_float_operand(v) || model::is_float_type(to)) {
+        is_float = convert(v, to, false);
+      } else {
+        load_operand(v, X9);
+      }
+      break;
+    }
+    case K::tag_of<K::PtrToInt>():
+    case K::tag_of<K::IntToPtr>():
+      load_operand(*kind.conversion_value(), X9);
+      break;
+    case K::tag_of<K::SIToFP>(): {
+      const auto& c = *kind.as<K::SIToFP>();
+      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
+      if (is_float_operand(c.value)) {
+        convert(c.value, to, false);
+      } else {
+        load_operand(c.value, X9);
+        const model::ValueType* from = type_of(c.value);
+        // Constants and untyped values convert from all 64 bits.
+        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false, to.is<IrType::F32>(),
+                      c.value.as_int());
+      }
+      is_float = true;
+      break;
+    }
+    case K::tag_of<K::FPToSI>(): {
+      load_float_operand(kind.as<K::FPToSI>()->value, D16);
+      double_to_int(X9);
+      break;
+    }
+    default:
+      break;
+  }
+  store_result(inst, is_float, from_arg_reg);
+  return check_missing();
+}
+
+}  // namespace codegen::aarch64

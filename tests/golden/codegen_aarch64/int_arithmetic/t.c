@@ -1,0 +1,9 @@
+int add(int a, int b) { return a + b; }
+long addl(long a, long b) { return a + b; }
+int quot(int a, int b) { return a / b; }
+long quotl(long a, long b) { return a / b; }
+int rem(int a, int b) { return a % b; }
+long reml(long a, long b) { return a % b; }
+int less(int a, int b) { return a < b; }
+int lessl(long a, long b) { return a < b; }
+int lessd(double a, double b) { return a < b; }
