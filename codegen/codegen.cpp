@@ -1,5 +1,6 @@
 #include "codegen/codegen.h"
 
+#include "codegen/riscv64/codegen.h"
 #include "codegen/x86_64/codegen.h"
 
 namespace codegen {
@@ -13,6 +14,7 @@ common::Result<Target, std::string> target_from_str(std::string_view t) {
 
 common::Res<std::string> generate(const ::ir::ir::Module& module, Target target) {
   if (target == Target::X86_64) return x86_64::generate(module);
+  if (target == Target::Riscv64) return riscv64::generate(module);
   const char* name = target == Target::X86_64 ? "x86_64" : target == Target::Riscv64 ? "riscv64" : "aarch64";
   return common::err(common::Error::codegen(std::string("code generation for ") + name + " is not built yet"));
 }
