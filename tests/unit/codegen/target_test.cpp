@@ -28,7 +28,10 @@ TEST(Target, GenerateDispatch) {
   auto x = codegen::generate(empty, Target::X86_64);
   ASSERT_TRUE(x.ok());
   EXPECT_EQ(*x, "\t.text\n");
-  for (auto [t, name] : {std::pair{Target::Aarch64, "aarch64"}, std::pair{Target::Riscv64, "riscv64"}}) {
+  auto rv = codegen::generate(empty, Target::Riscv64);
+  ASSERT_TRUE(rv.ok());
+  EXPECT_EQ(*rv, "\t.text\n");
+  for (auto [t, name] : {std::pair{Target::Aarch64, "aarch64"}}) {
     auto r = codegen::generate(empty, t);
     ASSERT_FALSE(r.ok());
     EXPECT_EQ(r.error().to_string(), std::string("Codegen error: code generation for ") + name + " is not built yet");
