@@ -15,9 +15,6 @@ using ::ir::ir::Terminator;
 
 namespace {
 
-constexpr std::string_view kIntArgRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
-constexpr std::string_view kFloatArgRegs[] = {"fa0", "fa1", "fa2", "fa3", "fa4", "fa5", "fa6", "fa7"};
-
 bool fits12(int64_t v) { return v >= -2048 && v <= 2047; }
 
 }  // namespace
@@ -38,6 +35,7 @@ void RiscvCodegen::missing_value(uint64_t id) {
 }
 
 common::Res<common::Unit> RiscvCodegen::generate(const Module& module) {
+  output.reserve(model::estimate_text_size(module));
   generate_prelude(module);
   for (const auto& fn : module.functions) {
     if (fn.is_declaration) continue;

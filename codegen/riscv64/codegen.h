@@ -18,6 +18,10 @@
 
 namespace codegen::riscv64 {
 
+// Argument registers, integer and floating, in order.
+inline constexpr std::string_view kIntArgRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
+inline constexpr std::string_view kFloatArgRegs[] = {"fa0", "fa1", "fa2", "fa3", "fa4", "fa5", "fa6", "fa7"};
+
 // How an operand naming a value is materialised: from its slot, as the
 // address of its own slot (an alloca), or as a string constant's address.
 struct AddressInfo {

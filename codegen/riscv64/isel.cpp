@@ -14,28 +14,11 @@ using ::ir::ir::Instruction;
 using ::ir::ir::InstructionKind;
 using ::ir::ir::IrType;
 using ::ir::ir::Operand;
+using model::narrow_size;
+using model::op_width;
+using model::scalar_size;
 
 namespace {
-
-constexpr std::string_view kIntArgRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
-constexpr std::string_view kFloatArgRegs[] = {"fa0", "fa1", "fa2", "fa3", "fa4", "fa5", "fa6", "fa7"};
-
-// Operation width of an integer type: 8 for i64 and pointers, else 8 from
-// five bytes up and 4 below.
-uint64_t op_width(const IrType& t) {
-  if (t.is<IrType::I64>() || t.is_pointer()) return 8;
-  return model::type_size(t) >= 5 ? 8 : 4;
-}
-
-// One or two bytes: held in registers with whatever their producer left
-// above them.
-uint64_t narrow_size(const IrType& t) {
-  if (t.is_pointer()) return 0;
-  uint64_t s = model::type_size(t);
-  return s == 1 || s == 2 ? s : 0;
-}
-
-bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
 
 std::string_view load_mnemonic(uint64_t size) {
   // One and two bytes zero-extend, four sign-extend: the values every other
@@ -65,19 +48,11 @@ RiscvCodegen::Address RiscvCodegen::access_address(const Operand& ptr) {
 }
 
 void RiscvCodegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) {
-  static constexpr struct {
-    uint64_t n;
-    std::string_view load, store;
-  } pieces[] = {{8, "ld", "sd"}, {4, "lw", "sw"}, {2, "lh", "sh"}, {1, "lb", "sb"}};
-  uint64_t done = 0;
-  for (const auto& p : pieces) {
-    while (size - done >= p.n) {
-      int64_t d = static_cast<int64_t>(done);
-      output.inst2(p.load, "t0", address_text(src, d));
-      output.inst2(p.store, "t0", address_text(dst, d));
-      done += p.n;
-    }
-  }
+  model::for_each_copy_piece(size, [&](uint64_t done, uint64_t n) {
+    int64_t d = static_cast<int64_t>(done);
+    output.inst2(n == 8 ? "ld" : n == 4 ? "lw" : n == 2 ? "lh" : "lb", "t0", address_text(src, d));
+    output.inst2(store_mnemonic(n), "t0", address_text(dst, d));
+  });
 }
 
 void RiscvCodegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
@@ -98,15 +73,10 @@ common::Res<common::Unit> RiscvCodegen::store_memory_value(const InstructionKind
     uint64_t v = 0;
     if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
     Address dst = access_address(store.ptr);
-    for (uint64_t o = 0; o < size;) {
-      uint64_t room = size - o;
-      if (o < 8 && 8 - o < room) room = 8 - o;
-      uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
-      uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
+    model::for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
       output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
       output.inst2(store_mnemonic(n), "t0", address_text(dst, static_cast<int64_t>(o)));
-      o += n;
-    }
+    });
     return common::Unit{};
   }
   uint64_t id = store.value.as_value()->id;
