@@ -204,7 +204,8 @@ void RiscvCodegen::generate_terminator(const Terminator& term, const IrType& ret
       } else {
         load_operand(*r->value, "a0");
         // An int result is sign-extended to 64 bits, as callers may assume.
-        if (return_type.is<IrType::I32>() && r->value->as_value()) output.inst2("sext.w", "a0", "a0");
+        std::optional<int64_t> k = r->value->as_int();
+        if (return_type.is<IrType::I32>() && (!k || *k != static_cast<int32_t>(*k))) output.inst2("sext.w", "a0", "a0");
       }
     }
     epilogue();
@@ -278,9 +279,10 @@ void RiscvCodegen::load_float_operand(const Operand& op, std::string_view freg) 
       output.inst2("li", "t0", asm_::ShortText().add(i->value));
       output.inst2("fcvt.d.l", freg, "t0");
     } else if (auto* f = c->as<Constant::Float>()) {
+      // Through t6, so that an integer operand already in t0 survives.
       std::size_t idx = add_float_constant(f->value);
-      output.inst2("la", "t0", asm_::ShortText().add(".LCf_").add(uint64_t{idx}));
-      output.inst2("fld", freg, "0(t0)");
+      output.inst2("la", "t6", asm_::ShortText().add(".LCf_").add(uint64_t{idx}));
+      output.inst2("fld", freg, "0(t6)");
     } else if (c->is<Constant::Null>()) {
       output.inst2("fcvt.d.l", freg, "zero");
     }

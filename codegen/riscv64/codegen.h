@@ -67,7 +67,7 @@ struct RiscvCodegen {
   // An operand into an integer register, as it is held (no conversion).
   void load_operand(const ::ir::ir::Operand& op, std::string_view reg);
   // An operand into a floating register as a double; integers by value.
-  // May use t0.
+  // May use t0 (integer operands) and t6 (floating constants).
   void load_float_operand(const ::ir::ir::Operand& op, std::string_view freg);
 
  private:

@@ -44,9 +44,9 @@ TEST(RiscvFunction, CallArgumentsByClass) {
   f.call(i32(), "printf", {s, cf(1.5), c(2)}, true);
   f.ret(c(0));
   std::string t = gen(f);
-  EXPECT_LINES(t, "fld\tfa7, 0(t0)", "la\tt0, .LCf_0", "fld\tft0, 0(t0)", "fmv.x.d\ta0, ft0", "la\tt0, .LCf_0",
-               "fld\tft0, 0(t0)", "fmv.x.d\ta1, ft0", "call\tnine");
-  EXPECT_LINES(t, "la\ta0, .LC0", "la\tt0, .LCf_1", "fld\tft0, 0(t0)", "fmv.x.d\ta1, ft0", "li\ta2, 2",
+  EXPECT_LINES(t, "fld\tfa7, 0(t6)", "la\tt6, .LCf_0", "fld\tft0, 0(t6)", "fmv.x.d\ta0, ft0", "la\tt6, .LCf_0",
+               "fld\tft0, 0(t6)", "fmv.x.d\ta1, ft0", "call\tnine");
+  EXPECT_LINES(t, "la\ta0, .LC0", "la\tt6, .LCf_1", "fld\tft0, 0(t6)", "fmv.x.d\ta1, ft0", "li\ta2, 2",
                "call\tprintf");
 }
 
@@ -86,6 +86,14 @@ TEST(RiscvFunction, LargeOffsetsThroughT6) {
   f.ret(v);
   EXPECT_LINES(gen(f), "li\tt6, -4024", "add\tt6, s0, t6", "ld\tt0, 0(t6)", "li\tt6, -4032", "add\tt6, s0, t6",
                "sd\tt0, 0(t6)");
+}
+
+TEST(RiscvFunction, FloatConstantKeepsTheIntegerOperand) {
+  Fn f("f", {i64()}, i64());
+  Operand p = f.alloca_(i64());
+  Operand v = f.load(i64(), p);
+  f.ret(f.bin(BinOpKind::Add, i64(), v, cf(2.5)));
+  EXPECT_LINES(gen(f), "ld\tt0, -32(s0)", "la\tt6, .LCf_0", "fld\tft0, 0(t6)", "fcvt.l.d\tt1, ft0, rtz");
 }
 
 TEST(RiscvFunction, FloatToIntegerOverflowGivesTheLowestValue) {

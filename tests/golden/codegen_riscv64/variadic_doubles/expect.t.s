@@ -12,8 +12,8 @@ main:
 	la	t0, .LC0
 	sd	t0, -24(s0)
 	la	a0, .LC0
-	la	t0, .LCf_0
-	fld	ft0, 0(t0)
+	la	t6, .LCf_0
+	fld	ft0, 0(t6)
 	fmv.x.d	a1, ft0
 	li	a2, 2
 	call	printf
