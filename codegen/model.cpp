@@ -75,6 +75,19 @@ std::vector<std::optional<Value>> bind_parameters(const Function& fn) {
   return slots;
 }
 
+std::size_t estimate_text_size(const Module& module) {
+  // About 65 bytes come out per instruction; a little more is reserved so
+  // that the text is rarely moved. Pages never written are never touched.
+  std::size_t n = 4096;
+  for (const auto& s : module.string_constants) n += 24 + 4 * s.value.size();
+  n += 96 * module.globals.size();
+  for (const auto& fn : module.functions) {
+    n += 128 + 3 * fn.name.size();
+    for (const auto& block : fn.blocks) n += 2 * (fn.name.size() + block.label.size()) + 48 + 88 * block.instructions.size();
+  }
+  return n;
+}
+
 uint64_t double_bits(double d) {
   uint64_t b;
   std::memcpy(&b, &d, sizeof b);

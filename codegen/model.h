@@ -50,6 +50,52 @@ inline bool is_float_type(const ::ir::ir::IrType& t) { return t.is_float(); }
 // copied in and out byte for byte.
 inline bool is_memory_value(const ::ir::ir::IrType& t) { return !t.is_pointer() && type_size(t) > 8; }
 
+// Operation width of an integer type: 8 for i64 and pointers, else 8 from
+// five bytes up and 4 below.
+inline uint64_t op_width(const ::ir::ir::IrType& t) {
+  if (t.is<::ir::ir::IrType::I64>() || t.is_pointer()) return 8;
+  return type_size(t) >= 5 ? 8 : 4;
+}
+
+// 1 or 2 for a type whose values are one or two bytes, else 0: computed in
+// 32 bits, so operations that read the upper bits extend them first.
+inline uint64_t narrow_size(const ::ir::ir::IrType& t) {
+  if (t.is_pointer()) return 0;
+  uint64_t s = type_size(t);
+  return s == 1 || s == 2 ? s : 0;
+}
+
+// A size one load or store moves at once.
+inline bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
+
+// The pieces of an object of `size` bytes, largest first (8, 4, 2, 1):
+// `visit(offset, bytes)` for each, to copy it piece by piece.
+template <typename Visit>
+void for_each_copy_piece(uint64_t size, Visit&& visit) {
+  uint64_t done = 0;
+  for (uint64_t n : {8u, 4u, 2u, 1u}) {
+    for (; size - done >= n; done += n) visit(done, n);
+  }
+}
+
+// An integer constant stored into an object of `size` bytes: its own
+// little-endian bytes, then zeros. `visit(offset, bytes, chunk)` for each
+// piece, in order.
+template <typename Visit>
+void for_each_constant_piece(uint64_t size, uint64_t value, Visit&& visit) {
+  for (uint64_t o = 0; o < size;) {
+    uint64_t room = size - o;
+    if (o < 8 && 8 - o < room) room = 8 - o;
+    uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
+    uint64_t chunk = o >= 8 ? 0 : (n == 8 ? value : (value >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
+    visit(o, n, chunk);
+    o += n;
+  }
+}
+
+// Rough size of a module's text, to reserve the output once.
+std::size_t estimate_text_size(const ::ir::ir::Module& module);
+
 // The type the frame pass records for an instruction's result: a pointer to
 // the allocated type for an alloca, i64 for addresses, i1 for comparisons,
 // the instruction's own type otherwise.

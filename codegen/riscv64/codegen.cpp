@@ -1,20 +1,345 @@
 #include "codegen/riscv64/codegen.h"
 
+#include <limits>
+
+#include "codegen/model.h"
+
 namespace codegen::riscv64 {
 
+using ::ir::ir::Constant;
+using ::ir::ir::Function;
+using ::ir::ir::IrType;
+using ::ir::ir::Module;
+using ::ir::ir::Operand;
+using ::ir::ir::Terminator;
+
 namespace {
-common::Error not_built() { return common::Error::codegen("code generation for riscv64 is not built yet"); }
+
+bool fits12(int64_t v) { return v >= -2048 && v <= 2047; }
+
 }  // namespace
 
-common::Res<common::Unit> RiscvCodegen::generate(const ::ir::ir::Module&) { return common::err(not_built()); }
-common::Res<common::Unit> RiscvCodegen::generate_function(const ::ir::ir::Function&) { return common::err(not_built()); }
-void RiscvCodegen::generate_prelude(const ::ir::ir::Module&) {}
-void RiscvCodegen::generate_float_pool() {}
+common::Res<std::string> generate(const Module& module) {
+  RiscvCodegen cg = RiscvCodegen::create();
+  auto r = cg.generate(module);
+  if (!r) return common::err(std::move(r).error());
+  return cg.output.take();
+}
 
-common::Res<std::string> generate(const ::ir::ir::Module& module) {
-  RiscvCodegen g = RiscvCodegen::create();
-  if (auto r = g.generate(module); !r) return common::err(r.error());
-  return g.output.take();
+common::Error RiscvCodegen::error(const std::string& what) const {
+  return common::Error::codegen(what + " in function '" + current_function + "'");
+}
+
+void RiscvCodegen::missing_value(uint64_t id) {
+  if (!error_) error_ = error("value %" + std::to_string(id) + " is used but has no slot");
+}
+
+common::Res<common::Unit> RiscvCodegen::generate(const Module& module) {
+  output.reserve(model::estimate_text_size(module));
+  generate_prelude(module);
+  for (const auto& fn : module.functions) {
+    if (fn.is_declaration) continue;
+    auto r = generate_function(fn);
+    if (!r) return r;
+  }
+  generate_float_pool();
+  return common::Unit{};
+}
+
+void RiscvCodegen::generate_prelude(const Module& module) {
+  model::emit_string_constants(output, module);
+  model::emit_globals(output, module, model::kRiscv64Data);
+  output.directive("text");
+}
+
+void RiscvCodegen::generate_float_pool() { model::emit_float_pool(output, float_constants, model::kRiscv64Data); }
+
+std::size_t RiscvCodegen::add_float_constant(double value) {
+  auto [it, added] = float_index_.try_emplace(model::double_bits(value), float_constants.size());
+  if (added) float_constants.push_back(value);
+  return it->second;
+}
+
+common::Res<common::Unit> RiscvCodegen::calculate_stack_size(const Function& fn) {
+  std::size_t limit = ::ir::value_map::dense_value_limit(fn);
+  slots.reset(limit);
+  addresses.reset(limit);
+  value_types.reset(limit);
+  model::FrameLayout layout =
+      model::walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
+        uint64_t id = inst.result->id;
+        int64_t off = -(after + 16);
+        slots.insert_or_assign(id, off);
+        addresses.insert_or_assign(id, AddressInfo{is_alloca ? AddressInfo::Alloca : AddressInfo::Slot, off});
+        value_types.insert_or_assign(id, model::recorded_type_view(inst.kind));
+      });
+  // The whole adjustment, saved registers included, must fit 31 bits.
+  if (layout.too_large || layout.frame_size + 16 > std::numeric_limits<int32_t>::max()) {
+    return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
+  }
+  frame_size = layout.frame_size;
+  total = frame_size + 16;
+  return common::Unit{};
+}
+
+asm_::ShortText RiscvCodegen::mem(int64_t off, std::string_view base) {
+  asm_::ShortText t;
+  if (fits12(off)) {
+    t.add(off).add("(").add(base).add(")");
+    return t;
+  }
+  output.inst2("li", "t6", asm_::ShortText().add(off));
+  output.inst3("add", "t6", base, "t6");
+  t.add("0(t6)");
+  return t;
+}
+
+void RiscvCodegen::emit_addi(std::string_view dst, std::string_view src, int64_t imm) {
+  if (fits12(imm)) {
+    output.inst3("addi", dst, src, asm_::ShortText().add(imm));
+    return;
+  }
+  output.inst2("li", "t6", asm_::ShortText().add(imm));
+  output.inst3("add", dst, src, "t6");
+}
+
+common::Res<common::Unit> RiscvCodegen::generate_function(const Function& fn) {
+  current_function = fn.name;
+  label_prefix_.assign(".L");
+  label_prefix_ += fn.name;
+  label_prefix_ += '_';
+  error_.reset();
+
+  if (model::is_memory_value(fn.return_type)) {
+    return common::err(error("a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported"));
+  }
+  for (const auto& [name, ty] : fn.params) {
+    if (model::is_memory_value(ty)) {
+      return common::err(error("the " + std::to_string(ty.size()) + "-byte parameter '" + name + "' is not supported"));
+    }
+  }
+  auto frame = calculate_stack_size(fn);
+  if (!frame) return frame;
+
+  output.global_label(fn.name);
+  emit_addi("sp", "sp", -total);
+  output.inst2("sd", "ra", mem(total - 8, "sp"));
+  output.inst2("sd", "s0", mem(total - 16, "sp"));
+  emit_addi("s0", "sp", total);
+  if (fn.blocks.empty()) {
+    output.newline();
+    return common::Unit{};
+  }
+  store_parameters(fn);
+
+  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
+    const auto& block = fn.blocks[b];
+    if (b != 0) output.label_joined(label_prefix_, block.label);
+    for (const auto& inst : block.instructions) {
+      auto r = generate_instruction(inst);
+      if (!r) return r;
+      if (error_) return common::err(std::move(*error_));
+    }
+    if (block.terminator) generate_terminator(*block.terminator, fn.return_type);
+    if (error_) return common::err(std::move(*error_));
+  }
+  output.newline();
+  return common::Unit{};
+}
+
+void RiscvCodegen::store_parameters(const Function& fn) {
+  auto bound = model::bind_parameters(fn);
+  std::size_t ints = 0, floats = 0, stacked = 0;
+  for (std::size_t i = 0; i < fn.params.size(); ++i) {
+    const IrType& ty = fn.params[i].second;
+    bool is_float = model::is_float_type(ty);
+    bool single = ty.is<IrType::F32>();
+    // Where the argument arrives: a floating register, an integer register
+    // (also a floating argument once fa0-fa7 are taken), or the stack.
+    std::string_view freg, reg;
+    int64_t stack_word = 0;
+    if (is_float && floats < 8) {
+      freg = kFloatArgRegs[floats++];
+    } else if (ints < 8) {
+      reg = kIntArgRegs[ints++];
+    } else {
+      stack_word = 8 * static_cast<int64_t>(stacked++);
+    }
+    if (!bound[i]) continue;
+    const int64_t* dst = slots.find(bound[i]->id);
+    if (!dst) continue;
+    if (!freg.empty()) {
+      output.inst2(single ? "fsw" : "fsd", freg, mem(*dst, "s0"));
+      continue;
+    }
+    // A float parameter's slot holds a 4-byte float: the low half of its
+    // register or stack word.
+    std::string_view store = single ? "sw" : "sd";
+    if (!reg.empty()) {
+      output.inst2(store, reg, mem(*dst, "s0"));
+    } else {
+      output.inst2(single ? "lw" : "ld", "t0", mem(stack_word, "s0"));
+      output.inst2(store, "t0", mem(*dst, "s0"));
+    }
+  }
+}
+
+void RiscvCodegen::epilogue() {
+  output.inst2("ld", "ra", mem(total - 8, "sp"));
+  output.inst2("ld", "s0", mem(total - 16, "sp"));
+  emit_addi("sp", "sp", total);
+  output.inst("ret");
+}
+
+void RiscvCodegen::generate_terminator(const Terminator& term, const IrType& return_type) {
+  if (auto* r = term.as<Terminator::Ret>()) {
+    if (r->value) {
+      if (return_type.is_float()) {
+        load_float_operand(*r->value, "fa0");
+        // A float result leaves in single precision.
+        if (return_type.is<IrType::F32>()) output.inst2("fcvt.s.d", "fa0", "fa0");
+      } else if (is_float_operand(*r->value)) {
+        load_float_operand(*r->value, "ft0");
+        float_to_int("a0");
+      } else {
+        load_operand(*r->value, "a0");
+        // An int result is sign-extended to 64 bits, as callers may assume.
+        std::optional<int64_t> k = r->value->as_int();
+        if (return_type.is<IrType::I32>() && (!k || *k != static_cast<int32_t>(*k))) output.inst2("sext.w", "a0", "a0");
+      }
+    }
+    epilogue();
+  } else if (auto* br = term.as<Terminator::Br>()) {
+    output.inst1_joined("j", label_prefix_, br->target);
+  } else if (auto* cb = term.as<Terminator::CondBr>()) {
+    // The condition picks one of two jumps; the conditional branch only
+    // hops over the first, so any distance within the function works.
+    asm_::ShortText skip;
+    skip.add(".L.sk").add(skip_labels_++);
+    if (is_float_operand(cb->cond)) {
+      // Zero is "equal to 0.0"; anything else, NaN included, is true.
+      load_float_operand(cb->cond, "ft0");
+      output.inst2("fcvt.d.l", "ft1", "zero");
+      output.inst3("feq.d", "t0", "ft0", "ft1");
+      output.inst2("bnez", "t0", skip);
+    } else {
+      load_operand(cb->cond, "t0");
+      // Only the condition's own bytes are its value.
+      const model::ValueType* t = type_of(cb->cond);
+      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
+      if (size == 1) output.inst3("andi", "t0", "t0", "0xff");
+      else if (size == 2) output.inst3("slli", "t0", "t0", "48");
+      else if (size == 4) output.inst2("sext.w", "t0", "t0");
+      output.inst2("beqz", "t0", skip);
+    }
+    output.inst1_joined("j", label_prefix_, cb->then_label);
+    output.label(skip);
+    output.inst1_joined("j", label_prefix_, cb->else_label);
+  } else {
+    output.inst("unimp");
+  }
+}
+
+void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {
+  if (const auto* c = op.as<Constant>()) {
+    if (auto* i = c->as<Constant::Int>()) output.inst2("li", reg, asm_::ShortText().add(i->value));
+    else if (c->is<Constant::Null>()) output.inst2("li", reg, "0");
+    return;
+  }
+  uint64_t id = op.as_value()->id;
+  if (const AddressInfo* a = addresses.find(id)) {
+    if (a->kind == AddressInfo::Alloca) {
+      emit_addi(reg, "s0", a->number);
+      return;
+    }
+    if (a->kind == AddressInfo::String) {
+      output.inst2("la", reg, asm_::ShortText().add(".LC").add(a->number));
+      return;
+    }
+  }
+  if (const int64_t* s = slots.find(id)) {
+    output.inst2("ld", reg, mem(*s, "s0"));
+    return;
+  }
+  missing_value(id);
+}
+
+void RiscvCodegen::load_int(const Operand& op, std::string_view reg) {
+  if (is_float_operand(op)) {
+    load_float_operand(op, "ft0");
+    float_to_int(reg);
+    return;
+  }
+  load_operand(op, reg);
+}
+
+void RiscvCodegen::load_float_operand(const Operand& op, std::string_view freg) {
+  if (const auto* c = op.as<Constant>()) {
+    if (auto* i = c->as<Constant::Int>()) {
+      output.inst2("li", "t0", asm_::ShortText().add(i->value));
+      output.inst2("fcvt.d.l", freg, "t0");
+    } else if (auto* f = c->as<Constant::Float>()) {
+      // Through t6, so that an integer operand already in t0 survives.
+      std::size_t idx = add_float_constant(f->value);
+      output.inst2("la", "t6", asm_::ShortText().add(".LCf_").add(uint64_t{idx}));
+      output.inst2("fld", freg, "0(t6)");
+    } else if (c->is<Constant::Null>()) {
+      output.inst2("fcvt.d.l", freg, "zero");
+    }
+    return;
+  }
+  uint64_t id = op.as_value()->id;
+  const model::ValueType* t = type_of(op);
+  if (t && !t->is_float()) {
+    // An integer value where a double is needed: converted by value.
+    load_operand(op, "t0");
+    extend("t0", t->is_pointer() ? 8 : t->size(), false);
+    output.inst2("fcvt.d.l", freg, "t0");
+    return;
+  }
+  const int64_t* s = slots.find(id);
+  if (!s) {
+    missing_value(id);
+    return;
+  }
+  output.inst2("fld", freg, mem(*s, "s0"));
+}
+
+void RiscvCodegen::float_to_int(std::string_view reg) {
+  output.inst3("fcvt.l.d", reg, "ft0", "rtz");
+  // Only an overflow saturates to the highest value: no double below 2^63
+  // truncates to it. One more turns it into the lowest.
+  output.inst3("addi", "t6", reg, "1");
+  output.inst3("slt", "t6", "t6", reg);
+  output.inst3("add", reg, reg, "t6");
+}
+
+void RiscvCodegen::extend(std::string_view reg, uint64_t bytes, bool zero) {
+  switch (bytes) {
+    case 1:
+      if (zero) {
+        output.inst3("andi", reg, reg, "0xff");
+      } else {
+        output.inst3("slli", reg, reg, "56");
+        output.inst3("srai", reg, reg, "56");
+      }
+      break;
+    case 2:
+      output.inst3("slli", reg, reg, "48");
+      output.inst3(zero ? "srli" : "srai", reg, reg, "48");
+      break;
+    case 3:
+    case 4:
+      if (zero) {
+        output.inst3("slli", reg, reg, "32");
+        output.inst3("srli", reg, reg, "32");
+      } else {
+        output.inst2("sext.w", reg, reg);
+      }
+      break;
+    default:
+      break;
+  }
 }
 
 }  // namespace codegen::riscv64

@@ -28,21 +28,8 @@ common::Error Codegen::missing_value_error() const {
   return error("value %" + std::to_string(*missing_value) + " not found");
 }
 
-std::size_t Codegen::estimate_text_size(const Module& module) {
-  // About 65 bytes come out per instruction; a little more is reserved so
-  // that the text is rarely moved. Pages never written are never touched.
-  std::size_t n = 4096;
-  for (const auto& s : module.string_constants) n += 24 + 4 * s.value.size();
-  n += 96 * module.globals.size();
-  for (const auto& fn : module.functions) {
-    n += 128 + 3 * fn.name.size();
-    for (const auto& block : fn.blocks) n += 2 * (fn.name.size() + block.label.size()) + 48 + 88 * block.instructions.size();
-  }
-  return n;
-}
-
 common::Res<common::Unit> Codegen::generate(const Module& module) {
-  output.reserve(estimate_text_size(module));
+  output.reserve(model::estimate_text_size(module));
   generate_prelude(module);
   for (const auto& fn : module.functions) {
     if (fn.is_declaration) continue;

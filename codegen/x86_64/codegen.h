@@ -149,8 +149,6 @@ struct Codegen {
   // Text of a symbol operand, reused from line to line.
   std::string symbol_text_;
 
-  // Rough size of the module's text, to reserve the output once.
-  static std::size_t estimate_text_size(const ::ir::ir::Module& module);
   const model::ValueType* type_of(const ::ir::ir::Operand& op) const {
     const auto* v = op.as_value();
     return v ? value_types.find(v->id) : nullptr;

@@ -14,6 +14,9 @@ using ::ir::ir::Instruction;
 using ::ir::ir::InstructionKind;
 using ::ir::ir::IrType;
 using ::ir::ir::Operand;
+using model::narrow_size;
+using model::op_width;
+using model::scalar_size;
 
 namespace {
 
@@ -34,20 +37,6 @@ const Piece& typed(uint64_t width) {
   return pick<L, Q>(width == 4);
 }
 
-// Operation width of an integer type: 8 for i64 and pointers, else 8 from
-// five bytes up and 4 below.
-uint64_t op_width(const IrType& t) {
-  if (t.is<IrType::I64>() || t.is_pointer()) return 8;
-  return model::type_size(t) >= 5 ? 8 : 4;
-}
-
-// A type whose values are one or two bytes: computed in 32 bits, so
-// operations that read the upper bits need the operands extended first.
-uint64_t narrow_size(const IrType& t) {
-  if (t.is_pointer()) return 0;
-  uint64_t s = model::type_size(t);
-  return s == 1 || s == 2 ? s : 0;
-}
 
 struct Regs {
   Piece a;
@@ -82,27 +71,17 @@ const Piece& Codegen::rcx_address_text(int64_t off) {
   return scratch_piece_;
 }
 
-namespace {
-
-bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
-
-}  // namespace
-
 void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) {
   static constexpr struct {
-    uint64_t n;
     Piece mov;
     Piece reg;
-  } pieces[] = {{8, "movq", "%rax"}, {4, "movl", "%eax"}, {2, "movw", "%ax"}, {1, "movb", "%al"}};
-  uint64_t done = 0;
-  for (const auto& p : pieces) {
-    while (size - done >= p.n) {
-      int64_t d = static_cast<int64_t>(done);
-      output.inst2_pieces(p.mov, address_text(src, d), p.reg);
-      output.inst2_pieces(p.mov, p.reg, address_text(dst, d));
-      done += p.n;
-    }
-  }
+  } kPieces[] = {{"movb", "%al"}, {"movw", "%ax"}, {}, {"movl", "%eax"}, {}, {}, {}, {"movq", "%rax"}};
+  model::for_each_copy_piece(size, [&](uint64_t done, uint64_t n) {
+    const auto& p = kPieces[n - 1];
+    int64_t d = static_cast<int64_t>(done);
+    output.inst2_pieces(p.mov, address_text(src, d), p.reg);
+    output.inst2_pieces(p.mov, p.reg, address_text(dst, d));
+  });
 }
 
 void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
@@ -123,16 +102,11 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
     uint64_t v = 0;
     if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
     Address dst = access_address(store.ptr);
-    for (uint64_t o = 0; o < size;) {
-      uint64_t room = size - o;
-      if (o < 8 && 8 - o < room) room = 8 - o;
-      uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
-      uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
+    model::for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
       const auto& [mn, reg] = typed_mov_store(n);
       output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
       output.inst2_pieces(mn, reg, address_text(dst, static_cast<int64_t>(o)));
-      o += n;
-    }
+    });
     return common::Unit{};
   }
   const Location* loc = locations.find(store.value.as_value()->id);

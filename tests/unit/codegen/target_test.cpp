@@ -31,9 +31,7 @@ TEST(Target, GenerateDispatch) {
   auto a = codegen::generate(empty, Target::Aarch64);
   ASSERT_TRUE(a.ok());
   EXPECT_EQ(*a, "\t.text\n");
-  for (auto [t, name] : {std::pair{Target::Riscv64, "riscv64"}}) {
-    auto r = codegen::generate(empty, t);
-    ASSERT_FALSE(r.ok());
-    EXPECT_EQ(r.error().to_string(), std::string("Codegen error: code generation for ") + name + " is not built yet");
-  }
+  auto rv = codegen::generate(empty, Target::Riscv64);
+  ASSERT_TRUE(rv.ok());
+  EXPECT_EQ(*rv, "\t.text\n");
 }

@@ -1,0 +1,511 @@
+// Instruction selection: one IR instruction into RISC-V 64 lines, then the
+// store of its result to its slot.
+#include <limits>
+
+#include "codegen/model.h"
+#include "codegen/riscv64/codegen.h"
+
+namespace codegen::riscv64 {
+
+using ::ir::ir::BinOpKind;
+using ::ir::ir::CmpPredicate;
+using ::ir::ir::Constant;
+using ::ir::ir::Instruction;
+using ::ir::ir::InstructionKind;
+using ::ir::ir::IrType;
+using ::ir::ir::Operand;
+using model::narrow_size;
+using model::op_width;
+using model::scalar_size;
+
+namespace {
+
+std::string_view load_mnemonic(uint64_t size) {
+  // One and two bytes zero-extend, four sign-extend: the values every other
+  // target's loads leave, which later instructions extend to their width.
+  return size == 1 ? "lbu" : size == 2 ? "lhu" : size == 4 ? "lw" : "ld";
+}
+
+std::string_view store_mnemonic(uint64_t size) { return size == 1 ? "sb" : size == 2 ? "sh" : size == 4 ? "sw" : "sd"; }
+
+}  // namespace
+
+void RiscvCodegen::store_result(const Instruction& inst, bool is_float) {
+  if (!inst.result) return;
+  const int64_t* s = slots.find(inst.result->id);
+  if (!s) return;
+  output.inst2(is_float ? "fsd" : "sd", is_float ? "ft0" : "t0", mem(*s, "s0"));
+}
+
+RiscvCodegen::Address RiscvCodegen::access_address(const Operand& ptr) {
+  if (auto* v = ptr.as_value()) {
+    if (const AddressInfo* a = addresses.find(v->id); a && a->kind == AddressInfo::Alloca) {
+      return Address{true, a->number};
+    }
+  }
+  load_operand(ptr, "t1");
+  return Address{false, 0};
+}
+
+void RiscvCodegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) {
+  model::for_each_copy_piece(size, [&](uint64_t done, uint64_t n) {
+    int64_t d = static_cast<int64_t>(done);
+    output.inst2(n == 8 ? "ld" : n == 4 ? "lw" : n == 2 ? "lh" : "lb", "t0", address_text(src, d));
+    output.inst2(store_mnemonic(n), "t0", address_text(dst, d));
+  });
+}
+
+void RiscvCodegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
+  uint64_t size = model::type_size(load.ty);
+  if (size == 0 || !inst.result) return;
+  const int64_t* s = slots.find(inst.result->id);
+  if (!s) return;
+  Address src = access_address(load.ptr);
+  copy_bytes(src, Address{true, *s}, size);
+}
+
+common::Res<common::Unit> RiscvCodegen::store_memory_value(const InstructionKind::Store& store) {
+  uint64_t size = model::type_size(store.ty);
+  if (size == 0) return common::Unit{};
+  if (auto* c = store.value.as<Constant>()) {
+    // A constant fills the object with its own little-endian bytes, then
+    // zeros.
+    uint64_t v = 0;
+    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
+    Address dst = access_address(store.ptr);
+    model::for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
+      output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
+      output.inst2(store_mnemonic(n), "t0", address_text(dst, static_cast<int64_t>(o)));
+    });
+    return common::Unit{};
+  }
+  uint64_t id = store.value.as_value()->id;
+  const int64_t* src = slots.find(id);
+  if (!src) {
+    missing_value(id);
+    return common::Unit{};
+  }
+  const model::ValueType* t = type_of(store.value);
+  // A value smaller than the stored type has no bytes for the rest.
+  if (!t || t->size() < size) {
+    return common::err(error("cannot store a value of type " + (t ? t->text() : std::string("unknown")) + " as " +
+                             store.ty.text()));
+  }
+  Address dst = access_address(store.ptr);
+  copy_bytes(Address{true, *src}, dst, size);
+  return common::Unit{};
+}
+
+void RiscvCodegen::select_load(const InstructionKind::Load& load) {
+  if (load.ty.is<IrType::F64>()) {
+    output.inst2("fld", "ft0", address_text(access_address(load.ptr)));
+    return;
+  }
+  if (load.ty.is<IrType::F32>()) {
+    output.inst2("flw", "ft0", address_text(access_address(load.ptr)));
+    output.inst2("fcvt.d.s", "ft0", "ft0");
+    return;
+  }
+  output.inst2(load_mnemonic(model::type_size(load.ty)), "t0", address_text(access_address(load.ptr)));
+}
+
+common::Res<common::Unit> RiscvCodegen::select_store(const InstructionKind::Store& store) {
+  if (model::is_float_type(store.ty)) {
+    load_float_operand(store.value, "ft0");
+    if (store.ty.is<IrType::F32>()) {
+      output.inst2("fcvt.s.d", "ft0", "ft0");
+      output.inst2("fsw", "ft0", address_text(access_address(store.ptr)));
+    } else {
+      output.inst2("fsd", "ft0", address_text(access_address(store.ptr)));
+    }
+    return common::Unit{};
+  }
+  uint64_t size = model::type_size(store.ty);
+  if (!scalar_size(size)) return store_memory_value(store);
+  load_int(store.value, "t0");
+  output.inst2(store_mnemonic(size), "t0", address_text(access_address(store.ptr)));
+  return common::Unit{};
+}
+
+common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinOp& b) {
+  if (model::is_float_type(b.ty)) {
+    std::string_view fop;
+    switch (b.op) {
+      case BinOpKind::Add: fop = "fadd.d"; break;
+      case BinOpKind::Sub: fop = "fsub.d"; break;
+      case BinOpKind::Mul: fop = "fmul.d"; break;
+      case BinOpKind::SDiv:
+      case BinOpKind::UDiv: fop = "fdiv.d"; break;
+      default:
+        return common::err(error(std::string("floating-point '") + ::ir::ir::binop_text(b.op) + "' is not supported"));
+    }
+    load_float_operand(b.lhs, "ft0");
+    load_float_operand(b.rhs, "ft1");
+    output.inst3(fop, "ft0", "ft0", "ft1");
+    return common::Unit{};
+  }
+  bool word = op_width(b.ty) == 4;
+  load_int(b.lhs, "t0");
+  load_int(b.rhs, "t1");
+  // Division and right shifts read the bits above a one- or two-byte
+  // operand's own.
+  uint64_t narrow = narrow_size(b.ty);
+  bool sign_ops = b.op == BinOpKind::SDiv || b.op == BinOpKind::SRem || b.op == BinOpKind::AShr;
+  bool zero_ops = b.op == BinOpKind::UDiv || b.op == BinOpKind::URem || b.op == BinOpKind::LShr;
+  bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
+  if (narrow && (sign_ops || zero_ops)) {
+    extend("t0", narrow, zero_ops);
+    if (!is_shift) extend("t1", narrow, zero_ops);
+  }
+  static constexpr std::string_view kWide[] = {"add", "sub", "mul", "div",  "divu", "rem", "remu",
+                                               "and", "or",  "xor", "sll",  "sra",  "srl"};
+  static constexpr std::string_view kWord[] = {"addw", "subw", "mulw", "divw", "divuw", "remw", "remuw",
+                                               "and",  "or",   "xor",  "sllw", "sraw",  "srlw"};
+  auto op = static_cast<std::size_t>(b.op);
+  output.inst3(word ? kWord[op] : kWide[op], "t0", "t0", "t1");
+  return common::Unit{};
+}
+
+void RiscvCodegen::select_icmp(const InstructionKind::ICmp& c) {
+  if (model::is_float_type(c.ty)) {
+    load_float_operand(c.lhs, "ft0");
+    load_float_operand(c.rhs, "ft1");
+    // An unordered pair (a NaN operand) is unequal and neither less nor
+    // greater, which feq, flt and fle give directly.
+    switch (c.pred) {
+      case CmpPredicate::Eq: output.inst3("feq.d", "t0", "ft0", "ft1"); break;
+      case CmpPredicate::Ne:
+        output.inst3("feq.d", "t0", "ft0", "ft1");
+        output.inst3("xori", "t0", "t0", "1");
+        break;
+      case CmpPredicate::Slt:
+      case CmpPredicate::Ult: output.inst3("flt.d", "t0", "ft0", "ft1"); break;
+      case CmpPredicate::Sle:
+      case CmpPredicate::Ule: output.inst3("fle.d", "t0", "ft0", "ft1"); break;
+      case CmpPredicate::Sgt:
+      case CmpPredicate::Ugt: output.inst3("flt.d", "t0", "ft1", "ft0"); break;
+      case CmpPredicate::Sge:
+      case CmpPredicate::Uge: output.inst3("fle.d", "t0", "ft1", "ft0"); break;
+    }
+    return;
+  }
+  load_int(c.lhs, "t0");
+  load_int(c.rhs, "t1");
+  // Narrower operands are compared as their own width's values.
+  bool is_unsigned = c.pred >= CmpPredicate::Ult;
+  if (op_width(c.ty) == 4) {
+    uint64_t n = narrow_size(c.ty);
+    if (!n) n = 4;
+    extend("t0", n, is_unsigned);
+    extend("t1", n, is_unsigned);
+  }
+  switch (c.pred) {
+    case CmpPredicate::Eq:
+      output.inst3("sub", "t0", "t0", "t1");
+      output.inst2("seqz", "t0", "t0");
+      break;
+    case CmpPredicate::Ne:
+      output.inst3("sub", "t0", "t0", "t1");
+      output.inst2("snez", "t0", "t0");
+      break;
+    case CmpPredicate::Slt: output.inst3("slt", "t0", "t0", "t1"); break;
+    case CmpPredicate::Sle:
+      output.inst3("slt", "t0", "t1", "t0");
+      output.inst3("xori", "t0", "t0", "1");
+      break;
+    case CmpPredicate::Sgt: output.inst3("slt", "t0", "t1", "t0"); break;
+    case CmpPredicate::Sge:
+      output.inst3("slt", "t0", "t0", "t1");
+      output.inst3("xori", "t0", "t0", "1");
+      break;
+    case CmpPredicate::Ult: output.inst3("sltu", "t0", "t0", "t1"); break;
+    case CmpPredicate::Ule:
+      output.inst3("sltu", "t0", "t1", "t0");
+      output.inst3("xori", "t0", "t0", "1");
+      break;
+    case CmpPredicate::Ugt: output.inst3("sltu", "t0", "t1", "t0"); break;
+    case CmpPredicate::Uge:
+      output.inst3("sltu", "t0", "t0", "t1");
+      output.inst3("xori", "t0", "t0", "1");
+      break;
+  }
+}
+
+common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call& call) {
+  // Aggregates beyond 8 bytes travel in memory under the platform's
+  // convention, which this back end does not implement.
+  if (model::is_memory_value(call.ret_ty)) {
+    return common::err(error("calling '" + call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
+                             "-byte return value is not supported"));
+  }
+  std::vector<CallArg>& args = call_args_;
+  args.clear();
+  int ints = 0, floats = 0;
+  int64_t stack = 0;
+  for (const auto& op : call.args) {
+    const model::ValueType* t = type_of(op);
+    if (t && !t->is_pointer() && t->size() > 8) {
+      return common::err(error("passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee +
+                               "' is not supported"));
+    }
+    const auto* c = op.as<Constant>();
+    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
+    bool single = f && t && t->is_f32();
+    // Floating arguments take fa0-fa7, then (like every argument of a
+    // variadic call) the integer registers as their bit pattern, then the
+    // stack.
+    int reg = -1;
+    if (f && !call.variadic && floats < 8) reg = 8 + floats++;
+    else if (ints < 8) reg = ints++;
+    int64_t at = 0;
+    if (reg < 0) {
+      at = stack;
+      stack += 8;
+    }
+    args.push_back(CallArg{&op, f, single, reg, at});
+  }
+  if (stack > model::kMaxFrame) return common::err(error("stack frame too large"));
+  int64_t area = (stack + 15) / 16 * 16;
+  if (area) emit_addi("sp", "sp", -area);
+  // Stack arguments first: loading them uses t0 and ft0, which must not
+  // disturb an argument register already loaded.
+  for (const auto& a : args) {
+    if (a.reg >= 0) continue;
+    if (a.is_float) {
+      load_float_operand(*a.op, "ft0");
+      if (a.single) {
+        output.inst2("fcvt.s.d", "ft0", "ft0");
+        output.inst2("fsw", "ft0", mem(a.stack, "sp"));
+      } else {
+        output.inst2("fsd", "ft0", mem(a.stack, "sp"));
+      }
+    } else {
+      load_operand(*a.op, "t0");
+      const model::ValueType* t = type_of(*a.op);
+      if (t && !t->is_pointer() && t->size() == 4) output.inst2("sext.w", "t0", "t0");
+      output.inst2("sd", "t0", mem(a.stack, "sp"));
+    }
+  }
+  for (const auto& a : args) {
+    if (a.reg < 0) continue;
+    if (a.reg >= 8) {
+      std::string_view freg = kFloatArgRegs[a.reg - 8];
+      load_float_operand(*a.op, freg);
+      if (a.single) output.inst2("fcvt.s.d", freg, freg);
+      continue;
+    }
+    std::string_view reg = kIntArgRegs[a.reg];
+    if (a.is_float) {
+      load_float_operand(*a.op, "ft0");
+      if (a.single) {
+        output.inst2("fcvt.s.d", "ft0", "ft0");
+        output.inst2("fmv.x.w", reg, "ft0");
+      } else {
+        output.inst2("fmv.x.d", reg, "ft0");
+      }
+      continue;
+    }
+    load_operand(*a.op, reg);
+    // An int argument is sign-extended to 64 bits, as callees may assume.
+    const model::ValueType* t = type_of(*a.op);
+    if (t && !t->is_pointer() && t->size() == 4) output.inst2("sext.w", reg, reg);
+  }
+  output.inst1("call", call.callee);
+  if (area) emit_addi("sp", "sp", area);
+  // A float result comes back in single precision; values are doubles here.
+  if (call.ret_ty.is<IrType::F32>()) output.inst2("fcvt.d.s", "fa0", "fa0");
+  return common::Unit{};
+}
+
+void RiscvCodegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
+                                 std::optional<int64_t> known) {
+  uint64_t size = from ? (from->is_pointer() ? 8 : from->size()) : 8;
+  // A 64-bit integer beyond 2^53 would be rounded twice on its way to a
+  // float through a double; it is rounded straight to single precision.
+  constexpr int64_t kExact = int64_t{1} << 53;
+  if (to_single && size == 8 && !(known && *known >= -kExact && *known <= kExact)) {
+    output.inst2("fcvt.s.l", "ft0", "t0");
+    output.inst2("fcvt.d.s", "ft0", "ft0");
+    return;
+  }
+  extend("t0", size, zero_extend);
+  output.inst2("fcvt.d.l", "ft0", "t0");
+  if (to_single) {
+    output.inst2("fcvt.s.d", "ft0", "ft0");
+    output.inst2("fcvt.d.s", "ft0", "ft0");
+  }
+}
+
+bool RiscvCodegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
+  bool from_float = is_float_operand(value);
+  bool to_float = model::is_float_type(to);
+  if (from_float) {
+    load_float_operand(value, "ft0");
+    if (!to_float) {
+      float_to_int("t0");
+      return false;
+    }
+    const model::ValueType* t = type_of(value);
+    bool from_single = t && t->is_f32();
+    if (to.is<IrType::F32>() && !from_single) {
+      // Rounded to single precision, then held as a double again.
+      output.inst2("fcvt.s.d", "ft0", "ft0");
+      output.inst2("fcvt.d.s", "ft0", "ft0");
+    }
+    return true;
+  }
+  load_operand(value, "t0");
+  if (to_float) {
+    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
+      // A constant already is its value.
+      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
+    } else {
+      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
+    }
+    return true;
+  }
+  return false;
+}
+
+common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& inst) {
+  using K = InstructionKind;
+  const auto& kind = inst.kind;
+  bool is_float = false;
+  switch (kind.tag()) {
+    case K::tag_of<K::Alloca>():
+      return common::Unit{};
+    case K::tag_of<K::Load>(): {
+      const auto& l = *kind.as<K::Load>();
+      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
+        // Copied straight into its slot; there is nothing in t0 to store.
+        load_memory_value(inst, l);
+        return common::Unit{};
+      }
+      select_load(l);
+      is_float = model::is_float_type(l.ty);
+      break;
+    }
+    case K::tag_of<K::Store>():
+      return select_store(*kind.as<K::Store>());
+    case K::tag_of<K::BinOp>(): {
+      const auto& b = *kind.as<K::BinOp>();
+      auto r = select_binop(b);
+      if (!r) return r;
+      is_float = model::is_float_type(b.ty);
+      break;
+    }
+    case K::tag_of<K::ICmp>():
+      select_icmp(*kind.as<K::ICmp>());
+      break;
+    case K::tag_of<K::Call>(): {
+      const auto& c = *kind.as<K::Call>();
+      auto r = select_call(c);
+      if (!r) return r;
+      if (inst.result) {
+        if (const int64_t* s = slots.find(inst.result->id)) {
+          bool f = model::is_float_type(c.ret_ty);
+          output.inst2(f ? "fsd" : "sd", f ? "fa0" : "a0", mem(*s, "s0"));
+        }
+      }
+      return common::Unit{};
+    }
+    case K::tag_of<K::StringAddr>(): {
+      uint64_t id = kind.as<K::StringAddr>()->id;
+      output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id));
+      if (inst.result) {
+        if (const int64_t* s = slots.find(inst.result->id)) {
+          addresses.insert_or_assign(inst.result->id, AddressInfo{AddressInfo::String, static_cast<int64_t>(id)});
+          output.inst2("sd", "t0", mem(*s, "s0"));
+        }
+      }
+      return common::Unit{};
+    }
+    case K::tag_of<K::GlobalAddr>():
+      output.inst2("la", "t0", kind.as<K::GlobalAddr>()->name);
+      break;
+    case K::tag_of<K::GetElementPtr>(): {
+      const auto& g = *kind.as<K::GetElementPtr>();
+      load_operand(g.base, "t0");
+      for (const auto& idx : g.indices) {
+        load_operand(idx, "t1");
+        output.inst3("add", "t0", "t0", "t1");
+      }
+      break;
+    }
+    case K::tag_of<K::SExt>(): {
+      const auto& c = *kind.as<K::SExt>();
+      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
+        is_float = convert(c.value, c.to_ty, false);
+        break;
+      }
+      load_operand(c.value, "t0");
+      const model::ValueType* from = type_of(c.value);
+      uint64_t src = from ? from->size() : 4;
+      uint64_t dst = model::type_size(c.to_ty);
+      if (auto* k = c.value.as<Constant>()) {
+        // A constant beyond 32 bits is already the full value.
+        if (auto* i = k->as<Constant::Int>();
+            i && (i->value < std::numeric_limits<int32_t>::min() || i->value > std::numeric_limits<int32_t>::max())) {
+          break;
+        }
+      }
+      if (src < dst && (src == 1 || src == 2 || (src == 4 && dst == 8))) extend("t0", src, false);
+      break;
+    }
+    case K::tag_of<K::ZExt>(): {
+      const auto& c = *kind.as<K::ZExt>();
+      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
+        is_float = convert(c.value, c.to_ty, true);
+        break;
+      }
+      load_operand(c.value, "t0");
+      const model::ValueType* from = type_of(c.value);
+      if (!from) break;
+      uint64_t src = from->is_pointer() ? 8 : from->size();
+      if (src < model::type_size(c.to_ty) && src != 3) extend("t0", src, true);
+      break;
+    }
+    case K::tag_of<K::Trunc>():
+    case K::tag_of<K::Bitcast>(): {
+      // A copy between integers, otherwise a conversion by value.
+      const IrType& to = *kind.conversion_type();
+      const Operand& v = *kind.conversion_value();
+      if (is_float_operand(v) || model::is_float_type(to)) {
+        is_float = convert(v, to, false);
+      } else {
+        load_operand(v, "t0");
+      }
+      break;
+    }
+    case K::tag_of<K::PtrToInt>():
+    case K::tag_of<K::IntToPtr>():
+      load_operand(*kind.conversion_value(), "t0");
+      break;
+    case K::tag_of<K::SIToFP>(): {
+      const auto& c = *kind.as<K::SIToFP>();
+      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
+      if (is_float_operand(c.value)) {
+        convert(c.value, to, false);
+      } else {
+        load_operand(c.value, "t0");
+        const model::ValueType* from = type_of(c.value);
+        // Constants and untyped values convert from all 64 bits.
+        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false, to.is<IrType::F32>(),
+                      c.value.as_int());
+      }
+      is_float = true;
+      break;
+    }
+    case K::tag_of<K::FPToSI>(): {
+      load_float_operand(kind.as<K::FPToSI>()->value, "ft0");
+      float_to_int("t0");
+      break;
+    }
+    default:
+      break;
+  }
+  store_result(inst, is_float);
+  return common::Unit{};
+}
+
+}  // namespace codegen::riscv64
