@@ -1,5 +1,7 @@
 #include "as/aarch64/assemble.h"
 
+#include <cstring>
+
 #include "as/aarch64/encoder.h"
 #include "as/aarch64/parser.h"
 #include "as/elf.h"
@@ -26,8 +28,9 @@ constexpr uint32_t kElfType[] = {
     278,  // R_AARCH64_LDST8_ABS_LO12_NC
     284,  // R_AARCH64_LDST16_ABS_LO12_NC
     285,  // R_AARCH64_LDST32_ABS_LO12_NC
+    257,  // R_AARCH64_ABS64: the driver's own, for ".xword sym"
 };
-constexpr uint32_t kAbs64 = 257;  // R_AARCH64_ABS64
+constexpr uint8_t kAbs64 = 10;
 
 [[gnu::noinline]] common::Err<std::string> fail(std::string msg) { return common::err(std::move(msg)); }
 
@@ -118,13 +121,12 @@ namespace {
 struct Step {
   enum class Kind : uint8_t { Define, Relocation, Branch };
   Kind kind;
-  uint8_t reloc_kind;  // Branch: the encoder's kind
+  uint8_t reloc_kind;  // Relocation, Branch: the index into kElfType
   uint32_t section;
   uint32_t id;         // the name's number
   uint32_t line;       // Branch: for a message about its distance
   uint64_t offset;
   int64_t addend;
-  uint32_t r_type;     // Relocation
 };
 
 struct NameInfo {
@@ -133,6 +135,40 @@ struct NameInfo {
   bool defined = false;
   bool needed = false;  // named by a relocation or ".globl"
   size_t symbol = SIZE_MAX;
+};
+
+// Instruction lines seen before, by their text: the code generator repeats
+// a few hundred lines (slot loads and stores, scratch arithmetic) over and
+// over, and a line without a relocation encodes the same wherever it is.
+class LineMemo {
+ public:
+  struct Entry {
+    std::string_view line;  // a view into the text being assembled
+    uint8_t size = 0;
+    uint8_t bytes[16];
+  };
+  LineMemo() : slots_(kSlots) {}
+  const Entry* find(std::string_view line, uint64_t hash) const {
+    for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
+      const Entry& e = slots_[i];
+      if (e.size == 0) return nullptr;
+      if (e.line == line) return &e;
+    }
+  }
+  void add(std::string_view line, uint64_t hash, const uint8_t* bytes, size_t size) {
+    if (used_ >= kSlots / 2) return;  // full enough: the common lines are in
+    size_t i = hash & (kSlots - 1);
+    while (slots_[i].size != 0) i = (i + 1) & (kSlots - 1);
+    slots_[i].line = line;
+    slots_[i].size = static_cast<uint8_t>(size);
+    std::memcpy(slots_[i].bytes, bytes, size);
+    ++used_;
+  }
+
+ private:
+  static constexpr size_t kSlots = 8192;
+  std::vector<Entry> slots_;
+  size_t used_ = 0;
 };
 
 class Run {
@@ -166,16 +202,28 @@ class Run {
   std::vector<NameInfo> info_;
   std::vector<Step> steps_;
   std::vector<uint32_t> globals_;
+  LineMemo memo_;
   size_t error_line_ = SIZE_MAX;
   std::string error_;
 };
 
 common::Result<std::vector<uint8_t>, std::string> Run::go() {
+  // About one word of code per line of 20 bytes, and up to one label,
+  // branch or relocation per line: room reserved ahead spares the copies
+  // of growing; capacity never written costs no memory.
+  sections_.sections[0].data.reserve(text_.size() / 4);
+  steps_.reserve(text_.size() / 16);
   as::parser::LineReader reader(text_);
   std::string_view raw;
   ParsedLine line;
   encoder::EncodeResult enc;
   while (reader.next(raw)) {
+    const uint64_t hash = name_index::hash_name(raw);
+    if (const LineMemo::Entry* m = memo_.find(raw, hash)) {
+      if (auto st = check_growth(sections_, m->size); !st) return fail(std::move(st.error()));
+      if (auto st = emit(sections_, m->bytes, m->size); !st) encoding_error(reader.number, std::move(st.error()));
+      continue;
+    }
     if (auto st = parser::parse_line(raw, line); !st)
       return fail("line " + std::to_string(reader.number) + ": " + st.error());
     const auto section = static_cast<uint32_t>(sections_.current);
@@ -187,7 +235,7 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
         ni.section = section;
         ni.offset = sections_.current_offset();
         ni.defined = true;
-        steps_.push_back({Step::Kind::Define, 0, section, id, 0, ni.offset, 0, 0});
+        steps_.push_back({Step::Kind::Define, 0, section, id, 0, ni.offset, 0});
         break;
       }
       case ParsedLine::Kind::Instruction: {
@@ -212,12 +260,12 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
           const uint32_t id = intern(p.symbol);
           if (enc.branch)
             steps_.push_back({Step::Kind::Branch, p.kind, section, id, static_cast<uint32_t>(reader.number),
-                              start + p.offset, p.addend, kElfType[p.kind]});
+                              start + p.offset, p.addend});
           else
-            steps_.push_back({Step::Kind::Relocation, p.kind, section, id, 0, start + p.offset, p.addend,
-                              kElfType[p.kind]});
+            steps_.push_back({Step::Kind::Relocation, p.kind, section, id, 0, start + p.offset, p.addend});
         }
         if (auto st = emit(sections_, bytes, enc.size()); !st) encoding_error(reader.number, std::move(st.error()));
+        else if (!enc.has_relocation) memo_.add(raw, hash, bytes, enc.size());
         break;
       }
       case ParsedLine::Kind::Directive: {
@@ -237,8 +285,8 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
           break;
         }
         if (wants_relocation)
-          steps_.push_back({Step::Kind::Relocation, 0, static_cast<uint32_t>(sections_.current), intern(d.text), 0,
-                            at, d.value, kAbs64});
+          steps_.push_back({Step::Kind::Relocation, kAbs64, static_cast<uint32_t>(sections_.current),
+                            intern(d.text), 0, at, d.value});
         break;
       }
     }
@@ -270,8 +318,13 @@ void Run::settle() {
     return t.defined && t.section == s.section && s.addend == 0;
   };
   for (uint32_t g : globals_) info_[g].needed = true;
+  size_t relocations = 0;
   for (const Step& s : steps_)
-    if (s.kind == Step::Kind::Relocation || (s.kind == Step::Kind::Branch && !settled(s))) info_[s.id].needed = true;
+    if (s.kind == Step::Kind::Relocation || (s.kind == Step::Kind::Branch && !settled(s))) {
+      info_[s.id].needed = true;
+      ++relocations;
+    }
+  symbols_.relocations.reserve(relocations);
   for (uint32_t g : globals_) symbols_.add_global(names_.name(g));
   size_t count = symbols_.globals.size();
   for (uint32_t id = 0; id < info_.size(); ++id) count += !unwritten_label(id);
@@ -283,11 +336,11 @@ void Run::settle() {
         symbols_.define_at(symbol_of(s.id), s.section, s.offset);
         break;
       case Step::Kind::Relocation:
-        symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, s.r_type);
+        symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, kElfType[s.reloc_kind]);
         break;
       case Step::Kind::Branch: {
         if (!settled(s)) {
-          symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, s.r_type);
+          symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, kElfType[s.reloc_kind]);
           break;
         }
         uint8_t* field = sections_.sections[s.section].data.data() + s.offset;
