@@ -138,8 +138,9 @@ struct NameInfo {
 };
 
 // Instruction lines seen before, by their text: the code generator repeats
-// a few hundred lines (slot loads and stores, scratch arithmetic) over and
-// over, and a line without a relocation encodes the same wherever it is.
+// many lines (slot loads and stores, scratch arithmetic) over and over, and
+// a line without a relocation encodes the same wherever it is. One entry
+// per hash slot, the latest line kept: recent lines are the likely ones.
 class LineMemo {
  public:
   struct Entry {
@@ -149,26 +150,19 @@ class LineMemo {
   };
   LineMemo() : slots_(kSlots) {}
   const Entry* find(std::string_view line, uint64_t hash) const {
-    for (size_t i = hash & (kSlots - 1);; i = (i + 1) & (kSlots - 1)) {
-      const Entry& e = slots_[i];
-      if (e.size == 0) return nullptr;
-      if (e.line == line) return &e;
-    }
+    const Entry& e = slots_[hash & (kSlots - 1)];
+    return e.size != 0 && e.line == line ? &e : nullptr;
   }
   void add(std::string_view line, uint64_t hash, const uint8_t* bytes, size_t size) {
-    if (used_ >= kSlots / 2) return;  // full enough: the common lines are in
-    size_t i = hash & (kSlots - 1);
-    while (slots_[i].size != 0) i = (i + 1) & (kSlots - 1);
-    slots_[i].line = line;
-    slots_[i].size = static_cast<uint8_t>(size);
-    std::memcpy(slots_[i].bytes, bytes, size);
-    ++used_;
+    Entry& e = slots_[hash & (kSlots - 1)];
+    e.line = line;
+    e.size = static_cast<uint8_t>(size);
+    std::memcpy(e.bytes, bytes, size);
   }
 
  private:
-  static constexpr size_t kSlots = 8192;
+  static constexpr size_t kSlots = 16384;
   std::vector<Entry> slots_;
-  size_t used_ = 0;
 };
 
 class Run {
