@@ -120,6 +120,8 @@ TEST(Aarch64Parser, BadLineMessages) {
       {"cbz x0, .Lf\n.zero 1048576\n.Lf:\nnop", "cbz: branch distance 1048580 bytes out of range (+/-1 MiB)"},
       {".bss\n.byte 1", "non-zero data in section without contents: .bss"},
       {".bss\nbl f", "relocation in section without contents: .bss"},
+      // A line met before in ".text" is checked again in ".bss".
+      {"mov x0, #1\n.bss\nmov x0, #1", "non-zero data in section without contents: .bss"},
       {".data\n.zero 4294967296", "section .data is too large"},
   };
   for (const auto& [text, message] : cases) {
