@@ -129,12 +129,13 @@ struct Step {
   int64_t addend;
 };
 
+// Kept small: there is one per name of the run.
 struct NameInfo {
-  size_t section = 0;
   uint64_t offset = 0;
+  uint32_t section = 0;
+  uint32_t symbol = UINT32_MAX;
   bool defined = false;
   bool needed = false;  // named by a relocation or ".globl"
-  size_t symbol = SIZE_MAX;
 };
 
 // Instruction lines seen before, by their text: the code generator repeats
@@ -183,8 +184,8 @@ class Run {
   }
   bool unwritten_label(uint32_t id) const;
   size_t symbol_of(uint32_t id) {
-    size_t& sym = info_[id].symbol;
-    if (sym == SIZE_MAX) sym = symbols_.get_or_create(names_.name(id));
+    uint32_t& sym = info_[id].symbol;
+    if (sym == UINT32_MAX) sym = static_cast<uint32_t>(symbols_.get_or_create(names_.name(id)));
     return sym;
   }
   void settle();
@@ -326,7 +327,7 @@ void Run::settle() {
   for (const Step& s : steps_) {
     switch (s.kind) {
       case Step::Kind::Define:
-        if (info_[s.id].symbol == SIZE_MAX && unwritten_label(s.id)) break;
+        if (info_[s.id].symbol == UINT32_MAX && unwritten_label(s.id)) break;
         symbols_.define_at(symbol_of(s.id), s.section, s.offset);
         break;
       case Step::Kind::Relocation:
