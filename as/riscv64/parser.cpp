@@ -1,0 +1,229 @@
+#include "as/riscv64/parser.h"
+
+#include <string>
+
+#include "as/parser.h"
+
+namespace as::riscv64::parser {
+
+// The GNU line rules shared with the other assemblers.
+using as::parser::LineReader;
+using as::parser::parse_integer;
+using as::parser::parse_string_literal;
+using as::parser::split_first_word;
+using as::parser::strip_comment;
+using as::parser::trim;
+using as::parser::trim_start;
+using as::parser::try_parse_label;
+
+using types::Directive;
+using types::Operand;
+using types::ParsedLine;
+using types::Program;
+
+namespace {
+
+bool is_digit(char c) { return c >= '0' && c <= '9'; }
+bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+bool is_name_char(char c) {
+  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '@';
+}
+bool starts_symbol(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.'; }
+
+// Built out of line: the readers stay small on their common path.
+[[gnu::noinline]] common::Err<std::string> fail_around(const char* before, std::string_view text,
+                                                       const char* after) {
+  std::string msg(before);
+  msg.append(text);
+  msg.append(after);
+  return common::err(std::move(msg));
+}
+
+// Unsigned decimal with one optional '+', below 2^64.
+bool read_count(std::string_view s, uint64_t& out) {
+  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
+  if (s.empty()) return false;
+  uint64_t v = 0;
+  for (char c : s) {
+    if (!is_digit(c)) return false;
+    const uint64_t d = static_cast<uint64_t>(c - '0');
+    if (v > (UINT64_MAX - d) / 10) return false;
+    v = v * 10 + d;
+  }
+  out = v;
+  return true;
+}
+
+}  // namespace
+
+std::pair<std::string_view, std::string_view> parse_name(std::string_view text) {
+  size_t i = 0;
+  while (i < text.size() && is_name_char(text[i])) ++i;
+  return {text.substr(0, i), text.substr(i)};
+}
+
+Res<std::pair<types::IntReg, std::string_view>> parse_mem_base(std::string_view text) {
+  auto [name, rest] = parse_name(text.substr(1));
+  const types::NameMeaning* m = types::lookup_name(name);
+  if (!m || m->kind != types::NameMeaning::Kind::Reg)
+    return fail_around("expected register in memory operand, got: '", name, "'");
+  rest = trim_start(rest);
+  if (rest.empty() || rest[0] != ')') return fail_around("expected ')' in memory operand, got: '", rest, "'");
+  return std::pair<types::IntReg, std::string_view>{m->value, rest.substr(1)};
+}
+
+Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view text) {
+  Operand op;
+  const char c = text.empty() ? '\0' : text[0];
+  if (c == '(') {
+    auto base = parse_mem_base(text);
+    if (!base) return common::err(std::move(base.error()));
+    op.kind = Operand::Kind::Mem;
+    op.reg = base->first;
+    op.text = text.substr(0, text.size() - base->second.size());
+    return std::pair<Operand, std::string_view>{op, base->second};
+  }
+  if (c == '-' || is_digit(c)) {
+    size_t i = c == '-' ? 1 : 0;
+    const size_t digits = i;
+    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      i += 2;
+      while (i < text.size() && is_hex(text[i])) ++i;
+    } else {
+      while (i < text.size() && is_digit(text[i])) ++i;
+    }
+    if (i == digits) return fail_around("expected integer, got: '", text, "'");
+    auto v = parse_integer(text.substr(0, i));
+    if (!v) return common::err(std::move(v.error()));
+    op.value = *v;
+    std::string_view rest = text.substr(i);
+    if (!rest.empty() && rest[0] != ',' && rest[0] != '(') rest = trim_start(rest);
+    if (!rest.empty() && rest[0] == '(') {
+      auto base = parse_mem_base(rest);
+      if (!base) return common::err(std::move(base.error()));
+      op.kind = Operand::Kind::Mem;
+      op.reg = base->first;
+      rest = base->second;
+    } else {
+      op.kind = Operand::Kind::Imm;
+    }
+    op.text = text.substr(0, text.size() - rest.size());
+    return std::pair<Operand, std::string_view>{op, rest};
+  }
+  auto [name, rest] = parse_name(text);
+  if (name.empty()) return fail_around("expected operand, got: '", text, "'");
+  op.text = name;
+  op.kind = Operand::Kind::Symbol;
+  if (const types::NameMeaning* m = types::lookup_name(name)) {
+    using K = types::NameMeaning::Kind;
+    op.kind = m->kind == K::Reg ? Operand::Kind::Reg : m->kind == K::FReg ? Operand::Kind::FReg : Operand::Kind::Rm;
+    op.reg = m->value;
+  }
+  return std::pair<Operand, std::string_view>{op, rest};
+}
+
+Res<Directive> parse_directive(std::string_view line, Program& program) {
+  auto [name, rest] = split_first_word(line.substr(1));
+  const std::string_view arg = trim(rest);
+  Directive d;
+  using K = Directive::Kind;
+  const auto count = [&](K kind, const char* what) -> Res<Directive> {
+    d.kind = kind;
+    if (!read_count(arg, d.count)) return fail_around(what, arg, "'");
+    return d;
+  };
+  const auto value = [&](K kind) -> Res<Directive> {
+    d.kind = kind;
+    // ".dword sym", ".dword sym+8", ".dword sym-8": an address to relocate.
+    if (kind == K::Dword && !arg.empty() && starts_symbol(arg[0])) {
+      auto [sym, tail] = parse_name(arg);
+      d.text = sym;
+      tail = trim(tail);
+      if (tail.empty()) return d;
+      if (tail[0] != '+' && tail[0] != '-') return fail_around("invalid .dword value: '", arg, "'");
+      auto off = parse_integer(tail.substr(1));
+      if (!off) return common::err(std::move(off.error()));
+      d.value = tail[0] == '+' ? *off : static_cast<int64_t>(0 - static_cast<uint64_t>(*off));
+      return d;
+    }
+    auto v = parse_integer(arg);
+    if (!v) return common::err(std::move(v.error()));
+    d.value = *v;
+    return d;
+  };
+  if (name == "text") d.kind = K::Text;
+  else if (name == "data") d.kind = K::Data;
+  else if (name == "bss") d.kind = K::Bss;
+  else if (name == "section" || name == "globl" || name == "global") {
+    d.kind = name == "section" ? K::Section : K::Global;
+    d.text = arg;
+  } else if (name == "balign") return count(K::Balign, "invalid .balign value: '");
+  else if (name == "align") return count(K::Align, "invalid .align value: '");
+  else if (name == "zero") return count(K::Zero, "invalid .zero value: '");
+  else if (name == "byte") return value(K::Byte);
+  else if (name == "half" || name == "value") return value(K::Half);
+  else if (name == "word" || name == "long") return value(K::Word);
+  else if (name == "dword" || name == "quad") return value(K::Dword);
+  else if (name == "string") {
+    d.kind = K::String;
+    auto s = parse_string_literal(arg);
+    if (!s) return common::err(std::move(s.error()));
+    d.text = program.strings.emplace_back(std::move(*s));
+  } else {
+    return fail_around("unknown directive: .", name, "");
+  }
+  return d;
+}
+
+Status parse_line(std::string_view raw, Program& program) {
+  ParsedLine& out = program.lines.emplace_back();
+  const std::string_view line = trim(strip_comment(raw));
+  if (line.empty()) return {};
+  if (try_parse_label(line, out.name)) {
+    out.kind = ParsedLine::Kind::Label;
+    return {};
+  }
+  if (line[0] == '.') {
+    auto d = parse_directive(line, program);
+    if (!d) return common::err(std::move(d.error()));
+    out.kind = ParsedLine::Kind::Directive;
+    out.directive = static_cast<uint32_t>(program.directives.size());
+    program.directives.push_back(*d);
+    return {};
+  }
+  auto [mnemonic, rest] = split_first_word(line);
+  out.kind = ParsedLine::Kind::Instruction;
+  out.name = mnemonic;
+  out.first_op = static_cast<uint32_t>(program.operands.size());
+  std::string_view t = trim_start(rest);
+  size_t n = 0;
+  while (!t.empty()) {
+    auto one = parse_one_operand(t);
+    if (!one) return common::err(std::move(one.error()));
+    program.operands.push_back(one->first);
+    ++n;
+    std::string_view after = trim_start(one->second);
+    if (after.empty()) break;
+    if (after[0] != ',') return fail_around("expected ',' or end of operands, got: '", after, "'");
+    t = trim_start(after.substr(1));
+  }
+  // Lines are short; a count beyond 255 only matters to operands nobody reads.
+  out.op_count = static_cast<uint8_t>(n > 255 ? 255 : n);
+  return {};
+}
+
+Res<Program> parse(std::string_view text) {
+  Program program;
+  // About one line per 16 bytes and two operands per line, as the code generator writes.
+  program.lines.reserve(text.size() / 16 + 1);
+  program.operands.reserve(text.size() / 8 + 1);
+  LineReader reader(text);
+  std::string_view line;
+  while (reader.next(line)) {
+    if (auto s = parse_line(line, program); !s)
+      return common::err("line " + std::to_string(reader.number) + ": " + s.error());
+  }
+  return program;
+}
+
+}  // namespace as::riscv64::parser
