@@ -4,8 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <random>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -415,6 +418,46 @@ TEST(Riscv64Assembler, ObjectShape) {
   EXPECT_EQ(rd<uint32_t>(o.text, 52), 0x0080006fu);  // j +8
   // A second run names its labels from 0 again.
   EXPECT_EQ(*assemble::assemble(text), *bytes);
+}
+
+}  // namespace
+
+namespace {
+
+// fixtures/riscv64_run.s assembled, linked statically with the cross linker
+// and run under qemu-riscv64.
+TEST(Riscv64Run, LinkedProgramRunsUnderQemu) {
+  const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
+  const std::string lib = "/usr/riscv64-linux-gnu/lib";
+  const std::string gcc = "/usr/lib/gcc-cross/riscv64-linux-gnu/12";
+  if (std::system("command -v riscv64-linux-gnu-ld >/dev/null && command -v qemu-riscv64 >/dev/null") != 0 ||
+      std::system(("test -f " + lib + "/crt1.o && test -f " + gcc + "/libgcc.a").c_str()) != 0)
+    GTEST_SKIP() << "riscv64-linux-gnu-ld, qemu-riscv64 or the riscv64 C library is missing";
+  std::ifstream in(dir + "/fixtures/riscv64_run.s");
+  std::stringstream text;
+  text << in.rdbuf();
+  auto obj = assemble::assemble(text.str());
+  ASSERT_TRUE(obj.ok()) << obj.error();
+  char tmpl[] = "/tmp/vorn_rv64_XXXXXX";
+  ASSERT_NE(mkdtemp(tmpl), nullptr);
+  const std::string tmp = tmpl;
+  std::ofstream(tmp + "/t.o", std::ios::binary).write(reinterpret_cast<const char*>(obj->data()), obj->size());
+  const std::string link = "riscv64-linux-gnu-ld -static -o " + tmp + "/t " + lib + "/crt1.o " + lib + "/crti.o " +
+                           tmp + "/t.o -L" + lib + " -L" + gcc + " --start-group -lc -lgcc -lgcc_eh --end-group " +
+                           lib + "/crtn.o";
+  ASSERT_EQ(std::system(link.c_str()), 0) << link;
+  FILE* p = popen(("qemu-riscv64 " + tmp + "/t").c_str(), "r");
+  ASSERT_NE(p, nullptr);
+  std::string out;
+  char buf[256];
+  while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+  EXPECT_EQ(pclose(p), 0);
+  std::system(("rm -rf " + tmp).c_str());
+  EXPECT_EQ(out,
+            "sum 5050 prod -21 quo -3 rem -1\n"
+            "big 123456789abcdef0 8000000000000000 ffffffff 7fffffff -2064\n"
+            "fp 4 -1 1\n"
+            "ptr 33 world\n");
 }
 
 }  // namespace
