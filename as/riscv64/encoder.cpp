@@ -55,6 +55,10 @@ struct OpInfo {
   const char* name;
   Form form;
   uint32_t base;
+  // The rounding mode when none is written: dynamic, except for the
+  // conversions that never round, where GNU as writes rne and disassemblers
+  // accept nothing else.
+  uint8_t default_rm = 7;
 };
 
 constexpr uint32_t r_type(uint32_t opcode, uint32_t funct3, uint32_t funct7) {
@@ -190,8 +194,8 @@ constexpr OpInfo kOps[] = {
     {"fcvt.wu.s", Form::FCvtToInt, fp(0x60, 1)},
     {"fcvt.l.s", Form::FCvtToInt, fp(0x60, 2)},
     {"fcvt.lu.s", Form::FCvtToInt, fp(0x60, 3)},
-    {"fcvt.d.w", Form::FCvtFromInt, fp(0x69, 0)},
-    {"fcvt.d.wu", Form::FCvtFromInt, fp(0x69, 1)},
+    {"fcvt.d.w", Form::FCvtFromInt, fp(0x69, 0), 0},
+    {"fcvt.d.wu", Form::FCvtFromInt, fp(0x69, 1), 0},
     {"fcvt.d.l", Form::FCvtFromInt, fp(0x69, 2)},
     {"fcvt.d.lu", Form::FCvtFromInt, fp(0x69, 3)},
     {"fcvt.s.w", Form::FCvtFromInt, fp(0x68, 0)},
@@ -199,7 +203,7 @@ constexpr OpInfo kOps[] = {
     {"fcvt.s.l", Form::FCvtFromInt, fp(0x68, 2)},
     {"fcvt.s.lu", Form::FCvtFromInt, fp(0x68, 3)},
     {"fcvt.s.d", Form::FUnaryRm, fp(0x20, 1)},
-    {"fcvt.d.s", Form::FUnaryRm, fp(0x21, 0)},
+    {"fcvt.d.s", Form::FUnaryRm, fp(0x21, 0), 0},
     {"fmv.x.d", Form::FMvToInt, fp(0x71, 0, 0)},
     {"fclass.d", Form::FMvToInt, fp(0x71, 0, 1)},
     {"fmv.x.w", Form::FMvToInt, fp(0x70, 0, 0)},
@@ -334,9 +338,9 @@ struct Reader {
     out = ops[i].text;
     return {};
   }
-  // An optional rounding mode at `i`: dynamic (7) when absent.
-  Status opt_rm(size_t i, uint32_t& out) const {
-    out = 7;
+  // An optional rounding mode at `i`: `fallback` when absent.
+  Status opt_rm(size_t i, uint32_t& out, uint32_t fallback = 7) const {
+    out = fallback;
     if (i >= n) return {};
     if (ops[i].kind != Operand::Kind::Rm) return expected(mn, "rounding mode", i, ops[i]);
     out = ops[i].reg;
@@ -454,6 +458,7 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
   const OpInfo& info = kOps[op];
   const Reader r{mn, ops, n};
   const uint32_t b = info.base;
+  const uint32_t dflt = info.default_rm;
   uint32_t a = 0, c = 0, d = 0, e = 0;
   int64_t v = 0;
   std::string_view sym;
@@ -555,7 +560,7 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       w = b | rd(a) | rs1(c) | rs2(d) | rm(e);
       break;
     case Form::FUnaryRm:
-      if (!(s = r.freg(0, a)) || !(s = r.freg(1, c)) || !(s = r.opt_rm(2, e))) break;
+      if (!(s = r.freg(0, a)) || !(s = r.freg(1, c)) || !(s = r.opt_rm(2, e, dflt))) break;
       w = b | rd(a) | rs1(c) | rm(e);
       break;
     case Form::FUnary:
@@ -563,11 +568,11 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       w = b | rd(a) | rs1(c) | rs2(c);
       break;
     case Form::FCvtFromInt:
-      if (!(s = r.freg(0, a)) || !(s = r.reg(1, c)) || !(s = r.opt_rm(2, e))) break;
+      if (!(s = r.freg(0, a)) || !(s = r.reg(1, c)) || !(s = r.opt_rm(2, e, dflt))) break;
       w = b | rd(a) | rs1(c) | rm(e);
       break;
     case Form::FCvtToInt:
-      if (!(s = r.reg(0, a)) || !(s = r.freg(1, c)) || !(s = r.opt_rm(2, e))) break;
+      if (!(s = r.reg(0, a)) || !(s = r.freg(1, c)) || !(s = r.opt_rm(2, e, dflt))) break;
       w = b | rd(a) | rs1(c) | rm(e);
       break;
     case Form::FMvToInt:

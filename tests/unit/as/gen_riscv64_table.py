@@ -11,8 +11,7 @@ field of a word that a BRANCH or JAL relocation patches is masked out: the
 linker writes it, and GNU as leaves a placeholder there. Cases that branch to
 a label of their own (".Lt") are linked at address 0 first, so that their
 words carry the resolved offset, which this assembler writes itself. "li" is checked by
-value elsewhere (its sequence is this assembler's choice), and so are the
-two-operand conversions (GNU as picks rne for the exact ones, we write dyn).
+value elsewhere (its sequence is this assembler's choice).
 Conditional branches to undefined names are left out: GNU as turns them into
 an inverted branch over a "jal", where this assembler writes one branch with
 an R_RISCV_BRANCH relocation.
@@ -109,11 +108,11 @@ def cases():
                 if suf == "s" or i in ("l", "lu"):
                     add(f"fcvt.{suf}.{i} ft0, t0, {rm}")
             add(f"fcvt.{i}.{suf} x31, f31")
-            if suf == "s" or i in ("l", "lu"):
-                add(f"fcvt.{suf}.{i} f31, x31, dyn")
+            add(f"fcvt.{suf}.{i} f31, x31")
     for rm in ["rtz", "dyn"]:
         add(f"fcvt.s.d ft0, ft1, {rm}")
     add("fcvt.s.d ft0, ft1")
+    add("fcvt.d.s fa0, f31")
     for m in ["fmv.x.d", "fclass.d", "fmv.x.w", "fclass.s"]:
         add(f"{m} t0, ft0")
         add(f"{m} x31, f31")

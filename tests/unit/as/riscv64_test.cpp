@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 #include "as/riscv64/assemble.h"
 #include "as/riscv64/encoder.h"
 #include "as/riscv64/parser.h"
@@ -245,15 +247,20 @@ TEST(Riscv64Li, ShortFormsAndSizes) {
   }
 }
 
-TEST(Riscv64Encoder, DefaultRoundingModeIsDynamic) {
-  for (const char* m : {"fcvt.d.w ft0, t0", "fcvt.d.wu ft0, t0", "fcvt.d.l ft0, t0", "fcvt.w.d t0, ft0",
-                        "fcvt.l.d t0, ft0", "fcvt.d.s ft0, ft1", "fcvt.s.d ft0, ft1", "fadd.d ft0, ft1, ft2"}) {
+TEST(Riscv64Encoder, DefaultRoundingModes) {
+  for (const char* m : {"fcvt.d.l ft0, t0", "fcvt.w.d t0, ft0", "fcvt.l.d t0, ft0", "fcvt.s.d ft0, ft1",
+                        "fadd.d ft0, ft1, ft2"}) {
     const Object plain = assemble_ok(m);
     const Object dyn = assemble_ok(std::string(m) + ", dyn");
     EXPECT_EQ(plain.text, dyn.text) << m;
     EXPECT_EQ((rd<uint32_t>(plain.text, 0) >> 12) & 7, 7u) << m;
   }
-  EXPECT_EQ(rd<uint32_t>(assemble_ok("fcvt.d.w ft0, t0").text, 0), 0xd202f053u);
+  // The conversions that never round get rne, the only mode disassemblers
+  // decode for them; a written mode is kept.
+  for (const char* m : {"fcvt.d.w ft0, t0", "fcvt.d.wu ft0, t0", "fcvt.d.s ft0, ft1"})
+    EXPECT_EQ((rd<uint32_t>(assemble_ok(m).text, 0) >> 12) & 7, 0u) << m;
+  EXPECT_EQ(rd<uint32_t>(assemble_ok("fcvt.d.w ft0, t0").text, 0), 0xd2028053u);
+  EXPECT_EQ(rd<uint32_t>(assemble_ok("fcvt.d.w ft0, t0, rtz").text, 0), 0xd2029053u);
   EXPECT_EQ(rd<uint32_t>(assemble_ok("fcvt.l.d t0, ft0, rtz").text, 0), 0xc22012d3u);
 }
 
@@ -424,19 +431,51 @@ TEST(Riscv64Assembler, ObjectShape) {
 
 namespace {
 
+std::string fixture(const char* name) {
+  const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
+  std::ifstream in(dir + "/fixtures/" + name);
+  std::stringstream text;
+  text << in.rdbuf();
+  return text.str();
+}
+
+// Every word of the fixtures decodes with GNU objdump, and no relocation
+// of the RELAX kind is written.
+TEST(Riscv64Run, ObjdumpDecodesEveryWord) {
+  if (std::system("command -v riscv64-linux-gnu-objdump >/dev/null") != 0)
+    GTEST_SKIP() << "riscv64-linux-gnu-objdump is missing";
+  for (const char* name : {"riscv64_run.s", "riscv64_backend_forms.s"}) {
+    SCOPED_TRACE(name);
+    auto obj = assemble::assemble(fixture(name));
+    ASSERT_TRUE(obj.ok()) << obj.error();
+    for (const Rel& r : read_object(*obj).relocs) EXPECT_NE(r.type, 51u);
+    char path[] = "/tmp/vorn_rv64_XXXXXX";
+    const int fd = mkstemp(path);
+    ASSERT_GE(fd, 0);
+    close(fd);
+    std::ofstream(path, std::ios::binary).write(reinterpret_cast<const char*>(obj->data()), obj->size());
+    FILE* p = popen(("riscv64-linux-gnu-objdump -d -M no-aliases " + std::string(path)).c_str(), "r");
+    ASSERT_NE(p, nullptr);
+    std::string out;
+    char buf[4096];
+    while (size_t n = std::fread(buf, 1, sizeof buf, p)) out.append(buf, n);
+    EXPECT_EQ(pclose(p), 0);
+    std::remove(path);
+    EXPECT_NE(out.find("Disassembly of section .text"), std::string::npos);
+    EXPECT_EQ(out.find(".4byte"), std::string::npos) << out;
+    EXPECT_EQ(out.find("unknown"), std::string::npos) << out;
+  }
+}
+
 // fixtures/riscv64_run.s assembled, linked statically with the cross linker
 // and run under qemu-riscv64.
 TEST(Riscv64Run, LinkedProgramRunsUnderQemu) {
-  const std::string dir = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/'));
   const std::string lib = "/usr/riscv64-linux-gnu/lib";
   const std::string gcc = "/usr/lib/gcc-cross/riscv64-linux-gnu/12";
   if (std::system("command -v riscv64-linux-gnu-ld >/dev/null && command -v qemu-riscv64 >/dev/null") != 0 ||
       std::system(("test -f " + lib + "/crt1.o && test -f " + gcc + "/libgcc.a").c_str()) != 0)
     GTEST_SKIP() << "riscv64-linux-gnu-ld, qemu-riscv64 or the riscv64 C library is missing";
-  std::ifstream in(dir + "/fixtures/riscv64_run.s");
-  std::stringstream text;
-  text << in.rdbuf();
-  auto obj = assemble::assemble(text.str());
+  auto obj = assemble::assemble(fixture("riscv64_run.s"));
   ASSERT_TRUE(obj.ok()) << obj.error();
   char tmpl[] = "/tmp/vorn_rv64_XXXXXX";
   ASSERT_NE(mkdtemp(tmpl), nullptr);
