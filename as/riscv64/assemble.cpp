@@ -2,6 +2,7 @@
 
 #include "as/assemble.h"
 #include "as/elf.h"
+#include "as/parser.h"
 #include "as/riscv64/encoder.h"
 #include "as/riscv64/parser.h"
 #include "as/section.h"
@@ -56,7 +57,7 @@ common::Result<uint64_t, std::string> alignment(const Directive& d) {
   return d.count == 0 ? uint64_t{0} : uint64_t{1} << d.count;
 }
 
-// Section switches, ".globl" names and alignment: the same in both passes.
+// Section switches, ".globl" names and alignment.
 // Returns true when the directive was one of these.
 common::Result<bool, std::string> layout_directive(const Directive& d, section::SectionManager& sections,
                                                    symbol::SymbolTable& symbols) {
@@ -79,7 +80,8 @@ common::Result<bool, std::string> layout_directive(const Directive& d, section::
   }
 }
 
-Status write_data(const Directive& d, section::SectionManager& sections, symbol::SymbolTable& symbols) {
+// The bytes of a data directive (".dword sym" aside) in the current section.
+Status write_data(const Directive& d, section::SectionManager& sections) {
   section::Section& sec = sections.current_section_mut();
   uint8_t bytes[8] = {};
   const uint8_t* src = bytes;
@@ -91,11 +93,6 @@ Status write_data(const Directive& d, section::SectionManager& sections, symbol:
   if (d.kind == Directive::Kind::String) {
     src = reinterpret_cast<const uint8_t*>(d.text.data());
     n = d.text.size();
-  } else if (d.kind == Directive::Kind::Dword && !d.text.empty()) {
-    // The address is the linker's to fill in; the addend travels in the
-    // relocation and the bytes stay zero.
-    if (!sec.has_contents()) return no_contents("relocation", sec);
-    symbols.add_relocation(sections.current, sec.size(), d.text, d.value, kRelocAbs64);
   } else {
     for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(d.value) >> (8 * i));
   }
@@ -110,87 +107,149 @@ Status write_data(const Directive& d, section::SectionManager& sections, symbol:
   return {};
 }
 
-// A directive in pass 1 (`write` false: room for its data) or pass 2.
-Status directive_step(const Directive& d, bool write, section::SectionManager& sections,
-                      symbol::SymbolTable& symbols) {
-  auto laid = layout_directive(d, sections, symbols);
-  if (!laid) return common::err(std::move(laid.error()));
-  if (*laid) return {};
-  if (write) return write_data(d, sections, symbols);
-  if (auto s = check_growth(sections, data_size(d)); !s) return s;
-  sections.advance(data_size(d));
-  return {};
-}
-
 bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
+
+// What the symbol table is told, in line order. A branch can only be
+// settled once every label is placed, so all of it waits for the end of
+// the walk, which keeps symbols and relocations in the order of the text.
+struct Step {
+  enum class Kind : uint8_t { Define, PcrelLabel, Relocation, Branch };
+  Kind kind = Kind::Define;
+  encoder::RelocKind reloc = encoder::RelocKind::CallPlt;  // Branch: Branch or Jal
+  bool internal = false;  // Relocation: against the ".Lpcrel_hi" label numbered `number`
+  uint32_t r_type = 0;
+  uint32_t section = 0;
+  uint64_t offset = 0;     // Define: the label's offset; otherwise the patched word's
+  std::string_view name;   // the symbol or label (a view into the text)
+  std::string_view mnemonic;  // Branch: for its message
+  int64_t addend = 0;
+  uint64_t number = 0;     // PcrelLabel, internal Relocation
+};
+
+std::string pcrel_name(uint64_t n) { return ".Lpcrel_hi" + std::to_string(n); }
 
 }  // namespace
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  auto parsed = parser::parse(text);
-  if (!parsed) return common::err(std::move(parsed.error()));
-  types::Program& prog = *parsed;
-
   section::SectionManager sections(4);
   symbol::SymbolTable symbols;
-  encoder::LabelMap labels(prog.lines.size() / 8);
+  // About one label in twenty lines, as the code generator writes.
+  encoder::LabelMap labels(text.size() / 400);
+  std::vector<Step> steps;
+  steps.reserve(text.size() / 128);
+  // Machine code comes to about a third of the text that describes it;
+  // room for it up front spares growing (and copying) ".text".
+  sections.sections[0].data.reserve(text.size() / 3);
 
-  // Pass 1: every label's place, from the size of every instruction.
-  for (ParsedLine& line : prog.lines) {
-    switch (line.kind) {
-      case ParsedLine::Kind::Label: labels.set(line.name, {sections.current, sections.current_offset()}); break;
-      case ParsedLine::Kind::Instruction: {
-        line.op = encoder::lookup(line.name);
-        auto n = encoder::instruction_size(line.op, prog.operands_of(line), line.op_count);
-        if (!n) return common::err(std::move(n.error()));
-        if (!sections.current_section().has_contents()) return no_contents("instruction", sections.current_section());
-        if (auto s = check_growth(sections, *n); !s) return common::err(std::move(s.error()));
-        sections.advance(*n);
-        break;
-      }
-      case ParsedLine::Kind::Directive:
-        if (auto s = directive_step(prog.directives[line.directive], false, sections, symbols); !s)
-          return common::err(std::move(s.error()));
-        break;
-      case ParsedLine::Kind::Empty: break;
-    }
-  }
-
-  // Pass 2: the bytes, symbols and relocations.
-  sections.reset_data();
+  // One walk over the text, line by line into one record: every byte is
+  // written as its line is read, and branches are settled at the end.
+  as::parser::LineReader reader(text);
+  std::string_view raw;
+  ParsedLine line;
+  std::string scratch;
   uint64_t pcrel_counter = 0;
   encoder::EncodeResult enc;
   uint8_t bytes[4 * encoder::kMaxWords];
-  for (const ParsedLine& line : prog.lines) {
+  while (reader.next(raw)) {
+    if (auto s = parser::parse_line(raw, line, scratch); !s)
+      return common::err("line " + std::to_string(reader.number) + ": " + s.error());
+    const auto section = static_cast<uint32_t>(sections.current);
     switch (line.kind) {
-      case ParsedLine::Kind::Label:
+      case ParsedLine::Kind::Label: {
+        const uint64_t at = sections.current_offset();
+        labels.set(line.name, {section, at});
         // Local ".L" labels get a symbol only when a relocation names one
         // (filled in below); the object leaves the others out anyway.
-        if (!local_label(line.name)) symbols.define(line.name, sections.current, sections.current_offset());
-        break;
-      case ParsedLine::Kind::Instruction: {
-        const uint64_t start = sections.current_offset();
-        if (auto s = encoder::encode(line.op, line.name, prog.operands_of(line), line.op_count, labels, start,
-                                     sections.current, pcrel_counter, enc);
-            !s)
-          return common::err(std::move(s.error()));
-        if (enc.has_label) symbols.define(enc.label_name(), sections.current, start);
-        for (size_t i = 0; i < enc.reloc_count; ++i) {
-          const encoder::PendingRelocation& r = enc.relocs[i];
-          symbols.add_relocation(sections.current, start + r.offset, enc.symbol_of(r), r.addend,
-                                 kRelocType[static_cast<size_t>(r.kind)]);
+        if (!local_label(line.name)) {
+          Step st;
+          st.section = section;
+          st.offset = at;
+          st.name = line.name;
+          steps.push_back(st);
         }
-        enc.write_bytes(bytes);
-        sections.current_section_mut().emit_bytes(bytes, enc.size());
         break;
       }
-      case ParsedLine::Kind::Directive:
-        if (auto s = directive_step(prog.directives[line.directive], true, sections, symbols); !s)
+      case ParsedLine::Kind::Instruction: {
+        section::Section& sec = sections.current_section_mut();
+        if (!sec.has_contents()) return no_contents("instruction", sec);
+        const uint64_t start = sec.size();
+        const uint64_t before = pcrel_counter;
+        if (auto s = encoder::encode(encoder::lookup(line.name), line.name, line.operands.data(),
+                                     line.operands.size(), nullptr, start, section, pcrel_counter, enc);
+            !s)
           return common::err(std::move(s.error()));
+        if (auto s = check_growth(sections, enc.size()); !s) return common::err(std::move(s.error()));
+        if (enc.has_label) {
+          Step st;
+          st.kind = Step::Kind::PcrelLabel;
+          st.section = section;
+          st.offset = start;
+          st.number = before;
+          steps.push_back(st);
+        }
+        for (size_t i = 0; i < enc.reloc_count; ++i) {
+          const encoder::PendingRelocation& r = enc.relocs[i];
+          const bool branch = r.kind == encoder::RelocKind::Branch || r.kind == encoder::RelocKind::Jal;
+          Step st{branch ? Step::Kind::Branch : Step::Kind::Relocation, r.kind, r.internal,
+                  kRelocType[static_cast<size_t>(r.kind)], section, start + r.offset, r.symbol, line.name,
+                  r.addend, before};
+          steps.push_back(st);
+        }
+        enc.write_bytes(bytes);
+        sec.emit_bytes(bytes, enc.size());
         break;
+      }
+      case ParsedLine::Kind::Directive: {
+        const Directive& d = line.directive;
+        auto laid = layout_directive(d, sections, symbols);
+        if (!laid) return common::err(std::move(laid.error()));
+        if (*laid) break;
+        if (auto s = check_growth(sections, data_size(d)); !s) return common::err(std::move(s.error()));
+        if (d.kind == Directive::Kind::Dword && !d.text.empty()) {
+          // The address is the linker's to fill in; the addend travels in
+          // the relocation and the bytes stay zero.
+          section::Section& sec = sections.current_section_mut();
+          if (!sec.has_contents()) return no_contents("relocation", sec);
+          steps.push_back({Step::Kind::Relocation, {}, false, kRelocAbs64, section, sec.size(), d.text, {}, d.value});
+          sec.advance(8);
+          break;
+        }
+        if (auto s = write_data(d, sections); !s) return common::err(std::move(s.error()));
+        break;
+      }
       case ParsedLine::Kind::Empty: break;
     }
   }
+
+  // Symbols and relocations in line order; a branch to a label of its own
+  // section gets its offset, any other branch a relocation.
+  for (const Step& st : steps) {
+    switch (st.kind) {
+      case Step::Kind::Define: symbols.define(st.name, st.section, st.offset); break;
+      case Step::Kind::PcrelLabel: symbols.define(pcrel_name(st.number), st.section, st.offset); break;
+      case Step::Kind::Relocation:
+        if (st.internal)
+          symbols.add_relocation(st.section, st.offset, pcrel_name(st.number), st.addend, st.r_type);
+        else
+          symbols.add_relocation(st.section, st.offset, st.name, st.addend, st.r_type);
+        break;
+      case Step::Kind::Branch: {
+        const encoder::LabelPlace* p = labels.find(st.name);
+        if (p == nullptr || p->section != st.section) {
+          symbols.add_relocation(st.section, st.offset, st.name, st.addend, st.r_type);
+          break;
+        }
+        uint32_t field = 0;
+        if (auto s = encoder::branch_field(st.reloc, st.mnemonic, static_cast<int64_t>(p->offset - st.offset), field);
+            !s)
+          return common::err(std::move(s.error()));
+        uint8_t* word = sections.sections[st.section].data.data() + st.offset;
+        for (int b = 0; b < 4; ++b) word[b] |= static_cast<uint8_t>(field >> (8 * b));
+        break;
+      }
+    }
+  }
+  steps = {};
 
   symbols.finalize();
   // The ".L" labels that a relocation or ".globl" names take their place now.

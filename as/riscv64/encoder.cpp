@@ -353,25 +353,30 @@ void add_reloc(EncodeResult& out, std::string_view symbol, uint8_t offset, Reloc
 }
 
 // A branch or jump to `label`: resolved when the label stands in this
-// section, else left to the linker.
-Status to_label(const Reader& r, std::string_view label, bool jump, const LabelMap& labels, uint64_t offset,
+// section, else left to a relocation.
+Status to_label(const Reader& r, std::string_view label, bool jump, const LabelMap* labels, uint64_t offset,
                 size_t section, EncodeResult& out, uint32_t& field) {
   field = 0;
-  const LabelPlace* p = labels.find(label);
+  const RelocKind kind = jump ? RelocKind::Jal : RelocKind::Branch;
+  const LabelPlace* p = labels ? labels->find(label) : nullptr;
   if (p == nullptr || p->section != section) {
-    add_reloc(out, label, 0, jump ? RelocKind::Jal : RelocKind::Branch);
+    add_reloc(out, label, 0, kind);
     return {};
   }
-  const int64_t delta = static_cast<int64_t>(p->offset - offset);
-  const char* what = jump ? "jump offset" : "branch offset";
-  if (jump ? (delta < -1048576 || delta > 1048574) : (delta < -4096 || delta > 4094))
-    return out_of_range(r.mn, what, delta, jump ? "[-1048576, 1048574]" : "[-4096, 4094]");
-  if (delta & 1) return odd(r.mn, what, delta);
-  field = jump ? j_imm(delta) : b_imm(delta);
-  return {};
+  return branch_field(kind, r.mn, static_cast<int64_t>(p->offset - offset), field);
 }
 
 }  // namespace
+
+Status branch_field(RelocKind kind, std::string_view mn, int64_t delta, uint32_t& field) {
+  const bool jump = kind == RelocKind::Jal;
+  const char* what = jump ? "jump offset" : "branch offset";
+  if (jump ? (delta < -1048576 || delta > 1048574) : (delta < -4096 || delta > 4094))
+    return out_of_range(mn, what, delta, jump ? "[-1048576, 1048574]" : "[-4096, 4094]");
+  if (delta & 1) return odd(mn, what, delta);
+  field = jump ? j_imm(delta) : b_imm(delta);
+  return {};
+}
 
 void EncodeResult::write_bytes(uint8_t* p) const {
   for (size_t i = 0; i < count; ++i)
@@ -449,7 +454,7 @@ Res<size_t> instruction_size(uint16_t op, const Operand* ops, size_t n) {
   }
 }
 
-Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, const LabelMap& labels,
+Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, const LabelMap* labels,
               uint64_t offset, size_t section, uint64_t& pcrel_counter, EncodeResult& out) {
   out.count = 0;
   out.reloc_count = 0;
@@ -598,6 +603,10 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       break;
     case Form::Fixed: w = b; break;
     case Form::Li:
+      if (n < 2 || ops[1].kind != Operand::Kind::Imm) {
+        s = common::err(std::string("li requires an immediate operand"));
+        break;
+      }
       if (!(s = r.reg(0, a)) || !(s = r.imm(1, v))) break;
       out.count = static_cast<uint8_t>(li_words(static_cast<types::IntReg>(a), v, out.words));
       break;
@@ -643,7 +652,7 @@ Res<size_t> instruction_size(std::string_view mnemonic, const std::vector<Operan
 Res<EncodeResult> encode(std::string_view mnemonic, const std::vector<Operand>& ops, const LabelMap& labels,
                          uint64_t offset, size_t section, uint64_t& pcrel_counter) {
   EncodeResult out;
-  if (auto s = encode(lookup(mnemonic), mnemonic, ops.data(), ops.size(), labels, offset, section, pcrel_counter, out);
+  if (auto s = encode(lookup(mnemonic), mnemonic, ops.data(), ops.size(), &labels, offset, section, pcrel_counter, out);
       !s)
     return common::err(std::move(s.error()));
   return out;

@@ -78,9 +78,15 @@ uint16_t lookup(std::string_view mnemonic);
 Res<size_t> instruction_size(uint16_t op, const types::Operand* ops, size_t n);
 // The words and relocations of an instruction at `offset` of `section`.
 // Branches to a label of the same section are resolved from `labels`;
-// "la" takes its label's number from `pcrel_counter` and advances it.
-Status encode(uint16_t op, std::string_view mnemonic, const types::Operand* ops, size_t n, const LabelMap& labels,
+// without labels every branch and jump comes back with a BRANCH or JAL
+// relocation and a zero offset field, for the caller to settle with
+// `branch_field`. "la" takes its label's number from `pcrel_counter` and
+// advances it.
+Status encode(uint16_t op, std::string_view mnemonic, const types::Operand* ops, size_t n, const LabelMap* labels,
               uint64_t offset, size_t section, uint64_t& pcrel_counter, EncodeResult& out);
+// The offset field of a branch (`kind` Branch) or jump (Jal) that goes
+// `delta` bytes, or a message naming the mnemonic when it does not fit.
+Status branch_field(RelocKind kind, std::string_view mnemonic, int64_t delta, uint32_t& field);
 
 // The same by mnemonic (unknown mnemonics: "unsupported mnemonic: {mn}").
 Res<size_t> instruction_size(std::string_view mnemonic, const std::vector<types::Operand>& ops);

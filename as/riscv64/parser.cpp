@@ -19,7 +19,6 @@ using as::parser::try_parse_label;
 using types::Directive;
 using types::Operand;
 using types::ParsedLine;
-using types::Program;
 
 namespace {
 
@@ -122,7 +121,7 @@ Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view tex
   return std::pair<Operand, std::string_view>{op, rest};
 }
 
-Res<Directive> parse_directive(std::string_view line, Program& program) {
+Res<Directive> parse_directive(std::string_view line, std::string& scratch) {
   auto [name, rest] = split_first_word(line.substr(1));
   const std::string_view arg = trim(rest);
   Directive d;
@@ -168,15 +167,18 @@ Res<Directive> parse_directive(std::string_view line, Program& program) {
     d.kind = K::String;
     auto s = parse_string_literal(arg);
     if (!s) return common::err(std::move(s.error()));
-    d.text = program.strings.emplace_back(std::move(*s));
+    scratch = std::move(*s);
+    d.text = scratch;
   } else {
     return fail_around("unknown directive: .", name, "");
   }
   return d;
 }
 
-Status parse_line(std::string_view raw, Program& program) {
-  ParsedLine& out = program.lines.emplace_back();
+Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
+  out.kind = ParsedLine::Kind::Empty;
+  out.name = {};
+  out.operands.clear();
   const std::string_view line = trim(strip_comment(raw));
   if (line.empty()) return {};
   if (try_parse_label(line, out.name)) {
@@ -184,46 +186,41 @@ Status parse_line(std::string_view raw, Program& program) {
     return {};
   }
   if (line[0] == '.') {
-    auto d = parse_directive(line, program);
+    auto d = parse_directive(line, scratch);
     if (!d) return common::err(std::move(d.error()));
     out.kind = ParsedLine::Kind::Directive;
-    out.directive = static_cast<uint32_t>(program.directives.size());
-    program.directives.push_back(*d);
+    out.directive = *d;
     return {};
   }
   auto [mnemonic, rest] = split_first_word(line);
   out.kind = ParsedLine::Kind::Instruction;
   out.name = mnemonic;
-  out.first_op = static_cast<uint32_t>(program.operands.size());
   std::string_view t = trim_start(rest);
-  size_t n = 0;
   while (!t.empty()) {
     auto one = parse_one_operand(t);
     if (!one) return common::err(std::move(one.error()));
-    program.operands.push_back(one->first);
-    ++n;
+    out.operands.push_back(one->first);
     std::string_view after = trim_start(one->second);
     if (after.empty()) break;
     if (after[0] != ',') return fail_around("expected ',' or end of operands, got: '", after, "'");
     t = trim_start(after.substr(1));
   }
-  // Lines are short; a count beyond 255 only matters to operands nobody reads.
-  out.op_count = static_cast<uint8_t>(n > 255 ? 255 : n);
   return {};
 }
 
-Res<Program> parse(std::string_view text) {
-  Program program;
-  // About one line per 16 bytes and two operands per line, as the code generator writes.
-  program.lines.reserve(text.size() / 16 + 1);
-  program.operands.reserve(text.size() / 8 + 1);
+Res<ParsedText> parse(std::string_view text) {
+  ParsedText out;
   LineReader reader(text);
-  std::string_view line;
-  while (reader.next(line)) {
-    if (auto s = parse_line(line, program); !s)
+  std::string_view raw;
+  std::string scratch;
+  while (reader.next(raw)) {
+    ParsedLine& line = out.lines.emplace_back();
+    if (auto s = parse_line(raw, line, scratch); !s)
       return common::err("line " + std::to_string(reader.number) + ": " + s.error());
+    if (line.kind == ParsedLine::Kind::Directive && line.directive.kind == Directive::Kind::String)
+      line.directive.text = out.strings.emplace_back(std::move(scratch));
   }
-  return program;
+  return out;
 }
 
 }  // namespace as::riscv64::parser

@@ -3,7 +3,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -53,25 +52,14 @@ struct Directive {
   uint64_t count = 0;     // Balign (bytes), Align (exponent), Zero (bytes)
 };
 
+// One line. The driver reads each line into the same record in both passes,
+// so the operand list's storage is reused.
 struct ParsedLine {
   enum class Kind : uint8_t { Label, Instruction, Directive, Empty };
   Kind kind = Kind::Empty;
-  uint8_t op_count = 0;
-  uint16_t op = 0;          // the encoder's mnemonic number, set by the driver
-  uint32_t first_op = 0;    // Instruction: index into Program::operands
-  uint32_t directive = 0;   // Directive: index into Program::directives
-  std::string_view name;    // Label name or mnemonic
-};
-
-// Every line of one text, in order (line n at index n - 1), with the
-// operands and directives kept in lists of their own.
-struct Program {
-  std::vector<ParsedLine> lines;
+  std::string_view name;  // Label name or mnemonic
   std::vector<Operand> operands;
-  std::vector<Directive> directives;
-  std::deque<std::string> strings;  // decoded ".string" bytes; a deque keeps them in place
-
-  const Operand* operands_of(const ParsedLine& l) const { return operands.data() + l.first_op; }
+  Directive directive;
 };
 
 }  // namespace as::riscv64::types

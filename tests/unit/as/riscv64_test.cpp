@@ -165,9 +165,9 @@ TEST(Riscv64Table, PassOneSizesEqualEncodedLengths) {
   for (const types::ParsedLine& l : prog->lines) {
     if (l.kind != types::ParsedLine::Kind::Instruction) continue;
     const uint16_t op = encoder::lookup(l.name);
-    auto size = encoder::instruction_size(op, prog->operands_of(l), l.op_count);
+    auto size = encoder::instruction_size(op, l.operands.data(), l.operands.size());
     ASSERT_TRUE(size.ok()) << l.name;
-    auto s = encoder::encode(op, l.name, prog->operands_of(l), l.op_count, labels, 0, 0, counter, enc);
+    auto s = encoder::encode(op, l.name, l.operands.data(), l.operands.size(), &labels, 0, 0, counter, enc);
     ASSERT_TRUE(s.ok()) << l.name << ": " << s.error();
     EXPECT_EQ(*size, enc.size()) << l.name;
   }
@@ -355,7 +355,7 @@ TEST(Riscv64Parser, OperandsInDebugForm) {
     ASSERT_TRUE(p.ok()) << c.line << ": " << p.error();
     const types::ParsedLine& l = p->lines.at(0);
     std::vector<std::string> got;
-    for (size_t i = 0; i < l.op_count; ++i) got.push_back(types::to_debug(p->operands_of(l)[i]));
+    for (const types::Operand& op : l.operands) got.push_back(types::to_debug(op));
     EXPECT_EQ(got, c.ops) << c.line;
   }
   auto p = parser::parse("foo:   # done\n  .L1:\n.text:\n# only\n\n.dword 13830554455654793216\r\nx: nop");
@@ -365,7 +365,7 @@ TEST(Riscv64Parser, OperandsInDebugForm) {
   EXPECT_EQ(p->lines[1].name, ".L1");
   EXPECT_EQ(p->lines[2].kind, types::ParsedLine::Kind::Label);
   EXPECT_EQ(p->lines[3].kind, types::ParsedLine::Kind::Empty);
-  EXPECT_EQ(p->directives.at(0).value, static_cast<int64_t>(13830554455654793216ull));
+  EXPECT_EQ(p->lines[5].directive.value, static_cast<int64_t>(13830554455654793216ull));
   EXPECT_EQ(p->lines[6].name, "x:");
 }
 
