@@ -290,61 +290,68 @@ constexpr uint8_t kRa = 1, kT1 = 6;
   return common::err(std::string(mn) + ": " + what + " " + std::to_string(v) + " is not a multiple of 2");
 }
 
-// One instruction's operands, read by index with the messages above.
+// One instruction's operands, read by index. A reader that fails keeps its
+// message in `error` and returns false: the common path builds no result
+// objects.
 struct Reader {
   std::string_view mn;
   const Operand* ops;
   size_t n;
+  std::string* error;
 
-  Status kind(size_t i, Operand::Kind k, const char* what) const {
-    if (i >= n) return missing(mn, i);
-    if (ops[i].kind != k) return expected(mn, what, i, ops[i]);
-    return {};
+  bool fail(common::Err<std::string> e) const {
+    *error = std::move(e.error);
+    return false;
   }
-  Status reg(size_t i, uint32_t& out) const {
-    if (auto s = kind(i, Operand::Kind::Reg, "register"); !s) return s;
+  bool kind(size_t i, Operand::Kind k, const char* what) const {
+    if (i >= n) return fail(missing(mn, i));
+    if (ops[i].kind != k) return fail(expected(mn, what, i, ops[i]));
+    return true;
+  }
+  bool reg(size_t i, uint32_t& out) const {
+    if (!kind(i, Operand::Kind::Reg, "register")) return false;
     out = ops[i].reg;
-    return {};
+    return true;
   }
-  Status freg(size_t i, uint32_t& out) const {
-    if (auto s = kind(i, Operand::Kind::FReg, "FP register"); !s) return s;
+  bool freg(size_t i, uint32_t& out) const {
+    if (!kind(i, Operand::Kind::FReg, "FP register")) return false;
     out = ops[i].reg;
-    return {};
+    return true;
   }
-  Status imm(size_t i, int64_t& out) const {
-    if (auto s = kind(i, Operand::Kind::Imm, "immediate"); !s) return s;
+  bool imm(size_t i, int64_t& out) const {
+    if (!kind(i, Operand::Kind::Imm, "immediate")) return false;
     out = ops[i].value;
-    return {};
+    return true;
   }
   // An I-type immediate: -2048 to 2047.
-  Status imm12(size_t i, int64_t& out) const {
-    if (auto s = imm(i, out); !s) return s;
-    if (out < -2048 || out > 2047) return out_of_range(mn, "immediate", out, "[-2048, 2047]");
-    return {};
+  bool imm12(size_t i, int64_t& out) const {
+    if (!imm(i, out)) return false;
+    if (out < -2048 || out > 2047) return fail(out_of_range(mn, "immediate", out, "[-2048, 2047]"));
+    return true;
   }
-  Status mem(size_t i, int64_t& offset, uint32_t& base) const {
-    if (auto s = kind(i, Operand::Kind::Mem, "memory operand"); !s) return s;
+  bool mem(size_t i, int64_t& offset, uint32_t& base) const {
+    if (!kind(i, Operand::Kind::Mem, "memory operand")) return false;
     offset = ops[i].value;
     base = ops[i].reg;
-    if (offset < -2048 || offset > 2047) return out_of_range(mn, "offset", offset, "[-2048, 2047]");
-    return {};
+    if (offset < -2048 || offset > 2047) return fail(out_of_range(mn, "offset", offset, "[-2048, 2047]"));
+    return true;
   }
   // Any name is a symbol where one is expected, also one spelled like a
   // register or a rounding mode.
-  Status symbol(size_t i, std::string_view& out) const {
-    if (i >= n) return missing(mn, i);
+  bool symbol(size_t i, std::string_view& out) const {
+    if (i >= n) return fail(missing(mn, i));
     const Operand::Kind k = ops[i].kind;
-    if (k == Operand::Kind::Imm || k == Operand::Kind::Mem) return expected(mn, "symbol", i, ops[i]);
+    if (k == Operand::Kind::Imm || k == Operand::Kind::Mem) return fail(expected(mn, "symbol", i, ops[i]));
     out = ops[i].text;
-    return {};
+    return true;
   }
   // An optional rounding mode at `i`: `fallback` when absent.
-  Status opt_rm(size_t i, uint32_t& out, uint32_t fallback = 7) const {
+  bool opt_rm(size_t i, uint32_t& out, uint32_t fallback = 7) const {
     out = fallback;
-    if (i >= n) return {};
-    if (ops[i].kind != Operand::Kind::Rm) return expected(mn, "rounding mode", i, ops[i]);
+    if (i >= n) return true;
+    if (ops[i].kind != Operand::Kind::Rm) return fail(expected(mn, "rounding mode", i, ops[i]));
     out = ops[i].reg;
-    return {};
+    return true;
   }
 };
 
@@ -354,16 +361,18 @@ void add_reloc(EncodeResult& out, std::string_view symbol, uint8_t offset, Reloc
 
 // A branch or jump to `label`: resolved when the label stands in this
 // section, else left to a relocation.
-Status to_label(const Reader& r, std::string_view label, bool jump, const LabelMap* labels, uint64_t offset,
-                size_t section, EncodeResult& out, uint32_t& field) {
+bool to_label(const Reader& r, std::string_view label, bool jump, const LabelMap* labels, uint64_t offset,
+              size_t section, EncodeResult& out, uint32_t& field) {
   field = 0;
   const RelocKind kind = jump ? RelocKind::Jal : RelocKind::Branch;
   const LabelPlace* p = labels ? labels->find(label) : nullptr;
   if (p == nullptr || p->section != section) {
     add_reloc(out, label, 0, kind);
-    return {};
+    return true;
   }
-  return branch_field(kind, r.mn, static_cast<int64_t>(p->offset - offset), field);
+  auto st = branch_field(kind, r.mn, static_cast<int64_t>(p->offset - offset), field);
+  if (!st) *r.error = std::move(st.error());
+  return st.ok();
 }
 
 }  // namespace
@@ -461,7 +470,8 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
   out.has_label = false;
   if (op >= kOpCount) return common::err("unsupported mnemonic: " + std::string(mn));
   const OpInfo& info = kOps[op];
-  const Reader r{mn, ops, n};
+  std::string error;
+  const Reader r{mn, ops, n, &error};
   const uint32_t b = info.base;
   const uint32_t dflt = info.default_rm;
   uint32_t a = 0, c = 0, d = 0, e = 0;
@@ -469,29 +479,28 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
   std::string_view sym;
   uint32_t& w = out.words[0];
   out.count = 1;
-  Status s;
   switch (info.form) {
     case Form::R:
     case Form::FFixed:
     case Form::FCmp: {
       const bool fd = info.form == Form::FFixed;
       const bool fsrc = info.form != Form::R;
-      if (!(s = fd ? r.freg(0, a) : r.reg(0, a))) break;
-      if (!(s = fsrc ? r.freg(1, c) : r.reg(1, c))) break;
-      if (!(s = fsrc ? r.freg(2, d) : r.reg(2, d))) break;
+      if (!(fd ? r.freg(0, a) : r.reg(0, a))) break;
+      if (!(fsrc ? r.freg(1, c) : r.reg(1, c))) break;
+      if (!(fsrc ? r.freg(2, d) : r.reg(2, d))) break;
       w = b | rd(a) | rs1(c) | rs2(d);
       break;
     }
     case Form::I:
-      if (!(s = r.reg(0, a)) || !(s = r.reg(1, c)) || !(s = r.imm12(2, v))) break;
+      if (!(r.reg(0, a)) || !(r.reg(1, c)) || !(r.imm12(2, v))) break;
       w = b | rd(a) | rs1(c) | i_imm(v);
       break;
     case Form::Shift:
     case Form::ShiftW: {
-      if (!(s = r.reg(0, a)) || !(s = r.reg(1, c)) || !(s = r.imm(2, v))) break;
+      if (!(r.reg(0, a)) || !(r.reg(1, c)) || !(r.imm(2, v))) break;
       const bool word = info.form == Form::ShiftW;
       if (v < 0 || v > (word ? 31 : 63)) {
-        s = out_of_range(mn, "shift amount", v, word ? "[0, 31]" : "[0, 63]");
+        r.fail(out_of_range(mn, "shift amount", v, word ? "[0, 31]" : "[0, 63]"));
         break;
       }
       w = b | rd(a) | rs1(c) | rs2(static_cast<uint32_t>(v));
@@ -499,25 +508,25 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
     }
     case Form::Load:
     case Form::FLoad:
-      if (!(s = info.form == Form::Load ? r.reg(0, a) : r.freg(0, a)) || !(s = r.mem(1, v, c))) break;
+      if (!(info.form == Form::Load ? r.reg(0, a) : r.freg(0, a)) || !(r.mem(1, v, c))) break;
       w = b | rd(a) | rs1(c) | i_imm(v);
       break;
     case Form::Store:
     case Form::FStore:
-      if (!(s = info.form == Form::Store ? r.reg(0, a) : r.freg(0, a)) || !(s = r.mem(1, v, c))) break;
+      if (!(info.form == Form::Store ? r.reg(0, a) : r.freg(0, a)) || !(r.mem(1, v, c))) break;
       w = b | rs2(a) | rs1(c) | s_imm(v);
       break;
     case Form::Branch:
     case Form::BranchSwap:
-      if (!(s = r.reg(0, a)) || !(s = r.reg(1, c)) || !(s = r.symbol(2, sym))) break;
-      if (!(s = to_label(r, sym, false, labels, offset, section, out, d))) break;
+      if (!(r.reg(0, a)) || !(r.reg(1, c)) || !(r.symbol(2, sym))) break;
+      if (!(to_label(r, sym, false, labels, offset, section, out, d))) break;
       if (info.form == Form::BranchSwap) std::swap(a, c);
       w = b | rs1(a) | rs2(c) | d;
       break;
     case Form::BranchZ:
     case Form::BranchZSwap:
-      if (!(s = r.reg(0, a)) || !(s = r.symbol(1, sym))) break;
-      if (!(s = to_label(r, sym, false, labels, offset, section, out, d))) break;
+      if (!(r.reg(0, a)) || !(r.symbol(1, sym))) break;
+      if (!(to_label(r, sym, false, labels, offset, section, out, d))) break;
       w = b | (info.form == Form::BranchZ ? rs1(a) : rs2(a)) | d;
       break;
     case Form::Jal:
@@ -526,11 +535,11 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       size_t at = 0;
       a = info.form == Form::Jal ? kRa : 0;
       if (info.form == Form::Jal && n >= 2) {
-        if (!(s = r.reg(0, a))) break;
+        if (!(r.reg(0, a))) break;
         at = 1;
       }
-      if (!(s = r.symbol(at, sym))) break;
-      if (!(s = to_label(r, sym, true, labels, offset, section, out, d))) break;
+      if (!(r.symbol(at, sym))) break;
+      if (!(to_label(r, sym, true, labels, offset, section, out, d))) break;
       w = b | rd(a) | d;
       break;
     }
@@ -540,78 +549,78 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       a = info.form == Form::Jalr ? kRa : 0;
       size_t at = 0;
       if (info.form == Form::Jalr && n >= 2) {
-        if (!(s = r.reg(0, a))) break;
+        if (!(r.reg(0, a))) break;
         at = 1;
       }
       if (at < n && ops[at].kind == Operand::Kind::Mem) {
-        if (!(s = r.mem(at, v, c))) break;
+        if (!(r.mem(at, v, c))) break;
       } else {
-        if (!(s = r.reg(at, c))) break;
-        if (at == 1 && n >= 3 && !(s = r.imm12(2, v))) break;
+        if (!(r.reg(at, c))) break;
+        if (at == 1 && n >= 3 && !(r.imm12(2, v))) break;
       }
       w = b | rd(a) | rs1(c) | i_imm(v);
       break;
     }
     case Form::U:
-      if (!(s = r.reg(0, a)) || !(s = r.imm(1, v))) break;
+      if (!(r.reg(0, a)) || !(r.imm(1, v))) break;
       if (v < 0 || v > 0xfffff) {
-        s = out_of_range(mn, "immediate", v, "[0, 1048575]");
+        r.fail(out_of_range(mn, "immediate", v, "[0, 1048575]"));
         break;
       }
       w = b | rd(a) | static_cast<uint32_t>(v) << 12;
       break;
     case Form::FArith:
-      if (!(s = r.freg(0, a)) || !(s = r.freg(1, c)) || !(s = r.freg(2, d)) || !(s = r.opt_rm(3, e))) break;
+      if (!(r.freg(0, a)) || !(r.freg(1, c)) || !(r.freg(2, d)) || !(r.opt_rm(3, e))) break;
       w = b | rd(a) | rs1(c) | rs2(d) | rm(e);
       break;
     case Form::FUnaryRm:
-      if (!(s = r.freg(0, a)) || !(s = r.freg(1, c)) || !(s = r.opt_rm(2, e, dflt))) break;
+      if (!(r.freg(0, a)) || !(r.freg(1, c)) || !(r.opt_rm(2, e, dflt))) break;
       w = b | rd(a) | rs1(c) | rm(e);
       break;
     case Form::FUnary:
-      if (!(s = r.freg(0, a)) || !(s = r.freg(1, c))) break;
+      if (!(r.freg(0, a)) || !(r.freg(1, c))) break;
       w = b | rd(a) | rs1(c) | rs2(c);
       break;
     case Form::FCvtFromInt:
-      if (!(s = r.freg(0, a)) || !(s = r.reg(1, c)) || !(s = r.opt_rm(2, e, dflt))) break;
+      if (!(r.freg(0, a)) || !(r.reg(1, c)) || !(r.opt_rm(2, e, dflt))) break;
       w = b | rd(a) | rs1(c) | rm(e);
       break;
     case Form::FCvtToInt:
-      if (!(s = r.reg(0, a)) || !(s = r.freg(1, c)) || !(s = r.opt_rm(2, e, dflt))) break;
+      if (!(r.reg(0, a)) || !(r.freg(1, c)) || !(r.opt_rm(2, e, dflt))) break;
       w = b | rd(a) | rs1(c) | rm(e);
       break;
     case Form::FMvToInt:
-      if (!(s = r.reg(0, a)) || !(s = r.freg(1, c))) break;
+      if (!(r.reg(0, a)) || !(r.freg(1, c))) break;
       w = b | rd(a) | rs1(c);
       break;
     case Form::FMvFromInt:
-      if (!(s = r.freg(0, a)) || !(s = r.reg(1, c))) break;
+      if (!(r.freg(0, a)) || !(r.reg(1, c))) break;
       w = b | rd(a) | rs1(c);
       break;
     case Form::FR4: {
       uint32_t f3 = 0;
-      if (!(s = r.freg(0, a)) || !(s = r.freg(1, c)) || !(s = r.freg(2, d)) || !(s = r.freg(3, f3)) ||
-          !(s = r.opt_rm(4, e)))
+      if (!(r.freg(0, a)) || !(r.freg(1, c)) || !(r.freg(2, d)) || !(r.freg(3, f3)) ||
+          !(r.opt_rm(4, e)))
         break;
       w = b | rd(a) | rs1(c) | rs2(d) | rs3(f3) | rm(e);
       break;
     }
     case Form::RdRs1:
     case Form::RdRs2:
-      if (!(s = r.reg(0, a)) || !(s = r.reg(1, c))) break;
+      if (!(r.reg(0, a)) || !(r.reg(1, c))) break;
       w = b | rd(a) | (info.form == Form::RdRs1 ? rs1(c) : rs2(c));
       break;
     case Form::Fixed: w = b; break;
     case Form::Li:
       if (n < 2 || ops[1].kind != Operand::Kind::Imm) {
-        s = common::err(std::string("li requires an immediate operand"));
+        error = "li requires an immediate operand";
         break;
       }
-      if (!(s = r.reg(0, a)) || !(s = r.imm(1, v))) break;
+      if (!(r.reg(0, a)) || !(r.imm(1, v))) break;
       out.count = static_cast<uint8_t>(li_words(static_cast<types::IntReg>(a), v, out.words));
       break;
     case Form::La: {
-      if (!(s = r.reg(0, a)) || !(s = r.symbol(1, sym))) break;
+      if (!(r.reg(0, a)) || !(r.symbol(1, sym))) break;
       out.words[0] = kAuipc | rd(a);
       out.words[1] = kAddi | rd(a) | rs1(a);
       out.count = 2;
@@ -626,7 +635,7 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
     }
     case Form::Call:
     case Form::Tail: {
-      if (!(s = r.symbol(0, sym))) break;
+      if (!(r.symbol(0, sym))) break;
       // call: auipc ra / jalr ra, 0(ra); tail: auipc t1 / jalr zero, 0(t1).
       const uint32_t link = info.form == Form::Call ? kRa : 0;
       const uint32_t via = info.form == Form::Call ? kRa : kT1;
@@ -637,12 +646,13 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       break;
     }
   }
-  if (!s) {
+  if (!error.empty()) {
     out.count = 0;
     out.reloc_count = 0;
     out.has_label = false;
+    return common::err(std::move(error));
   }
-  return s;
+  return {};
 }
 
 Res<size_t> instruction_size(std::string_view mnemonic, const std::vector<Operand>& ops) {

@@ -1,5 +1,6 @@
 #include "as/riscv64/parser.h"
 
+#include <array>
 #include <string>
 
 #include "as/parser.h"
@@ -24,9 +25,15 @@ namespace {
 
 bool is_digit(char c) { return c >= '0' && c <= '9'; }
 bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-bool is_name_char(char c) {
-  return is_digit(c) || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.' || c == '@';
-}
+constexpr std::array<bool, 256> kNameChar = [] {
+  std::array<bool, 256> t{};
+  for (int c = '0'; c <= '9'; ++c) t[c] = true;
+  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
+  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
+  for (unsigned char c : {'_', '.', '@'}) t[c] = true;
+  return t;
+}();
+bool is_name_char(char c) { return kNameChar[static_cast<unsigned char>(c)]; }
 bool starts_symbol(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.'; }
 
 // Built out of line: the readers stay small on their common path.
@@ -61,63 +68,100 @@ std::pair<std::string_view, std::string_view> parse_name(std::string_view text) 
   return {text.substr(0, i), text.substr(i)};
 }
 
-Res<std::pair<types::IntReg, std::string_view>> parse_mem_base(std::string_view text) {
-  auto [name, rest] = parse_name(text.substr(1));
-  const types::NameMeaning* m = types::lookup_name(name);
-  if (!m || m->kind != types::NameMeaning::Kind::Reg)
-    return fail_around("expected register in memory operand, got: '", name, "'");
-  rest = trim_start(rest);
-  if (rest.empty() || rest[0] != ')') return fail_around("expected ')' in memory operand, got: '", rest, "'");
-  return std::pair<types::IntReg, std::string_view>{m->value, rest.substr(1)};
+namespace {
+
+// The readers below keep a failure's message in `error` and return false,
+// so that the common path builds no result objects.
+[[gnu::noinline]] bool fail_with(std::string& error, const char* before, std::string_view text, const char* after) {
+  error = fail_around(before, text, after).error;
+  return false;
 }
 
-Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view text) {
-  Operand op;
+bool read_mem_base(std::string_view text, types::IntReg& base, std::string_view& rest, std::string& error) {
+  auto [name, after] = parse_name(text.substr(1));
+  const types::NameMeaning* m = types::lookup_name(name);
+  if (!m || m->kind != types::NameMeaning::Kind::Reg)
+    return fail_with(error, "expected register in memory operand, got: '", name, "'");
+  after = trim_start(after);
+  if (after.empty() || after[0] != ')') return fail_with(error, "expected ')' in memory operand, got: '", after, "'");
+  base = m->value;
+  rest = after.substr(1);
+  return true;
+}
+
+bool read_operand(std::string_view text, Operand& op, std::string_view& rest, std::string& error) {
+  op = Operand{};
   const char c = text.empty() ? '\0' : text[0];
   if (c == '(') {
-    auto base = parse_mem_base(text);
-    if (!base) return common::err(std::move(base.error()));
     op.kind = Operand::Kind::Mem;
-    op.reg = base->first;
-    op.text = text.substr(0, text.size() - base->second.size());
-    return std::pair<Operand, std::string_view>{op, base->second};
+    if (!read_mem_base(text, op.reg, rest, error)) return false;
+    op.text = text.substr(0, text.size() - rest.size());
+    return true;
   }
   if (c == '-' || is_digit(c)) {
     size_t i = c == '-' ? 1 : 0;
     const size_t digits = i;
+    bool hex = false;
     if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+      hex = true;
       i += 2;
       while (i < text.size() && is_hex(text[i])) ++i;
     } else {
       while (i < text.size() && is_digit(text[i])) ++i;
     }
-    if (i == digits) return fail_around("expected integer, got: '", text, "'");
-    auto v = parse_integer(text.substr(0, i));
-    if (!v) return common::err(std::move(v.error()));
-    op.value = *v;
-    std::string_view rest = text.substr(i);
-    if (!rest.empty() && rest[0] != ',' && rest[0] != '(') rest = trim_start(rest);
-    if (!rest.empty() && rest[0] == '(') {
-      auto base = parse_mem_base(rest);
-      if (!base) return common::err(std::move(base.error()));
-      op.kind = Operand::Kind::Mem;
-      op.reg = base->first;
-      rest = base->second;
+    if (i == digits) return fail_with(error, "expected integer, got: '", text, "'");
+    if (!hex && i - digits <= 18) {
+      // Up to 18 decimal digits cannot overflow: read in place.
+      uint64_t v = 0;
+      for (size_t k = digits; k < i; ++k) v = v * 10 + static_cast<uint64_t>(text[k] - '0');
+      op.value = static_cast<int64_t>(c == '-' ? 0 - v : v);
     } else {
-      op.kind = Operand::Kind::Imm;
+      auto v = parse_integer(text.substr(0, i));
+      if (!v) {
+        error = std::move(v.error());
+        return false;
+      }
+      op.value = *v;
+    }
+    rest = text.substr(i);
+    if (!rest.empty() && rest[0] != ',' && rest[0] != '(') rest = trim_start(rest);
+    op.kind = Operand::Kind::Imm;
+    if (!rest.empty() && rest[0] == '(') {
+      op.kind = Operand::Kind::Mem;
+      if (!read_mem_base(rest, op.reg, rest, error)) return false;
     }
     op.text = text.substr(0, text.size() - rest.size());
-    return std::pair<Operand, std::string_view>{op, rest};
+    return true;
   }
-  auto [name, rest] = parse_name(text);
-  if (name.empty()) return fail_around("expected operand, got: '", text, "'");
-  op.text = name;
+  size_t n = 0;
+  while (n < text.size() && is_name_char(text[n])) ++n;
+  if (n == 0) return fail_with(error, "expected operand, got: '", text, "'");
+  op.text = text.substr(0, n);
+  rest = text.substr(n);
   op.kind = Operand::Kind::Symbol;
-  if (const types::NameMeaning* m = types::lookup_name(name)) {
+  if (const types::NameMeaning* m = types::lookup_name(op.text)) {
     using K = types::NameMeaning::Kind;
     op.kind = m->kind == K::Reg ? Operand::Kind::Reg : m->kind == K::FReg ? Operand::Kind::FReg : Operand::Kind::Rm;
     op.reg = m->value;
   }
+  return true;
+}
+
+}  // namespace
+
+Res<std::pair<types::IntReg, std::string_view>> parse_mem_base(std::string_view text) {
+  types::IntReg base = 0;
+  std::string_view rest;
+  std::string error;
+  if (!read_mem_base(text, base, rest, error)) return common::err(std::move(error));
+  return std::pair<types::IntReg, std::string_view>{base, rest};
+}
+
+Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view text) {
+  Operand op;
+  std::string_view rest;
+  std::string error;
+  if (!read_operand(text, op, rest, error)) return common::err(std::move(error));
   return std::pair<Operand, std::string_view>{op, rest};
 }
 
@@ -196,11 +240,11 @@ Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
   out.kind = ParsedLine::Kind::Instruction;
   out.name = mnemonic;
   std::string_view t = trim_start(rest);
+  std::string error;
   while (!t.empty()) {
-    auto one = parse_one_operand(t);
-    if (!one) return common::err(std::move(one.error()));
-    out.operands.push_back(one->first);
-    std::string_view after = trim_start(one->second);
+    std::string_view after;
+    if (!read_operand(t, out.operands.emplace_back(), after, error)) return common::err(std::move(error));
+    after = trim_start(after);
     if (after.empty()) break;
     if (after[0] != ',') return fail_around("expected ',' or end of operands, got: '", after, "'");
     t = trim_start(after.substr(1));
