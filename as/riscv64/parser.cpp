@@ -244,6 +244,12 @@ Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
   while (!t.empty()) {
     std::string_view after;
     if (!read_operand(t, out.operands.emplace_back(), after, error)) return common::err(std::move(error));
+    // Operands are mostly separated by ", ": read that without trimming.
+    if (after.size() >= 3 && after[0] == ',' && after[1] == ' ' && after[2] != ' ' && after[2] != '\t' &&
+        static_cast<unsigned char>(after[2]) < 0x80 && !(after[2] >= 0x09 && after[2] <= 0x0d)) {
+      t = after.substr(2);
+      continue;
+    }
     after = trim_start(after);
     if (after.empty()) break;
     if (after[0] != ',') return fail_around("expected ',' or end of operands, got: '", after, "'");

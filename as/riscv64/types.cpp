@@ -2,6 +2,7 @@
 
 #include <cctype>
 #include <string>
+#include <vector>
 
 #include "as/name_table.h"
 
@@ -42,9 +43,55 @@ Table build() {
 
 const Table kNames = build();
 
+// Names of two or three characters (nearly every register name) are looked
+// up directly by their characters: a letter, then two of [0-9a-z] or none.
+constexpr int kChars = 37;  // none, 0-9, a-z
+int char_index(char c) {
+  if (c >= '0' && c <= '9') return 1 + (c - '0');
+  if (c >= 'a' && c <= 'z') return 11 + (c - 'a');
+  return -1;
+}
+struct ShortNames {
+  std::vector<NameMeaning> meanings{NameMeaning{}};  // 0: no meaning
+  std::vector<uint8_t> slot = std::vector<uint8_t>(26 * kChars * kChars, 0);
+};
+const ShortNames kShort = [] {
+  ShortNames t;
+  const auto add = [&](std::string_view n) {
+    if (n.size() < 2 || n.size() > 3) return;
+    const NameMeaning* m = kNames.find(n);
+    const int i = (n[0] - 'a') * kChars * kChars + char_index(n[1]) * kChars + (n.size() == 3 ? char_index(n[2]) : 0);
+    t.slot[static_cast<size_t>(i)] = static_cast<uint8_t>(t.meanings.size());
+    t.meanings.push_back(*m);
+  };
+  for (int i = 0; i < 32; ++i) {
+    std::string abi = kIntDebug[i], fabi = kFpDebug[i];
+    for (char& c : abi) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    for (char& c : fabi) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    add("x" + std::to_string(i));
+    add("f" + std::to_string(i));
+    add(abi);
+    add(fabi);
+  }
+  add("fp");
+  for (const char* rm : kRmNames)
+    if (rm) add(rm);
+  return t;
+}();
+
 }  // namespace
 
-const NameMeaning* lookup_name(std::string_view name) { return kNames.find(name); }
+const NameMeaning* lookup_name(std::string_view name) {
+  if (name.size() == 2 || name.size() == 3) {
+    const char c0 = name[0];
+    const int c1 = char_index(name[1]);
+    const int c2 = name.size() == 3 ? char_index(name[2]) : 0;
+    if (c0 < 'a' || c0 > 'z' || c1 < 0 || c2 < 0) return nullptr;
+    const uint8_t k = kShort.slot[static_cast<size_t>((c0 - 'a') * kChars * kChars + c1 * kChars + c2)];
+    return k == 0 ? nullptr : &kShort.meanings[k];
+  }
+  return kNames.find(name);
+}
 
 const char* int_reg_debug_name(IntReg r) { return kIntDebug[r & 31]; }
 const char* fp_reg_debug_name(FpReg r) { return kFpDebug[r & 31]; }
