@@ -77,72 +77,89 @@ namespace {
   return false;
 }
 
-bool read_mem_base(std::string_view text, types::IntReg& base, std::string_view& rest, std::string& error) {
-  auto [name, after] = parse_name(text.substr(1));
-  const types::NameMeaning* m = types::lookup_name(name);
+// The readers walk the text with pointers: they run once per operand.
+std::string_view span(const char* p, const char* e) { return std::string_view(p, static_cast<size_t>(e - p)); }
+const char* skip_space(const char* p, const char* e) {
+  while (p < e && (*p == ' ' || (*p >= 0x09 && *p <= 0x0d))) ++p;
+  // Other Unicode white space is rare: the general trim takes over there.
+  if (p < e && static_cast<unsigned char>(*p) >= 0x80) return e - trim_start(span(p, e)).size();
+  return p;
+}
+const char* skip_name(const char* p, const char* e) {
+  while (p < e && is_name_char(*p)) ++p;
+  return p;
+}
+
+// `p` at '(': the base register and the text after ')'.
+bool read_mem_base(const char* p, const char* e, types::IntReg& base, const char*& rest, std::string& error) {
+  const char* name = p + 1;
+  const char* q = skip_name(name, e);
+  const types::NameMeaning* m = types::lookup_name(span(name, q));
   if (!m || m->kind != types::NameMeaning::Kind::Reg)
-    return fail_with(error, "expected register in memory operand, got: '", name, "'");
-  after = trim_start(after);
-  if (after.empty() || after[0] != ')') return fail_with(error, "expected ')' in memory operand, got: '", after, "'");
+    return fail_with(error, "expected register in memory operand, got: '", span(name, q), "'");
+  if (q < e && *q != ')') q = skip_space(q, e);
+  if (q == e || *q != ')') return fail_with(error, "expected ')' in memory operand, got: '", span(q, e), "'");
   base = m->value;
-  rest = after.substr(1);
+  rest = q + 1;
   return true;
 }
 
-bool read_operand(std::string_view text, Operand& op, std::string_view& rest, std::string& error) {
-  op = Operand{};
-  const char c = text.empty() ? '\0' : text[0];
+bool read_operand(const char* p, const char* e, Operand& op, const char*& rest, std::string& error) {
+  const char c = p < e ? *p : '\0';
   if (c == '(') {
     op.kind = Operand::Kind::Mem;
-    if (!read_mem_base(text, op.reg, rest, error)) return false;
-    op.text = text.substr(0, text.size() - rest.size());
+    op.value = 0;
+    if (!read_mem_base(p, e, op.reg, rest, error)) return false;
+    op.text = span(p, rest);
     return true;
   }
   if (c == '-' || is_digit(c)) {
-    size_t i = c == '-' ? 1 : 0;
-    const size_t digits = i;
+    const char* q = c == '-' ? p + 1 : p;
+    const char* digits = q;
     bool hex = false;
-    if (i + 1 < text.size() && text[i] == '0' && (text[i + 1] == 'x' || text[i + 1] == 'X')) {
+    if (e - q >= 2 && q[0] == '0' && (q[1] == 'x' || q[1] == 'X')) {
       hex = true;
-      i += 2;
-      while (i < text.size() && is_hex(text[i])) ++i;
+      q += 2;
+      while (q < e && is_hex(*q)) ++q;
     } else {
-      while (i < text.size() && is_digit(text[i])) ++i;
+      while (q < e && is_digit(*q)) ++q;
     }
-    if (i == digits) return fail_with(error, "expected integer, got: '", text, "'");
-    if (!hex && i - digits <= 18) {
+    if (q == digits) return fail_with(error, "expected integer, got: '", span(p, e), "'");
+    if (!hex && q - digits <= 18) {
       // Up to 18 decimal digits cannot overflow: read in place.
       uint64_t v = 0;
-      for (size_t k = digits; k < i; ++k) v = v * 10 + static_cast<uint64_t>(text[k] - '0');
+      for (const char* k = digits; k < q; ++k) v = v * 10 + static_cast<uint64_t>(*k - '0');
       op.value = static_cast<int64_t>(c == '-' ? 0 - v : v);
     } else {
-      auto v = parse_integer(text.substr(0, i));
+      auto v = parse_integer(span(p, q));
       if (!v) {
         error = std::move(v.error());
         return false;
       }
       op.value = *v;
     }
-    rest = text.substr(i);
-    if (!rest.empty() && rest[0] != ',' && rest[0] != '(') rest = trim_start(rest);
+    if (q < e && *q != ',' && *q != '(') q = skip_space(q, e);
     op.kind = Operand::Kind::Imm;
-    if (!rest.empty() && rest[0] == '(') {
+    if (q < e && *q == '(') {
       op.kind = Operand::Kind::Mem;
-      if (!read_mem_base(rest, op.reg, rest, error)) return false;
+      if (!read_mem_base(q, e, op.reg, q, error)) return false;
     }
-    op.text = text.substr(0, text.size() - rest.size());
+    rest = q;
+    op.text = span(p, q);
     return true;
   }
-  size_t n = 0;
-  while (n < text.size() && is_name_char(text[n])) ++n;
-  if (n == 0) return fail_with(error, "expected operand, got: '", text, "'");
-  op.text = text.substr(0, n);
-  rest = text.substr(n);
-  op.kind = Operand::Kind::Symbol;
+  const char* q = skip_name(p, e);
+  if (q == p) return fail_with(error, "expected operand, got: '", span(p, e), "'");
+  op.text = span(p, q);
+  rest = q;
+  op.value = 0;
   if (const types::NameMeaning* m = types::lookup_name(op.text)) {
     using K = types::NameMeaning::Kind;
     op.kind = m->kind == K::Reg ? Operand::Kind::Reg : m->kind == K::FReg ? Operand::Kind::FReg : Operand::Kind::Rm;
     op.reg = m->value;
+  } else {
+    op.kind = Operand::Kind::Symbol;
+    op.reg = 0;
   }
   return true;
 }
@@ -151,18 +168,20 @@ bool read_operand(std::string_view text, Operand& op, std::string_view& rest, st
 
 Res<std::pair<types::IntReg, std::string_view>> parse_mem_base(std::string_view text) {
   types::IntReg base = 0;
-  std::string_view rest;
+  const char* rest = nullptr;
   std::string error;
-  if (!read_mem_base(text, base, rest, error)) return common::err(std::move(error));
-  return std::pair<types::IntReg, std::string_view>{base, rest};
+  const char* e = text.data() + text.size();
+  if (!read_mem_base(text.data(), e, base, rest, error)) return common::err(std::move(error));
+  return std::pair<types::IntReg, std::string_view>{base, span(rest, e)};
 }
 
 Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view text) {
   Operand op;
-  std::string_view rest;
+  const char* rest = nullptr;
   std::string error;
-  if (!read_operand(text, op, rest, error)) return common::err(std::move(error));
-  return std::pair<Operand, std::string_view>{op, rest};
+  const char* e = text.data() + text.size();
+  if (!read_operand(text.data(), e, op, rest, error)) return common::err(std::move(error));
+  return std::pair<Operand, std::string_view>{op, span(rest, e)};
 }
 
 Res<Directive> parse_directive(std::string_view line, std::string& scratch) {
@@ -236,24 +255,28 @@ Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
     out.directive = *d;
     return {};
   }
-  auto [mnemonic, rest] = split_first_word(line);
+  // The mnemonic runs to the first ASCII white space; the line is trimmed,
+  // so it is not empty.
+  const char* p = line.data();
+  const char* const e = p + line.size();
+  const char* m = p;
+  while (p < e && !(*p == ' ' || *p == '\t' || *p == '\n' || *p == '\f' || *p == '\r')) ++p;
   out.kind = ParsedLine::Kind::Instruction;
-  out.name = mnemonic;
-  std::string_view t = trim_start(rest);
+  out.name = span(m, p);
+  p = skip_space(p, e);
   std::string error;
-  while (!t.empty()) {
-    std::string_view after;
-    if (!read_operand(t, out.operands.emplace_back(), after, error)) return common::err(std::move(error));
+  while (p < e) {
+    const char* after = nullptr;
+    if (!read_operand(p, e, out.operands.emplace_back(), after, error)) return common::err(std::move(error));
     // Operands are mostly separated by ", ": read that without trimming.
-    if (after.size() >= 3 && after[0] == ',' && after[1] == ' ' && after[2] != ' ' && after[2] != '\t' &&
-        static_cast<unsigned char>(after[2]) < 0x80 && !(after[2] >= 0x09 && after[2] <= 0x0d)) {
-      t = after.substr(2);
+    if (e - after >= 3 && after[0] == ',' && after[1] == ' ' && after[2] > ' ' && after[2] < 0x7f) {
+      p = after + 2;
       continue;
     }
-    after = trim_start(after);
-    if (after.empty()) break;
-    if (after[0] != ',') return fail_around("expected ',' or end of operands, got: '", after, "'");
-    t = trim_start(after.substr(1));
+    after = skip_space(after, e);
+    if (after == e) break;
+    if (*after != ',') return fail_around("expected ',' or end of operands, got: '", span(after, e), "'");
+    p = skip_space(after + 1, e);
   }
   return {};
 }

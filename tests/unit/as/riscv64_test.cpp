@@ -349,6 +349,11 @@ TEST(Riscv64Parser, OperandsInDebugForm) {
       {"add A0, a1, a2,", {"Symbol(\"A0\")", "Reg(A1)", "Reg(A2)"}},
       {"call dyn", {"Rm(Dyn)"}},
       {"fmv.d fs11, f28", {"FReg(Fs11)", "FReg(Ft8)"}},
+      // White space around operands, Unicode included, as the trimming rules read it.
+      {"sd\tra ,\t-8 (s0 )", {"Reg(Ra)", "Mem(-8, S0)"}},
+      {"add a0,\u00a0a1, \u2003a2", {"Reg(A0)", "Reg(A1)", "Reg(A2)"}},
+      {"add x10, x31, fs10", {"Reg(A0)", "Reg(T6)", "FReg(Fs10)"}},
+      {"call a0x, zero, s12, ft12", {"Symbol(\"a0x\")", "Reg(Zero)", "Symbol(\"s12\")", "Symbol(\"ft12\")"}},
   };
   for (const Case& c : cases) {
     auto p = parser::parse(c.line);
