@@ -1,7 +1,10 @@
 #include "as/riscv64/assemble.h"
 
 #include "as/assemble.h"
+#include <cstring>
+
 #include "as/elf.h"
+#include "as/name_index.h"
 #include "as/parser.h"
 #include "as/riscv64/encoder.h"
 #include "as/riscv64/parser.h"
@@ -128,6 +131,41 @@ struct Step {
 
 std::string pcrel_name(uint64_t n) { return ".Lpcrel_hi" + std::to_string(n); }
 
+// The code generator writes the same few hundred instruction lines over and
+// over ("\tld\tt0, -24(s0)"). A line whose words depend on its text alone
+// (no symbol, no relocation) is kept here with its words, and the next
+// occurrence of the same text is copied instead of read and encoded again.
+class LineMemo {
+ public:
+  static constexpr size_t kMaxText = 38;
+  const uint32_t* find(std::string_view line, size_t& count) const {
+    if (line.empty() || line.size() > kMaxText) return nullptr;
+    const Entry& e = entries_[slot(line)];
+    if (e.len != line.size() || std::memcmp(e.text, line.data(), line.size()) != 0) return nullptr;
+    count = e.count;
+    return e.words;
+  }
+  void remember(std::string_view line, const encoder::EncodeResult& enc) {
+    if (line.empty() || line.size() > kMaxText || enc.count > 2 || enc.reloc_count != 0 || enc.has_label) return;
+    Entry& e = entries_[slot(line)];
+    e.len = static_cast<uint8_t>(line.size());
+    e.count = enc.count;
+    std::memcpy(e.text, line.data(), line.size());
+    std::memcpy(e.words, enc.words, sizeof e.words);
+  }
+
+ private:
+  struct Entry {
+    uint8_t len = 0;  // 0: free
+    uint8_t count = 0;
+    char text[kMaxText];
+    uint32_t words[2];
+  };
+  static constexpr size_t kSlots = 4096;
+  static size_t slot(std::string_view line) { return name_index::hash_name(line) & (kSlots - 1); }
+  std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
+};
+
 }  // namespace
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
@@ -150,7 +188,18 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   uint64_t pcrel_counter = 0;
   encoder::EncodeResult enc;
   uint8_t bytes[4 * encoder::kMaxWords];
+  LineMemo memo;
   while (reader.next(raw)) {
+    size_t count = 0;
+    if (const uint32_t* words = memo.find(raw, count)) {
+      section::Section& sec = sections.current_section_mut();
+      if (!sec.has_contents()) return no_contents("instruction", sec);
+      if (auto s = check_growth(sections, 4 * count); !s) return common::err(std::move(s.error()));
+      for (size_t i = 0; i < count; ++i)
+        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
+      sec.emit_bytes(bytes, 4 * count);
+      continue;
+    }
     if (auto s = parser::parse_line(raw, line, scratch); !s)
       return common::err("line " + std::to_string(reader.number) + ": " + s.error());
     const auto section = static_cast<uint32_t>(sections.current);
@@ -197,6 +246,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
         }
         enc.write_bytes(bytes);
         sec.emit_bytes(bytes, enc.size());
+        memo.remember(raw, enc);
         break;
       }
       case ParsedLine::Kind::Directive: {

@@ -326,6 +326,7 @@ TEST(Riscv64Errors, ExactTexts) {
       {".align 64", "invalid .align value: '64'"},
       {".bss\n.byte 1", "non-zero data in section without contents: .bss"},
       {".bss\nnop", "instruction in section without contents: .bss"},
+      {"nop\n.bss\nnop", "instruction in section without contents: .bss"},
       {".bss\n.dword f", "relocation in section without contents: .bss"},
       {".data\n.zero 3000000000", "section .data is too large"},
   };
@@ -378,6 +379,22 @@ TEST(Riscv64Assembler, NamesSpelledLikeRegistersAreSymbols) {
   const Object o = assemble_ok("la t0, a0\ncall t0\nla t1, rtz\ncall sp\nj zero\n.data\n.dword fp+8");
   EXPECT_EQ(relocs_of(o), "0:23:a0:0 4:24:<pcrel>:0 8:19:t0:0 16:23:rtz:0 20:24:<pcrel>:0 24:19:sp:0 32:17:zero:0 "
                           "0:2:fp:8");
+}
+
+TEST(Riscv64Assembler, RepeatedLinesEncodeAlike) {
+  // The same text gives the same words wherever it stands; lines that name
+  // a label are settled where they stand.
+  const Object o = assemble_ok(
+      "ld t0, -24(s0)\nli t6, 4096\n.Lx:\nbnez t0, .Lx\nld t0, -24(s0)\nli t6, 4096\nbnez t0, .Lx\n"
+      ".data\n.byte 1\n.text\nld t0, -24(s0)\nli t6, 4096\nbnez t0, .Lx\n");
+  ASSERT_EQ(o.text.size(), 36u);
+  for (size_t at : {0u, 12u, 24u}) {
+    EXPECT_EQ(rd<uint32_t>(o.text, at), 0xfe843283u);
+    EXPECT_EQ(rd<uint32_t>(o.text, at + 4), 0x00001fb7u);
+  }
+  EXPECT_EQ(rd<uint32_t>(o.text, 8), 0x00029063u);   // bnez t0, +0
+  EXPECT_EQ(rd<uint32_t>(o.text, 20), 0xfe029ae3u);  // bnez t0, -12
+  EXPECT_EQ(rd<uint32_t>(o.text, 32), 0xfe0294e3u);  // bnez t0, -24
 }
 
 TEST(Riscv64Assembler, DataDirectives) {
