@@ -182,8 +182,8 @@ int64_t run_li(const uint32_t* words, size_t n, uint32_t reg) {
     const int64_t imm = static_cast<int32_t>(w) >> 20;
     int64_t v = 0;
     if (opcode == 0x37) v = static_cast<int32_t>(w & 0xfffff000);
-    else if (opcode == 0x13 && f3 == 0) v = x[s1] + imm;
-    else if (opcode == 0x1b && f3 == 0) v = static_cast<int32_t>(static_cast<uint32_t>(x[s1] + imm));
+    else if (opcode == 0x13 && f3 == 0) v = static_cast<int64_t>(static_cast<uint64_t>(x[s1]) + static_cast<uint64_t>(imm));
+    else if (opcode == 0x1b && f3 == 0) v = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(x[s1]) + static_cast<uint64_t>(imm)));
     else if (opcode == 0x13 && f3 == 1) v = static_cast<int64_t>(static_cast<uint64_t>(x[s1]) << ((w >> 20) & 63));
     else ADD_FAILURE() << "unexpected word " << std::hex << w;
     if (d != 0) x[d] = v;
