@@ -8,6 +8,8 @@
 #include <unordered_map>
 #include <vector>
 
+#include "common/result.h"
+
 namespace as::section {
 
 constexpr uint32_t kShtProgbits = 1;
@@ -15,6 +17,10 @@ constexpr uint32_t kShtNobits = 8;
 constexpr uint64_t kShfWrite = 1;
 constexpr uint64_t kShfAlloc = 2;
 constexpr uint64_t kShfExecinstr = 4;
+
+// Sections with contents are held in memory and stay below 2 GiB, so every
+// PC-relative field within one can reach across it.
+constexpr uint64_t kMaxSectionSize = (uint64_t{1} << 31) - 1;
 
 struct Section {
   std::string name;
@@ -65,5 +71,10 @@ struct SectionManager {
  private:
   std::unordered_map<std::string, size_t> by_name_;
 };
+
+// Growth of the current section by `n` bytes: contents are capped at
+// `kMaxSectionSize`; a section without contents is only a size, so it may
+// be as large as 64 bits count. "section {name} is too large" otherwise.
+common::Result<void, std::string> check_growth(const SectionManager& sections, uint64_t n);
 
 }  // namespace as::section

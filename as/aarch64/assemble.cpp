@@ -6,7 +6,7 @@
 #include "as/aarch64/parser.h"
 #include "as/elf.h"
 #include "as/name_index.h"
-#include "as/parser.h"
+#include "as/line.h"
 
 namespace as::aarch64::assemble {
 
@@ -34,16 +34,9 @@ constexpr uint8_t kAbs64 = 10;
 
 [[gnu::noinline]] common::Err<std::string> fail(std::string msg) { return common::err(std::move(msg)); }
 
-Status check_growth(const section::SectionManager& sections, uint64_t n) {
-  const section::Section& s = sections.current_section();
-  const uint64_t limit = s.has_contents() ? kMaxSectionSize : UINT64_MAX;
-  if (n > limit || s.size() > limit - n) return fail("section " + s.name + " is too large");
-  return {};
-}
-
 Status align(section::SectionManager& sections, uint64_t n) {
   const uint64_t pad = sections.current_section().padding_for(n);
-  if (auto st = check_growth(sections, pad); !st) return st;
+  if (auto st = section::check_growth(sections, pad); !st) return st;
   sections.current_section_mut().advance(pad);
   return {};
 }
@@ -85,13 +78,13 @@ Status process_directive_pass2(const Directive& d, section::SectionManager& sect
   uint64_t size = 0;
   switch (d.kind) {
     case DK::String: {
-      if (auto st = check_growth(sections, d.bytes.size() + 1); !st) return st;
+      if (auto st = section::check_growth(sections, d.bytes.size() + 1); !st) return st;
       const uint8_t nul = 0;
       if (auto st = emit(sections, reinterpret_cast<const uint8_t*>(d.bytes.data()), d.bytes.size()); !st) return st;
       return emit(sections, &nul, 1);
     }
     case DK::Zero:
-      if (auto st = check_growth(sections, d.count); !st) return st;
+      if (auto st = section::check_growth(sections, d.count); !st) return st;
       sections.advance(d.count);
       return {};
     case DK::Byte: size = 1; break;
@@ -100,7 +93,7 @@ Status process_directive_pass2(const Directive& d, section::SectionManager& sect
     case DK::Dword: size = 8; break;
     default: return {};
   }
-  if (auto st = check_growth(sections, size); !st) return st;
+  if (auto st = section::check_growth(sections, size); !st) return st;
   uint8_t bytes[8] = {};
   if (!d.text.empty()) {
     // The linker writes the address; the addend travels in the relocation.
@@ -208,14 +201,14 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
   // of growing; capacity never written costs no memory.
   sections_.sections[0].data.reserve(text_.size() / 4);
   steps_.reserve(text_.size() / 16);
-  as::parser::LineReader reader(text_);
+  as::line::LineReader reader(text_);
   std::string_view raw;
   ParsedLine line;
   encoder::EncodeResult enc;
   while (reader.next(raw)) {
-    const uint64_t hash = name_index::hash_name(raw);
+    const uint64_t hash = common::hash::bytes(raw);
     if (const LineMemo::Entry* m = memo_.find(raw, hash)) {
-      if (auto st = check_growth(sections_, m->size); !st) return fail(std::move(st.error()));
+      if (auto st = section::check_growth(sections_, m->size); !st) return fail(std::move(st.error()));
       if (auto st = emit(sections_, m->bytes, m->size); !st) encoding_error(reader.number, std::move(st.error()));
       continue;
     }
@@ -239,14 +232,14 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
           // Later lines are still placed (and read), as if this one had
           // its size, so that an earlier line's problem can still win.
           encoding_error(reader.number, std::move(st.error()));
-          if (auto g = check_growth(sections_, 16); !g) return fail(std::move(g.error()));
+          if (auto g = section::check_growth(sections_, 16); !g) return fail(std::move(g.error()));
           sections_.advance(encoder::instruction_size(line.name, line.operands, line.count));
           break;
         }
         uint8_t bytes[16];
         for (size_t w = 0; w < enc.count; ++w)
           for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<uint8_t>(enc.words[w] >> (8 * b));
-        if (auto st = check_growth(sections_, enc.size()); !st) return fail(std::move(st.error()));
+        if (auto st = section::check_growth(sections_, enc.size()); !st) return fail(std::move(st.error()));
         if (enc.has_relocation) {
           const encoder::PendingRelocation& p = enc.relocation;
           if (!sections_.current_section().has_contents()) {

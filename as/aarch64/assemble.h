@@ -19,9 +19,6 @@ namespace as::aarch64::assemble {
 // the one of the earliest line.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 
-// Section contents are held in memory: each stays below 2 GiB.
-constexpr uint64_t kMaxSectionSize = (uint64_t{1} << 31) - 1;
-
 // The section-switching, alignment and ".globl" steps of a directive.
 common::Result<void, std::string> process_directive_pass1(const types::Directive& d, section::SectionManager& sections,
                                                           symbol::SymbolTable& symbols);

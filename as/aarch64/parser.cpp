@@ -3,18 +3,18 @@
 #include <array>
 #include <limits>
 
-#include "as/parser.h"
+#include "as/line.h"
 
 namespace as::aarch64::parser {
 
 // The GNU line helpers shared by the assemblers.
-using as::parser::LineReader;
-using as::parser::parse_integer;
-using as::parser::parse_string_literal;
-using as::parser::split_first_word;
-using as::parser::trim;
-using as::parser::trim_start;
-using as::parser::try_parse_label;
+using as::line::LineReader;
+using as::line::parse_integer;
+using as::line::parse_string_literal;
+using as::line::split_first_word;
+using as::line::trim;
+using as::line::trim_start;
+using as::line::try_parse_label;
 
 using types::Directive;
 using types::Operand;

@@ -26,23 +26,9 @@ constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 // An absolute 64-bit address in data.
 constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 
-// Growth of the current section by `n` bytes. Contents are capped (they
-// are held in memory and addressed with 32-bit displacements); a section
-// without contents is only a size, so it may be as large as 64 bits count.
-[[gnu::noinline]] common::Err<std::string> too_large(const section::Section& s) {
-  return common::err("section " + s.name + " is too large");
-}
-
-Status check_growth(const section::SectionManager& sections, uint64_t n) {
-  const section::Section& s = sections.current_section();
-  const uint64_t limit = s.has_contents() ? kMaxSectionSize : UINT64_MAX;
-  if (n > limit || s.size() > limit - n) return too_large(s);
-  return {};
-}
-
 Status align(section::SectionManager& sections, uint64_t n) {
   uint64_t pad = sections.current_section().padding_for(n);
-  if (auto s = check_growth(sections, pad); !s) return s;
+  if (auto s = section::check_growth(sections, pad); !s) return s;
   sections.current_section_mut().advance(pad);
   return {};
 }
@@ -79,7 +65,7 @@ Status process_directive_pass1(const DirectiveView& d, section::SectionManager& 
     case DirectiveView::Kind::Section: sections.switch_to(d.text); return {};
     case DirectiveView::Kind::Global: symbols.add_global(d.text); return {};
     case DirectiveView::Kind::Align: return align(sections, d.count);
-    default: return check_growth(sections, data_size(d));
+    default: return section::check_growth(sections, data_size(d));
   }
 }
 
@@ -273,7 +259,7 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
           at = cur.size() + blocked;
           stale = false;
         }
-        if (contents && at <= kMaxSectionSize - sizeof enc.bytes) {
+        if (contents && at <= section::kMaxSectionSize - sizeof enc.bytes) {
           reader.pos += len;
           ++reader.number;
           if (front && !touch(sections.current, piece)) continue;
@@ -306,9 +292,9 @@ void Stream::walk(std::string_view text, Part& part, uint32_t piece) {
         if (front && !touch(sections.current, piece)) break;
         // An instruction (at most 16 bytes) going into a section with
         // contents and room to spare can fail neither check.
-        if (!cur.has_contents() || start > kMaxSectionSize - sizeof enc.bytes) {
+        if (!cur.has_contents() || start > section::kMaxSectionSize - sizeof enc.bytes) {
           send_block();
-          if (auto st = check_growth(sections, enc.size); !sizing(st)) break;
+          if (auto st = section::check_growth(sections, enc.size); !sizing(st)) break;
           if (auto st = check_storable(sections, enc.bytes, enc.size); !st) writing(st);
         }
         if (enc.has_relocation) {

@@ -20,10 +20,6 @@
 // placed. The text may come in pieces (`Stream`).
 namespace as::x86_64::assemble {
 
-// Sections with contents stay below 2 GiB: every branch within one then fits
-// its 32-bit displacement, and the bytes held in memory stay bounded.
-constexpr uint64_t kMaxSectionSize = (uint64_t{1} << 31) - 1;
-
 // The object bytes, or a one-line message naming the first problem.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 
