@@ -11,7 +11,7 @@ foreach(area ${golden_areas})
 endforeach()
 
 # Run tests: programs built by vorn and by gcc must behave the same.
-set(VORN_RUN_TARGETS "x86_64" CACHE STRING "Targets the run tests build for")
+set(VORN_RUN_TARGETS "x86_64;aarch64;riscv64" CACHE STRING "Targets the run tests build for")
 foreach(target ${VORN_RUN_TARGETS})
   add_test(NAME run_${target}
            COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/run.py $<TARGET_FILE:vorn>
