@@ -32,6 +32,29 @@ using ast::types::TypeKind;
 using symbol::Symbol;
 using symbol::SymbolKind;
 
+// How deep a typedef's type may be (pointer, array and function steps):
+// typedefs built on typedefs must not make types deeper than any declarator
+// could, which every later walk of a type relies on.
+constexpr size_t kMaxTypedefDepth = 256;
+
+// Whether `t` is more than `limit` steps deep, found without recursion.
+bool deeper_than(const Type& t, size_t limit) {
+  std::vector<std::pair<const Type*, size_t>> todo{{&t, 0}};
+  while (!todo.empty()) {
+    auto [cur, depth] = todo.back();
+    todo.pop_back();
+    if (depth > limit) return true;
+    const auto& k = cur->kind;
+    if (auto* p = k.as<TypeKind::Pointer>()) todo.push_back({p->pointee.get(), depth + 1});
+    else if (auto* a = k.as<TypeKind::Array>()) todo.push_back({a->element.get(), depth + 1});
+    else if (auto* f = k.as<TypeKind::Function>()) {
+      todo.push_back({&f->func->return_type, depth + 1});
+      for (const auto& param : f->func->params) todo.push_back({&param, depth + 1});
+    }
+  }
+  return false;
+}
+
 Type int_type(Signedness s = Signedness::Signed) { return ast::types::make_int(IntKind::Int, s); }
 Type double_type() { return Type{TypeKind::Float{FloatKind::Double}, {}}; }
 Type char_pointer() { return Type::pointer_to(ast::types::make_int(IntKind::Char)); }
@@ -328,8 +351,12 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
     const auto& d = id.declarator;
     if (d.name) {
       if (decl.is_typedef) {
-        (void)symbols.define(
-            Symbol{*d.name, build_declarator_type(decl.ty, d.derived), SymbolKind::Typedef, std::nullopt});
+        Type t = build_declarator_type(decl.ty, d.derived);
+        if (deeper_than(t, kMaxTypedefDepth)) {
+          emitter.error("nesting too deep", d.span);
+          t = int_type();
+        }
+        (void)symbols.define(Symbol{*d.name, std::move(t), SymbolKind::Typedef, std::nullopt});
       } else if (function_step(d.derived)) {
         define_function(*d.name, build_function_type(decl.ty, d.derived, true));
       } else {
