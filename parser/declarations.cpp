@@ -134,6 +134,8 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() 
     std::optional<uint64_t> width;
     if (at(Tag::Colon)) {
       skip();
+      if (at(Tag::IntLiteral) && !current.kind.text.empty())
+        return common::err(common::Error::lexer(current.kind.text, current.span));
       if (at(Tag::IntLiteral)) width = static_cast<uint64_t>(advance().kind.int_value);
     }
     PARSER_EXPECT(Tag::Semicolon);

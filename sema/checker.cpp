@@ -254,6 +254,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   // Both the return type and the parameter types are complete here: they
   // keep their declarators' pointer and array steps.
   if (def.declarator.name) {
+    note_definition(*def.declarator.name, def.declarator.span);
     Type fn = function_step(def.declarator.derived)
                   ? build_function_type(def.ty, def.declarator.derived, false)
                   : Type{TypeKind::Function{Box<ast::types::FunctionType>(ast::types::FunctionType{
@@ -273,6 +274,29 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   walk_stmt(*def.body);
   symbols.pop_scope();
   return {};
+}
+
+void SemanticChecker::note_definition(const std::string& name, common::span::Span span) {
+  if (!defined_.insert(name).second) emitter.error("redefinition of '" + name + "'", span);
+}
+
+bool SemanticChecker::designates_object(const Expr& e) const {
+  const Expr* cur = &e;
+  // s.a.b is an object when s is.
+  while (auto* m = cur->kind.as<ExprKind::Member>()) cur = m->object.get();
+  const auto& k = cur->kind;
+  if (auto* id = k.as<ExprKind::Ident>()) {
+    const Symbol* sym = symbols.lookup(id->name);
+    // An undeclared name has had its diagnostic already.
+    return !sym || (sym->kind == SymbolKind::Variable && !sym->constant);
+  }
+  if (auto* u = k.as<ExprKind::Unary>()) return u->op == UnaryOp::Deref;
+  return k.is<ExprKind::Index>() || k.is<ExprKind::PtrMember>() || k.is<ExprKind::StringLiteral>() ||
+         k.is<ExprKind::CompoundLiteral>();
+}
+
+void SemanticChecker::require_object(const Expr& e) {
+  if (!designates_object(e)) emitter.error("expression is not assignable", e.span);
 }
 
 void SemanticChecker::define_variable(const std::string& name, Type t) {
@@ -362,6 +386,9 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
+        if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
+          emitter.error("variable '" + *d.name + "' declared void", d.span);
+        if (id.init && symbols.scopes.size() == 1) note_definition(*d.name, d.span);
         define_variable(*d.name, std::move(t));
       }
     }
@@ -807,9 +834,14 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
   Signedness sign;
   if (!t) return;
   switch (u.op) {
-    case UnaryOp::AddrOf:
+    case UnaryOp::AddrOf: {
+      const auto* id = u.operand->kind.as<ExprKind::Ident>();
+      const Symbol* sym = id ? symbols.lookup(id->name) : nullptr;
+      if (!designates_object(*u.operand) && !(sym && sym->kind == SymbolKind::Function))
+        emitter.error("cannot take the address of an rvalue", u.operand->span);
       e.ty = share(Type::pointer_to(*t));
       break;
+    }
     case UnaryOp::Deref:
       if (auto* arr = t->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
       else if (auto* p = t->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
@@ -947,6 +979,7 @@ void SemanticChecker::walk_expr(Expr& e) {
   }
   auto same_as_operand = [&](Expr& operand) {
     walk_expr(operand);
+    require_object(operand);
     e.ty = operand.ty;
     return;
   };
@@ -1002,6 +1035,7 @@ void SemanticChecker::walk_expr(Expr& e) {
   if (auto* a = k.as<ExprKind::Assign>()) {
     walk_expr(*a->target);
     walk_expr(*a->value);
+    require_object(*a->target);
     if (a->op && integer_only(*a->op) &&
         (has<TypeKind::Float>(a->target->ty) || has<TypeKind::Float>(a->value->ty)))
       emitter.error(std::string("invalid operands to binary ") + binary_symbol(*a->op), e.span);
