@@ -2,14 +2,22 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <tuple>
 
 namespace common::diagnostic {
 
 void DiagnosticEmitter::emit(Diagnostic d) {
+  if (d.level == Level::Error && full()) {
+    stopped = true;
+    return;
+  }
   if (d.level == Level::Error) ++error_count;
   else if (d.level == Level::Warning) ++warning_count;
   diagnostics.push_back(std::move(d));
 }
+
+// Bytes of a source line shown around the caret.
+constexpr size_t kEchoWidth = 160;
 
 static const char* level_word(Level l) {
   switch (l) {
@@ -33,14 +41,39 @@ std::string DiagnosticEmitter::render(const source::SourceMap& map) const {
       idx = idx == 0 ? 0 : idx - 1;
       uint32_t line = static_cast<uint32_t>(idx + 1);
       uint32_t col = s.start - starts[idx] + 1;
-      std::string line_s = std::to_string(line);
-      out += file->name + ":" + line_s + ":" + std::to_string(col) + ": " + word + ": " + d.message + "\n";
+      // Preprocessed text names the file and line the user wrote.
+      std::string_view name = file->name;
+      uint32_t shown_line = line;
+      if (auto origin = file->origins.find(static_cast<uint32_t>(idx))) std::tie(name, shown_line) = *origin;
+      std::string line_s = std::to_string(shown_line);
+      out += std::string(name) + ":" + line_s + ":" + std::to_string(col) + ": " + word + ": " + d.message + "\n";
       if (auto text = file->line_content(line)) {
-        out += " " + line_s + " | " + std::string(*text) + "\n";
-        out.append(line_s.size() + 4, ' ');
-        out.append(col - 1, ' ');
+        // A long line is shown as a window around the caret, so that the
+        // output stays in proportion to the input however long its lines.
+        const size_t caret = col - 1;
+        size_t from = 0, to = text->size();
+        if (to > kEchoWidth) {
+          from = caret > kEchoWidth / 2 ? caret - kEchoWidth / 2 : 0;
+          to = std::min(text->size(), from + kEchoWidth);
+          if (to - from < kEchoWidth && to == text->size()) from = to > kEchoWidth ? to - kEchoWidth : 0;
+          // Cut between characters, not inside one.
+          auto continuation = [&](size_t i) { return i < text->size() && ((*text)[i] & 0xC0) == 0x80; };
+          while (from > 0 && continuation(from)) --from;
+          while (to < text->size() && continuation(to)) ++to;
+        }
+        const std::string_view before = from > 0 ? "..." : "", after = to < text->size() ? "..." : "";
+        out += " " + line_s + " | ";
+        out += before;
+        // Control characters would move the cursor or ring: shown as spaces.
+        for (char c : text->substr(from, to - from))
+          out += static_cast<unsigned char>(c) < 0x20 || c == 0x7F ? ' ' : c;
+        out += after;
+        out += "\n";
+        out.append(line_s.size() + 4 + before.size(), ' ');
+        const size_t shown = caret > from ? std::min(caret, to) - from : 0;
+        out.append(shown, ' ');
         int64_t len = s.end > s.start ? int64_t(s.end) - int64_t(s.start) : 1;
-        int64_t room = int64_t(text->size()) - int64_t(col - 1);
+        int64_t room = int64_t(to) - int64_t(from + shown);
         if (room < 0) room = 0;
         int64_t n = std::max<int64_t>(1, std::min(len, room));
         out.append(static_cast<size_t>(n), '^');
@@ -51,6 +84,7 @@ std::string DiagnosticEmitter::render(const source::SourceMap& map) const {
     }
     for (const std::string& note : d.notes) out += "  note: " + note + "\n";
   }
+  if (stopped) out += "error: too many errors, stopped after " + std::to_string(kMaxErrors) + "\n";
   return out;
 }
 

@@ -27,11 +27,16 @@ struct Diagnostic {
 };
 
 struct DiagnosticEmitter {
+  // Errors kept; later ones are dropped and the output says it stopped.
+  static constexpr size_t kMaxErrors = 100;
+
   std::vector<Diagnostic> diagnostics;
   size_t error_count = 0;
   size_t warning_count = 0;
+  bool stopped = false;  // an error past kMaxErrors was dropped
 
   void emit(Diagnostic d);
+  bool full() const { return error_count >= kMaxErrors; }
   void error(std::string message, span::Span span) { emit(Diagnostic::error(std::move(message), span)); }
 
   // Renders every diagnostic in emission order (header, source line, carets, notes).

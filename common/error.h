@@ -18,6 +18,7 @@ struct IoError {
 
   static IoError from_errno(int e) { return IoError{e, {}}; }
   static IoError invalid_utf8() { return IoError{0, "stream did not contain valid UTF-8"}; }
+  static IoError not_regular() { return IoError{0, "not a regular file"}; }
 
   // "No such file or directory (os error 2)"
   std::string text() const;

@@ -34,14 +34,26 @@ bool is_valid_utf8(std::string_view s) {
 
 Result<std::string, IoError> read_text_file(const std::string& path) {
   int fd;
-  do { fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC); } while (fd < 0 && errno == EINTR);
+  // Without O_NONBLOCK, opening a FIFO would wait for a writer.
+  do { fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK); } while (fd < 0 && errno == EINTR);
   if (fd < 0) return err(IoError::from_errno(errno));
   std::string out;
   struct stat st;
-  // Read straight into the string; a file that grows meanwhile, or has no
-  // size (a pipe), grows it as it goes.
+  if (::fstat(fd, &st) != 0) {
+    int e = errno;
+    ::close(fd);
+    return err(IoError::from_errno(e));
+  }
+  // A device or pipe could block or never end; a directory keeps its own
+  // error (EISDIR) from the read below.
+  if (!S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return err(IoError::not_regular());
+  }
+  // Read straight into the string; a file that grows meanwhile grows it as
+  // it goes.
   size_t size = 0;
-  if (::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size > 0) out.resize(static_cast<size_t>(st.st_size) + 1);
+  if (st.st_size > 0) out.resize(static_cast<size_t>(st.st_size) + 1);
   for (;;) {
     if (out.size() == size) out.resize(size < 32768 ? 65536 : 2 * size);
     ssize_t got = ::read(fd, out.data() + size, out.size() - size);

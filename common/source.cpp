@@ -1,5 +1,6 @@
 #include "common/source.h"
 
+#include <algorithm>
 #include <cstring>
 
 namespace common::source {
@@ -11,6 +12,25 @@ std::optional<std::string_view> SourceFile::line_content(uint32_t line) const {
   std::string_view text(content.data() + begin, end - begin);
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   return text;
+}
+
+void LineOrigins::mark(uint32_t line, uint32_t file, uint32_t source_line) {
+  // A mark that gave no line before this one is replaced.
+  if (!runs.empty() && runs.back().line == line) runs.pop_back();
+  if (!runs.empty()) {
+    const Run& last = runs.back();
+    // Still the same run: nothing to record.
+    if (last.file == file && source_line >= last.source_line && line - last.line == source_line - last.source_line)
+      return;
+  }
+  runs.push_back({line, file, source_line});
+}
+
+std::optional<std::pair<std::string_view, uint32_t>> LineOrigins::find(uint32_t line) const {
+  auto it = std::upper_bound(runs.begin(), runs.end(), line, [](uint32_t l, const Run& r) { return l < r.line; });
+  if (it == runs.begin()) return std::nullopt;
+  --it;
+  return std::make_pair(std::string_view(files[it->file]), it->source_line + (line - it->line));
 }
 
 span::FileId SourceMap::add_file(const std::string& name, std::string content) {

@@ -12,11 +12,34 @@
 
 namespace common::source {
 
+// Where the lines of a preprocessed text came from: runs of lines that
+// follow one another in one source file, each run starting at `line` of the
+// preprocessed text (0-based) with line `source_line` (1-based) of
+// `files[file]`.
+struct LineOrigins {
+  struct Run {
+    uint32_t line;
+    uint32_t file;
+    uint32_t source_line;
+  };
+  std::vector<std::string> files;
+  std::vector<Run> runs;
+
+  // Records that preprocessed line `line` comes from `source_line` of
+  // `file`; lines recorded must not go down.
+  void mark(uint32_t line, uint32_t file, uint32_t source_line);
+  // The file name and line that preprocessed line `line` (0-based) came
+  // from, or nothing when no run covers it.
+  std::optional<std::pair<std::string_view, uint32_t>> find(uint32_t line) const;
+};
+
 struct SourceFile {
   std::string name;
   std::string content;
   std::vector<uint32_t> line_starts;  // 0, then the offset after every '\n'
   span::FileId id;
+  // Empty when the text's own lines are the ones to show.
+  LineOrigins origins;
 
   // Text of 1-based line `line` without trailing '\n's, or nothing.
   std::optional<std::string_view> line_content(uint32_t line) const;

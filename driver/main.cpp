@@ -207,12 +207,16 @@ int write_all(int fd, std::string_view data) {
 std::optional<std::string> write_file(const std::string& path, const std::vector<std::string_view>& pieces) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
   if (fd < 0) return "failed to write " + path + ": " + common::system_error_text(errno);
+  // Only a regular file is ours to remove after a failure: a device or FIFO
+  // (-o /dev/full) stays.
+  struct stat st;
+  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
   int e = 0;
   for (std::string_view piece : pieces)
     if (e == 0) e = write_all(fd, piece);
   if (::close(fd) != 0 && e == 0) e = errno;
   if (e != 0) {
-    ::unlink(path.c_str());  // never leave a half-written output behind
+    if (regular) ::unlink(path.c_str());  // never leave a half-written output behind
     return "failed to write " + path + ": " + common::system_error_text(e);
   }
   return std::nullopt;
@@ -344,7 +348,10 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   if (out.stop == Stop::SemanticFailure) return fail("semantic analysis failed: " + out.message);
   if (out.stop == Stop::SemanticErrors) return compilation_failed(out.diagnostics, map);
   progress(a, "vorn: generating IR...");
-  if (out.stop == Stop::Lowering) return fail("IR generation failed: " + out.message);
+  if (out.stop == Stop::Lowering) {
+    out.diagnostics.print_diagnostics(map);  // where it failed, when known
+    return fail("IR generation failed: " + out.message);
+  }
   if (a.opt_level != 0) progress(a, "vorn: optimizing IR...");
   std::vector<std::string_view> pieces(out.text.begin(), out.text.end());
   if (a.emit_ir) {
@@ -389,6 +396,7 @@ RunResult run(int argc, char** argv) {
   progress(a, "vorn: preprocessing...");
   preprocessor::preprocessor::Preprocessor pp;
   pp.include_dirs = a.include_dirs;
+  pp.input_name = a.input;
   auto text = pp.process(*source, parent_dir(a.input), 0);
   if (!text) return fail("preprocessing failed: " + text.error());
 
@@ -399,6 +407,7 @@ RunResult run(int argc, char** argv) {
   }
 
   common::span::FileId file_id = map.add_file(a.input, *text);
+  map.files.at(file_id).origins = std::move(pp.origins);
 
   progress(a, "vorn: parsing...");
   return run_streamed(a, *text, file_id, map);

@@ -158,6 +158,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // Each stage stops at its own first failure; the earlier stages go on, as
   // an earlier stage's failure would have stopped the later one first.
   std::optional<std::string> semantic_failure, lowering_error, codegen_error;
+  std::optional<common::Error> lowering_failure;
   const auto hand_on = [&] {
     if (assemble) {
       // The text itself goes; the printer starts a new one.
@@ -178,6 +179,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     if (semantic.error_count != 0 || lowering_error) continue;
     if (auto r = builder.lower_external_decl(*decl, true); !r) {
       lowering_error = r.error().to_string();
+      lowering_failure = std::move(r).error();
       continue;
     }
     if (!std::holds_alternative<ast::decl::FunctionDef>(*decl)) continue;
@@ -210,7 +212,11 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   if (semantic_failure) return stop(Stop::SemanticFailure, std::move(*semantic_failure));
   for (auto& d : semantic.diagnostics) out.diagnostics.emit(std::move(d));
   if (out.diagnostics.error_count != 0) return stop(Stop::SemanticErrors, "");
-  if (lowering_error) return stop(Stop::Lowering, std::move(*lowering_error));
+  if (lowering_error) {
+    if (lowering_failure->span.has_location())
+      out.diagnostics.error(lowering_failure->message, lowering_failure->span);
+    return stop(Stop::Lowering, std::move(*lowering_error));
+  }
 
   ir::ir::Module module = builder.finish();
   if (options.product == Product::Ir) {

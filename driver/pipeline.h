@@ -47,7 +47,8 @@ struct Options {
 struct Outcome {
   Stop stop = Stop::None;
   std::string message;
-  // The parser's diagnostics, then the checker's.
+  // The parser's diagnostics, then the checker's; after a lowering failure,
+  // that failure when it has a location.
   common::diagnostic::DiagnosticEmitter diagnostics;
   // The IR or assembly text in pieces, in output order. For assembly: the
   // prelude (string literals, globals), the functions, the float pool.

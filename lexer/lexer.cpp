@@ -238,6 +238,7 @@ void Lexer::next_into(Token& out) {
         kind.int_decimal = true;
         kind.int_unsigned = false;
         kind.int_long = false;
+        kind.text.clear();
         break;
       }
     } else if (c == '/' && p + 1 < n && (text[p + 1] == '/' || text[p + 1] == '*')) {
@@ -311,15 +312,19 @@ void Lexer::read_number(TokenKind& kind) {
   if (floating && pos < src.size() && is_float_suffix(src[pos])) ++pos;
 
   std::string_view text = src.substr(start, pos - start);
+  // A literal that has no value in C carries the reason as its text, for
+  // the parser to report at the literal.
+  kind.text.clear();
+  auto invalid = [&](const char* what) { kind.text = std::string(what) + " '" + std::string(src.substr(start, pos - start)) + "'"; };
   if (floating) {
     kind.tag = TokenKind::FloatLiteral;
     kind.float_value = 0.0;
     bool single = false;
-    while (!text.empty() && is_float_suffix(text.back())) {
-      single |= text.back() == 'f' || text.back() == 'F';
+    if (!text.empty() && is_float_suffix(text.back())) {
+      single = text.back() == 'f' || text.back() == 'F';
       text.remove_suffix(1);
     }
-    if (!is_decimal_float(text)) return;  // reads as 0.0
+    if (!is_decimal_float(text)) return invalid("invalid floating literal");
     std::string s(text);
     // strtod/strtof round correctly and give inf or 0 when out of range. An
     // f suffix rounds straight to single precision, as C's float constants do.
@@ -328,12 +333,31 @@ void Lexer::read_number(TokenKind& kind) {
     return;
   }
   bool is_unsigned = false, is_long = false;
-  while (!text.empty() && is_int_suffix(text.back())) {
-    (text.back() == 'u' || text.back() == 'U' ? is_unsigned : is_long) = true;
-    text.remove_suffix(1);
+  size_t suffix = 0;
+  while (suffix < text.size() && is_int_suffix(text[text.size() - 1 - suffix])) ++suffix;
+  const std::string_view suffix_text = text.substr(text.size() - suffix);
+  text.remove_suffix(suffix);
+  // C's suffixes: u, l or ll (both of one case), u before or after.
+  {
+    std::string_view rest = suffix_text;
+    auto eat_u = [&] {
+      if (!rest.empty() && (rest[0] == 'u' || rest[0] == 'U')) rest.remove_prefix(1), is_unsigned = true;
+    };
+    eat_u();
+    if (rest.starts_with("ll") || rest.starts_with("LL")) rest.remove_prefix(2), is_long = true;
+    else if (!rest.empty() && (rest[0] == 'l' || rest[0] == 'L')) rest.remove_prefix(1), is_long = true;
+    if (!is_unsigned) eat_u();
+    if (!rest.empty()) return kind.tag = TokenKind::IntLiteral, invalid("invalid suffix on integer literal");
   }
   bool octal = !hex && text.size() > 1 && text[0] == '0';
-  uint64_t v = hex ? parse_int(text.substr(2), 16) : octal ? parse_int(text.substr(1), 8) : parse_int(text, 10);
+  kind.tag = TokenKind::IntLiteral;
+  const std::string_view digits = hex ? text.substr(2) : octal ? text.substr(1) : text;
+  if (digits.empty()) return invalid("invalid integer literal");
+  if (octal && digits.find_first_not_of("01234567") != std::string_view::npos)
+    return invalid("invalid digit in octal literal");
+  uint64_t v = parse_int(digits, hex ? 16 : octal ? 8 : 10);
+  if (v == 0 && digits.find_first_not_of('0') != std::string_view::npos)
+    return invalid("integer literal too large for unsigned long");
   // Above the signed 64-bit range a literal is unsigned long in every form.
   if (v > static_cast<uint64_t>(INT64_MAX)) is_unsigned = true;
   kind.tag = TokenKind::IntLiteral;

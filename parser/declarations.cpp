@@ -134,6 +134,8 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() 
     std::optional<uint64_t> width;
     if (at(Tag::Colon)) {
       skip();
+      if (at(Tag::IntLiteral) && !current.kind.text.empty())
+        return common::err(common::Error::lexer(current.kind.text, current.span));
       if (at(Tag::IntLiteral)) width = static_cast<uint64_t>(advance().kind.int_value);
     }
     PARSER_EXPECT(Tag::Semicolon);
@@ -165,8 +167,10 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
   if (nest.too_deep()) return common::err(too_deep());
   const common::span::Span start = current.span;
   ast::decl::Declarator d;
+  Steps steps(*this);
 
   while (at(Tag::Star)) {
+    if (!steps.add()) return common::err(too_deep());
     skip();
     types::TypeQualifiers q;
     for (;; skip()) {
@@ -185,6 +189,7 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
   }
 
   for (;;) {
+    if ((at(Tag::LBracket) || at(Tag::LParen)) && !steps.add()) return common::err(too_deep());
     if (at(Tag::LBracket)) {
       skip();
       std::optional<ast::expr::Expr> size;
@@ -332,7 +337,9 @@ common::Res<ast::expr::InitializerValue> Parser::parse_initializer_list() {
 common::Res<types::Type> Parser::parse_type_name() {
   PARSER_TRY_REF(specs, parse_declaration_specifiers());
   types::Type ty = std::move(specs.ty);
+  Steps steps(*this);
   while (at(Tag::Star)) {
+    if (!steps.add()) return common::err(too_deep());
     skip();
     ty = types::Type::pointer_to(std::move(ty));
   }

@@ -358,6 +358,10 @@ common::Res<void> Parser::primary_into(Expr& out) {
 common::Res<void> Parser::literal_or_name(Expr& out) {
   const auto& k = current.kind;
   const common::span::Span span = current.span;
+  // A number with a text is one C gives no value (see the lexer).
+  if ((k.tag == Tag::IntLiteral || k.tag == Tag::FloatLiteral) && !k.text.empty()) {
+    return common::err(common::Error::lexer(k.text, span));
+  }
   switch (k.tag) {
     case Tag::Ident: replace<ExprKind::Ident>(out, span, NameText{name()}); break;
     case Tag::IntLiteral:

@@ -51,6 +51,28 @@ struct Nest {
   Nest& operator=(const Nest&) = delete;
 };
 
+// Declarator steps (each '*', '[]' and '()' of a declarator or type name)
+// held as nesting for as long as the declarator is being read: the type they
+// build is as deep as they are many.
+struct Steps {
+  Parser& p;
+  int count = 0;
+  explicit Steps(Parser& parser) : p(parser) {}
+  ~Steps() {
+    p.nesting_ -= count;
+    p.height_ -= count;
+  }
+  // Adds one step; false once the nesting is too deep.
+  bool add() {
+    ++count;
+    ++p.nesting_;
+    ++p.height_;
+    return p.nesting_ <= Parser::kMaxNesting && p.height_ <= Parser::kMaxHeight;
+  }
+  Steps(const Steps&) = delete;
+  Steps& operator=(const Steps&) = delete;
+};
+
 // Tree height added by a left-nested operator chain (a+b+c, a[1][2], p->a->b),
 // released when the chain's parse function returns.
 struct Chain {

@@ -128,7 +128,8 @@ ast::TranslationUnit Parser::parse_translation_unit() {
 }
 
 std::optional<ast::ExternalDecl> Parser::next_external_decl() {
-  while (!at(Tag::Eof) && !aborted_) {
+  // Past the error limit nothing more would be shown: stop reading.
+  while (!at(Tag::Eof) && !aborted_ && !emitter.full()) {
     const uint64_t before = consumed_;
     auto decl = parse_external_decl();
     if (decl) return std::move(decl).value();
@@ -138,6 +139,7 @@ std::optional<ast::ExternalDecl> Parser::next_external_decl() {
     // synchronize stops before it again: step over it so the loop ends.
     if (consumed_ == before) skip();
   }
+  if (emitter.full() && !at(Tag::Eof)) emitter.stopped = true;
   return std::nullopt;
 }
 

@@ -160,6 +160,7 @@ class Parser {
 
  private:
   friend struct Nest;
+  friend struct Steps;
 
   // The expression levels write their node into `out` (any expression,
   // overwritten) and return only an error; the parse_*_expr methods above

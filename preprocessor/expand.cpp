@@ -129,6 +129,16 @@ constexpr std::array<bool, 256> kSpecialBytes = [] {
   return t;
 }();
 
+// Bytes that end a run of plain argument text: those that open or end a
+// token the argument scan looks at (parentheses, commas, literals, comments,
+// line feeds, line continuations), and non-ASCII bytes, which stay whole.
+constexpr std::array<bool, 256> kArgumentBytes = [] {
+  std::array<bool, 256> t{};
+  for (int c = 0x80; c < 0x100; ++c) t[c] = true;
+  for (unsigned char c : {'(', ')', ',', '\\', '"', '\'', '/', '\n'}) t[c] = true;
+  return t;
+}();
+
 // Whether one of the eight ASCII bytes of `w` is `c`.
 bool has_byte(uint64_t w, char c) {
   const uint64_t x = w ^ (0x0101010101010101u * static_cast<unsigned char>(c));
@@ -238,11 +248,26 @@ common::Result<std::string, std::string> Preprocessor::expand_scanned(std::strin
       continue;
     }
 
-    // Collect the arguments, within this frame only.
+    // Collect the arguments, within this frame only. Nested calls make the
+    // same text be collected once per level, so the plain bytes between the
+    // ones that matter here go over in runs rather than token by token.
     std::vector<MarkedText> args;
     MarkedText cur;
     size_t depth = 1;
     for (;;) {
+      {
+        const std::string_view src = f.text.text;
+        size_t i = f.lexer.pos;
+        while (i < src.size() && !kArgumentBytes[static_cast<unsigned char>(src[i])]) {
+          const uint32_t run_set = f.set_at(static_cast<uint32_t>(i));
+          const size_t seg_end = f.segment < f.text.segments.size() ? f.text.segments[f.segment].end : src.size();
+          size_t j = i + 1;
+          while (j < seg_end && !kArgumentBytes[static_cast<unsigned char>(src[j])]) ++j;
+          cur.append(src.substr(i, j - i), run_set);
+          i = j;
+        }
+        f.lexer.pos = i;
+      }
       PpToken t = f.lexer.next_token();
       if (t.kind == PpTokenKind::Eof) break;  // unclosed call: the unfinished argument is dropped
       if (t.kind == PpTokenKind::LineContinuation) continue;
@@ -284,7 +309,13 @@ common::Result<std::string, std::string> Preprocessor::expand_scanned(std::strin
         default: repl.append(bt.text, body_set); break;
       }
     }
-    if (!charge(repl.text.size() + 8 * repl.segments.size() + kExpansionCallCost)) return common::err(kTooLarge);
+    // Argument text put in once is only moved, not made: only the body and
+    // further copies of arguments count, so nested calls cost in proportion
+    // to their text while doubling bodies still run out.
+    size_t arg_bytes = 0;
+    for (const auto& a : args) arg_bytes += a.text.size();
+    const size_t made = repl.text.size() > arg_bytes ? repl.text.size() - arg_bytes : 0;
+    if (!charge(made + 8 * repl.segments.size() + kExpansionCallCost)) return common::err(kTooLarge);
     // A frame with nothing left need not stay below its rescan.
     if (f.lexer.pos >= f.text.text.size()) frames.pop_back();
     frames.push_back(std::make_unique<Frame>(std::move(repl), line));

@@ -1,5 +1,7 @@
 #include "preprocessor/preprocessor.h"
 
+#include <algorithm>
+
 #include "common/fs.h"
 #include "common/unicode.h"
 #include "preprocessor/directives.h"
@@ -9,13 +11,29 @@ namespace preprocessor::preprocessor {
 
 common::Result<std::string, std::string> Preprocessor::process(std::string_view source, const std::string& dir,
                                                                uint32_t line_base) {
-  return process_text(source, dir, line_base);
+  origins = {};
+  origins.files.push_back(input_name);
+  output_lines_ = 0;
+  return process_text(source, dir, line_base, 0);
 }
+
+namespace {
+
+uint32_t count_lines(std::string_view text) {
+  return static_cast<uint32_t>(std::count(text.begin(), text.end(), '\n'));
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+}  // namespace
 
 common::Result<std::string, std::string> Preprocessor::process_text(std::string_view source,
                                                                     const std::optional<std::string>& dir,
-                                                                    uint32_t line) {
+                                                                    uint32_t line, uint32_t file) {
+  // A UTF-8 byte-order mark says nothing to C.
+  if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
   source_bytes_ += source.size();
+  uint32_t source_line = 0;
   std::string out;
   // The output is about as long as the input: growing it by doubling would
   // copy it over and over and touch twice the memory.
@@ -31,6 +49,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       text = line_buf;
     } else {
       if (pos >= source.size()) break;
+      ++source_line;
       size_t nl = source.find('\n', pos);
       if (nl == std::string_view::npos) {
         text = source.substr(pos);
@@ -67,18 +86,21 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       continue;
     }
     if (!conditionals.is_active()) continue;
+    origins.mark(output_lines_, file, source_line);
+    const size_t before = out.size();
     // Most lines name no macro: they go to the output as they are.
     if (expands_to_itself(text)) {
       out += text;
       out += '\n';
-      continue;
+    } else {
+      auto expanded = expand_scanned(text, line);
+      if (!expanded) return common::err(std::move(expanded).error());
+      out += *expanded;
+      // Every text line ends with exactly one line feed, also when the line
+      // ended inside a macro call that swallowed the one it had.
+      if (expanded->empty() || expanded->back() != '\n') out += '\n';
     }
-    auto expanded = expand_scanned(text, line);
-    if (!expanded) return common::err(std::move(expanded).error());
-    out += *expanded;
-    // Every text line ends with exactly one line feed, also when the line
-    // ended inside a macro call that swallowed the one it had.
-    if (expanded->empty() || expanded->back() != '\n') out += '\n';
+    output_lines_ += count_lines(std::string_view(out).substr(before));
   }
   return out;
 }
@@ -106,8 +128,11 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     if (it != macros.end()) macros.erase(it);
   } else if (name == "include") {
     return include(arg, dir, out);
+  } else if (name == "error") {
+    // The directive is there to stop a build that must not go on.
+    return common::err("#error " + std::string(common::unicode::trim(arg)));
   }
-  // Any other directive (#pragma, #error, #line, a lone "#") is ignored.
+  // Any other directive (#pragma, #line, a lone "#") is ignored.
   return {};
 }
 
@@ -130,7 +155,8 @@ common::Result<void, std::string> Preprocessor::include(std::string_view arg, co
 
   auto content = common::fs::read_text_file(*path);
   if (!content) return common::err("cannot read " + include::display_path(*path) + ": " + content.error().text());
-  auto text = process_text(*content, include::parent_dir(*path), 0);
+  origins.files.push_back(include::display_path(*path));
+  auto text = process_text(*content, include::parent_dir(*path), 0, static_cast<uint32_t>(origins.files.size() - 1));
   if (!text) return common::err(std::move(text).error());
   out += *text;
   include_stack.erase(key);

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/source.h"
 #include "preprocessor/conditional.h"
 #include "preprocessor/macros.h"
 
@@ -34,6 +35,10 @@ class Preprocessor {
   static constexpr uint64_t kExpansionCallCost = 256;
   static constexpr uint64_t kBudgetPerSourceByte = 128;
   uint64_t expansion_budget = uint64_t{64} << 20;
+  // The name the input is shown by; included files go by their path.
+  std::string input_name;
+  // Where each line of the output came from, filled in by process().
+  common::source::LineOrigins origins;
 
   // Preprocesses `source`, whose includes resolve relative to `dir`.
   // Returns the preprocessed text or a one-line message.
@@ -45,8 +50,10 @@ class Preprocessor {
   common::Result<std::string, std::string> expand_line(std::string_view text, uint32_t line);
 
  private:
+  // `file` indexes origins.files.
   common::Result<std::string, std::string> process_text(std::string_view source,
-                                                        const std::optional<std::string>& dir, uint32_t line);
+                                                        const std::optional<std::string>& dir, uint32_t line,
+                                                        uint32_t file);
   // Runs one directive; appends an included file's text to `out`.
   common::Result<void, std::string> directive(std::string_view name, std::string_view arg,
                                               const std::optional<std::string>& dir, std::string& out);
@@ -56,6 +63,7 @@ class Preprocessor {
   // expand_line for a line that expands_to_itself has turned down.
   common::Result<std::string, std::string> expand_scanned(std::string_view text, uint32_t line);
   uint64_t expansion_used_ = 0;
+  uint32_t output_lines_ = 0;  // line feeds written so far, in output order
   uint64_t source_bytes_ = 0;
 };
 

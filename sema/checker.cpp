@@ -32,6 +32,29 @@ using ast::types::TypeKind;
 using symbol::Symbol;
 using symbol::SymbolKind;
 
+// How deep a typedef's type may be (pointer, array and function steps):
+// typedefs built on typedefs must not make types deeper than any declarator
+// could, which every later walk of a type relies on.
+constexpr size_t kMaxTypedefDepth = 256;
+
+// Whether `t` is more than `limit` steps deep, found without recursion.
+bool deeper_than(const Type& t, size_t limit) {
+  std::vector<std::pair<const Type*, size_t>> todo{{&t, 0}};
+  while (!todo.empty()) {
+    auto [cur, depth] = todo.back();
+    todo.pop_back();
+    if (depth > limit) return true;
+    const auto& k = cur->kind;
+    if (auto* p = k.as<TypeKind::Pointer>()) todo.push_back({p->pointee.get(), depth + 1});
+    else if (auto* a = k.as<TypeKind::Array>()) todo.push_back({a->element.get(), depth + 1});
+    else if (auto* f = k.as<TypeKind::Function>()) {
+      todo.push_back({&f->func->return_type, depth + 1});
+      for (const auto& param : f->func->params) todo.push_back({&param, depth + 1});
+    }
+  }
+  return false;
+}
+
 Type int_type(Signedness s = Signedness::Signed) { return ast::types::make_int(IntKind::Int, s); }
 Type double_type() { return Type{TypeKind::Float{FloatKind::Double}, {}}; }
 Type char_pointer() { return Type::pointer_to(ast::types::make_int(IntKind::Char)); }
@@ -231,6 +254,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   // Both the return type and the parameter types are complete here: they
   // keep their declarators' pointer and array steps.
   if (def.declarator.name) {
+    note_definition(*def.declarator.name, def.declarator.span);
     Type fn = function_step(def.declarator.derived)
                   ? build_function_type(def.ty, def.declarator.derived, false)
                   : Type{TypeKind::Function{Box<ast::types::FunctionType>(ast::types::FunctionType{
@@ -250,6 +274,29 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   walk_stmt(*def.body);
   symbols.pop_scope();
   return {};
+}
+
+void SemanticChecker::note_definition(const std::string& name, common::span::Span span) {
+  if (!defined_.insert(name).second) emitter.error("redefinition of '" + name + "'", span);
+}
+
+bool SemanticChecker::designates_object(const Expr& e) const {
+  const Expr* cur = &e;
+  // s.a.b is an object when s is.
+  while (auto* m = cur->kind.as<ExprKind::Member>()) cur = m->object.get();
+  const auto& k = cur->kind;
+  if (auto* id = k.as<ExprKind::Ident>()) {
+    const Symbol* sym = symbols.lookup(id->name);
+    // An undeclared name has had its diagnostic already.
+    return !sym || (sym->kind == SymbolKind::Variable && !sym->constant);
+  }
+  if (auto* u = k.as<ExprKind::Unary>()) return u->op == UnaryOp::Deref;
+  return k.is<ExprKind::Index>() || k.is<ExprKind::PtrMember>() || k.is<ExprKind::StringLiteral>() ||
+         k.is<ExprKind::CompoundLiteral>();
+}
+
+void SemanticChecker::require_object(const Expr& e) {
+  if (!designates_object(e)) emitter.error("expression is not assignable", e.span);
 }
 
 void SemanticChecker::define_variable(const std::string& name, Type t) {
@@ -328,13 +375,20 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
     const auto& d = id.declarator;
     if (d.name) {
       if (decl.is_typedef) {
-        (void)symbols.define(
-            Symbol{*d.name, build_declarator_type(decl.ty, d.derived), SymbolKind::Typedef, std::nullopt});
+        Type t = build_declarator_type(decl.ty, d.derived);
+        if (deeper_than(t, kMaxTypedefDepth)) {
+          emitter.error("nesting too deep", d.span);
+          t = int_type();
+        }
+        (void)symbols.define(Symbol{*d.name, std::move(t), SymbolKind::Typedef, std::nullopt});
       } else if (function_step(d.derived)) {
         define_function(*d.name, build_function_type(decl.ty, d.derived, true));
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
+        if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
+          emitter.error("variable '" + *d.name + "' declared void", d.span);
+        if (id.init && symbols.scopes.size() == 1) note_definition(*d.name, d.span);
         define_variable(*d.name, std::move(t));
       }
     }
@@ -780,9 +834,14 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
   Signedness sign;
   if (!t) return;
   switch (u.op) {
-    case UnaryOp::AddrOf:
+    case UnaryOp::AddrOf: {
+      const auto* id = u.operand->kind.as<ExprKind::Ident>();
+      const Symbol* sym = id ? symbols.lookup(id->name) : nullptr;
+      if (!designates_object(*u.operand) && !(sym && sym->kind == SymbolKind::Function))
+        emitter.error("cannot take the address of an rvalue", u.operand->span);
       e.ty = share(Type::pointer_to(*t));
       break;
+    }
     case UnaryOp::Deref:
       if (auto* arr = t->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
       else if (auto* p = t->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
@@ -920,6 +979,7 @@ void SemanticChecker::walk_expr(Expr& e) {
   }
   auto same_as_operand = [&](Expr& operand) {
     walk_expr(operand);
+    require_object(operand);
     e.ty = operand.ty;
     return;
   };
@@ -975,6 +1035,7 @@ void SemanticChecker::walk_expr(Expr& e) {
   if (auto* a = k.as<ExprKind::Assign>()) {
     walk_expr(*a->target);
     walk_expr(*a->value);
+    require_object(*a->target);
     if (a->op && integer_only(*a->op) &&
         (has<TypeKind::Float>(a->target->ty) || has<TypeKind::Float>(a->value->ty)))
       emitter.error(std::string("invalid operands to binary ") + binary_symbol(*a->op), e.span);

@@ -127,6 +127,15 @@ struct SemanticChecker {
   void report_incomplete_members(const FieldList& fields);
   void define_function(const std::string& name, Type fn_type);
   void define_variable(const std::string& name, Type t);
+  // Names given a body or an initialized definition at file scope: a second
+  // one is a redefinition.
+  std::unordered_set<std::string> defined_;
+  // Reports `name` when it was defined before; records it otherwise.
+  void note_definition(const std::string& name, common::span::Span span);
+  // Whether `e` designates an object (may be assigned to, given its type).
+  bool designates_object(const ast::expr::Expr& e) const;
+  // Reports an operand of =, ++ or -- that designates no object.
+  void require_object(const ast::expr::Expr& e);
 };
 
 }  // namespace sema::checker

@@ -352,9 +352,7 @@ TEST(ExprLowering, Errors) {
     const char* message;
   };
   const Case cases[] = {
-      {"enum { E }; int *f(void) { return &E; }", "undeclared identifier 'E' in lvalue context"},
-      {"int f(void) { return 5++; }", "expression is not an lvalue"},
-      {"int f(int x) { return &(x + 1) != 0; }", "expression is not an lvalue"},
+      // (&E, 5++ and &(x + 1) are refused by the checker before lowering.)
       {"int f(int x) { return x(1); }", "called object is not a function"},
       {"struct S { int a; }; int g(struct S); int f(struct S s) { return g(s); }",
        "passing a struct or union by value is not supported"},

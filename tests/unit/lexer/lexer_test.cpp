@@ -164,7 +164,6 @@ TEST(Lexer, IntegerLiteralForms) {
       // Past the signed 64-bit range the value is unsigned in every form.
       {"9223372036854775808", TokenKind::int_literal(INT64_MIN, true, true, false)},
       {"0xFFFFFFFFFFFFFFFFL", TokenKind::int_literal(-1, false, true, true)},
-      {"99999999999999999999", TokenKind::int_literal(0, true, false, false)},
   };
   for (const auto& c : cases) {
     auto toks = tokens(c.src);
@@ -172,6 +171,38 @@ TEST(Lexer, IntegerLiteralForms) {
     EXPECT_EQ(toks[0].kind, c.kind) << c.src;
   }
   EXPECT_NE(TokenKind::int_literal(1, true, true, false), TokenKind::int_literal(1));
+}
+
+// A number C gives no value is one token that carries the reason as its
+// text, for the parser to report; the valid forms carry none.
+TEST(Lexer, InvalidNumbersCarryTheirReason) {
+  struct Case { const char* src; const char* reason; };
+  const Case cases[] = {
+      {"99999999999999999999", "integer literal too large for unsigned long '99999999999999999999'"},
+      {"0x10000000000000000", "integer literal too large for unsigned long '0x10000000000000000'"},
+      {"09", "invalid digit in octal literal '09'"},
+      {"0x", "invalid integer literal '0x'"},
+      {"1LLL", "invalid suffix on integer literal '1LLL'"},
+      {"1uLLu", "invalid suffix on integer literal '1uLLu'"},
+      {"1lL", "invalid suffix on integer literal '1lL'"},
+      {"1e", "invalid floating literal '1e'"},
+      {"1.5e+", "invalid floating literal '1.5e+'"},
+      {"1.5u", "invalid floating literal '1.5u'"},
+      {"18446744073709551615", ""},
+      {"1ULL", ""},
+      {"1llu", ""},
+      {"0777", ""},
+      {"1.5e3f", ""},
+      {"2.0L", ""},
+  };
+  for (const auto& c : cases) {
+    auto toks = tokens(c.src);
+    ASSERT_EQ(toks.size(), 2u) << c.src;
+    EXPECT_EQ(toks[0].kind.text, c.reason) << c.src;
+  }
+  // A valid number read into a token that held a string has no text left.
+  auto toks = tokens("\"abc\" 1 1x");
+  EXPECT_EQ(toks[1].kind.text, "");
 }
 
 // Octal and hexadecimal escapes give single bytes, which need not form UTF-8.

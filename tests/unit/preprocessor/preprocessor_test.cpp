@@ -35,7 +35,7 @@ TEST(Preprocessor, Lines) {
       {"#if 0\ntext\n#endif\n", ""},
       {"#if 0\n#define X 1\n#endif\n#ifdef X\nyes\n#endif\n", ""},
       {"#if 0\n#include \"missing.h\"\n#endif\n", ""},
-      {"#pragma once\n#error text\n#line 5\n#\n#warning w\nok\n", "ok\n"},
+      {"#pragma once\n#line 5\n#\n#warning w\nok\n", "ok\n"},
       {"#if 0\nnever closed\n", ""},
       {"#endif\n#else\n#elif 1\nx\n", "x\n"},
       {"/* a\n#define X 1\nX */\n", "/* a\n1 */\n"},

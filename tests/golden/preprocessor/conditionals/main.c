@@ -61,6 +61,6 @@ indented directive
 #else
 stray directives are ignored
 #pragma once
-#error not an error
+#warning not an error
 #line 5
 #

@@ -1,0 +1,81 @@
+#!/usr/bin/env bash
+# Bad input that must end quickly with status 1 and a short message: deep
+# declarators, files that are not regular, floods of errors, deep macro
+# nests, and outputs that are not regular files.
+set -u
+vorn=$(realpath "$1")
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+fail=0
+note() { echo "FAIL: $*"; fail=1; }
+
+# Runs vorn with a time limit; sets status, out (stdout+stderr) and secs,
+# the processor time it took (not the wall clock: a loaded machine would
+# stretch that).
+run() {
+  local TIMEFORMAT='%3U + %3S'
+  { time out=$(timeout 10 "$vorn" "$@" 2>&1); } 2> "$work/time"
+  status=$?
+  secs=$(bc <<< "$(cat "$work/time")")
+}
+expect() {  # expect STATUS TEXT -- ARGS...
+  local want=$1 text=$2
+  shift 3
+  run "$@"
+  [ "$status" = "$want" ] || note "vorn $*: status $status, wanted $want"
+  [[ "$out" == *"$text"* ]] || note "vorn $*: no '$text' in: ${out:0:300}"
+}
+
+# Declarator steps count as nesting: no stack overflow.
+python3 -c "print('int ' + '*' * 50000 + 'p;')" > stars.c
+expect 1 "nesting too deep" -- -S stars.c -o stars.s
+python3 -c "print('int a' + '[1]' * 40000 + ';')" > dims.c
+expect 1 "nesting too deep" -- -S dims.c -o dims.s
+python3 -c "print('int x = (int' + '*' * 50000 + ')0;')" > cast.c
+expect 1 "nesting too deep" -- -S cast.c -o cast.s
+
+# Only regular files are read.
+printf '#include "/dev/zero"\n' > zero.c
+expect 1 "preprocessing failed: cannot read /dev/zero: not a regular file" -- -E zero.c
+mkfifo fifo.c
+expect 1 "failed to read fifo.c: not a regular file" -- -S fifo.c -o fifo.s
+expect 1 "failed to read /dev/zero: not a regular file" -- -E /dev/zero
+[ -p fifo.c ] || note "the input FIFO is gone"
+
+# A 64 KB line of errors: at most 100 errors, a few KB of output, quickly.
+python3 -c "print('1;' * 32768)" > flood.c
+expect 1 "error: too many errors, stopped after 100" -- -S flood.c -o flood.s
+errors=$(grep -c ': error: ' <<< "$out")
+[ "$errors" -le 101 ] || note "flood: $errors errors printed"
+[ ${#out} -le 40000 ] || note "flood: ${#out} bytes of diagnostics"
+(( $(echo "$secs < 1" | bc) )) || note "flood took $secs s"
+
+# 8,000 nested macro calls expand, in well under a second.
+python3 -c "
+n = 8000
+print('#define F(x) (x + 1)')
+print('int main(void) { return ' + 'F(' * n + '0' + ')' * n + ' - 8000; }')" > nest.c
+run -E nest.c -o nest.i
+[ "$status" = 0 ] || note "macro nest: status $status: ${out:0:200}"
+# The nest's text is still collected once per level; the bound is loose.
+(( $(echo "$secs < 3" | bc) )) || note "macro nest took $secs s"
+[ "$(grep -o '+ 1' nest.i | wc -l)" = 8000 ] || note "macro nest: wrong expansion"
+
+# Outputs that are not regular files are never removed.
+printf 'int main(void) { return 0; }\n' > ok.c
+for product in -E --emit-ir -S -c ""; do
+  run $product ok.c -o /dev/null
+  [ "$status" = 0 ] || note "-o /dev/null with '$product': status $status: $out"
+done
+[ -c /dev/null ] || note "/dev/null is gone"
+# (Not /dev/full: a vorn that removed it would take it from the machine.)
+mkfifo out.fifo
+# A reader that goes away at once: the write fails with a broken pipe.
+# The output is larger than a pipe holds, so that the write must fail.
+python3 -c "print('int a;\\n' * 200000)" > big.c
+timeout 15 bash -c "exec 3<out.fifo" &
+expect 1 "failed to write out.fifo" -- -E big.c -o out.fifo
+wait
+[ -p out.fifo ] || note "the output FIFO was removed"
+exit $fail

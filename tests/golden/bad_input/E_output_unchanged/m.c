@@ -1,0 +1,4 @@
+#include "h.h"
+#define X 1
+
+int a = X;

@@ -1,0 +1,10 @@
+	.text
+	.globl	main
+main:
+	pushq	%rbp
+	movq	%rsp, %rbp
+	movq	$0, %rax
+	movq	%rbp, %rsp
+	popq	%rbp
+	ret
+

@@ -1,0 +1,4 @@
+#ifndef OTHER
+#define OTHER
+int other = q;
+#endif

@@ -1,0 +1,4 @@
+// header
+#define A 1
+
+int h(void) { return zz; }

@@ -1,0 +1,5 @@
+void v;
+int main(void) {
+  void w;
+  return 0;
+}
