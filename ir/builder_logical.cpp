@@ -76,6 +76,9 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
     r = {IrType::ptr(IrType::I8{}), false};
   } else if (k.is<ExprKind::SizeofExpr>() || k.is<ExprKind::SizeofType>()) {
     r = {IrType::I64{}, true};
+  } else if (const FieldInfo* f = member_field(e); f && f->bitfield) {
+    // A bit-field narrower than int is read as an int, like read_bitfield.
+    r = {IrType::I32{}, !f->is_signed && f->bitfield->second >= 32};
   } else if (const auto* bin = k.as<ExprKind::Binary>()) {
     auto l = static_type(*bin->left);
     auto rt = static_type(*bin->right);

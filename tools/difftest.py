@@ -12,6 +12,7 @@ are masked to the array's size.
 
 usage: difftest.py VORN [--seed N] [--count N] [--jobs N] [--keep DIR]
        difftest.py --print SEED        (write one program to standard output)
+       difftest.py VORN --reduce FILE  (drop lines while vorn and gcc still disagree)
 
 A program whose builds disagree (or that vorn rejects or crashes on) is
 kept as DIR/fail-SEED.c with the outputs beside it.
@@ -388,8 +389,11 @@ class Gen:
         lines.append("%smix((unsigned long)(%s));" % (pad, e))
 
     def block(self, scope, depth, fn_index, lines, ind, top):
+        before = len(lines)
         for _ in range(self.r.randint(1, 4 if depth else 2)):
             self.stmt(scope, depth, fn_index, lines, ind, top)
+        if len(lines) == before:
+            lines.append("  " * ind + ";")  # a label needs a statement
 
     def array_decl(self, prefix, lengths, scope):
         """An initialized array of a random integer type, added to `scope`."""
@@ -536,6 +540,42 @@ def check(vorn, seed, keep):
     return seed, None, src
 
 
+def differs(vorn, src):
+    """Whether gcc builds and runs `src` and a vorn build prints otherwise."""
+    with tempfile.TemporaryDirectory(prefix="vorn-reduce-") as tmp:
+        c = os.path.join(tmp, "t.c")
+        with open(c, "w") as f:
+            f.write(src)
+        if run(["gcc", "-w", "-fsigned-char", "-o", os.path.join(tmp, "g"), c])[0] != 0:
+            return False
+        want = run([os.path.join(tmp, "g")], 5)
+        if want[0] is None:
+            return False
+        for level in ("0", "1"):
+            exe = os.path.join(tmp, "v" + level)
+            if run([vorn, "-O" + level, c, "-o", exe])[0] == 0 and run([exe], 5)[:2] != want[:2]:
+                return True
+    return False
+
+
+def reduce(vorn, path):
+    """Drops lines of the program while its builds still disagree."""
+    with open(path) as f:
+        lines = f.read().split("\n")
+    changed = True
+    while changed:
+        changed = False
+        i = len(lines) - 1
+        while i >= 0:
+            trial = lines[:i] + lines[i + 1:]
+            # A function keeps its return: dropping it would leave the value undefined.
+            if lines[i].strip() and "return" not in lines[i] and differs(vorn, "\n".join(trial)):
+                lines = trial
+                changed = True
+            i -= 1
+    return "\n".join(lines)
+
+
 def main():
     ap = argparse.ArgumentParser()
     ap.add_argument("vorn", nargs="?")
@@ -544,6 +584,7 @@ def main():
     ap.add_argument("--jobs", type=int, default=4)
     ap.add_argument("--keep", default="difftest-failures")
     ap.add_argument("--print", type=int, dest="print_seed")
+    ap.add_argument("--reduce", metavar="FILE", help="shrink a failing program, print the result")
     a = ap.parse_args()
     if a.print_seed is not None:
         sys.stdout.write(Gen(a.print_seed).program())
@@ -551,6 +592,9 @@ def main():
     if not a.vorn:
         ap.error("VORN is required")
     vorn = os.path.abspath(a.vorn)
+    if a.reduce:
+        sys.stdout.write(reduce(vorn, a.reduce))
+        return 0
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
         for seed, problem, src in pool.map(lambda s: check(vorn, s, a.keep), range(a.seed, a.seed + a.count)):
