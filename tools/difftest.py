@@ -171,7 +171,7 @@ class Gen:
     def pick(self, scope, depth, kinds=None):
         """A scalar lvalue visible in `scope` as (text, type), or None."""
         r = self.r
-        cands = [x for x in scope if x[1] in ("scalar", "array", "ptr", "struct", "structarr", "sptr")
+        cands = [x for x in scope if x[1] in ("scalar", "array", "array2", "ptr", "struct", "structarr", "sptr")
                  and (kinds is None or x[1] in kinds)]
         if not cands:
             return None
@@ -180,6 +180,8 @@ class Gen:
             return name, t
         if kind == "array":
             return "%s[%s]" % (name, self.index(scope, extra, depth)), t
+        if kind == "array2":
+            return "%s[%s][%s]" % (name, self.index(scope, extra[0], depth), self.index(scope, extra[1], depth)), t
         if kind == "ptr":
             return "(*%s)" % name, t
         (n, mt, w, a) = r.choice(t.members)
@@ -300,6 +302,9 @@ class Gen:
                 ops = ["&=", "|=", "^="]
                 if not lt[2] and lt[1] >= 32 and len(lt) == 3:
                     ops += ["+=", "-=", "*=", "<<="]
+                if lt[1] < 32 and len(lt) == 3:
+                    ops += ["+=", "-="]
+                    e = "(signed char)(%s)" % e
                 op = r.choice(ops)
                 if op == "<<=":
                     e = "(%s) & %d" % (e, lt[1] - 1)
@@ -344,6 +349,9 @@ class Gen:
                 if isinstance(p, Struct):
                     cands = [n for (n, kind, t, e) in scope if kind == "struct" and t is p]
                     args.append("&" + cands[0] if cands else "&g_" + p.name)
+                elif p[0] == "array2":
+                    cands = [n for (n, kind, t, e) in scope if kind == "array2" and t == p[1] and e == p[2]]
+                    args.append(r.choice(cands) if cands else p[3])
                 else:
                     args.append(self.expr(scope, 2)[0])
             lv = self.lvalue(scope)
@@ -352,6 +360,8 @@ class Gen:
             return
         if k == 8:  # struct assignments in their forms
             ss = [(n, t) for (n, kind, t, e) in scope if kind == "struct"]
+            ss += [("*" + n, t) for (n, kind, t, e) in scope if kind == "sptr"]
+            ss += [("%s[%d]" % (n, r.randrange(e)), t) for (n, kind, t, e) in scope if kind == "structarr"]
             if len(ss) >= 1:
                 n1, s = r.choice(ss)
                 same = [n for (n, t) in ss if t is s]
@@ -364,19 +374,26 @@ class Gen:
                     lines.append("%s%s = (%s, %s);" % (pad, n1, c, n2))
                 elif form == 2:
                     lines.append("%s%s = %s ? %s : %s;" % (pad, n1, c, n2, n3))
-                elif form == 3 and n1 != n2:
+                elif form == 3 and n1 != n2 and not any(c in n1 + n2 + n3 for c in "*["):
+                    # (objects reached through pointers might be the same one twice)
                     lines.append("%s%s = (%s = %s);" % (pad, n3 if n3 != n1 else n2, n1, n2) if n3 != n1 else
                                  "%s%s = %s;" % (pad, n1, n2))
                 else:
-                    lv = self.lvalue([x for x in scope if x[0] != n1 and x[1] != "sptr"])
+                    lv = self.pick(scope, 2, ("scalar",))
                     mn, mt, w, a = r.choice(s.members)
                     if lv and not a:
                         lines.append("%s%s = (%s = %s).%s;" % (pad, lv[0], n1, n2, mn))
             return
         if k == 9:
             lv = self.lvalue(scope)
-            if lv and not lv[1][2] and len(lv[1]) == 3:
+            if lv and (not lv[1][2] and len(lv[1]) == 3 or lv[1][1] < 32 or len(lv[1]) > 3):
                 lines.append("%s%s%s;" % (pad, lv[0], r.choice(["++", "--"])))
+            return
+        if k == 10 and depth > 0 and r.random() < 0.3:
+            w = self.fresh("d")
+            lines.append("%s{ int %s = %d; do {" % (pad, w, r.randint(0, 3)))
+            self.block(scope, depth - 1, fn_index, lines, ind + 1, False)
+            lines.append("%s} while (%s-- > 0); }" % (pad, w))
             return
         if k == 10 and depth > 0:
             w = self.fresh("w")
@@ -405,6 +422,17 @@ class Gen:
         scope.append((n, "array", t, ln))
         return "%s %s[%d] = {%s};" % (t[0], n, ln, vals)
 
+    def array2_decl(self, prefix, scope):
+        """An initialized two-dimensional array, added to `scope`."""
+        r = self.r
+        t = r.choice(INT_TYPES)
+        n = self.fresh(prefix)
+        rows, cols = r.choice([2, 3, 4]), r.choice([2, 4, 3])
+        init = ", ".join("{%s}" % ", ".join(const(r, t) for _ in range(r.randint(1, cols)))
+                         for _ in range(r.randint(1, rows)))
+        scope.append((n, "array2", t, (rows, cols)))
+        return "%s %s[%d][%d] = {%s};" % (t[0], n, rows, cols, init)
+
     def locals(self, lines, scope):
         r = self.r
         for _ in range(r.randint(1, 5)):
@@ -414,13 +442,27 @@ class Gen:
                 n = self.fresh("l")
                 lines.append("  %s %s = %s;" % (t[0], n, self.expr(scope, 2)[0]))
                 scope.append((n, "scalar", t, None))
-            elif k < 0.65:
+            elif k < 0.6:
                 lines.append("  " + self.array_decl("la", [2, 4, 8, 3], scope))
-            elif k < 0.9 and self.structs:
+            elif k < 0.65:
+                lines.append("  " + self.array2_decl("lm", scope))
+            elif k < 0.8 and self.structs:
                 s = r.choice(self.structs)
                 n = self.fresh("ls")
                 lines.append("  %s %s = %s;" % (s.kw(), n, self.init_struct(s)))
                 scope.append((n, "struct", s, None))
+            elif k < 0.85 and self.structs:
+                s = r.choice(self.structs)
+                n = self.fresh("lsa")
+                lines.append("  %s %s[2] = {%s, %s};" % (s.kw(), n, self.init_struct(s), self.init_struct(s)))
+                scope.append((n, "structarr", s, 2))
+            elif k < 0.9:
+                cands = [(n, t, e) for (n, kind, t, e) in scope if kind in ("struct", "structarr")]
+                if cands:
+                    tn, t, e = r.choice(cands)
+                    n = self.fresh("lps")
+                    lines.append("  %s *%s = &%s%s;" % (t.kw(), n, tn, "[%d]" % r.randrange(e) if e else ""))
+                    scope.append((n, "sptr", t, None))
             else:
                 cands = [(n, t) for (n, kind, t, e) in scope if kind == "scalar"]
                 if cands:
@@ -435,6 +477,9 @@ class Gen:
                 lines.append("  mix((unsigned long)%s);" % name)
             elif kind == "array":
                 lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s[k]);" % (extra, name))
+            elif kind == "array2":
+                lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s[k / %d][k %% %d]);"
+                             % (extra[0] * extra[1], name, extra[1], extra[1]))
             elif kind in ("struct", "structarr"):
                 reps = [name] if kind == "struct" else ["%s[%d]" % (name, i) for i in range(extra)]
                 for base in reps:
@@ -459,8 +504,10 @@ class Gen:
                 n = self.fresh("g")
                 out.append("%s %s = %s;" % (t[0], n, const(r, t)))
                 gscope.append((n, "scalar", t, None))
-            elif k < 0.65:
+            elif k < 0.6:
                 out.append(self.array_decl("ga", [2, 4, 8, 5], gscope))
+            elif k < 0.65:
+                out.append(self.array2_decl("gm", gscope))
             elif self.structs:
                 s = r.choice(self.structs)
                 n = self.fresh("gs")
@@ -485,6 +532,15 @@ class Gen:
                     params.append(s)
                     plist.append("%s *p%d" % (s.kw(), pi))
                     scope.append(("p%d" % pi, "sptr", s, None))
+                elif r.random() < 0.2:
+                    # A two-dimensional array parameter, with a global of its
+                    # shape for the calls that have no array of their own.
+                    out.append(self.array2_decl("gm", gscope))
+                    (gn, _, t, (rows, cols)) = gscope[-1]
+                    scope.append(gscope[-1])
+                    params.append(("array2", t, (rows, cols), gn))
+                    plist.append("%s p%d[%s][%d]" % (t[0], pi, r.choice(["", str(rows)]), cols))
+                    scope.append(("p%d" % pi, "array2", t, (rows, cols)))
                 else:
                     t = r.choice(INT_TYPES)
                     params.append(t)
