@@ -802,9 +802,10 @@ class Initializer {
         }
       auto r = sub(items, idx, first, addr);
       if (!r) return r;
-      // A union holds one member: the rest of its bytes are not part of the
-      // value. A bit-field's unit is cleared first, as for structs.
-      return *r && !first.bitfield;
+      // A union holds one member; bytes beyond it (a bit-field's unit, a
+      // wider member) are cleared first, as static unions have them, so
+      // that reading another member finds zeros.
+      return *r && !first.bitfield && first.ty.size() == t.ty.size();
     }
     // Struct: with its C type, the members and their bit-field placement;
     // without, the IR members in their natural layout.

@@ -31,7 +31,11 @@ int main(void) {
   union W lw = {70};
   printf("%d\n", lw.s);
   union V lv = {0x123456};
-  printf("%x\n", lv.f0);
+  printf("%x %lx\n", lv.f0, lv.f1);
+  // A local union initialized through a narrower first member reads zeros
+  // in the rest, as a static one does.
+  union { unsigned short lo; unsigned long all; } nu = {0xbeef};
+  printf("%lx\n", nu.all);
   printf("%c %x %d\n", h.tag, h.u.f0, h.tail);
   union U *p = &h.u;
   p->f2 = -8;
