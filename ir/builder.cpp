@@ -254,11 +254,8 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
         const auto& steps = p.declarator ? p.declarator->derived : no_steps;
         Param param;
         if (p.declarator && p.declarator->name) param.name = *p.declarator->name;
-        param.ty = b.build_param_type(p.ty, steps);
-        // The C type with arrays adjusted to pointers, as C passes them.
-        ast::types::Type c = ast::declared_type(p.ty, steps);
-        if (auto* arr = c.kind.as<ast::types::TypeKind::Array>()) c = ast::types::Type::pointer_to(*arr->element);
-        param.c_ty = std::move(c);
+        param.c_ty = b.param_c_type(p.ty, steps);
+        param.ty = b.lower_type(param.c_ty);
         params.push_back(std::move(param));
       }
     }

@@ -236,7 +236,9 @@ class IrBuilder {
 
   // ---- Type lowering and member layout (builder_types.cpp) ----
   ::ir::ir::IrType lower_type(const ast::types::Type& ty);
-  // The IR type of a parameter: array steps become pointers.
+  // The C type of a parameter: its outermost array step becomes a pointer.
+  ast::types::Type param_c_type(const ast::types::Type& ty, const std::vector<ast::decl::DerivedDeclarator>& derived);
+  // The IR type of a parameter: the lowered param_c_type.
   ::ir::ir::IrType build_param_type(const ast::types::Type& ty,
                                     const std::vector<ast::decl::DerivedDeclarator>& derived);
   // The IR type of a declared object: pointer steps, then array steps from the

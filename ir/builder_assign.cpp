@@ -127,23 +127,15 @@ static TV store_target(IrBuilder& b, const Target& t, TV v) {
   return TV{Operand(down), IrType::I32{}, false};
 }
 
-static bool names_object(const Expr& e) {
-  if (e.kind.is<ExprKind::Ident>() || e.kind.is<ExprKind::Member>() || e.kind.is<ExprKind::PtrMember>() ||
-      e.kind.is<ExprKind::Index>()) {
-    return true;
-  }
-  const auto* u = e.kind.as<ExprKind::Unary>();
-  return u && u->op == UnaryOp::Deref;
-}
-
 common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
   const auto& as = *e.kind.as<ExprKind::Assign>();
-  if (!as.op && as.target->ty && (names_object(*as.value) || as.value->kind.is<ExprKind::Assign>())) {
-    // A struct or union is copied piece by piece from the source object (for
-    // a chained assignment, the object just assigned).
+  if (!as.op && as.target->ty) {
+    // Every struct or union value is lowered to the address of an object
+    // holding it: the target gets a copy of its bytes, and the assignment's
+    // own value is the target object.
     IrType ty = lower_type(*as.target->ty);
     if (ty.is<IrType::Struct>() || ty.is<IrType::Union>()) {
-      auto src = as.value->kind.is<ExprKind::Assign>() ? lower_expr(*as.value) : get_lvalue_addr(*as.value);
+      auto src = lower_expr(*as.value);
       if (!src) return common::err(std::move(src).error());
       auto target = assign_target(*this, *as.target);
       if (!target) return common::err(std::move(target).error());

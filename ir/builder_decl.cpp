@@ -650,13 +650,6 @@ namespace {
 
 bool is_aggregate(const IrType& t) { return t.is<IrType::Array>() || t.is<IrType::Struct>() || t.is<IrType::Union>(); }
 
-bool is_lvalue_form(const ast::expr::Expr& e) {
-  if (e.kind.is<EK::Ident>() || e.kind.is<EK::Member>() || e.kind.is<EK::PtrMember>() || e.kind.is<EK::Index>())
-    return true;
-  const auto* u = e.kind.as<EK::Unary>();
-  return u && u->op == UnaryOp::Deref;
-}
-
 // One object to initialize: its IR type, its C type when known, and its
 // bit-field placement when it is one.
 struct Target {
@@ -709,16 +702,11 @@ class Initializer {
     }
     if (t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>()) {
       if (dry_) return true;
-      if (is_lvalue_form(e)) {
-        // Copy the whole object piece by piece.
-        auto src = b_.get_lvalue_addr(e);
-        if (!src) return common::err(std::move(src).error());
-        b_.copy_bytes(addr, *src, t.ty.size());
-        return true;
-      }
-      auto v = b_.lower_expr(e);
-      if (!v) return common::err(std::move(v).error());
-      b_.emit(InstructionKind::Store{t.ty, *v, addr});
+      // A struct or union value is the address of its object: copy the
+      // whole object piece by piece.
+      auto src = b_.lower_expr(e);
+      if (!src) return common::err(std::move(src).error());
+      b_.copy_bytes(addr, *src, t.ty.size());
       return true;
     }
     if (dry_) return true;
@@ -808,10 +796,16 @@ class Initializer {
       if (members.empty() || idx >= items.size()) return members.empty();
       Target first{members[0], nullptr, std::nullopt};
       if (cty)
-        if (const auto* fields = b_.struct_members(*cty); fields && !fields->empty()) first.cty = &(*fields)[0].ty;
+        if (const auto* fields = b_.struct_members(*cty); fields && !fields->empty()) {
+          first.cty = &(*fields)[0].ty;
+          if ((*fields)[0].bit_width) first.bitfield = b_.member_layout(*cty)[0];
+        }
       auto r = sub(items, idx, first, addr);
       if (!r) return r;
-      return *r;  // a union holds one member: the rest of its bytes are not part of the value
+      // A union holds one member; bytes beyond it (a bit-field's unit, a
+      // wider member) are cleared first, as static unions have them, so
+      // that reading another member finds zeros.
+      return *r && !first.bitfield && first.ty.size() == t.ty.size();
     }
     // Struct: with its C type, the members and their bit-field placement;
     // without, the IR members in their natural layout.

@@ -18,6 +18,8 @@ using TV = IrBuilder::TypedValue;
 
 namespace {
 
+bool is_struct_or_union(const IrType& t) { return t.is<IrType::Struct>() || t.is<IrType::Union>(); }
+
 // Arrays name their first element's address when used as a value.
 IrType decay(const IrType& t) {
   if (const auto* a = t.as<IrType::Array>()) return IrType::ptr(*a->element);
@@ -161,6 +163,7 @@ TV IrBuilder::read_member(Operand addr, const FieldInfo& field, const Expr& memb
   if (field.bitfield) return read_bitfield(addr, field);
   // An array member names its storage.
   if (field.ty.is<IrType::Array>()) return TV{addr, keep(decay(field.ty)), false};
+  if (is_struct_or_union(field.ty)) return TV{addr, keep(field.ty), false};
   Value v = emit_value(InstructionKind::Load{field.ty, addr});
   return TV{Operand(v), keep(field.ty), is_unsigned_c_type(member_expr.ty)};
 }
@@ -180,7 +183,6 @@ static const ast::types::FunctionType* function_type(IrBuilder& b, const Expr& c
   return f ? &*f->func : nullptr;
 }
 
-static bool by_value_aggregate(const IrType& t) { return t.is<IrType::Struct>() || t.is<IrType::Union>(); }
 
 static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::Call& call) {
   const auto* name = call.callee->kind.as<ExprKind::Ident>();
@@ -191,7 +193,7 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
     return common::err(sem("called object is not a function", call.callee->span));
   }
   IrType ret = b.lower_type(ft->return_type);
-  if (by_value_aggregate(ret)) return common::err(sem("passing a struct or union by value is not supported", e.span));
+  if (is_struct_or_union(ret)) return common::err(sem("passing a struct or union by value is not supported", e.span));
 
   // A lone `void` means no parameters.
   size_t nparams = ft->params.size();
@@ -202,14 +204,14 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
   for (size_t i = 0; i < call.args.size(); ++i) {
     auto v = b.lower_typed(call.args[i]);
     if (!v) return common::err(std::move(v).error());
-    if (by_value_aggregate(*v->ty)) {
+    if (is_struct_or_union(*v->ty)) {
       return common::err(sem("passing a struct or union by value is not supported", call.args[i].span));
     }
     if (i < nparams) {
       const ast::types::Type& pt = b.resolve_typedef(ft->params[i]);
       IrType pir = b.lower_type(pt);
       if (const auto* arr = pt.kind.as<TypeKind::Array>()) pir = IrType::ptr(b.lower_type(*arr->element));
-      if (by_value_aggregate(pir)) {
+      if (is_struct_or_union(pir)) {
         return common::err(sem("passing a struct or union by value is not supported", call.args[i].span));
       }
       Operand a = b.convert_value(*v, pir, b.is_unsigned_c_type(pt));
@@ -288,6 +290,8 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     if (auto it = locals.find(id->name); it != locals.end()) {
       const LocalVar& lv = it->second;
       if (lv.ty.is<IrType::Array>()) return TV{Operand(lv.slot), keep(decay(lv.ty)), false};
+      // A struct or union value is always the address of its object.
+      if (is_struct_or_union(lv.ty)) return TV{Operand(lv.slot), TyRef::of(lv.ty), false};
       Value v = emit_value(InstructionKind::Load{lv.ty, Operand(lv.slot)});
       // Each holder is asked in place: a conditional between the two would
       // copy the declared type into a new holder. No binding changes inside
@@ -302,6 +306,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
       const IrType& ty = it->second;
       Value addr = emit_value(InstructionKind::GlobalAddr{id->name});
       if (ty.is<IrType::Array>()) return TV{Operand(addr), keep(decay(ty)), false};
+      if (is_struct_or_union(ty)) return TV{Operand(addr), keep(ty), false};
       Value v = emit_value(InstructionKind::Load{ty, Operand(addr)});
       auto ct = global_c_types.find(id->name);
       bool uns = ct != global_c_types.end() ? is_unsigned_c_type(ct->second) : is_unsigned_c_type(e.ty);
@@ -347,7 +352,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
         if (!p) return common::err(std::move(p).error());
         TyRef elem = p->ty->is_pointer() ? keep(*p->ty->as<IrType::Ptr>()->pointee) : keep(get_deref_element_type(x));
         if (elem->is<IrType::Array>()) return TV{p->op, keep(decay(*elem)), false};
-        if (elem->is<IrType::Void>()) return TV{p->op, elem, false};
+        if (elem->is<IrType::Void>() || is_struct_or_union(*elem)) return TV{p->op, elem, false};
         Value v = emit_value(InstructionKind::Load{*elem, p->op});
         return TV{Operand(v), elem, is_unsigned_c_type(e.ty)};
       }
@@ -388,6 +393,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     if (!a) return common::err(std::move(a).error());
     auto& [addr, elem] = *a;
     if (elem.is<IrType::Array>()) return TV{addr, keep(decay(elem)), false};
+    if (is_struct_or_union(elem)) return TV{addr, keep(std::move(elem)), false};
     TyRef ty = keep(std::move(elem));
     Value v = emit_value(InstructionKind::Load{*ty, addr});
     return TV{Operand(v), ty, is_unsigned_c_type(e.ty)};

@@ -76,6 +76,9 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
     r = {IrType::ptr(IrType::I8{}), false};
   } else if (k.is<ExprKind::SizeofExpr>() || k.is<ExprKind::SizeofType>()) {
     r = {IrType::I64{}, true};
+  } else if (const FieldInfo* f = member_field(e); f && f->bitfield) {
+    // A bit-field narrower than int is read as an int, like read_bitfield.
+    r = {IrType::I32{}, !f->is_signed && f->bitfield->second >= 32};
   } else if (const auto* bin = k.as<ExprKind::Binary>()) {
     auto l = static_type(*bin->left);
     auto rt = static_type(*bin->right);
@@ -137,11 +140,11 @@ common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
   // The result slot has the arms' common type, so a double or pointer result
   // passes through whole.
   auto [ty, uns] = static_type(e);
-  if (ty.is<IrType::Struct>() || ty.is<IrType::Union>()) {
-    return common::err(common::Error::semantic("conditional expressions of struct or union type are not supported", e.span));
-  }
+  // A struct or union value is the address of its object: the slot holds
+  // the address of the chosen arm's object.
+  const bool aggregate = ty.is<IrType::Struct>() || ty.is<IrType::Union>();
   bool is_void = ty.is<IrType::Void>();
-  IrType slot_ty = is_void ? IrType(IrType::I32{}) : ty;
+  IrType slot_ty = is_void ? IrType(IrType::I32{}) : aggregate ? IrType::ptr(ty) : ty;
   Value slot = emit_value(InstructionKind::Alloca{slot_ty});
   auto cond = lower_condition(*c.condition);
   if (!cond) return common::err(std::move(cond).error());
@@ -154,11 +157,13 @@ common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
     open_block(arm == 0 ? then_label : else_label);
     auto v = lower_typed(arm == 0 ? *c.then_expr : *c.else_expr);
     if (!v) return common::err(std::move(v).error());
-    if (!is_void) emit(InstructionKind::Store{slot_ty, convert_value(*v, slot_ty, uns), Operand(slot)});
+    if (aggregate) emit(InstructionKind::Store{slot_ty, v->op, Operand(slot)});
+    else if (!is_void) emit(InstructionKind::Store{slot_ty, convert_value(*v, slot_ty, uns), Operand(slot)});
     jump_to(end_label);
   }
   open_block(std::move(end_label));
   Value r = emit_value(InstructionKind::Load{slot_ty, Operand(slot)});
+  if (aggregate) return TV{Operand(r), keep(std::move(ty)), false};
   return TV{Operand(r), is_void ? TyRef(IrType::Void{}) : keep(std::move(slot_ty)), uns};
 }
 

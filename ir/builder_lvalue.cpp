@@ -65,7 +65,9 @@ common::Res<std::pair<Operand, IrType>> IrBuilder::element_address(const Expr& e
 
 common::Res<std::pair<Operand, const FieldInfo*>> IrBuilder::member_address(const Expr& e) {
   if (const auto* mem = e.kind.as<ExprKind::Member>()) {
-    auto p = get_lvalue_addr(*mem->object);
+    // The object may be any struct or union value, such as (a = b).m or
+    // (0, s).m: its value is the address of an object holding it.
+    auto p = lower_expr(*mem->object);
     if (!p) return common::err(std::move(p).error());
     if (!mem->object->ty) return common::err(sem("member object has no type", mem->object->span));
     const FieldInfo* f = find_field(*mem->object->ty, mem->field);

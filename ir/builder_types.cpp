@@ -164,7 +164,9 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   if (is_union) {
     std::vector<IrType> members;
     members.reserve(fields->size());
-    for (const auto& f : *fields) members.push_back(lower_type(f.ty));
+    // A bit-field is read and written as its 32-bit unit, which the union
+    // must hold.
+    for (const auto& f : *fields) members.push_back(f.bit_width ? IrType(IrType::I32{}) : lower_type(f.ty));
     return IrType::union_of(std::move(members));
   }
   return IrType::structure(struct_storage(*this, *fields));
@@ -194,14 +196,23 @@ common::Res<IrType> IrBuilder::declarator_type(const ast::types::Type& base,
   return lower_type(*t);
 }
 
+ast::types::Type IrBuilder::param_c_type(const ast::types::Type& ty,
+                                         const std::vector<ast::decl::DerivedDeclarator>& derived) {
+  // C adjusts only the outermost array step to a pointer: int m[][4] is a
+  // pointer to arrays of four ints. An inner size that is not a constant
+  // counts as 0.
+  auto length = [&](const ast::expr::Expr& size) -> std::optional<uint64_t> {
+    auto v = eval_array_size(size);
+    return v ? std::optional<uint64_t>(*v) : std::optional<uint64_t>(0);
+  };
+  ast::types::Type t = ast::declared_type(ty, derived, length);
+  if (auto* arr = t.kind.as<TK::Array>()) return ast::types::Type::pointer_to(*arr->element);
+  return t;
+}
+
 IrType IrBuilder::build_param_type(const ast::types::Type& ty,
                                    const std::vector<ast::decl::DerivedDeclarator>& derived) {
-  IrType t = lower_type(ty);
-  for (const auto& step : derived)
-    if (step.is<ast::decl::DerivedDeclarator::Pointer>()) t = IrType::ptr(std::move(t));
-  for (auto it = derived.rbegin(); it != derived.rend(); ++it)
-    if (it->is<ast::decl::DerivedDeclarator::Array>()) t = IrType::ptr(std::move(t));
-  return t;
+  return lower_type(param_c_type(ty, derived));
 }
 
 std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
@@ -213,11 +224,23 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
   if (!fields) return out;
   out.reserve(fields->size());
 
-  if (is_union || !has_bitfield(*fields)) {
+  if (is_union) {
+    // Every member starts at 0; a bit-field is the low bits of a 32-bit unit.
+    for (const auto& f : *fields) {
+      bool is_signed = is_signed_int(resolve_typedef(f.ty));
+      if (f.bit_width)
+        out.push_back(FieldInfo{IrType::I32{}, 0, std::make_pair(uint8_t{0}, static_cast<uint8_t>(*f.bit_width)),
+                                is_signed});
+      else
+        out.push_back(FieldInfo{lower_type(f.ty), 0, std::nullopt, is_signed});
+    }
+    return out;
+  }
+  if (!has_bitfield(*fields)) {
     std::vector<IrType> members;
     members.reserve(fields->size());
     for (const auto& f : *fields) members.push_back(lower_type(f.ty));
-    auto layout = is_union ? union_layout(members) : struct_layout(members);
+    auto layout = struct_layout(members);
     for (size_t i = 0; i < fields->size(); ++i)
       out.push_back(FieldInfo{std::move(members[i]), layout.second[i], std::nullopt,
                               is_signed_int(resolve_typedef((*fields)[i].ty))});

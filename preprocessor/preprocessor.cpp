@@ -9,6 +9,35 @@
 
 namespace preprocessor::preprocessor {
 
+namespace {
+
+// Whether `#pragma <arg>` is a pack pragma that asks for a packing below
+// the natural alignment of every type (8 bytes): (), (push), (pop) and
+// larger values leave every layout as it is.
+bool pack_changes_layout(std::string_view arg) {
+  arg = common::unicode::trim(arg);
+  if (!arg.starts_with("pack")) return false;
+  arg = common::unicode::trim(arg.substr(4));
+  if (arg.empty() || arg[0] != '(') return false;
+  size_t close = arg.find(')');
+  std::string_view inner = arg.substr(1, close == std::string_view::npos ? std::string_view::npos : close - 1);
+  while (!inner.empty()) {
+    size_t comma = inner.find(',');
+    std::string_view item = common::unicode::trim(inner.substr(0, comma));
+    inner = comma == std::string_view::npos ? std::string_view() : inner.substr(comma + 1);
+    if (item.empty() || item[0] < '0' || item[0] > '9') continue;  // push, pop, an identifier
+    uint64_t n = 0;
+    for (char c : item) {
+      if (c < '0' || c > '9') return true;  // a number vorn cannot read
+      n = n > 1000 ? n : n * 10 + static_cast<uint64_t>(c - '0');
+    }
+    if (n < 8) return true;
+  }
+  return false;
+}
+
+}  // namespace
+
 common::Result<std::string, std::string> Preprocessor::process(std::string_view source, const std::string& dir,
                                                                uint32_t line_base) {
   origins = {};
@@ -131,6 +160,8 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
   } else if (name == "error") {
     // The directive is there to stop a build that must not go on.
     return common::err("#error " + std::string(common::unicode::trim(arg)));
+  } else if (name == "pragma" && pack_changes_layout(arg)) {
+    return common::err(std::string("#pragma pack is not supported"));
   }
   // Any other directive (#pragma, #line, a lone "#") is ignored.
   return {};

@@ -56,7 +56,6 @@ bool deeper_than(const Type& t, size_t limit) {
 }
 
 Type int_type(Signedness s = Signedness::Signed) { return ast::types::make_int(IntKind::Int, s); }
-Type double_type() { return Type{TypeKind::Float{FloatKind::Double}, {}}; }
 Type char_pointer() { return Type::pointer_to(ast::types::make_int(IntKind::Char)); }
 
 template <typename K>
@@ -124,6 +123,13 @@ Type adjust_parameter(Type t) {
   if (auto* arr = t.kind.as<TypeKind::Array>()) return Type::pointer_to(std::move(*arr->element));
   if (t.kind.is<TypeKind::Function>()) return Type::pointer_to(std::move(t));
   return t;
+}
+
+// A parameter of struct or union type (not a pointer to one or an array of
+// them): the back ends have no way to receive it.
+bool by_value_aggregate(const ast::decl::ParamDecl& p) {
+  if (p.declarator && !p.declarator->derived.empty()) return false;
+  return p.ty.kind.is<TypeKind::Struct>() || p.ty.kind.is<TypeKind::Union>();
 }
 
 const DerivedDeclarator::Function* function_step(const std::vector<DerivedDeclarator>& steps) {
@@ -266,6 +272,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   symbols.push_scope();
   if (auto* params = def.params_mut()) {
     for (auto& p : *params) {
+      if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
       (void)symbols.define(Symbol{*p.declarator->name, std::move(t), SymbolKind::Variable, std::nullopt});
@@ -674,10 +681,20 @@ void SemanticChecker::walk_initializer(ast::expr::InitializerValue& init) {
 
 namespace {
 
-// The usual arithmetic conversions: false for double, else the integer
-// kind (int or long) and signedness.
+// The floating type of an operation with a floating operand: the wider of
+// the floating operands' kinds (float only when neither is double), else
+// nothing.
+std::optional<FloatKind> floating_kind(const Shared<Type>& a, const Shared<Type>& b) {
+  std::optional<FloatKind> k;
+  for (const Shared<Type>* t : {&a, &b})
+    if (auto* f = *t ? (*t)->kind.as<TypeKind::Float>() : nullptr)
+      if (!k || static_cast<int>(f->kind) > static_cast<int>(*k)) k = f->kind;
+  return k;
+}
+
+// The usual arithmetic conversions: false for a floating result, else the
+// integer kind (int or long) and signedness.
 bool usual_arithmetic(const Shared<Type>& a, const Shared<Type>& b, IntKind& kind, Signedness& sign) {
-  // Every floating operation is carried out in double.
   if (has<TypeKind::Float>(a) || has<TypeKind::Float>(b)) return false;
   IntKind ka, kb;
   Signedness sa, sb;
@@ -702,14 +719,14 @@ bool usual_arithmetic(const Shared<Type>& a, const Shared<Type>& b, IntKind& kin
 Type SemanticChecker::usual_arithmetic_type(const Shared<Type>& a, const Shared<Type>& b) const {
   IntKind kind;
   Signedness sign;
-  if (!usual_arithmetic(a, b, kind, sign)) return double_type();
+  if (!usual_arithmetic(a, b, kind, sign)) return Type{TypeKind::Float{*floating_kind(a, b)}, {}};
   return ast::types::make_int(kind, sign);
 }
 
 const Shared<Type>& SemanticChecker::usual_arithmetic_shared(const Shared<Type>& a, const Shared<Type>& b) {
   IntKind kind;
   Signedness sign;
-  if (!usual_arithmetic(a, b, kind, sign)) return shared_double();
+  if (!usual_arithmetic(a, b, kind, sign)) return shared_float(*floating_kind(a, b));
   return shared_int(kind, sign);
 }
 
@@ -719,9 +736,11 @@ const Shared<Type>& SemanticChecker::shared_int(IntKind kind, Signedness sign) {
   return held;
 }
 
-const Shared<Type>& SemanticChecker::shared_double() {
-  auto& held = arithmetic_types_[12 + static_cast<size_t>(FloatKind::Double)];
-  if (!held) held = Shared<Type>(double_type());
+const Shared<Type>& SemanticChecker::shared_double() { return shared_float(FloatKind::Double); }
+
+const Shared<Type>& SemanticChecker::shared_float(FloatKind kind) {
+  auto& held = arithmetic_types_[12 + static_cast<size_t>(kind)];
+  if (!held) held = Shared<Type>(Type{TypeKind::Float{kind}, {}});
   return held;
 }
 

@@ -95,6 +95,7 @@ struct SemanticChecker {
   // Held arithmetic types, made on first use.
   const Shared<Type>& shared_int(ast::types::IntKind kind, ast::types::Signedness sign);
   const Shared<Type>& shared_double();
+  const Shared<Type>& shared_float(ast::types::FloatKind kind);
   // usual_arithmetic_type as a held type.
   const Shared<Type>& usual_arithmetic_shared(const Shared<Type>& a, const Shared<Type>& b);
   // Member name to index, per member list met in a member access.

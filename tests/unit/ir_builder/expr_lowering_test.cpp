@@ -354,12 +354,10 @@ TEST(ExprLowering, Errors) {
   const Case cases[] = {
       // (&E, 5++ and &(x + 1) are refused by the checker before lowering.)
       {"int f(int x) { return x(1); }", "called object is not a function"},
-      {"struct S { int a; }; int g(struct S); int f(struct S s) { return g(s); }",
+      {"struct S { int a; }; int g(struct S); int f(struct S *s) { return g(*s); }",
        "passing a struct or union by value is not supported"},
       {"struct S { int a; }; struct S g(void); int f(void) { g(); return 0; }",
        "passing a struct or union by value is not supported"},
-      {"struct S { int a; }; int f(int k) { struct S a, b, c; c = k ? a : b; return c.a; }",
-       "conditional expressions of struct or union type are not supported"},
       {"struct S { int a : 8; long b : 40; }; long f(struct S *s) { return s->b; }",
        "bit-fields wider than 32 bits are not supported"},
   };

@@ -114,7 +114,7 @@ TEST(IrBuilderTypes, ParamTypesTurnArraysIntoPointers) {
   ASSERT_EQ(l->error, "");
   const auto& params = std::get<ast::decl::FunctionDef>(l->unit.decls[0]).params();
   ASSERT_NE(params, nullptr);
-  const char* expected[] = {"i32*", "i32**", "i8**"};
+  const char* expected[] = {"i32*", "i32**", "[3 x i8]*"};
   for (size_t i = 0; i < 3; ++i) {
     const auto& p = (*params)[i];
     EXPECT_EQ(l->builder.build_param_type(p.ty, p.declarator->derived).text(), expected[i]) << i;

@@ -82,7 +82,11 @@ TEST(CheckerTypes, RecordedExpressionTypes) {
       {"", "long l; unsigned long ul;", "l + ul", "Int(Long, Unsigned)"},
       {"", "unsigned u; int i;", "u * i", "Int(Int, Unsigned)"},
       {"", "unsigned char uc;", "uc + 1", "Int(Int, Signed)"},
-      {"", "float f;", "f * f", "Float(Double)"},
+      // float arithmetic is float unless a double takes part.
+      {"", "float f;", "f * f", "Float(Float)"},
+      {"", "float f; long l;", "l / f", "Float(Float)"},
+      {"", "float f; double d;", "f - d", "Float(Double)"},
+      {"", "float f; int i;", "i ? f : 1", "Float(Float)"},
       {"", "int *p; int *q;", "p - q", "Int(Long, Signed)"},
       {"", "int *p;", "p + 1", "Pointer(Int(Int, Signed))"},
       {"", "int *p;", "1 + p", "Pointer(Int(Int, Signed))"},
@@ -205,7 +209,7 @@ TEST(CheckerDiagnostics, Findings) {
       {"int f(void) { return y + 1; }", {"undeclared identifier 'y'"}},
       {"int f(void) { for (int i = 0; i < 3; i++) {} return i; }", {"undeclared identifier 'i'"}},
       {"int f(void) { printf(\"%d\", 1); return foo(1); }", {"undeclared identifier 'foo'"}},
-      {"struct s { int x; }; int f(struct s *p, struct s v, int *ip) { p.x; v->x; ip->x; v.z; return 0; }",
+      {"struct s { int x; }; int f(struct s *p, int *ip) { struct s v; p.x; v->x; ip->x; v.z; return 0; }",
        {"member access requires struct or union type", "pointer member access (->) requires pointer type",
         "pointer member access requires pointer to struct/union", "no member named 'z' in struct/union"}},
       {"struct node *p;", {inc, inc}},
@@ -223,12 +227,16 @@ TEST(CheckerDiagnostics, Findings) {
       {"struct P { int x; }; struct P *mk(void); int f(void) { return mk()->x + mk()->y; }",
        {"no member named 'y' in struct/union"}},
       // A union body replaces a struct body of the same tag.
-      {"struct u { int a; }; union u { int b; }; int f(struct u s) { return s.a + s.b; }",
+      {"struct u { int a; }; union u { int b; }; int f(void) { struct u s; return s.a + s.b; }",
        {"no member named 'a' in struct/union"}},
       // Redefinitions are not reported; a local may reuse a parameter's name.
       {"int x; int x; int f(int a) { int a; return a; }", {}},
+      // Structs and unions are passed by address only.
+      {"struct s { int x; }; typedef union { int i; } U; int f(struct s a, struct s *p, U u, U *q, struct s m[2]) "
+       "{ return 0; }",
+       {"passing a struct or union by value is not supported", "passing a struct or union by value is not supported"}},
       {"enum { RED, GREEN }; int f(void) { return RED + GREEN; }", {}},
-      {"typedef struct { int x; } Pt; struct L { Pt *p; }; int f(struct L l) { return l.p->x + l.p->y; }",
+      {"typedef struct { int x; } Pt; struct L { Pt *p; }; int f(struct L *l) { return l->p->x + l->p->y; }",
        {"no member named 'y' in struct/union"}},
       {"int f(double d, int i) { i % d; d << 1; i >> d; d & i; i | d; d ^ 1; ~d; i %= d; d <<= 2; d += 1; "
        "return 0; }",
@@ -244,14 +252,14 @@ TEST(CheckerDiagnostics, Findings) {
 }
 
 TEST(CheckerDiagnostics, SpansPointAtTheExpression) {
-  const std::string src = "struct s { int x; }; int f(struct s v) { return v.zz + y; }";
+  const std::string src = "struct s { int x; }; int f(struct s *p) { return p->zz + y; }";
   auto c = check(src);
   ASSERT_EQ(c.diag.diagnostics.size(), 2u);
   auto text = [&](size_t i) {
     const auto& sp = *c.diag.diagnostics[i].span;
     return src.substr(sp.start, sp.end - sp.start);
   };
-  EXPECT_EQ(text(0), "v.zz");
+  EXPECT_EQ(text(0), "p->zz");
   EXPECT_EQ(text(1), "y");
   auto inc = check("struct node *p;");
   ASSERT_FALSE(inc.diag.diagnostics.empty());

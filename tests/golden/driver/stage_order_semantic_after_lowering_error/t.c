@@ -1,3 +1,3 @@
-struct S { int a; };
-int f(struct S s) { return s.a; }
+struct S { long a : 40; };
+int f(struct S *s) { return s->a; }
 int g(void) { return nope; }

@@ -1,5 +1,5 @@
 struct s { int x; };
-int f(struct s *p, struct s v, int *ip) {
+int f(struct s *p, int *ip) { struct s v;
     p.x;
     v.q;
     v->x;

@@ -1,2 +1,0 @@
-struct S { int a; };
-int f(struct S s) { return s.a; }

@@ -1,0 +1,2 @@
+struct S { int a; };
+struct S f(struct S *s) { return *s; }

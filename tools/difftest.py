@@ -1,0 +1,668 @@
+#!/usr/bin/env python3
+"""Random-program differential testing of vorn against gcc.
+
+Writes random C programs in the language vorn accepts (integers of every
+width and signedness, structs, unions, bit-fields, arrays, pointers, loops,
+switch, calls, globals with initializers, struct assignments), each printing
+checksums of its state, and compares what vorn's builds at -O0 and -O1 print
+with what gcc's build prints. The programs have no undefined behaviour:
+signed +, - and * go through overflow-checked helpers or work on operands
+narrow enough not to overflow, divisions and shifts are guarded, indexes
+are masked to the array's size.
+
+usage: difftest.py VORN [--seed N] [--count N] [--jobs N] [--keep DIR]
+       difftest.py --print SEED        (write one program to standard output)
+       difftest.py VORN --reduce FILE  (drop lines while vorn and gcc still disagree)
+
+A program whose builds disagree (or that vorn rejects or crashes on) is
+kept as DIR/fail-SEED.c with the outputs beside it.
+"""
+import argparse
+import concurrent.futures
+import os
+import random
+import subprocess
+import sys
+import tempfile
+
+# (spelling, bits, signed)
+INT_TYPES = [
+    ("signed char", 8, True), ("unsigned char", 8, False), ("short", 16, True), ("unsigned short", 16, False),
+    ("int", 32, True), ("unsigned", 32, False), ("long", 64, True), ("unsigned long", 64, False),
+    ("long long", 64, True), ("unsigned long long", 64, False),
+]
+NARROW = [t for t in INT_TYPES if t[1] <= 16]
+WIDE_U = [("unsigned", 32, False), ("unsigned long", 64, False)]
+WIDE_S = [("int", 32, True), ("long", 64, True)]
+INT_T = ("int", 32, True)
+
+PRELUDE = """int printf(const char *fmt, ...);
+static int sadd(int a, int b) { long r = (long)a + b; return r > 2147483647L || r < -2147483647L - 1 ? a : (int)r; }
+static int ssub(int a, int b) { long r = (long)a - b; return r > 2147483647L || r < -2147483647L - 1 ? a : (int)r; }
+static int smul(int a, int b) { long r = (long)a * b; return r > 2147483647L || r < -2147483647L - 1 ? a : (int)r; }
+static int sdiv(int a, int b) { return b == 0 || (a == -2147483647 - 1 && b == -1) ? a : a / b; }
+static int smod(int a, int b) { return b == 0 || (a == -2147483647 - 1 && b == -1) ? a : a % b; }
+static long saddl(long a, long b) {
+  unsigned long r = (unsigned long)a + (unsigned long)b;
+  return (long)((a ^ (long)r) & (b ^ (long)r)) < 0 ? a : (long)r;
+}
+static long ssubl(long a, long b) {
+  unsigned long r = (unsigned long)a - (unsigned long)b;
+  return (long)((a ^ b) & (a ^ (long)r)) < 0 ? a : (long)r;
+}
+static long smull(long a, long b) {
+  return a > -3037000499L && a < 3037000499L && b > -3037000499L && b < 3037000499L ? a * b : a;
+}
+static long sdivl(long a, long b) { return b == 0 || (a == -9223372036854775807L - 1 && b == -1) ? a : a / b; }
+static long smodl(long a, long b) { return b == 0 || (a == -9223372036854775807L - 1 && b == -1) ? a : a % b; }
+static unsigned long crc;
+static void mix(unsigned long v) { crc = (crc ^ v) * 1099511628211UL + 7; }
+"""
+
+
+def const(r, t):
+    name, bits, signed = t
+    if r.random() < 0.5:
+        v = r.choice([0, 1, 2, 3, 7, 8, 15, 16, 31, 32, 63, 100, 127, 128, 255, 256, 1000, 32767, 65535])
+    else:
+        v = r.getrandbits(bits if r.random() < 0.7 else min(bits, 12))
+    if signed:
+        v &= (1 << (bits - 1)) - 1
+        if r.random() < 0.3:
+            v = -v
+    else:
+        v &= (1 << bits) - 1
+    if bits == 64:
+        suffix = "L" if signed else "UL"
+    elif not signed and bits == 32:
+        suffix = "U"
+    else:
+        suffix = ""
+    if v < 0:
+        # -2147483648 is not an int literal; spell the extremes safely.
+        return "(%s)(-%d%s)" % (name, -v, suffix) if -v < (1 << (bits - 1)) else "(%s)(%d)" % (name, 0)
+    return "(%s)%d%s" % (name, v, suffix) if bits < 32 else "%d%s" % (v, suffix)
+
+
+class Struct:
+    def __init__(self, name, members, is_union):
+        self.name = name
+        self.members = members  # (name, type, bit width or None, array length or None)
+        self.is_union = is_union
+
+    def kw(self):
+        return ("union " if self.is_union else "struct ") + self.name
+
+    def decl(self):
+        out = [self.kw() + " {"]
+        for (n, t, w, a) in self.members:
+            if w is not None:
+                out.append("  %s %s : %d;" % (t[0], n, w))
+            elif a:
+                out.append("  %s %s[%d];" % (t[0], n, a))
+            else:
+                out.append("  %s %s;" % (t[0], n))
+        out.append("};")
+        return "\n".join(out)
+
+    def scalars(self):
+        for (n, t, w, a) in self.members:
+            yield n, t, w, a
+
+
+class Gen:
+    def __init__(self, seed):
+        self.r = random.Random(seed)
+        self.structs = []
+        self.globals = []   # (name, kind, type, extra) kinds: scalar, array, struct, structarr
+        self.funcs = []     # (name, return type, param types)
+        self.out = []
+        self.n = 0
+
+    def fresh(self, p):
+        self.n += 1
+        return "%s%d" % (p, self.n)
+
+    # ---- types
+    def make_structs(self):
+        r = self.r
+        for i in range(r.randint(1, 3)):
+            members = []
+            for j in range(r.randint(1, 5)):
+                t = r.choice(INT_TYPES)
+                k = r.random()
+                if k < 0.3:
+                    t = r.choice([("int", 32, True), ("unsigned", 32, False)])
+                    members.append(("m%d" % j, t, r.randint(1, 31 if t[2] else 32), None))
+                elif k < 0.4:
+                    members.append(("m%d" % j, t, None, r.choice([2, 4])))
+                else:
+                    members.append(("m%d" % j, t, None, None))
+            self.structs.append(Struct("S%d" % i, members, False))
+        for i in range(r.randint(0, 2)):
+            members = [("u0", r.choice(WIDE_U), None, None)]
+            for j in range(1, r.randint(2, 4)):
+                if r.random() < 0.5:
+                    t = r.choice([("int", 32, True), ("unsigned", 32, False)])
+                    members.append(("u%d" % j, t, r.randint(1, 31), None))
+                else:
+                    members.append(("u%d" % j, r.choice(INT_TYPES), None, None))
+            if r.random() < 0.5:
+                members[0], members[-1] = members[-1], members[0]
+            self.structs.append(Struct("U%d" % i, members, True))
+
+    # ---- initializers
+    def init_struct(self, s):
+        r = self.r
+        items = []
+        members = s.members[:1] if s.is_union else s.members
+        for (n, t, w, a) in members:
+            if a:
+                items.append("{" + ", ".join(const(r, t) for _ in range(r.randint(1, a))) + "}")
+            elif w is not None:
+                items.append(str(r.randint(0, (1 << (w - 1)) - 1) if t[2] else r.getrandbits(w)))
+            else:
+                items.append(const(r, t))
+            if r.random() < 0.15:
+                break
+        return "{" + ", ".join(items) + "}"
+
+    # ---- lvalues and leaves: (text, type, is_bitfield)
+    def pick(self, scope, depth, kinds=None):
+        """A scalar lvalue visible in `scope` as (text, type), or None."""
+        r = self.r
+        cands = [x for x in scope if x[1] in ("scalar", "array", "array2", "ptr", "struct", "structarr", "sptr")
+                 and (kinds is None or x[1] in kinds)]
+        if not cands:
+            return None
+        (name, kind, t, extra) = r.choice(cands)
+        if kind == "scalar":
+            return name, t
+        if kind == "array":
+            return "%s[%s]" % (name, self.index(scope, extra, depth)), t
+        if kind == "array2":
+            return "%s[%s][%s]" % (name, self.index(scope, extra[0], depth), self.index(scope, extra[1], depth)), t
+        if kind == "ptr":
+            return "(*%s)" % name, t
+        (n, mt, w, a) = r.choice(t.members)
+        if kind == "struct":
+            base = name + "."
+        elif kind == "sptr":
+            base = name + "->"
+        else:
+            base = "%s[%s]." % (name, self.index(scope, extra, depth))
+        if a:
+            return "%s%s[%s]" % (base, n, self.index(scope, a, depth)), mt
+        if w is not None:
+            bt = ("int", 32, True) if (mt[2] or w < 32) else ("unsigned", 32, False)
+            return "%s%s" % (base, n), bt + ("bf", w, mt[2])
+        return "%s%s" % (base, n), mt
+
+    def index(self, scope, length, depth):
+        r = self.r
+        if r.random() < 0.5 or depth <= 0:
+            return str(r.randrange(length))
+        e, t = self.expr(scope, depth - 1)
+        return "(%s) & %d" % (e, length - 1) if length & (length - 1) == 0 else "(unsigned)(%s) %% %d" % (e, length)
+
+    def expr(self, scope, depth):
+        r = self.r
+        if depth <= 0 or r.random() < 0.2:
+            o = self.pick(scope, depth) if r.random() < 0.75 else None
+            if o:
+                return o[0], o[1][:3]
+            t = r.choice(INT_TYPES)
+            return const(r, t), t
+        k = r.randrange(13)
+        a, ta = self.expr(scope, depth - 1)
+        if k == 0:  # unsigned arithmetic in a wide unsigned type
+            b, tb = self.expr(scope, depth - 1)
+            t = r.choice(WIDE_U)
+            op = r.choice(["+", "-", "*", "&", "|", "^"])
+            return "((%s)(%s) %s (%s)(%s))" % (t[0], a, op, t[0], b), t
+        if k == 1:  # narrow operands: no overflow in int
+            b, tb = self.expr(scope, depth - 1)
+            t1, t2 = r.choice(NARROW), r.choice(NARROW)
+            op = r.choice(["+", "-", "*", "&", "|", "^"])
+            if op == "*" and t1 == ("unsigned short", 16, False) and t2 == t1:
+                t2 = ("short", 16, True)
+            return "((%s)(%s) %s (%s)(%s))" % (t1[0], a, op, t2[0], b), INT_T
+        if k == 2:  # checked signed arithmetic
+            b, tb = self.expr(scope, depth - 1)
+            wide = r.random() < 0.5
+            f = r.choice(["sadd", "ssub", "smul", "sdiv", "smod"]) + ("l" if wide else "")
+            return "%s(%s, %s)" % (f, a, b), (("long", 64, True) if wide else INT_T)
+        if k == 3:  # unsigned division
+            b, tb = self.expr(scope, depth - 1)
+            t = r.choice(WIDE_U)
+            op = r.choice(["/", "%"])
+            return "((%s)(%s) == 0 ? (%s)(%s) : (%s)(%s) %s (%s)(%s))" % (t[0], b, t[0], a, t[0], a, op, t[0], b), t
+        if k == 4:  # shifts
+            b, tb = self.expr(scope, depth - 1)
+            t = r.choice(WIDE_U + WIDE_S)
+            op = "<<" if not t[2] and r.random() < 0.5 else ">>"
+            return "((%s)(%s) %s ((%s) & %d))" % (t[0], a, op, b, t[1] - 1), t
+        if k == 5:  # comparisons and logic
+            b, tb = self.expr(scope, depth - 1)
+            op = r.choice(["<", ">", "<=", ">=", "==", "!=", "&&", "||"])
+            return "(%s %s %s)" % (a, op, b), INT_T
+        if k == 6:
+            op = r.choice(["~", "!", "-"])
+            if op == "-":
+                t = r.choice(WIDE_U + NARROW)
+                return "(-(%s)(%s))" % (t[0], a), (t if t[1] >= 32 else INT_T)
+            if op == "!":
+                return "(!%s)" % a, INT_T
+            return "(~%s)" % a, (ta if ta[1] >= 32 else INT_T)
+        if k == 7:  # casts
+            t = r.choice(INT_TYPES)
+            return "((%s)(%s))" % (t[0], a), t
+        if k == 8:  # conditional
+            b, tb = self.expr(scope, depth - 1)
+            c, tc = self.expr(scope, depth - 1)
+            return "(%s ? %s : %s)" % (c, a, b), (ta if ta == tb else ("long", 64, True))
+        if k == 9:  # comma
+            b, tb = self.expr(scope, depth - 1)
+            return "(%s, %s)" % (a, b), tb
+        if k == 10:  # member of a struct value that is not an lvalue
+            ss = [(n, t) for (n, kind, t, e) in scope if kind == "struct"]
+            if ss:
+                n1, s = r.choice(ss)
+                others = [n for (n, t) in ss if t is s and n != n1]
+                (mn, mt, w, arr) = r.choice(s.members)
+                sel = "[%d]" % r.randrange(arr) if arr else ""
+                if others and r.random() < 0.5:
+                    return "(%s ? %s : %s).%s%s" % (a, n1, r.choice(others), mn, sel), mt
+                return "(%s, %s).%s%s" % (a, n1, mn, sel), mt
+            return a, ta
+        if k == 11:  # pointer arithmetic over an array
+            arrs = [(n, t, e) for (n, kind, t, e) in scope if kind == "array"]
+            if arrs:
+                n, t, ln = r.choice(arrs)
+                return "*(%s + ((%s) & %d))" % (n, a, ln - 1), t
+            return a, ta
+        # sizeof
+        return "((int)sizeof((%s) + 1) + 1)" % a, INT_T
+
+    # ---- statements
+    def lvalue(self, scope):
+        return self.pick(scope, 2)
+
+    def stmt(self, scope, depth, fn_index, lines, ind, top):
+        r = self.r
+        k = r.randrange(12)
+        pad = "  " * ind
+        if k <= 3:
+            lv = self.lvalue(scope)
+            if not lv:
+                return
+            e, t = self.expr(scope, r.randint(1, 4))
+            lt = lv[1]
+            if r.random() < 0.3:
+                ops = ["&=", "|=", "^="]
+                if not lt[2] and lt[1] >= 32 and len(lt) == 3:
+                    ops += ["+=", "-=", "*=", "<<="]
+                if lt[1] < 32 and len(lt) == 3:
+                    ops += ["+=", "-="]
+                    e = "(signed char)(%s)" % e
+                op = r.choice(ops)
+                if op == "<<=":
+                    e = "(%s) & %d" % (e, lt[1] - 1)
+                lines.append("%s%s %s %s;" % (pad, lv[0], op, e))
+            else:
+                lines.append("%s%s = %s;" % (pad, lv[0], e))
+            return
+        if k == 4 and depth > 0:
+            c, _ = self.expr(scope, 2)
+            lines.append("%sif (%s) {" % (pad, c))
+            self.block(scope, depth - 1, fn_index, lines, ind + 1, False)
+            if r.random() < 0.5:
+                lines.append("%s} else {" % pad)
+                self.block(scope, depth - 1, fn_index, lines, ind + 1, False)
+            lines.append("%s}" % pad)
+            return
+        if k == 5 and depth > 0:
+            i = self.fresh("i")
+            lines.append("%sfor (int %s = 0; %s < %d; %s++) {" % (pad, i, i, r.randint(1, 5), i))
+            inner = scope + [(i, "const", INT_T, None)]
+            self.block(inner, depth - 1, fn_index, lines, ind + 1, False)
+            lines.append("%s}" % pad)
+            return
+        if k == 6 and depth > 0:
+            c, _ = self.expr(scope, 2)
+            lines.append("%sswitch ((%s) & 7) {" % (pad, c))
+            for v in sorted(r.sample(range(8), r.randint(1, 4))):
+                lines.append("%scase %d:" % (pad, v))
+                self.block(scope, 0, fn_index, lines, ind + 1, False)
+                if r.random() < 0.7:
+                    lines.append("%s  break;" % pad)
+            if r.random() < 0.5:
+                lines.append("%sdefault:" % pad)
+                self.block(scope, 0, fn_index, lines, ind + 1, False)
+            lines.append("%s}" % pad)
+            return
+        if k == 7 and top and fn_index > 0:
+            j = r.randrange(fn_index)
+            name, rt, params = self.funcs[j]
+            args = []
+            for p in params:
+                if isinstance(p, Struct):
+                    cands = [n for (n, kind, t, e) in scope if kind == "struct" and t is p]
+                    args.append("&" + cands[0] if cands else "&g_" + p.name)
+                elif p[0] == "array2":
+                    cands = [n for (n, kind, t, e) in scope if kind == "array2" and t == p[1] and e == p[2]]
+                    args.append(r.choice(cands) if cands else p[3])
+                else:
+                    args.append(self.expr(scope, 2)[0])
+            lv = self.lvalue(scope)
+            if lv:
+                lines.append("%s%s = %s(%s);" % (pad, lv[0], name, ", ".join(args)))
+            return
+        if k == 8:  # struct assignments in their forms
+            ss = [(n, t) for (n, kind, t, e) in scope if kind == "struct"]
+            ss += [("*" + n, t) for (n, kind, t, e) in scope if kind == "sptr"]
+            ss += [("%s[%d]" % (n, r.randrange(e)), t) for (n, kind, t, e) in scope if kind == "structarr"]
+            if len(ss) >= 1:
+                n1, s = r.choice(ss)
+                same = [n for (n, t) in ss if t is s]
+                n2, n3 = r.choice(same), r.choice(same)
+                c, _ = self.expr(scope, 1)
+                form = r.randrange(5)
+                if form == 0:
+                    lines.append("%s%s = %s;" % (pad, n1, n2))
+                elif form == 1:
+                    lines.append("%s%s = (%s, %s);" % (pad, n1, c, n2))
+                elif form == 2:
+                    lines.append("%s%s = %s ? %s : %s;" % (pad, n1, c, n2, n3))
+                elif form == 3 and n1 != n2 and not any(c in n1 + n2 + n3 for c in "*["):
+                    # (objects reached through pointers might be the same one twice)
+                    lines.append("%s%s = (%s = %s);" % (pad, n3 if n3 != n1 else n2, n1, n2) if n3 != n1 else
+                                 "%s%s = %s;" % (pad, n1, n2))
+                else:
+                    lv = self.pick(scope, 2, ("scalar",))
+                    mn, mt, w, a = r.choice(s.members)
+                    if lv and not a:
+                        lines.append("%s%s = (%s = %s).%s;" % (pad, lv[0], n1, n2, mn))
+            return
+        if k == 9:
+            lv = self.lvalue(scope)
+            if lv and (not lv[1][2] and len(lv[1]) == 3 or lv[1][1] < 32 or len(lv[1]) > 3):
+                lines.append("%s%s%s;" % (pad, lv[0], r.choice(["++", "--"])))
+            return
+        if k == 10 and depth > 0 and r.random() < 0.3:
+            w = self.fresh("d")
+            lines.append("%s{ int %s = %d; do {" % (pad, w, r.randint(0, 3)))
+            self.block(scope, depth - 1, fn_index, lines, ind + 1, False)
+            lines.append("%s} while (%s-- > 0); }" % (pad, w))
+            return
+        if k == 10 and depth > 0:
+            w = self.fresh("w")
+            lines.append("%s{ int %s = %d; while (%s-- > 0) {" % (pad, w, r.randint(0, 4), w))
+            self.block(scope, depth - 1, fn_index, lines, ind + 1, False)
+            lines.append("%s} }" % pad)
+            return
+        # mix a value into the checksum
+        e, t = self.expr(scope, 2)
+        lines.append("%smix((unsigned long)(%s));" % (pad, e))
+
+    def block(self, scope, depth, fn_index, lines, ind, top):
+        before = len(lines)
+        for _ in range(self.r.randint(1, 4 if depth else 2)):
+            self.stmt(scope, depth, fn_index, lines, ind, top)
+        if len(lines) == before:
+            lines.append("  " * ind + ";")  # a label needs a statement
+
+    def array_decl(self, prefix, lengths, scope):
+        """An initialized array of a random integer type, added to `scope`."""
+        r = self.r
+        t = r.choice(INT_TYPES)
+        n = self.fresh(prefix)
+        ln = r.choice(lengths)
+        vals = ", ".join(const(r, t) for _ in range(r.randint(1, ln)))
+        scope.append((n, "array", t, ln))
+        return "%s %s[%d] = {%s};" % (t[0], n, ln, vals)
+
+    def array2_decl(self, prefix, scope):
+        """An initialized two-dimensional array, added to `scope`."""
+        r = self.r
+        t = r.choice(INT_TYPES)
+        n = self.fresh(prefix)
+        rows, cols = r.choice([2, 3, 4]), r.choice([2, 4, 3])
+        init = ", ".join("{%s}" % ", ".join(const(r, t) for _ in range(r.randint(1, cols)))
+                         for _ in range(r.randint(1, rows)))
+        scope.append((n, "array2", t, (rows, cols)))
+        return "%s %s[%d][%d] = {%s};" % (t[0], n, rows, cols, init)
+
+    def locals(self, lines, scope):
+        r = self.r
+        for _ in range(r.randint(1, 5)):
+            k = r.random()
+            if k < 0.5:
+                t = r.choice(INT_TYPES)
+                n = self.fresh("l")
+                lines.append("  %s %s = %s;" % (t[0], n, self.expr(scope, 2)[0]))
+                scope.append((n, "scalar", t, None))
+            elif k < 0.6:
+                lines.append("  " + self.array_decl("la", [2, 4, 8, 3], scope))
+            elif k < 0.65:
+                lines.append("  " + self.array2_decl("lm", scope))
+            elif k < 0.8 and self.structs:
+                s = r.choice(self.structs)
+                n = self.fresh("ls")
+                lines.append("  %s %s = %s;" % (s.kw(), n, self.init_struct(s)))
+                scope.append((n, "struct", s, None))
+            elif k < 0.85 and self.structs:
+                s = r.choice(self.structs)
+                n = self.fresh("lsa")
+                lines.append("  %s %s[2] = {%s, %s};" % (s.kw(), n, self.init_struct(s), self.init_struct(s)))
+                scope.append((n, "structarr", s, 2))
+            elif k < 0.9:
+                cands = [(n, t, e) for (n, kind, t, e) in scope if kind in ("struct", "structarr")]
+                if cands:
+                    tn, t, e = r.choice(cands)
+                    n = self.fresh("lps")
+                    lines.append("  %s *%s = &%s%s;" % (t.kw(), n, tn, "[%d]" % r.randrange(e) if e else ""))
+                    scope.append((n, "sptr", t, None))
+            else:
+                cands = [(n, t) for (n, kind, t, e) in scope if kind == "scalar"]
+                if cands:
+                    tn, t = r.choice(cands)
+                    n = self.fresh("lp")
+                    lines.append("  %s *%s = &%s;" % (t[0], n, tn))
+                    scope.append((n, "ptr", t, None))
+
+    def checksum(self, scope, lines):
+        for (name, kind, t, extra) in scope:
+            if kind == "scalar":
+                lines.append("  mix((unsigned long)%s);" % name)
+            elif kind == "array":
+                lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s[k]);" % (extra, name))
+            elif kind == "array2":
+                lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s[k / %d][k %% %d]);"
+                             % (extra[0] * extra[1], name, extra[1], extra[1]))
+            elif kind in ("struct", "structarr"):
+                reps = [name] if kind == "struct" else ["%s[%d]" % (name, i) for i in range(extra)]
+                for base in reps:
+                    members = t.members[:1] if t.is_union else t.members
+                    for (n, mt, w, a) in members:
+                        if a:
+                            lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s.%s[k]);" % (a, base, n))
+                        else:
+                            lines.append("  mix((unsigned long)%s.%s);" % (base, n))
+
+    def program(self):
+        r = self.r
+        self.make_structs()
+        out = [PRELUDE]
+        for s in self.structs:
+            out.append(s.decl())
+        gscope = []
+        for _ in range(r.randint(2, 7)):
+            k = r.random()
+            if k < 0.45:
+                t = r.choice(INT_TYPES)
+                n = self.fresh("g")
+                out.append("%s %s = %s;" % (t[0], n, const(r, t)))
+                gscope.append((n, "scalar", t, None))
+            elif k < 0.6:
+                out.append(self.array_decl("ga", [2, 4, 8, 5], gscope))
+            elif k < 0.65:
+                out.append(self.array2_decl("gm", gscope))
+            elif self.structs:
+                s = r.choice(self.structs)
+                n = self.fresh("gs")
+                if r.random() < 0.3:
+                    ln = 2
+                    out.append("%s %s[2] = {%s, %s};" % (s.kw(), n, self.init_struct(s), self.init_struct(s)))
+                    gscope.append((n, "structarr", s, ln))
+                else:
+                    out.append("%s %s = %s;" % (s.kw(), n, self.init_struct(s)))
+                    gscope.append((n, "struct", s, None))
+        for s in self.structs:
+            out.append("%s g_%s;" % (s.kw(), s.name))
+            gscope.append(("g_" + s.name, "struct", s, None))
+        for fi in range(r.randint(1, 5)):
+            rt = r.choice(INT_TYPES)
+            params = []
+            scope = list(gscope)
+            plist = []
+            for pi in range(r.randint(0, 3)):
+                if self.structs and r.random() < 0.25:
+                    s = r.choice(self.structs)
+                    params.append(s)
+                    plist.append("%s *p%d" % (s.kw(), pi))
+                    scope.append(("p%d" % pi, "sptr", s, None))
+                elif r.random() < 0.2:
+                    # A two-dimensional array parameter, with a global of its
+                    # shape for the calls that have no array of their own.
+                    out.append(self.array2_decl("gm", gscope))
+                    (gn, _, t, (rows, cols)) = gscope[-1]
+                    scope.append(gscope[-1])
+                    params.append(("array2", t, (rows, cols), gn))
+                    plist.append("%s p%d[%s][%d]" % (t[0], pi, r.choice(["", str(rows)]), cols))
+                    scope.append(("p%d" % pi, "array2", t, (rows, cols)))
+                else:
+                    t = r.choice(INT_TYPES)
+                    params.append(t)
+                    plist.append("%s p%d" % (t[0], pi))
+                    scope.append(("p%d" % pi, "scalar", t, None))
+            name = "f%d" % fi
+            lines = ["static %s %s(%s) {" % (rt[0], name, ", ".join(plist) or "void")]
+            self.locals(lines, scope)
+            self.block(scope, 2, fi, lines, 1, True)
+            lines.append("  return %s;" % self.expr(scope, 3)[0])
+            lines.append("}")
+            out.extend(lines)
+            self.funcs.append((name, rt, params))
+        lines = ["int main(void) {"]
+        scope = list(gscope)
+        self.locals(lines, scope)
+        for _ in range(r.randint(2, 6)):
+            self.stmt(scope, 2, len(self.funcs), lines, 1, True)
+        self.checksum(scope, lines)
+        lines.append('  printf("%lu\\n", crc);')
+        lines.append("  return 0;")
+        lines.append("}")
+        out.extend(lines)
+        return "\n".join(out) + "\n"
+
+
+def run(cmd, timeout=20):
+    try:
+        p = subprocess.run(cmd, capture_output=True, timeout=timeout)
+        return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
+    except subprocess.TimeoutExpired:
+        return None, "", "timed out"
+
+
+def check(vorn, seed, keep):
+    src = Gen(seed).program()
+    with tempfile.TemporaryDirectory(prefix="vorn-diff-") as tmp:
+        c = os.path.join(tmp, "t.c")
+        with open(c, "w") as f:
+            f.write(src)
+        rc, _, err = run(["gcc", "-w", "-fsigned-char", "-o", os.path.join(tmp, "g"), c])
+        if rc != 0:
+            return seed, "gcc rejects: " + err[:200], src
+        want = run([os.path.join(tmp, "g")])
+        for level in ("0", "1"):
+            exe = os.path.join(tmp, "v" + level)
+            rc, out, err = run([vorn, "-O" + level, c, "-o", exe])
+            if rc != 0:
+                return seed, "vorn -O%s fails: %s" % (level, (out + err).strip()[:300]), src
+            got = run([exe])
+            if got[:2] != want[:2]:
+                return seed, "-O%s differs: gcc %r, vorn %r" % (level, want[:2], got[:2]), src
+    return seed, None, src
+
+
+def differs(vorn, src):
+    """Whether gcc builds and runs `src` and a vorn build prints otherwise."""
+    with tempfile.TemporaryDirectory(prefix="vorn-reduce-") as tmp:
+        c = os.path.join(tmp, "t.c")
+        with open(c, "w") as f:
+            f.write(src)
+        if run(["gcc", "-w", "-fsigned-char", "-o", os.path.join(tmp, "g"), c])[0] != 0:
+            return False
+        want = run([os.path.join(tmp, "g")], 5)
+        if want[0] is None:
+            return False
+        for level in ("0", "1"):
+            exe = os.path.join(tmp, "v" + level)
+            if run([vorn, "-O" + level, c, "-o", exe])[0] == 0 and run([exe], 5)[:2] != want[:2]:
+                return True
+    return False
+
+
+def reduce(vorn, path):
+    """Drops lines of the program while its builds still disagree."""
+    with open(path) as f:
+        lines = f.read().split("\n")
+    changed = True
+    while changed:
+        changed = False
+        i = len(lines) - 1
+        while i >= 0:
+            trial = lines[:i] + lines[i + 1:]
+            # A function keeps its return: dropping it would leave the value undefined.
+            if lines[i].strip() and "return" not in lines[i] and differs(vorn, "\n".join(trial)):
+                lines = trial
+                changed = True
+            i -= 1
+    return "\n".join(lines)
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("vorn", nargs="?")
+    ap.add_argument("--seed", type=int, default=1)
+    ap.add_argument("--count", type=int, default=100)
+    ap.add_argument("--jobs", type=int, default=4)
+    ap.add_argument("--keep", default="difftest-failures")
+    ap.add_argument("--print", type=int, dest="print_seed")
+    ap.add_argument("--reduce", metavar="FILE", help="shrink a failing program, print the result")
+    a = ap.parse_args()
+    if a.print_seed is not None:
+        sys.stdout.write(Gen(a.print_seed).program())
+        return 0
+    if not a.vorn:
+        ap.error("VORN is required")
+    vorn = os.path.abspath(a.vorn)
+    if a.reduce:
+        sys.stdout.write(reduce(vorn, a.reduce))
+        return 0
+    failures = 0
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        for seed, problem, src in pool.map(lambda s: check(vorn, s, a.keep), range(a.seed, a.seed + a.count)):
+            if problem:
+                failures += 1
+                os.makedirs(a.keep, exist_ok=True)
+                with open(os.path.join(a.keep, "fail-%d.c" % seed), "w") as f:
+                    f.write(src)
+                print("seed %d: %s" % (seed, problem), flush=True)
+    print("%d programs, %d failures" % (a.count, failures))
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
