@@ -227,7 +227,8 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
     }
   }
   TyRef ret_ref = b.keep(ret);
-  Value r = b.emit_value(InstructionKind::Call{std::move(ret), name->name, std::move(args), ft->is_variadic});
+  Value r = b.emit_value(InstructionKind::Call{std::move(ret), name->name, std::move(args), ft->is_variadic,
+                                                        static_cast<uint32_t>(nparams)});
   return TV{Operand(r), ret_ref, b.is_unsigned_c_type(ft->return_type)};
 }
 

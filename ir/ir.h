@@ -262,6 +262,8 @@ struct InstructionKind {
     std::string callee;
     std::vector<Operand> args;
     bool variadic = false;
+    // Arguments that match a named parameter, the rest being variadic ones.
+    uint32_t named = 0;
   };
   struct StringAddr {
     uint64_t id = 0;

@@ -242,7 +242,8 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
   args.clear();
   int ints = 0, floats = 0;
   int64_t stack = 0;
-  for (const auto& op : call.args) {
+  for (size_t i = 0; i < call.args.size(); ++i) {
+    const auto& op = call.args[i];
     const model::ValueType* t = type_of(op);
     if (t && !t->is_pointer() && t->size() > 8) {
       return common::err(error("passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee +
@@ -251,11 +252,12 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
     const auto* c = op.as<Constant>();
     bool f = c ? c->is<Constant::Float>() : t && t->is_float();
     bool single = f && t && t->is_f32();
-    // Floating arguments take fa0-fa7, then (like every argument of a
-    // variadic call) the integer registers as their bit pattern, then the
-    // stack.
+    // Floating arguments take fa0-fa7, then (like every variadic argument)
+    // the integer registers as their bit pattern, then the stack. Named
+    // parameters of a variadic function are passed as in any other call.
+    const bool variadic = call.variadic && i >= call.named;
     int reg = -1;
-    if (f && !call.variadic && floats < 8) reg = 8 + floats++;
+    if (f && !variadic && floats < 8) reg = 8 + floats++;
     else if (ints < 8) reg = ints++;
     int64_t at = 0;
     if (reg < 0) {
