@@ -9,6 +9,12 @@ trap 'rm -rf "$work"' EXIT
 cd "$work"
 fail=0
 note() { echo "FAIL: $*"; fail=1; }
+# A sanitizer build is many times slower: its run checks what happens, not
+# how fast, and takes a smaller macro nest.
+sanitized=${VORN_SANITIZED:-0}
+fast() {  # fast SECS LIMIT: whether SECS is within LIMIT (always, sanitized)
+  [ "$sanitized" = 1 ] || (( $(echo "$1 < $2" | bc) ))
+}
 
 # Runs vorn with a time limit; sets status, out (stdout+stderr) and secs,
 # the processor time it took (not the wall clock: a loaded machine would
@@ -49,18 +55,20 @@ expect 1 "error: too many errors, stopped after 100" -- -S flood.c -o flood.s
 errors=$(grep -c ': error: ' <<< "$out")
 [ "$errors" -le 101 ] || note "flood: $errors errors printed"
 [ ${#out} -le 40000 ] || note "flood: ${#out} bytes of diagnostics"
-(( $(echo "$secs < 1" | bc) )) || note "flood took $secs s"
+fast "$secs" 1 || note "flood took $secs s"
 
 # 8,000 nested macro calls expand, in well under a second.
+nest=8000
+[ "$sanitized" = 1 ] && nest=1000
 python3 -c "
-n = 8000
+n = $nest
 print('#define F(x) (x + 1)')
-print('int main(void) { return ' + 'F(' * n + '0' + ')' * n + ' - 8000; }')" > nest.c
+print('int main(void) { return ' + 'F(' * n + '0' + ')' * n + ' - $nest; }')" > nest.c
 run -E nest.c -o nest.i
 [ "$status" = 0 ] || note "macro nest: status $status: ${out:0:200}"
 # The nest's text is still collected once per level; the bound is loose.
-(( $(echo "$secs < 3" | bc) )) || note "macro nest took $secs s"
-[ "$(grep -o '+ 1' nest.i | wc -l)" = 8000 ] || note "macro nest: wrong expansion"
+fast "$secs" 3 || note "macro nest took $secs s"
+[ "$(grep -o '+ 1' nest.i | wc -l)" = "$nest" ] || note "macro nest: wrong expansion"
 
 # Outputs that are not regular files are never removed.
 printf 'int main(void) { return 0; }\n' > ok.c

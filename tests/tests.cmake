@@ -24,3 +24,6 @@ set_tests_properties(temp_object PROPERTIES LABELS golden)
 
 add_test(NAME bad_input COMMAND bash ${CMAKE_SOURCE_DIR}/tests/bad_input.sh $<TARGET_FILE:vorn>)
 set_tests_properties(bad_input PROPERTIES LABELS golden TIMEOUT 120)
+if(VORN_SANITIZE)
+  set_tests_properties(bad_input PROPERTIES ENVIRONMENT VORN_SANITIZED=1)
+endif()
