@@ -4,13 +4,15 @@
 
 namespace codegen {
 
+namespace ir = ::ir::ir;
+
 namespace {
 
 struct TargetEntry {
   Target target;
   std::array<std::string_view, 3> names;  // the first is the target's own
   Generator (*create)();
-  common::Res<std::string> (*generate)(const ::ir::ir::Module&);
+  common::Res<std::string> (*generate)(const ir::Module&);
 };
 
 // One row per target, in the order of `Target` and of `Generator`.
@@ -52,7 +54,7 @@ std::string_view name_of(Target target) { return entry(target).names[0]; }
 
 Generator create_generator(Target target) { return entry(target).create(); }
 
-common::Res<std::string> generate(const ::ir::ir::Module& module, Target target) {
+common::Res<std::string> generate(const ir::Module& module, Target target) {
   return entry(target).generate(module);
 }
 

@@ -16,6 +16,8 @@
 
 namespace codegen {
 
+namespace ir = ::ir::ir;
+
 enum class Target : uint8_t { X86_64 = 0, Riscv64 = 1, Aarch64 = 2 };
 
 // The code generator state of each target. Every one has a public
@@ -39,6 +41,6 @@ inline asm_::AsmPrinter& output_of(Generator& g) {
 }
 
 // The whole assembly text of the module for the target.
-common::Res<std::string> generate(const ::ir::ir::Module& module, Target target);
+common::Res<std::string> generate(const ir::Module& module, Target target);
 
 }  // namespace codegen

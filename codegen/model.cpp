@@ -5,13 +5,15 @@
 
 namespace codegen::model {
 
-using ::ir::ir::Constant;
-using ::ir::ir::Function;
-using ::ir::ir::InitPiece;
-using ::ir::ir::InstructionKind;
-using ::ir::ir::IrType;
-using ::ir::ir::Module;
-using ::ir::ir::Value;
+namespace ir = ::ir::ir;
+
+using ir::Constant;
+using ir::Function;
+using ir::InitPiece;
+using ir::InstructionKind;
+using ir::IrType;
+using ir::Module;
+using ir::Value;
 
 IrType recorded_type(const InstructionKind& kind) {
   using K = InstructionKind;
@@ -55,7 +57,7 @@ std::string ValueType::text() const {
 
 FrameLayout calculate_stack_size(const Function& fn) {
   std::vector<FrameSlot> slots;
-  FrameLayout layout = walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t before, int64_t after,
+  FrameLayout layout = walk_frame(fn, [&](const ir::Instruction& inst, int64_t before, int64_t after,
                                           bool is_alloca) {
     slots.push_back(FrameSlot{*inst.result, before, after, is_alloca, recorded_type(inst.kind)});
   });

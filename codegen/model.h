@@ -19,6 +19,8 @@
 
 namespace codegen::model {
 
+namespace ir = ::ir::ir;
+
 // Target names of the data directives.
 struct DataDirectives {
   const char* align;  // alignment of globals and pool entries
@@ -33,33 +35,33 @@ inline constexpr DataDirectives kRiscv64Data{"balign", "half", "word", "dword"};
 
 // `IrType::size` answered inline for the scalar types, which are nearly
 // all the types instruction selection asks about.
-inline uint64_t type_size(const ::ir::ir::IrType& t) {
+inline uint64_t type_size(const ir::IrType& t) {
   // Void, I1, I8, I16, I32, I64, F32, F64, Ptr.
   static constexpr uint8_t kScalar[] = {0, 1, 1, 2, 4, 8, 4, 8, 8};
-  static_assert(::ir::ir::IrType::tag_of<::ir::ir::IrType::Ptr>() == 8 &&
-                ::ir::ir::IrType::tag_of<::ir::ir::IrType::I32>() == 4);
+  static_assert(ir::IrType::tag_of<ir::IrType::Ptr>() == 8 &&
+                ir::IrType::tag_of<ir::IrType::I32>() == 4);
   std::size_t tag = t.tag();
   return tag < sizeof kScalar ? kScalar[tag] : t.size();
 }
 
 // F32 or F64.
-inline bool is_float_type(const ::ir::ir::IrType& t) { return t.is_float(); }
+inline bool is_float_type(const ir::IrType& t) { return t.is_float(); }
 
 // A loaded value too big for one 8-byte slot (a whole structure, union or
 // array): its slot is as large as the type, rounded up to 8, and it is
 // copied in and out byte for byte.
-inline bool is_memory_value(const ::ir::ir::IrType& t) { return !t.is_pointer() && type_size(t) > 8; }
+inline bool is_memory_value(const ir::IrType& t) { return !t.is_pointer() && type_size(t) > 8; }
 
 // Operation width of an integer type: 8 for i64 and pointers, else 8 from
 // five bytes up and 4 below.
-inline uint64_t op_width(const ::ir::ir::IrType& t) {
-  if (t.is<::ir::ir::IrType::I64>() || t.is_pointer()) return 8;
+inline uint64_t op_width(const ir::IrType& t) {
+  if (t.is<ir::IrType::I64>() || t.is_pointer()) return 8;
   return type_size(t) >= 5 ? 8 : 4;
 }
 
 // 1 or 2 for a type whose values are one or two bytes, else 0: computed in
 // 32 bits, so operations that read the upper bits extend them first.
-inline uint64_t narrow_size(const ::ir::ir::IrType& t) {
+inline uint64_t narrow_size(const ir::IrType& t) {
   if (t.is_pointer()) return 0;
   uint64_t s = type_size(t);
   return s == 1 || s == 2 ? s : 0;
@@ -94,35 +96,35 @@ void for_each_constant_piece(uint64_t size, uint64_t value, Visit&& visit) {
 }
 
 // Rough size of a module's text, to reserve the output once.
-std::size_t estimate_text_size(const ::ir::ir::Module& module);
+std::size_t estimate_text_size(const ir::Module& module);
 
 // The type the frame pass records for an instruction's result: a pointer to
 // the allocated type for an alloca, i64 for addresses, i1 for comparisons,
 // the instruction's own type otherwise.
-::ir::ir::IrType recorded_type(const ::ir::ir::InstructionKind& kind);
+ir::IrType recorded_type(const ir::InstructionKind& kind);
 
 // The recorded type of a value as a view into the IR, so that no type is
 // copied per value: the instruction's own type, or for an alloca the
 // allocated type whose address the value is (a pointer to it).
 struct ValueType {
-  const ::ir::ir::IrType* ty = nullptr;
+  const ir::IrType* ty = nullptr;
   bool address = false;
 
   bool is_pointer() const { return address || ty->is_pointer(); }
   bool is_float() const { return !address && ty->is_float(); }
-  bool is_f32() const { return !address && ty->is<::ir::ir::IrType::F32>(); }
+  bool is_f32() const { return !address && ty->is<ir::IrType::F32>(); }
   uint64_t size() const { return address ? 8 : type_size(*ty); }
   // Same as `text()` of the recorded IrType.
   std::string text() const;
 };
 
 // `recorded_type_view` of the kinds not answered inline.
-ValueType recorded_type_view_other(const ::ir::ir::InstructionKind& kind);
+ValueType recorded_type_view_other(const ir::InstructionKind& kind);
 
 // `recorded_type` without the copy; points into `kind` or at a shared
 // constant type. Loads and arithmetic, most results, inline.
-inline ValueType recorded_type_view(const ::ir::ir::InstructionKind& kind) {
-  using K = ::ir::ir::InstructionKind;
+inline ValueType recorded_type_view(const ir::InstructionKind& kind) {
+  using K = ir::InstructionKind;
   switch (kind.tag()) {
     case K::tag_of<K::Load>(): return ValueType{&kind.as<K::Load>()->ty};
     case K::tag_of<K::BinOp>(): return ValueType{&kind.as<K::BinOp>()->ty};
@@ -134,11 +136,11 @@ inline ValueType recorded_type_view(const ::ir::ir::InstructionKind& kind) {
 // are the running frame depth P before and after the value's step; each
 // target derives its slot offset from them.
 struct FrameSlot {
-  ::ir::ir::Value value;
+  ir::Value value;
   int64_t before = 0;
   int64_t after = 0;
   bool is_alloca = false;
-  ::ir::ir::IrType type;
+  ir::IrType type;
 };
 
 struct FrameLayout {
@@ -158,8 +160,8 @@ inline constexpr int64_t kMaxFrame = 0x7FFFFFF0;
 // its type's size rounded up to 8. Returns the frame size and whether the
 // frame is too large (`slots` left empty).
 template <typename Visit>
-FrameLayout walk_frame(const ::ir::ir::Function& fn, Visit&& visit) {
-  using ::ir::ir::InstructionKind;
+FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
+  using ir::InstructionKind;
   FrameLayout layout;
   // Unsigned and saturating: a huge array must not wrap into a small frame.
   uint64_t p = 0;
@@ -191,12 +193,12 @@ FrameLayout walk_frame(const ::ir::ir::Function& fn, Visit&& visit) {
 }
 
 // The frame pass with every slot recorded.
-FrameLayout calculate_stack_size(const ::ir::ir::Function& fn);
+FrameLayout calculate_stack_size(const ir::Function& fn);
 
 // Parameter i of the function is the i-th alloca of the entry block
 // (allocas only counted). One entry per parameter: the alloca's result, or
 // nothing when that alloca has no result or does not exist.
-std::vector<std::optional<::ir::ir::Value>> bind_parameters(const ::ir::ir::Function& fn);
+std::vector<std::optional<ir::Value>> bind_parameters(const ir::Function& fn);
 
 // Index of the first pool entry with the same 64-bit pattern, appending the
 // value when there is none.
@@ -204,11 +206,11 @@ std::size_t add_float_constant(std::vector<double>& pool, double value);
 
 // ".LC{id}" string literals in ".section .rodata", then an empty line; nothing
 // without string constants.
-void emit_string_constants(asm_::AsmPrinter& out, const ::ir::ir::Module& module);
+void emit_string_constants(asm_::AsmPrinter& out, const ir::Module& module);
 
 // Each global as its own group: section, ".globl name", alignment, label,
 // its bytes, an empty line.
-void emit_globals(asm_::AsmPrinter& out, const ::ir::ir::Module& module, const DataDirectives& d);
+void emit_globals(asm_::AsmPrinter& out, const ir::Module& module, const DataDirectives& d);
 
 // The pool in ".section .rodata", one aligned ".LCf_{i}" entry each, then an
 // empty line; nothing for an empty pool.

@@ -23,6 +23,8 @@
 
 namespace driver::pipeline {
 
+namespace ir = ::ir::ir;
+
 namespace {
 
 // Function text is handed to the assembler in pieces of about this size, so
@@ -137,7 +139,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   common::diagnostic::DiagnosticEmitter syntax, semantic;
   parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), syntax);
   sema::checker::SemanticChecker checker(semantic);
-  ir::builder::IrBuilder builder;
+  ::ir::builder::IrBuilder builder;
   const bool assemble = options.product == Product::Object;
 
   // Where there is a core for it, the assembler works on a thread of its
@@ -184,13 +186,13 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     }
     if (!std::holds_alternative<ast::decl::FunctionDef>(*decl)) continue;
     decl.reset();  // its IR is made: free the tree before the IR grows further
-    ir::ir::Function fn = std::move(builder.module.functions.back());
+    ir::Function fn = std::move(builder.module.functions.back());
     builder.module.functions.pop_back();
     if (codegen_error) continue;
     if (options.opt_level != 0) opt::optimize_function(fn);
     if (options.product == Product::Ir) {
       ir_text.clear();
-      ir::printer::IrPrinter::print_function(ir_text, fn);
+      ::ir::printer::IrPrinter::print_function(ir_text, fn);
       ir_text += '\n';
       append_text(body, ir_text);
       continue;
@@ -218,11 +220,11 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     return stop(Stop::Lowering, std::move(*lowering_error));
   }
 
-  ir::ir::Module module = builder.finish();
+  ir::Module module = builder.finish();
   if (options.product == Product::Ir) {
     // With its functions taken away the module prints as what stands
     // before them: string literals and globals.
-    out.text.push_back(ir::printer::IrPrinter::print_module(module));
+    out.text.push_back(::ir::printer::IrPrinter::print_module(module));
     for (std::string& piece : body) out.text.push_back(std::move(piece));
     return out;
   }

@@ -9,12 +9,12 @@
 
 namespace ir {
 
-common::Res<::ir::ir::Module> lower(const ast::TranslationUnit& unit) {
+common::Res<ir::Module> lower(const ast::TranslationUnit& unit) {
   builder::IrBuilder b;
   return b.lower_translation_unit(unit);
 }
 
-common::Res<::ir::ir::Module> lower(ast::TranslationUnit&& unit) {
+common::Res<ir::Module> lower(ast::TranslationUnit&& unit) {
   builder::IrBuilder b;
   return b.lower_translation_unit(unit, &unit);
 }

@@ -30,11 +30,11 @@
 
 namespace ir {
 
-common::Res<::ir::ir::Module> lower(const ast::TranslationUnit& unit);
+common::Res<ir::Module> lower(const ast::TranslationUnit& unit);
 // The same, dropping each function's syntax tree as soon as it is lowered, so
 // that the tree and the IR never take their full size together. The unit is
 // left with its declarations but without function definitions' contents.
-common::Res<::ir::ir::Module> lower(ast::TranslationUnit&& unit);
+common::Res<ir::Module> lower(ast::TranslationUnit&& unit);
 
 }  // namespace ir
 
@@ -44,8 +44,8 @@ namespace ir::builder {
 // (an Alloca for ordinary locals and parameters; the global's address for a
 // `static` local) and its IR type.
 struct LocalVar {
-  ::ir::ir::Value slot;
-  ::ir::ir::IrType ty;
+  ir::Value slot;
+  ir::IrType ty;
   // The C type as declared (typedef names resolved where known); absent when
   // the variable was bound without one.
   std::optional<ast::types::Type> c_ty;
@@ -107,7 +107,7 @@ class LocalTable {
 
 // Where a named member of a struct or union lies.
 struct FieldInfo {
-  ::ir::ir::IrType ty;  // I32 for a bit-field (its 32-bit unit)
+  ir::IrType ty;  // I32 for a bit-field (its 32-bit unit)
   uint64_t offset = 0;  // byte offset from the start of the object
   // (bit offset within the unit, bit width) for a bit-field.
   std::optional<std::pair<uint8_t, uint8_t>> bitfield;
@@ -116,9 +116,9 @@ struct FieldInfo {
 
 // The IR types that hold nothing (Void to F64), one shared instance each,
 // indexed by tag.
-inline const ::ir::ir::IrType kPlainTypes[8] = {
-    ::ir::ir::IrType::Void{}, ::ir::ir::IrType::I1{},  ::ir::ir::IrType::I8{},  ::ir::ir::IrType::I16{},
-    ::ir::ir::IrType::I32{},  ::ir::ir::IrType::I64{}, ::ir::ir::IrType::F32{}, ::ir::ir::IrType::F64{}};
+inline const ir::IrType kPlainTypes[8] = {
+    ir::IrType::Void{}, ir::IrType::I1{},  ir::IrType::I8{},  ir::IrType::I16{},
+    ir::IrType::I32{},  ir::IrType::I64{}, ir::IrType::F32{}, ir::IrType::F64{}};
 
 // A borrowed IR type. Lowering passes types around with every value, and a
 // pointer or struct IrType allocates on each copy; this costs a pointer
@@ -128,30 +128,30 @@ inline const ::ir::ir::IrType kPlainTypes[8] = {
 class TyRef {
  public:
   TyRef() : t_(&kPlainTypes[0]) {}
-  template <typename T, typename = std::enable_if_t<(::ir::ir::IrType::tag_of<T>() < 8)>>
-  TyRef(T) : t_(&kPlainTypes[::ir::ir::IrType::tag_of<T>()]) {}
+  template <typename T, typename = std::enable_if_t<(ir::IrType::tag_of<T>() < 8)>>
+  TyRef(T) : t_(&kPlainTypes[ir::IrType::tag_of<T>()]) {}
   // A type whose storage outlives every use of the reference.
-  static TyRef of(const ::ir::ir::IrType& t) { return TyRef(&t); }
+  static TyRef of(const ir::IrType& t) { return TyRef(&t); }
   // The shared instance when `t` holds nothing, else nothing.
-  static std::optional<TyRef> plain(const ::ir::ir::IrType& t) {
+  static std::optional<TyRef> plain(const ir::IrType& t) {
     if (t.tag() < 8) return TyRef(&kPlainTypes[t.tag()]);
     return std::nullopt;
   }
 
-  const ::ir::ir::IrType& operator*() const { return *t_; }
-  const ::ir::ir::IrType* operator->() const { return t_; }
-  operator const ::ir::ir::IrType&() const { return *t_; }
+  const ir::IrType& operator*() const { return *t_; }
+  const ir::IrType* operator->() const { return t_; }
+  operator const ir::IrType&() const { return *t_; }
 
  private:
-  explicit TyRef(const ::ir::ir::IrType* t) : t_(t) {}
-  const ::ir::ir::IrType* t_;
+  explicit TyRef(const ir::IrType* t) : t_(t) {}
+  const ir::IrType* t_;
 };
 
 // The cases of one switch statement: (value, block label) in source order.
 using SwitchCases = std::vector<std::pair<int64_t, std::string>>;
 
 // Whether K is one of the instruction kinds (not InstructionKind itself).
-template <typename K, typename V = ::ir::ir::InstructionKind::Variant>
+template <typename K, typename V = ir::InstructionKind::Variant>
 struct IsKindAlternative;
 template <typename K, typename... Ts>
 struct IsKindAlternative<K, std::variant<Ts...>>
@@ -162,47 +162,47 @@ class IrBuilder {
   IrBuilder();
 
   // Lowers the whole unit; the module is moved out of the builder.
-  common::Res<::ir::ir::Module> lower_translation_unit(const ast::TranslationUnit& unit);
+  common::Res<ir::Module> lower_translation_unit(const ast::TranslationUnit& unit);
   // Lowers `unit`; when `owned` is the same unit, each function definition is
   // released once lowered.
-  common::Res<::ir::ir::Module> lower_translation_unit(const ast::TranslationUnit& unit, ast::TranslationUnit* owned);
+  common::Res<ir::Module> lower_translation_unit(const ast::TranslationUnit& unit, ast::TranslationUnit* owned);
   // The same a declaration at a time, for a caller that hands over the unit
   // piece by piece: lowers one file-scope declaration (a function definition
   // becomes the last of module.functions, which the caller may take away),
   // then finish() completes the module's globals and moves the module out.
   // `released_after` says that the declaration's tree is freed once lowered.
   common::Res<void> lower_external_decl(const ast::ExternalDecl& ext, bool released_after);
-  ::ir::ir::Module finish();
+  ir::Module finish();
 
   // ---- Core primitives (builder.cpp) ----
   // Appends an instruction to the current block; every kind but Store gets
   // the next value number.
   // Taken by reference so that the kind is moved once, into its place.
-  std::optional<::ir::ir::Value> emit(::ir::ir::InstructionKind&& kind);
+  std::optional<ir::Value> emit(ir::InstructionKind&& kind);
   // Like emit, for kinds that always produce a value.
-  ::ir::ir::Value emit_value(::ir::ir::InstructionKind&& kind);
+  ir::Value emit_value(ir::InstructionKind&& kind);
   // The same for one alternative, built straight into the instruction's
   // place without an InstructionKind in between.
   template <typename K, typename = std::enable_if_t<IsKindAlternative<K>::value>>
-  std::optional<::ir::ir::Value> emit(K&& kind) {
+  std::optional<ir::Value> emit(K&& kind) {
     using Kind = std::decay_t<K>;
-    std::optional<::ir::ir::Value> result;
-    if constexpr (!std::is_same_v<Kind, ::ir::ir::InstructionKind::Store>) result = ::ir::ir::Value{next_value++};
-    instruction_list(std::is_same_v<Kind, ::ir::ir::InstructionKind::Alloca>).emplace_back(result, std::forward<K>(kind));
+    std::optional<ir::Value> result;
+    if constexpr (!std::is_same_v<Kind, ir::InstructionKind::Store>) result = ir::Value{next_value++};
+    instruction_list(std::is_same_v<Kind, ir::InstructionKind::Alloca>).emplace_back(result, std::forward<K>(kind));
     return result;
   }
   template <typename K, typename = std::enable_if_t<IsKindAlternative<K>::value &&
-                                                    !std::is_same_v<std::decay_t<K>, ::ir::ir::InstructionKind::Store>>>
-  ::ir::ir::Value emit_value(K&& kind) {
-    ::ir::ir::Value result{next_value++};
-    instruction_list(std::is_same_v<std::decay_t<K>, ::ir::ir::InstructionKind::Alloca>)
+                                                    !std::is_same_v<std::decay_t<K>, ir::InstructionKind::Store>>>
+  ir::Value emit_value(K&& kind) {
+    ir::Value result{next_value++};
+    instruction_list(std::is_same_v<std::decay_t<K>, ir::InstructionKind::Alloca>)
         .emplace_back(result, std::forward<K>(kind));
     return result;
   }
   // The instruction list the next instruction goes to: the current block's,
   // or the entry block's for a slot made in a block nothing reaches; with
   // room made for it. Inline: it runs for every instruction.
-  std::vector<::ir::ir::Instruction>& instruction_list(bool is_alloca) {
+  std::vector<ir::Instruction>& instruction_list(bool is_alloca) {
     if (!current_function_index || !current_block_index) no_current_block();
     // A slot made in a block that nothing reaches (after a jump) would vanish
     // with that block while later labelled code still uses it: keep it in the
@@ -215,12 +215,12 @@ class IrBuilder {
   [[noreturn]] static void no_current_block();
   // Blocks are short: one allocation holds most of them, and a long one
   // grows by doubling from there.
-  static void make_room(std::vector<::ir::ir::Instruction>& insts);
+  static void make_room(std::vector<ir::Instruction>& insts);
   // Sets (or replaces) the current block's terminator.
-  void terminate(::ir::ir::Terminator term);
+  void terminate(ir::Terminator term);
   // Appends an empty block to the current function; returns its index.
   size_t add_block(std::string label);
-  ::ir::ir::BasicBlock& current_block();
+  ir::BasicBlock& current_block();
   // Adds a block and makes it current.
   void open_block(std::string label);
   // Whether the current block still lacks a terminator.
@@ -230,21 +230,21 @@ class IrBuilder {
   // Terminates the current block with a Br to `label`.
   void jump_to(const std::string& label);
   // Terminates the current block with a CondBr.
-  void branch_on(::ir::ir::Operand cond, const std::string& then_label, const std::string& else_label);
+  void branch_on(ir::Operand cond, const std::string& then_label, const std::string& else_label);
   // The function being lowered.
-  ::ir::ir::Function& current_function();
+  ir::Function& current_function();
 
   // ---- Type lowering and member layout (builder_types.cpp) ----
-  ::ir::ir::IrType lower_type(const ast::types::Type& ty);
+  ir::IrType lower_type(const ast::types::Type& ty);
   // The C type of a parameter: its outermost array step becomes a pointer.
   ast::types::Type param_c_type(const ast::types::Type& ty, const std::vector<ast::decl::DerivedDeclarator>& derived);
   // The IR type of a parameter: the lowered param_c_type.
-  ::ir::ir::IrType build_param_type(const ast::types::Type& ty,
+  ir::IrType build_param_type(const ast::types::Type& ty,
                                     const std::vector<ast::decl::DerivedDeclarator>& derived);
   // The IR type of a declared object: pointer steps, then array steps from the
   // last to the first; array sizes are constant expressions (an error for one
   // that is not). An array step without a size gives count 0.
-  common::Res<::ir::ir::IrType> declarator_type(const ast::types::Type& base,
+  common::Res<ir::IrType> declarator_type(const ast::types::Type& base,
                                                 const std::vector<ast::decl::DerivedDeclarator>& derived);
   // The same, as a syntax-tree type (typedef names keep the C type they name).
   common::Res<ast::types::Type> declarator_ast_type(const ast::types::Type& base,
@@ -258,9 +258,9 @@ class IrBuilder {
   // The same, kept by the builder: valid while no type name changes (for
   // the whole of an expression, say) and for the rest of the function.
   const FieldInfo* find_field(const ast::types::Type& ty, std::string_view name);
-  ::ir::ir::IrType get_index_element_type(const ast::expr::Expr& array_expr);
+  ir::IrType get_index_element_type(const ast::expr::Expr& array_expr);
   uint64_t get_index_element_size(const ast::expr::Expr& array_expr);
-  ::ir::ir::IrType get_deref_element_type(const ast::expr::Expr& ptr_expr);
+  ir::IrType get_deref_element_type(const ast::expr::Expr& ptr_expr);
   // Size of what a value of the recorded type points to (1 when the type is
   // absent or not a pointer).
   uint64_t get_pointer_element_size(const ast::Shared<ast::types::Type>& ty);
@@ -278,8 +278,8 @@ class IrBuilder {
 
   // ---- Declarations and initializers (builder_decl.cpp) ----
   common::Res<void> lower_declaration(const ast::decl::Declaration& decl);
-  common::Res<void> lower_initializer_to(const ast::expr::InitializerValue& init, const ::ir::ir::IrType& ty,
-                                         ::ir::ir::Operand addr);
+  common::Res<void> lower_initializer_to(const ast::expr::InitializerValue& init, const ir::IrType& ty,
+                                         ir::Operand addr);
   // Integer constant expression; division by zero is an error, and a form
   // that is not constant counts as 0.
   common::Res<int64_t> eval_const_expr(const ast::expr::Expr& expr);
@@ -289,12 +289,12 @@ class IrBuilder {
   void register_type_names(const ast::types::Type& ty);
   // Copies `size` bytes from `src` to `dst` in 8/4/2/1-byte pieces (by a
   // call of memcpy above 64 bytes).
-  void copy_bytes(::ir::ir::Operand dst, ::ir::ir::Operand src, uint64_t size);
+  void copy_bytes(ir::Operand dst, ir::Operand src, uint64_t size);
   // Stores zero over `size` bytes at `dst` in 8/4/2/1-byte pieces (by a
   // call of memset above 64 bytes).
-  void zero_bytes(::ir::ir::Operand dst, uint64_t size);
+  void zero_bytes(ir::Operand dst, uint64_t size);
   // `base` plus a byte offset (base itself when the offset is 0).
-  ::ir::ir::Operand offset_addr(::ir::ir::Operand base, uint64_t offset);
+  ir::Operand offset_addr(ir::Operand base, uint64_t offset);
 
   // ---- Internals of declarations and constants (builder_decl.cpp) ----
   // A compile-time constant: an integer of a given width and signedness, or
@@ -315,11 +315,11 @@ class IrBuilder {
   // in list order (empty when the type has no members).
   std::vector<FieldInfo> member_layout(const ast::types::Type& ty);
   // Emits into the entry block of the current function.
-  ::ir::ir::Value emit_in_entry(::ir::ir::InstructionKind&& kind);
+  ir::Value emit_in_entry(ir::InstructionKind&& kind);
   // Stores an initializer into the object of C type `cty` (may be null:
   // then only the IR type is known) at `addr`.
-  common::Res<void> init_object(const ast::expr::InitializerValue& init, const ::ir::ir::IrType& ty,
-                                const ast::types::Type* cty, ::ir::ir::Operand addr);
+  common::Res<void> init_object(const ast::expr::InitializerValue& init, const ir::IrType& ty,
+                                const ast::types::Type* cty, ir::Operand addr);
 
   // ---- Global initializers (builder_global_init.cpp) ----
   // The initial value of a global of C type `cty`: a scalar constant, or
@@ -328,20 +328,20 @@ class IrBuilder {
   // (a `static` local's differs from its C name), which its initializer may
   // take the address of.
   struct GlobalInit {
-    std::optional<::ir::ir::Constant> scalar;
-    std::vector<::ir::ir::InitPiece> data;
+    std::optional<ir::Constant> scalar;
+    std::vector<ir::InitPiece> data;
   };
   common::Res<GlobalInit> lower_global_init(const std::string& name, const std::string& symbol,
                                             const ast::types::Type& cty, const ast::expr::InitializerValue& init);
   // A scalar constant converted to the type `cty` (builder_decl.cpp).
-  common::Res<std::optional<::ir::ir::Constant>> scalar_global_init(const std::string& name,
+  common::Res<std::optional<ir::Constant>> scalar_global_init(const std::string& name,
                                                                     const ast::types::Type& cty,
                                                                     const ast::expr::InitializerValue& init);
 
   // ---- State ----
   std::optional<size_t> current_function_index;
   std::optional<size_t> current_block_index;
-  ::ir::ir::Module module;
+  ir::Module module;
   // (break label, continue label), innermost last; a switch outside any
   // loop has no continue label.
   std::vector<std::pair<std::string, std::string>> loop_stack;
@@ -350,10 +350,10 @@ class IrBuilder {
   std::unordered_set<std::string> defined_labels;
   std::vector<std::pair<std::string, common::span::Span>> goto_targets;
   LocalTable locals;
-  std::unordered_map<std::string, ::ir::ir::IrType> globals;
+  std::unordered_map<std::string, ir::IrType> globals;
   std::unordered_map<std::string, int64_t> enum_constants;
   std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;
-  std::unordered_map<std::string, ::ir::ir::IrType> typedefs;
+  std::unordered_map<std::string, ir::IrType> typedefs;
   // Changes whenever struct_defs, typedefs or typedef_types do: a member
   // layout computed under another value may be stale.
   uint64_t type_names_version = 0;
@@ -413,62 +413,62 @@ class IrBuilder {
   bool current_block_unreachable = false;
 
   // Expression lowering (builder_expr.cpp, builder_lvalue.cpp, builder_logical.cpp, builder_assign.cpp, builder_convert.cpp)
-  common::Res<::ir::ir::Operand> lower_expr(const ast::expr::Expr& expr);
-  common::Res<::ir::ir::Operand> get_lvalue_addr(const ast::expr::Expr& expr);
-  ::ir::ir::IrType get_lvalue_type(const ast::expr::Expr& expr);
-  common::Res<::ir::ir::Operand> get_array_base_addr(const ast::expr::Expr& expr);
-  common::Res<::ir::ir::Operand> lower_logical_and(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
-  common::Res<::ir::ir::Operand> lower_logical_or(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
+  common::Res<ir::Operand> lower_expr(const ast::expr::Expr& expr);
+  common::Res<ir::Operand> get_lvalue_addr(const ast::expr::Expr& expr);
+  ir::IrType get_lvalue_type(const ast::expr::Expr& expr);
+  common::Res<ir::Operand> get_array_base_addr(const ast::expr::Expr& expr);
+  common::Res<ir::Operand> lower_logical_and(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
+  common::Res<ir::Operand> lower_logical_or(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
 
   // A lowered value with the C facts that decide how it converts and
   // operates: its IR type (arrays already decayed to pointers) and whether it
   // is an unsigned integer.
   struct TypedValue {
-    ::ir::ir::Operand op;
+    ir::Operand op;
     TyRef ty;
     bool is_unsigned = false;
   };
   // A reference to `t` that stays valid until the current function is done:
   // the shared instance for a type that holds nothing, else a copy kept in
   // `type_store`.
-  TyRef keep(::ir::ir::IrType&& t) {
+  TyRef keep(ir::IrType&& t) {
     if (auto p = TyRef::plain(t)) return *p;
     type_store.push_back(std::move(t));
     return TyRef::of(type_store.back());
   }
-  TyRef keep(const ::ir::ir::IrType& t) {
+  TyRef keep(const ir::IrType& t) {
     if (auto p = TyRef::plain(t)) return *p;
     type_store.push_back(t);
     return TyRef::of(type_store.back());
   }
   // Types made while lowering the current function, for TyRef; a deque so
   // that growing it moves none of them.
-  std::deque<::ir::ir::IrType> type_store;
+  std::deque<ir::IrType> type_store;
   common::Res<TypedValue> lower_typed(const ast::expr::Expr& expr);
   // Lowers `expr` converted as C converts a value stored into an object of
   // C type `to` (initializers, `return`, arguments). Struct, union and array
   // targets take the value unchanged.
-  common::Res<::ir::ir::Operand> lower_expr_to(const ast::expr::Expr& expr, const ast::types::Type& to);
+  common::Res<ir::Operand> lower_expr_to(const ast::expr::Expr& expr, const ast::types::Type& to);
   // The same for a target known only by its IR type.
-  common::Res<::ir::ir::Operand> lower_expr_as(const ast::expr::Expr& expr, const ::ir::ir::IrType& to,
+  common::Res<ir::Operand> lower_expr_as(const ast::expr::Expr& expr, const ir::IrType& to,
                                                bool to_unsigned = false);
   // Lowers a condition (`if`, loops, `!`, `&&`, `||`, `?:`) to a value that is
   // non-zero exactly when `expr` compares unequal to zero in its own type.
-  common::Res<::ir::ir::Operand> lower_condition(const ast::expr::Expr& expr);
+  common::Res<ir::Operand> lower_condition(const ast::expr::Expr& expr);
 
   // ---- C conversions (builder_convert.cpp) ----
   // Converts `v` to `to`; integer constants are folded, no instruction made.
-  ::ir::ir::Operand convert_value(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned) {
+  ir::Operand convert_value(const TypedValue& v, const ir::IrType& to, bool to_unsigned) {
     // Most conversions are between equal plain types, which need nothing.
     if (v.ty->tag() == to.tag() && to.tag() < 8) return v.op;
     return convert_value_general(v, to, to_unsigned);
   }
-  ::ir::ir::Operand convert_value_general(const TypedValue& v, const ::ir::ir::IrType& to, bool to_unsigned);
+  ir::Operand convert_value_general(const TypedValue& v, const ir::IrType& to, bool to_unsigned);
   TypedValue convert_typed(const TypedValue& v, TyRef to, bool to_unsigned);
   // Integer promotion: I1/I8/I16 widen to a signed I32.
   TypedValue promote_value(const TypedValue& v);
   // Non-zero exactly when `v` is not zero (compares unless `v` is a narrow integer).
-  ::ir::ir::Operand truth_value(const TypedValue& v);
+  ir::Operand truth_value(const TypedValue& v);
   // Whether a C type (typedef names followed) is an unsigned integer or _Bool.
   bool is_unsigned_c_type(const ast::types::Type* ty);
   bool is_unsigned_c_type(const ast::types::Type& ty) { return is_unsigned_c_type(&ty); }
@@ -481,22 +481,22 @@ class IrBuilder {
   // A binary operator (not && or ||) applied to two lowered operands.
   common::Res<TypedValue> apply_binary(ast::expr::BinaryOp op, TypedValue l, TypedValue r);
   // The value of a bit-field from the address of its 32-bit unit.
-  TypedValue read_bitfield(::ir::ir::Operand unit_addr, const FieldInfo& field);
+  TypedValue read_bitfield(ir::Operand unit_addr, const FieldInfo& field);
   // The member described by `field` of the object at `addr`, read per C.
-  TypedValue read_member(::ir::ir::Operand addr, const FieldInfo& field, const ast::expr::Expr& member_expr);
+  TypedValue read_member(ir::Operand addr, const FieldInfo& field, const ast::expr::Expr& member_expr);
   // The member a `.` or `->` expression names, or nothing (no type, no member).
   const FieldInfo* member_field(const ast::expr::Expr& member_expr);
   // Address of an indexed element (either operand order) and its type.
-  common::Res<std::pair<::ir::ir::Operand, ::ir::ir::IrType>> element_address(const ast::expr::Expr& index_expr);
+  common::Res<std::pair<ir::Operand, ir::IrType>> element_address(const ast::expr::Expr& index_expr);
   // Address of the member (of its 32-bit unit for a bit-field) that a `.` or
   // `->` expression names, and the member.
-  common::Res<std::pair<::ir::ir::Operand, const FieldInfo*>> member_address(const ast::expr::Expr& member_expr);
+  common::Res<std::pair<ir::Operand, const FieldInfo*>> member_address(const ast::expr::Expr& member_expr);
   common::Res<TypedValue> lower_conditional(const ast::expr::Expr& expr);
   common::Res<TypedValue> lower_assign(const ast::expr::Expr& expr);
   common::Res<TypedValue> lower_incdec(const ast::expr::Expr& operand, bool increment, bool post);
   // C type of an expression without lowering it (for the `?:` result slot).
-  std::pair<::ir::ir::IrType, bool> static_type(const ast::expr::Expr& expr);
-  std::unordered_map<const ast::expr::Expr*, std::pair<::ir::ir::IrType, bool>> static_type_memo;
+  std::pair<ir::IrType, bool> static_type(const ast::expr::Expr& expr);
+  std::unordered_map<const ast::expr::Expr*, std::pair<ir::IrType, bool>> static_type_memo;
 };
 
 }  // namespace ir::builder

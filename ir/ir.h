@@ -168,8 +168,8 @@ struct Constant {
 };
 
 struct Operand {
-  using Constant = ::ir::ir::Constant;
-  using Value = ::ir::ir::Value;
+  using Constant = ir::Constant;
+  using Value = ir::Value;
 
   using Variant = std::variant<Constant, Value>;
   Variant v;
@@ -420,4 +420,4 @@ struct Module {
 }  // namespace ir::ir
 
 template <>
-struct std::hash<::ir::ir::Value> : ::ir::ir::ValueHash {};
+struct std::hash<ir::ir::Value> : ir::ir::ValueHash {};

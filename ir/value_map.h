@@ -94,7 +94,7 @@ inline std::size_t limit_for(std::size_t instruction_count) { return 16 * instru
 }  // namespace detail
 
 // The vector bound for a function's value maps.
-inline std::size_t dense_value_limit(const ::ir::ir::Function& fn) {
+inline std::size_t dense_value_limit(const ir::Function& fn) {
   std::size_t count = 0;
   for (const auto& block : fn.blocks) count += block.instructions.size();
   return detail::limit_for(count);
@@ -102,7 +102,7 @@ inline std::size_t dense_value_limit(const ::ir::ir::Function& fn) {
 
 // The bound for a function's ValueFlags: one past its largest result
 // number, within the value-map limit.
-inline std::size_t result_bound(const ::ir::ir::Function& fn) {
+inline std::size_t result_bound(const ir::Function& fn) {
   uint64_t top = 0;
   std::size_t count = 0;
   for (const auto& block : fn.blocks) {

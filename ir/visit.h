@@ -16,7 +16,7 @@ namespace detail {
 // instruction, and the switch inlines where visit's table calls cannot.
 template <typename Kind, typename F>
 void kind_operands(Kind& kind, F& f) {
-  using K = ::ir::ir::InstructionKind;
+  using K = ir::InstructionKind;
   auto& v = kind.v;
   switch (kind.tag()) {
     case K::tag_of<K::Load>(): f(std::get_if<K::Load>(&v)->ptr); break;
@@ -63,7 +63,7 @@ void kind_operands(Kind& kind, F& f) {
 
 template <typename Term, typename F>
 void terminator_operands(Term& term, F& f) {
-  using T = ::ir::ir::Terminator;
+  using T = ir::Terminator;
   if (auto* r = term.template as<T::Ret>()) {
     if (r->value) f(*r->value);
   } else if (auto* c = term.template as<T::CondBr>()) {
@@ -75,39 +75,39 @@ void terminator_operands(Term& term, F& f) {
 
 // f(Operand&) or f(const Operand&) for each operand, in field order.
 template <typename F>
-void for_each_operand(::ir::ir::InstructionKind& kind, F&& f) {
+void for_each_operand(ir::InstructionKind& kind, F&& f) {
   detail::kind_operands(kind, f);
 }
 template <typename F>
-void for_each_operand(const ::ir::ir::InstructionKind& kind, F&& f) {
+void for_each_operand(const ir::InstructionKind& kind, F&& f) {
   detail::kind_operands(kind, f);
 }
 template <typename F>
-void for_each_operand(::ir::ir::Instruction& inst, F&& f) {
+void for_each_operand(ir::Instruction& inst, F&& f) {
   detail::kind_operands(inst.kind, f);
 }
 template <typename F>
-void for_each_operand(const ::ir::ir::Instruction& inst, F&& f) {
+void for_each_operand(const ir::Instruction& inst, F&& f) {
   detail::kind_operands(inst.kind, f);
 }
 // The operand of a Ret that has one, the cond of a CondBr.
 template <typename F>
-void for_each_operand(::ir::ir::Terminator& term, F&& f) {
+void for_each_operand(ir::Terminator& term, F&& f) {
   detail::terminator_operands(term, f);
 }
 template <typename F>
-void for_each_operand(const ::ir::ir::Terminator& term, F&& f) {
+void for_each_operand(const ir::Terminator& term, F&& f) {
   detail::terminator_operands(term, f);
 }
 
 // Every operand of a block: its instructions in order, then its terminator.
 template <typename F>
-void for_each_operand(::ir::ir::BasicBlock& block, F&& f) {
+void for_each_operand(ir::BasicBlock& block, F&& f) {
   for (auto& inst : block.instructions) detail::kind_operands(inst.kind, f);
   if (block.terminator) detail::terminator_operands(*block.terminator, f);
 }
 template <typename F>
-void for_each_operand(const ::ir::ir::BasicBlock& block, F&& f) {
+void for_each_operand(const ir::BasicBlock& block, F&& f) {
   for (const auto& inst : block.instructions) detail::kind_operands(inst.kind, f);
   if (block.terminator) detail::terminator_operands(*block.terminator, f);
 }

@@ -10,27 +10,29 @@
 
 namespace opt::analysis {
 
-using ValueSet = std::unordered_set<::ir::ir::Value, ::ir::ir::ValueHash>;
+namespace ir = ::ir::ir;
+
+using ValueSet = std::unordered_set<ir::Value, ir::ValueHash>;
 using BlockSet = std::unordered_set<std::size_t>;
 
 // Every value that stands as an operand anywhere in the function,
 // unreachable blocks included.
-ValueSet used_values(const ::ir::ir::Function& function);
+ValueSet used_values(const ir::Function& function);
 
 // Indices of the blocks reachable from block 0 (which must exist). A label
 // borne by two blocks means the later one; a label no block bears leads
 // nowhere. Branch conditions are never evaluated.
-BlockSet reachable_blocks(const ::ir::ir::Function& function);
+BlockSet reachable_blocks(const ir::Function& function);
 // The same as one flag per block (1: reachable); empty for a function
 // without blocks.
-std::vector<char> reachable_mask(const ::ir::ir::Function& function);
+std::vector<char> reachable_mask(const ir::Function& function);
 
 // reachable_mask with its storage (the flags, the label table, the work
 // stack) kept from one function to the next.
 class Reachability {
  public:
   // One flag per block of `function` (1: reachable), valid until the next call.
-  const std::vector<char>& mark(const ::ir::ir::Function& function);
+  const std::vector<char>& mark(const ir::Function& function);
 
  private:
   std::vector<char> reachable_;

@@ -11,10 +11,12 @@
 
 namespace opt::common_subexpr {
 
+namespace ir = ::ir::ir;
+
 using namespace ::ir::ir;
 
 OperandKey OperandKey::of(const Operand& operand) {
-  if (const ::ir::ir::Value* v = operand.as_value()) return OperandKey{Value{v->id}};
+  if (const ir::Value* v = operand.as_value()) return OperandKey{Value{v->id}};
   const Constant& c = std::get<Constant>(operand.v);
   if (const auto* i = c.as<Constant::Int>()) return OperandKey{Int{i->value}};
   if (const auto* f = c.as<Constant::Float>()) {
@@ -45,7 +47,7 @@ uint8_t width_class(const IrType& ty) {
 // An operand's key flat: the OperandKey alternative's index and its number
 // (0 for Null and Other), which tell keys apart exactly as OperandKey does.
 void pack(const Operand& operand, uint8_t& kind, uint64_t& bits) {
-  if (const ::ir::ir::Value* v = operand.as_value()) {
+  if (const ir::Value* v = operand.as_value()) {
     kind = 0;
     bits = v->id;
     return;

@@ -10,6 +10,8 @@
 
 namespace opt::common_subexpr {
 
+namespace ir = ::ir::ir;
+
 // The identity of one operand: values by number, integers by value, floats
 // by bit pattern (so 0.0 and -0.0 differ), all nulls alike, all undefs alike.
 struct OperandKey {
@@ -34,7 +36,7 @@ struct OperandKey {
 
   std::variant<Value, Int, Float, Null, Other> v;
 
-  static OperandKey of(const ::ir::ir::Operand& operand);
+  static OperandKey of(const ir::Operand& operand);
   bool operator==(const OperandKey&) const = default;
 };
 
@@ -49,7 +51,7 @@ class RepeatFinder {
   // For a BinOp or ICmp with a result: the result of the earlier one of this
   // block it repeats; when there is none it is recorded as the first of its
   // key. Nothing for any other instruction.
-  std::optional<::ir::ir::Value> repeat_of(const ::ir::ir::Instruction& inst);
+  std::optional<ir::Value> repeat_of(const ir::Instruction& inst);
 
  private:
   struct Key {
@@ -63,7 +65,7 @@ class RepeatFinder {
   };
   struct Slot {
     Key key{};
-    ::ir::ir::Value value{};
+    ir::Value value{};
     uint32_t stamp = 0;  // current when equal to `stamp_`
   };
   std::vector<Slot> slots_;
@@ -74,6 +76,6 @@ class RepeatFinder {
 // (same operation, same operands as written, same computation width) into
 // the earlier one: its uses read the earlier result and it is deleted. Only
 // within a block, since an earlier block need not run before a later one.
-void eliminate_common_subexprs(::ir::ir::Function& function);
+void eliminate_common_subexprs(ir::Function& function);
 
 }  // namespace opt::common_subexpr

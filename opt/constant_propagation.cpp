@@ -4,7 +4,9 @@
 
 namespace opt::constant_propagation {
 
-void run_until_fixpoint(::ir::ir::Function& function) {
+namespace ir = ::ir::ir;
+
+void run_until_fixpoint(ir::Function& function) {
   // A pass folds every chain whose links come in block order; another is
   // needed only for a value read before the place it is computed. Every
   // pass that folds something removes at least one instruction, so this ends.

@@ -5,7 +5,9 @@
 
 namespace opt::constant_propagation {
 
+namespace ir = ::ir::ir;
+
 // One pass, and one more for each read placed before the value it reads.
-void run_until_fixpoint(::ir::ir::Function& function);
+void run_until_fixpoint(ir::Function& function);
 
 }  // namespace opt::constant_propagation

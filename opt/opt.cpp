@@ -8,8 +8,10 @@
 
 namespace opt {
 
-common::Res<void> optimize(::ir::ir::Module& module) {
-  for (::ir::ir::Function& function : module.functions) optimize_function(function);
+namespace ir = ::ir::ir;
+
+common::Res<void> optimize(ir::Module& module) {
+  for (ir::Function& function : module.functions) optimize_function(function);
   return {};
 }
 
@@ -17,7 +19,7 @@ namespace {
 
 // Both steps between the dead-code ones only ever delete: an unchanged size
 // means an unchanged function.
-std::size_t size_of(const ::ir::ir::Function& function) {
+std::size_t size_of(const ir::Function& function) {
   std::size_t n = function.blocks.size();
   for (const auto& block : function.blocks) n += block.instructions.size();
   return n;
@@ -25,7 +27,7 @@ std::size_t size_of(const ::ir::ir::Function& function) {
 
 }  // namespace
 
-void optimize_function(::ir::ir::Function& function) {
+void optimize_function(ir::Function& function) {
   if (function.is_declaration || function.blocks.empty()) return;
   constant_propagation::run_until_fixpoint(function);
   const std::size_t before = size_of(function);

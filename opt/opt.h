@@ -6,9 +6,11 @@
 
 namespace opt {
 
-common::Res<void> optimize(::ir::ir::Module& module);
+namespace ir = ::ir::ir;
+
+common::Res<void> optimize(ir::Module& module);
 // The same passes on one function; the optimizer works a function at a
 // time, so a caller may optimize each as soon as it is lowered.
-void optimize_function(::ir::ir::Function& function);
+void optimize_function(ir::Function& function);
 
 }  // namespace opt

@@ -7,13 +7,15 @@
 
 namespace codegen::aarch64 {
 
-using ::ir::ir::Constant;
-using ::ir::ir::Function;
-using ::ir::ir::InstructionKind;
-using ::ir::ir::IrType;
-using ::ir::ir::Module;
-using ::ir::ir::Operand;
-using ::ir::ir::Terminator;
+namespace ir = ::ir::ir;
+
+using ir::Constant;
+using ir::Function;
+using ir::InstructionKind;
+using ir::IrType;
+using ir::Module;
+using ir::Operand;
+using ir::Terminator;
 using asm_::Piece;
 
 namespace {
@@ -94,7 +96,7 @@ std::size_t Aarch64Codegen::add_float_constant(double value) {
 common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
   values.reset(::ir::value_map::dense_value_limit(fn));
   model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t before, int64_t, bool is_alloca) {
+      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t before, int64_t, bool is_alloca) {
         values.insert_or_assign(inst.result->id,
                                 ValueEntry{before, 0, model::recorded_type_view(inst.kind),
                                            is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});

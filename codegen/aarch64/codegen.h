@@ -18,6 +18,8 @@
 
 namespace codegen::aarch64 {
 
+namespace ir = ::ir::ir;
+
 // Register numbers as written in the operands; 31 is sp as a base.
 enum Reg : uint8_t { X0 = 0, X9 = 9, X10 = 10, X11 = 11, X29 = 29, X30 = 30, SP = 31 };
 // Floating registers: d16 and d17 are the scratch pair, d0 to d7 the
@@ -81,19 +83,19 @@ struct Aarch64Codegen {
   // The module's text is its prelude, its functions' text in order, then
   // the float pool. A caller that generates function by function writes the
   // prelude last (string literals come from the bodies) and puts it first.
-  common::Res<common::Unit> generate(const ::ir::ir::Module& module);
-  common::Res<common::Unit> generate_function(const ::ir::ir::Function& fn);
+  common::Res<common::Unit> generate(const ir::Module& module);
+  common::Res<common::Unit> generate_function(const ir::Function& fn);
   // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ::ir::ir::Module& module);
+  void generate_prelude(const ir::Module& module);
   // The floating-point constants the functions used.
   void generate_float_pool();
   // Frame pass: fills the value map and the frame size and total.
-  common::Res<common::Unit> calculate_stack_size(const ::ir::ir::Function& fn);
-  common::Res<common::Unit> generate_instruction(const ::ir::ir::Instruction& inst);
-  common::Res<common::Unit> generate_terminator(const ::ir::ir::Terminator& term, const ::ir::ir::IrType& return_type);
+  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
+  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
+  common::Res<common::Unit> generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
   std::size_t add_float_constant(double value);
-  bool is_float_operand(const ::ir::ir::Operand& op) const {
-    if (const auto* c = op.as<::ir::ir::Constant>()) return c->is<::ir::ir::Constant::Float>();
+  bool is_float_operand(const ir::Operand& op) const {
+    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
     const model::ValueType* t = type_of(op);
     return t && t->is_float();
   }
@@ -104,10 +106,10 @@ struct Aarch64Codegen {
   void emit_add_imm(Reg dst, int64_t imm);
   // An operand's 64 bits into an integer register: a slot's content, an
   // alloca's address, a string's address, a constant.
-  void load_operand(const ::ir::ir::Operand& op, Reg reg);
+  void load_operand(const ir::Operand& op, Reg reg);
   // An operand as a double into a floating register; an integer operand is
   // converted by value. `scratch` is the integer register it may use.
-  void load_float_operand(const ::ir::ir::Operand& op, FReg dreg, Reg scratch = X9);
+  void load_float_operand(const ir::Operand& op, FReg dreg, Reg scratch = X9);
   // Load mnemonic by size, and store mnemonic with its source register.
   static const asm_::Piece& typed_load(uint64_t size);
   struct StoreForm {
@@ -119,7 +121,7 @@ struct Aarch64Codegen {
  private:
   // One argument of a call being lowered.
   struct CallArg {
-    const ::ir::ir::Operand* op;
+    const ir::Operand* op;
     bool is_float;
     bool single;      // an F32 value: passed in single precision
     int reg;          // argument register number, or -1 for the stack
@@ -142,14 +144,14 @@ struct Aarch64Codegen {
   // "[sp, #{8k}]" by k, formatted once per module.
   std::vector<asm_::Piece> sp_slot_texts_;
 
-  static std::size_t estimate_text_size(const ::ir::ir::Module& module);
-  const model::ValueType* type_of(const ::ir::ir::Operand& op) const {
+  static std::size_t estimate_text_size(const ir::Module& module);
+  const model::ValueType* type_of(const ir::Operand& op) const {
     const auto* v = op.as_value();
     if (!v) return nullptr;
     const ValueEntry* e = values.find(v->id);
     return e ? &e->type : nullptr;
   }
-  const ValueEntry* entry_of(const ::ir::ir::Operand& op) {
+  const ValueEntry* entry_of(const ir::Operand& op) {
     const auto* v = op.as_value();
     if (!v) return nullptr;
     const ValueEntry* e = values.find(v->id);
@@ -179,29 +181,29 @@ struct Aarch64Codegen {
     Reg base = SP;
     int64_t offset = 0;
   };
-  Address access_address(const ::ir::ir::Operand& ptr);
+  Address access_address(const ir::Operand& ptr);
   // d16 into `reg`, toward zero; NaN and values out of range give INT64_MIN.
   void double_to_int(Reg reg);
   // Loads an operand as an integer, converting a floating one (toward zero).
-  void load_int_operand(const ::ir::ir::Operand& op, Reg reg);
-  void store_result(const ::ir::ir::Instruction& inst, bool is_float, bool from_arg_reg = false);
-  void store_parameters(const ::ir::ir::Function& fn);
+  void load_int_operand(const ir::Operand& op, Reg reg);
+  void store_result(const ir::Instruction& inst, bool is_float, bool from_arg_reg = false);
+  void store_parameters(const ir::Function& fn);
   void branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label);
   // Conversion by value, result in x9 or d16; returns true for a floating
   // result.
-  bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
+  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known);
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  void load_memory_value(const ::ir::ir::Instruction& inst, const ::ir::ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ::ir::ir::InstructionKind::Store& store);
-  void select_load(const ::ir::ir::InstructionKind::Load& load);
-  common::Res<common::Unit> select_store(const ::ir::ir::InstructionKind::Store& store);
-  common::Res<common::Unit> select_binop(const ::ir::ir::InstructionKind::BinOp& op);
-  void select_icmp(const ::ir::ir::InstructionKind::ICmp& cmp);
-  common::Res<common::Unit> select_call(const ::ir::ir::InstructionKind::Call& call);
+  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
+  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  void select_load(const ir::InstructionKind::Load& load);
+  common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
+  common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);
+  void select_icmp(const ir::InstructionKind::ICmp& cmp);
+  common::Res<common::Unit> select_call(const ir::InstructionKind::Call& call);
 };
 
 // The module's whole AArch64 assembly text.
-common::Res<std::string> generate(const ::ir::ir::Module& module);
+common::Res<std::string> generate(const ir::Module& module);
 
 }  // namespace codegen::aarch64

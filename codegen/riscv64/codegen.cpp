@@ -6,12 +6,14 @@
 
 namespace codegen::riscv64 {
 
-using ::ir::ir::Constant;
-using ::ir::ir::Function;
-using ::ir::ir::IrType;
-using ::ir::ir::Module;
-using ::ir::ir::Operand;
-using ::ir::ir::Terminator;
+namespace ir = ::ir::ir;
+
+using ir::Constant;
+using ir::Function;
+using ir::IrType;
+using ir::Module;
+using ir::Operand;
+using ir::Terminator;
 
 namespace {
 
@@ -66,7 +68,7 @@ common::Res<common::Unit> RiscvCodegen::calculate_stack_size(const Function& fn)
   addresses.reset(limit);
   value_types.reset(limit);
   model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
+      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
         uint64_t id = inst.result->id;
         int64_t off = -(after + 16);
         slots.insert_or_assign(id, off);

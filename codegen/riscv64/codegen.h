@@ -18,6 +18,8 @@
 
 namespace codegen::riscv64 {
 
+namespace ir = ::ir::ir;
+
 // Argument registers, integer and floating, in order.
 inline constexpr std::string_view kIntArgRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
 inline constexpr std::string_view kFloatArgRegs[] = {"fa0", "fa1", "fa2", "fa3", "fa4", "fa5", "fa6", "fa7"};
@@ -47,17 +49,17 @@ struct RiscvCodegen {
   // The module's text is its prelude, its functions' text in order, then
   // the float pool; a streaming caller writes the prelude last and puts it
   // first.
-  common::Res<common::Unit> generate(const ::ir::ir::Module& module);
-  common::Res<common::Unit> generate_function(const ::ir::ir::Function& fn);
+  common::Res<common::Unit> generate(const ir::Module& module);
+  common::Res<common::Unit> generate_function(const ir::Function& fn);
   // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ::ir::ir::Module& module);
+  void generate_prelude(const ir::Module& module);
   void generate_float_pool();
-  common::Res<common::Unit> calculate_stack_size(const ::ir::ir::Function& fn);
-  common::Res<common::Unit> generate_instruction(const ::ir::ir::Instruction& inst);
-  void generate_terminator(const ::ir::ir::Terminator& term, const ::ir::ir::IrType& return_type);
+  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
+  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
+  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
   std::size_t add_float_constant(double value);
-  bool is_float_operand(const ::ir::ir::Operand& op) const {
-    if (const auto* c = op.as<::ir::ir::Constant>()) return c->is<::ir::ir::Constant::Float>();
+  bool is_float_operand(const ir::Operand& op) const {
+    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
     const model::ValueType* t = type_of(op);
     return t && t->is_float();
   }
@@ -65,14 +67,14 @@ struct RiscvCodegen {
   // dst = src + imm, through t6 when imm needs more than 12 bits.
   void emit_addi(std::string_view dst, std::string_view src, int64_t imm);
   // An operand into an integer register, as it is held (no conversion).
-  void load_operand(const ::ir::ir::Operand& op, std::string_view reg);
+  void load_operand(const ir::Operand& op, std::string_view reg);
   // An operand into a floating register as a double; integers by value.
   // May use t0 (integer operands) and t6 (floating constants).
-  void load_float_operand(const ::ir::ir::Operand& op, std::string_view freg);
+  void load_float_operand(const ir::Operand& op, std::string_view freg);
 
  private:
   struct CallArg {
-    const ::ir::ir::Operand* op;
+    const ir::Operand* op;
     bool is_float;
     bool single;     // an F32 value: passed in single precision
     int reg;         // a0..a7 (0..7), fa0..fa7 (8..15), or -1 for the stack
@@ -85,7 +87,7 @@ struct RiscvCodegen {
   // First failure of an operand loader in the current instruction.
   std::optional<common::Error> error_;
 
-  const model::ValueType* type_of(const ::ir::ir::Operand& op) const {
+  const model::ValueType* type_of(const ir::Operand& op) const {
     const auto* v = op.as_value();
     return v ? value_types.find(v->id) : nullptr;
   }
@@ -95,38 +97,38 @@ struct RiscvCodegen {
   // offset needs more than 12 bits.
   asm_::ShortText mem(int64_t off, std::string_view base);
   // An operand as an integer: a floating one is truncated toward zero.
-  void load_int(const ::ir::ir::Operand& op, std::string_view reg);
-  void store_result(const ::ir::ir::Instruction& inst, bool is_float);
-  void store_parameters(const ::ir::ir::Function& fn);
+  void load_int(const ir::Operand& op, std::string_view reg);
+  void store_result(const ir::Instruction& inst, bool is_float);
+  void store_parameters(const ir::Function& fn);
   void epilogue();
   // The memory of a load or store: a frame slot, or what t1 points at.
   struct Address {
     bool frame = true;
     int64_t offset = 0;
   };
-  Address access_address(const ::ir::ir::Operand& ptr);
+  Address access_address(const ir::Operand& ptr);
   asm_::ShortText address_text(const Address& a, int64_t extra = 0) {
     return mem(a.offset + extra, a.frame ? "s0" : "t1");
   }
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  void load_memory_value(const ::ir::ir::Instruction& inst, const ::ir::ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ::ir::ir::InstructionKind::Store& store);
-  void select_load(const ::ir::ir::InstructionKind::Load& load);
-  common::Res<common::Unit> select_store(const ::ir::ir::InstructionKind::Store& store);
-  common::Res<common::Unit> select_binop(const ::ir::ir::InstructionKind::BinOp& op);
-  void select_icmp(const ::ir::ir::InstructionKind::ICmp& cmp);
-  common::Res<common::Unit> select_call(const ::ir::ir::InstructionKind::Call& call);
+  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
+  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  void select_load(const ir::InstructionKind::Load& load);
+  common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
+  common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);
+  void select_icmp(const ir::InstructionKind::ICmp& cmp);
+  common::Res<common::Unit> select_call(const ir::InstructionKind::Call& call);
   // reg = ft0 truncated toward zero to 64 bits; out of range (and NaN)
   // gives the lowest value, as on the other targets, not a saturated one.
   void float_to_int(std::string_view reg);
   // Extends the low `bytes` bytes of `reg` to 64 bits in place.
   void extend(std::string_view reg, uint64_t bytes, bool zero);
-  bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
+  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
                      std::optional<int64_t> known = std::nullopt);
 };
 
 // The module's whole RISC-V 64 assembly text.
-common::Res<std::string> generate(const ::ir::ir::Module& module);
+common::Res<std::string> generate(const ir::Module& module);
 
 }  // namespace codegen::riscv64

@@ -7,13 +7,15 @@
 
 namespace codegen::riscv64 {
 
-using ::ir::ir::BinOpKind;
-using ::ir::ir::CmpPredicate;
-using ::ir::ir::Constant;
-using ::ir::ir::Instruction;
-using ::ir::ir::InstructionKind;
-using ::ir::ir::IrType;
-using ::ir::ir::Operand;
+namespace ir = ::ir::ir;
+
+using ir::BinOpKind;
+using ir::CmpPredicate;
+using ir::Constant;
+using ir::Instruction;
+using ir::InstructionKind;
+using ir::IrType;
+using ir::Operand;
 using model::narrow_size;
 using model::op_width;
 using model::scalar_size;
@@ -137,7 +139,7 @@ common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinO
       case BinOpKind::SDiv:
       case BinOpKind::UDiv: fop = "fdiv.d"; break;
       default:
-        return common::err(error(std::string("floating-point '") + ::ir::ir::binop_text(b.op) + "' is not supported"));
+        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
     }
     load_float_operand(b.lhs, "ft0");
     load_float_operand(b.rhs, "ft1");

@@ -6,12 +6,14 @@
 
 namespace codegen::x86_64 {
 
-using ::ir::ir::Constant;
-using ::ir::ir::Function;
-using ::ir::ir::IrType;
-using ::ir::ir::Module;
-using ::ir::ir::Operand;
-using ::ir::ir::Terminator;
+namespace ir = ::ir::ir;
+
+using ir::Constant;
+using ir::Function;
+using ir::IrType;
+using ir::Module;
+using ir::Operand;
+using ir::Terminator;
 
 common::Res<std::string> generate(const Module& module) {
   Codegen cg = Codegen::create();
@@ -54,7 +56,7 @@ common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
   value_info.reset(limit);
   value_types.reset(limit);
   model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ::ir::ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
+      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
         uint64_t id = inst.result->id;
         int64_t off = -after;
         locations.insert_or_assign(id, Location{off});

@@ -19,6 +19,8 @@
 
 namespace codegen::x86_64 {
 
+namespace ir = ::ir::ir;
+
 // "-24(%rbp)": a frame slot.
 inline asm_::ShortText slot(int64_t off) {
   asm_::ShortText t;
@@ -84,26 +86,26 @@ struct Codegen {
   // the float pool. A caller that generates function by function, as each
   // is lowered, writes the prelude last (string literals come from the
   // bodies) and puts it first.
-  common::Res<common::Unit> generate(const ::ir::ir::Module& module);
-  common::Res<common::Unit> generate_function(const ::ir::ir::Function& fn);
+  common::Res<common::Unit> generate(const ir::Module& module);
+  common::Res<common::Unit> generate_function(const ir::Function& fn);
   // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ::ir::ir::Module& module);
+  void generate_prelude(const ir::Module& module);
   // The floating-point constants the functions used.
   void generate_float_pool();
   // Frame pass: fills the three maps and the frame size.
-  common::Res<common::Unit> calculate_stack_size(const ::ir::ir::Function& fn);
-  common::Res<common::Unit> generate_instruction(const ::ir::ir::Instruction& inst);
-  void generate_terminator(const ::ir::ir::Terminator& term, const ::ir::ir::IrType& return_type);
+  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
+  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
+  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
   std::size_t add_float_constant(double value);
-  bool is_float_operand(const ::ir::ir::Operand& op) const {
-    if (const auto* c = op.as<::ir::ir::Constant>()) return c->is<::ir::ir::Constant::Float>();
+  bool is_float_operand(const ir::Operand& op) const {
+    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
     const model::ValueType* t = type_of(op);
     return t && t->is_float();
   }
 
   // Operand loaders.
-  void load_operand_to_reg(const ::ir::ir::Operand& op);
-  void load_operand_safe(const ::ir::ir::Operand& op, const asm_::Piece& reg) {
+  void load_operand_to_reg(const ir::Operand& op);
+  void load_operand_safe(const ir::Operand& op, const asm_::Piece& reg) {
     // Nearly every operand is a value held in its slot, read here at once:
     // the frame pass gave it the same offset in `locations`.
     if (const auto* v = op.as_value()) {
@@ -116,7 +118,7 @@ struct Codegen {
     }
     load_other_operand(op, reg);
   }
-  void load_float_operand(const ::ir::ir::Operand& op, const asm_::Piece& xmm);
+  void load_float_operand(const ir::Operand& op, const asm_::Piece& xmm);
 
   // "{base}l" for size 4, "{base}q" otherwise.
   static std::string typed_inst(std::string_view base, uint64_t size);
@@ -138,7 +140,7 @@ struct Codegen {
  private:
   // One argument of a call being lowered.
   struct CallArg {
-    const ::ir::ir::Operand* op;
+    const ir::Operand* op;
     bool is_float;
     bool single;               // an F32 value: passed in single precision
     const asm_::Piece* reg;    // null: passed on the stack
@@ -149,33 +151,33 @@ struct Codegen {
   // Text of a symbol operand, reused from line to line.
   std::string symbol_text_;
 
-  const model::ValueType* type_of(const ::ir::ir::Operand& op) const {
+  const model::ValueType* type_of(const ir::Operand& op) const {
     const auto* v = op.as_value();
     return v ? value_types.find(v->id) : nullptr;
   }
-  void store_result(const ::ir::ir::Instruction& inst, bool is_float);
-  void store_parameters(const ::ir::ir::Function& fn);
+  void store_result(const ir::Instruction& inst, bool is_float);
+  void store_parameters(const ir::Function& fn);
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
   // An integer value, for the most part held in its slot, and an integer
   // constant, between them nearly every operand, are loaded here.
-  void load_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg) {
+  void load_int_operand(const ir::Operand& op, const asm_::Piece& reg) {
     if (const auto* v = op.as_value()) {
       const model::ValueType* t = value_types.find(v->id);
       if (!t || !t->is_float()) {
         load_operand_safe(op, reg);
         return;
       }
-    } else if (const auto* i = op.as<::ir::ir::Constant>()->as<::ir::ir::Constant::Int>()) {
+    } else if (const auto* i = op.as<ir::Constant>()->as<ir::Constant::Int>()) {
       output.inst2_pieces("movq", imm(i->value), reg);
       return;
     }
     load_other_int_operand(op, reg);
   }
   // `load_int_operand` of the other operands.
-  void load_other_int_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
+  void load_other_int_operand(const ir::Operand& op, const asm_::Piece& reg);
   // `load_operand_safe` for every operand that is no value held in its slot.
-  void load_other_operand(const ::ir::ir::Operand& op, const asm_::Piece& reg);
+  void load_other_operand(const ir::Operand& op, const asm_::Piece& reg);
   // A memory operand: base register and displacement.
   struct Address {
     bool frame = true;  // off %rbp; otherwise off the pointer in %rcx
@@ -205,7 +207,7 @@ struct Codegen {
     return uncached_slot_text(off);
   }
   const asm_::Piece& uncached_slot_text(int64_t off);
-  void load_constant(const ::ir::ir::Constant& c, const asm_::Piece& reg);
+  void load_constant(const ir::Constant& c, const asm_::Piece& reg);
   // Formats the texts of the slot offsets of a frame of `frame_bytes` not
   // formatted yet.
   void prepare_slot_texts(int64_t frame_bytes);
@@ -217,7 +219,7 @@ struct Codegen {
   asm_::Piece scratch_piece_;
   // The memory operand of a load or store: the slot itself for an alloca
   // result, otherwise "(%rcx)" after loading the pointer into %rcx.
-  Address access_address(const ::ir::ir::Operand& ptr) {
+  Address access_address(const ir::Operand& ptr) {
     if (auto* v = ptr.as_value()) {
       if (const ValueInfo* info = value_info.find(v->id)) {
         if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{true, a->offset};
@@ -234,7 +236,7 @@ struct Codegen {
   }
   // Conversion of an operand to `to` by value, result in %rax or %xmm0;
   // returns true for a floating result.
-  bool convert(const ::ir::ir::Operand& value, const ::ir::ir::IrType& to, bool zero_extend);
+  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   // Converts the integer in %rax (of type `from`, 64-bit when null) to a
   // double in %xmm0, rounded to single precision first when `to_single`;
   // `known` is its value when it is a constant.
@@ -244,18 +246,18 @@ struct Codegen {
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
   // A load or store of a type that is no 1-, 2-, 4- or 8-byte scalar.
-  void load_memory_value(const ::ir::ir::Instruction& inst, const ::ir::ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ::ir::ir::InstructionKind::Store& store);
-  void select_load(const ::ir::ir::InstructionKind::Load& load);
-  common::Res<common::Unit> select_store(const ::ir::ir::InstructionKind::Store& store);
-  common::Res<common::Unit> select_binop(const ::ir::ir::InstructionKind::BinOp& op);
-  void select_icmp(const ::ir::ir::InstructionKind::ICmp& cmp);
-  common::Res<common::Unit> select_call(const ::ir::ir::InstructionKind::Call& call);
+  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
+  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  void select_load(const ir::InstructionKind::Load& load);
+  common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
+  common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);
+  void select_icmp(const ir::InstructionKind::ICmp& cmp);
+  common::Res<common::Unit> select_call(const ir::InstructionKind::Call& call);
   common::Error error(const std::string& what) const;
   common::Error missing_value_error() const;
 };
 
 // The module's whole x86-64 assembly text.
-common::Res<std::string> generate(const ::ir::ir::Module& module);
+common::Res<std::string> generate(const ir::Module& module);
 
 }  // namespace codegen::x86_64

@@ -7,13 +7,15 @@
 
 namespace codegen::x86_64 {
 
-using ::ir::ir::BinOpKind;
-using ::ir::ir::CmpPredicate;
-using ::ir::ir::Constant;
-using ::ir::ir::Instruction;
-using ::ir::ir::InstructionKind;
-using ::ir::ir::IrType;
-using ::ir::ir::Operand;
+namespace ir = ::ir::ir;
+
+using ir::BinOpKind;
+using ir::CmpPredicate;
+using ir::Constant;
+using ir::Instruction;
+using ir::InstructionKind;
+using ir::IrType;
+using ir::Operand;
 using model::narrow_size;
 using model::op_width;
 using model::scalar_size;
@@ -167,7 +169,7 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
       case BinOpKind::SDiv:
       case BinOpKind::UDiv: fop = &kDiv; break;
       default:
-        return common::err(error(std::string("floating-point '") + ::ir::ir::binop_text(b.op) + "' is not supported"));
+        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
     }
     load_float_operand(b.lhs, kXmm0);
     load_float_operand(b.rhs, kXmm1);
