@@ -164,7 +164,7 @@ class LineMemo {
   }
 
  private:
-  static constexpr size_t kSlots = 16384;
+  static constexpr size_t kSlots = 65536;
   std::vector<Entry> slots_;
 };
 
