@@ -51,6 +51,15 @@ Status emit(section::SectionManager& sections, const uint8_t* bytes, size_t n) {
   return {};
 }
 
+// The common case of placing an instruction: a section with contents and
+// room left. False leaves the growth check and the write to the caller.
+inline bool append_quickly(section::SectionManager& sections, const uint8_t* bytes, size_t n) {
+  section::Section& s = sections.current_section_mut();
+  if (!s.has_contents() || n > section::kMaxSectionSize || s.data.size() > section::kMaxSectionSize - n) return false;
+  s.data.insert(s.data.end(), bytes, bytes + n);
+  return true;
+}
+
 }  // namespace
 
 Status process_directive_pass1(const Directive& d, section::SectionManager& sections, symbol::SymbolTable& symbols) {
@@ -155,7 +164,7 @@ class LineMemo {
   }
 
  private:
-  static constexpr size_t kSlots = 16384;
+  static constexpr size_t kSlots = 65536;
   std::vector<Entry> slots_;
 };
 
@@ -208,6 +217,7 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
   while (reader.next(raw)) {
     const uint64_t hash = common::hash::bytes(raw);
     if (const LineMemo::Entry* m = memo_.find(raw, hash)) {
+      if (append_quickly(sections_, m->bytes, m->size)) continue;
       if (auto st = section::check_growth(sections_, m->size); !st) return fail(std::move(st.error()));
       if (auto st = emit(sections_, m->bytes, m->size); !st) encoding_error(reader.number, std::move(st.error()));
       continue;
@@ -239,7 +249,6 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
         uint8_t bytes[16];
         for (size_t w = 0; w < enc.count; ++w)
           for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<uint8_t>(enc.words[w] >> (8 * b));
-        if (auto st = section::check_growth(sections_, enc.size()); !st) return fail(std::move(st.error()));
         if (enc.has_relocation) {
           const encoder::PendingRelocation& p = enc.relocation;
           if (!sections_.current_section().has_contents()) {
@@ -252,8 +261,16 @@ common::Result<std::vector<uint8_t>, std::string> Run::go() {
           else
             steps_.push_back({Step::Kind::Relocation, p.kind, section, id, 0, start + p.offset, p.addend});
         }
-        if (auto st = emit(sections_, bytes, enc.size()); !st) encoding_error(reader.number, std::move(st.error()));
-        else if (!enc.has_relocation) memo_.add(raw, hash, bytes, enc.size());
+        // Growth is checked after the relocation's note: a section too
+        // large ends the run whatever was noted.
+        if (!append_quickly(sections_, bytes, enc.size())) {
+          if (auto st = section::check_growth(sections_, enc.size()); !st) return fail(std::move(st.error()));
+          if (auto st = emit(sections_, bytes, enc.size()); !st) {
+            encoding_error(reader.number, std::move(st.error()));
+            break;
+          }
+        }
+        if (!enc.has_relocation) memo_.add(raw, hash, bytes, enc.size());
         break;
       }
       case ParsedLine::Kind::Directive: {

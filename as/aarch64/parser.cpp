@@ -22,7 +22,7 @@ using types::ParsedLine;
 
 namespace {
 
-enum : uint8_t { kName = 1, kDigit = 2, kHex = 4 };
+enum : uint8_t { kName = 1, kDigit = 2, kHex = 4, kCommentOrString = 8 };
 constexpr std::array<uint8_t, 256> kClass = [] {
   std::array<uint8_t, 256> t{};
   for (int c = 'a'; c <= 'z'; ++c) t[c] |= kName;
@@ -33,6 +33,9 @@ constexpr std::array<uint8_t, 256> kClass = [] {
   t['_'] |= kName;
   t['.'] |= kName;
   t['@'] |= kName;
+  t['"'] |= kCommentOrString;
+  t['/'] |= kCommentOrString;
+  t['#'] |= kCommentOrString;
   return t;
 }();
 bool is(char c, uint8_t bits) { return (kClass[static_cast<unsigned char>(c)] & bits) != 0; }
@@ -261,6 +264,8 @@ std::string_view strip_comment(std::string_view line) {
   bool in_string = false;
   for (size_t i = 0; i < line.size(); ++i) {
     const char c = line[i];
+    // Most characters start neither a string nor a comment.
+    if (!in_string && !is(c, kCommentOrString)) continue;
     if (in_string) {
       if (c == '\\') ++i;
       else if (c == '"') in_string = false;
