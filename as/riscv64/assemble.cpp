@@ -132,6 +132,13 @@ std::string pcrel_name(uint64_t n) { return ".Lpcrel_hi" + std::to_string(n); }
 class LineMemo {
  public:
   static constexpr size_t kMaxText = 38;
+  // Distinct lines grow with the text (stack offsets, registers), so the
+  // table does too: about a slot per 64 bytes of text, within bounds.
+  explicit LineMemo(size_t text_size) {
+    size_t slots = 4096;
+    while (slots < text_size / 64 && slots < 65536) slots *= 2;
+    entries_.resize(slots);
+  }
   const uint32_t* find(std::string_view line, size_t& count) const {
     if (line.empty() || line.size() > kMaxText) return nullptr;
     const Entry& e = entries_[slot(line)];
@@ -155,9 +162,8 @@ class LineMemo {
     char text[kMaxText];
     uint32_t words[2];
   };
-  static constexpr size_t kSlots = 4096;
-  static size_t slot(std::string_view line) { return common::hash::bytes(line) & (kSlots - 1); }
-  std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
+  size_t slot(std::string_view line) const { return common::hash::bytes(line) & (entries_.size() - 1); }
+  std::vector<Entry> entries_;
 };
 
 }  // namespace
@@ -182,7 +188,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   uint64_t pcrel_counter = 0;
   encoder::EncodeResult enc;
   uint8_t bytes[4 * encoder::kMaxWords];
-  LineMemo memo;
+  LineMemo memo(text.size());
   while (reader.next(raw)) {
     size_t count = 0;
     if (const uint32_t* words = memo.find(raw, count)) {
