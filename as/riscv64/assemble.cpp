@@ -142,7 +142,7 @@ class LineMemo {
   const uint32_t* find(std::string_view line, size_t& count) const {
     if (line.empty() || line.size() > kMaxText) return nullptr;
     const Entry& e = entries_[slot(line)];
-    if (e.len != line.size() || std::memcmp(e.text, line.data(), line.size()) != 0) return nullptr;
+    if (e.len != line.size() || !same_text(e.text, line)) return nullptr;
     count = e.count;
     return e.words;
   }
@@ -156,6 +156,21 @@ class LineMemo {
   }
 
  private:
+  // Eight bytes at a time (the last eight overlapping), without a call:
+  // nearly every line is at least that long.
+  static bool same_text(const char* kept, std::string_view line) {
+    const size_t n = line.size();
+    if (n < 8) return std::memcmp(kept, line.data(), n) == 0;
+    uint64_t a = 0, b = 0;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&a, kept + i, 8);
+      std::memcpy(&b, line.data() + i, 8);
+      if (a != b) return false;
+    }
+    std::memcpy(&a, kept + n - 8, 8);
+    std::memcpy(&b, line.data() + n - 8, 8);
+    return a == b;
+  }
   struct Entry {
     uint8_t len = 0;  // 0: free
     uint8_t count = 0;
