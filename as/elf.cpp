@@ -1,5 +1,6 @@
 #include "as/elf.h"
 
+#include <algorithm>
 #include <cassert>
 #include <cstring>
 #include <string>
@@ -42,19 +43,39 @@ void StringTable::index_suffixes(size_t start, size_t len) {
   next_.resize(start + len + 1, kEnd);
   for (size_t k = 0; k <= len; ++k) {
     const auto off = static_cast<uint32_t>(start + k);
-    auto [it, fresh] = suffixes_.try_emplace(hashes_[k], Chain{off, off});
-    if (!fresh) {
-      next_[it->second.last] = off;
-      it->second.last = off;
+    if (2 * (used_ + 1) > suffixes_.size()) grow();
+    Chain* c = find_slot(hashes_[k]);
+    if (c->first == kEnd) {
+      *c = Chain{hashes_[k], off, off};
+      ++used_;
+    } else {
+      next_[c->last] = off;
+      c->last = off;
     }
   }
+}
+
+// The slot of `hash`, or the free slot where it would go.
+StringTable::Chain* StringTable::find_slot(uint64_t hash) {
+  const size_t mask = suffixes_.size() - 1;
+  for (size_t i = ((hash * 0x9E3779B97F4A7C15ULL) >> 32) & mask;; i = (i + 1) & mask) {
+    Chain& c = suffixes_[i];
+    if (c.first == kEnd || c.hash == hash) return &c;
+  }
+}
+
+void StringTable::grow() {
+  std::vector<Chain> old(std::max<size_t>(64, 2 * suffixes_.size()), Chain{0, kEnd, kEnd});
+  old.swap(suffixes_);
+  for (const Chain& c : old)
+    if (c.first != kEnd) *find_slot(c.hash) = c;
 }
 
 uint32_t StringTable::add(std::string_view name) {
   uint64_t h = 0;
   for (size_t k = name.size(); k-- > 0;) h = h * kHashBase + static_cast<uint8_t>(name[k]) + 1;
-  if (auto it = suffixes_.find(h); it != suffixes_.end()) {
-    for (uint32_t off = it->second.first; off != kEnd; off = next_[off]) {
+  if (const Chain* c = find_slot(h); c->first != kEnd) {
+    for (uint32_t off = c->first; off != kEnd; off = next_[off]) {
       if (off + name.size() < data.size() && data[off + name.size()] == 0 &&
           std::string_view(reinterpret_cast<const char*>(data.data()) + off, name.size()) == name)
         return off;

@@ -33,11 +33,17 @@ struct StringTable {
   // offsets. Every offset of the table starts exactly one suffix, so the
   // offsets of one hash are chained through `next_` (indexed by offset), in
   // table order, without a list of their own.
+  // An open-addressed table (a power of two of slots, at most half full):
+  // a node-based map cost an allocation per suffix.
   struct Chain {
-    uint32_t first, last;
+    uint64_t hash;
+    uint32_t first, last;  // first == kEnd: a free slot
   };
   static constexpr uint32_t kEnd = UINT32_MAX;
-  std::unordered_map<uint64_t, Chain> suffixes_;
+  Chain* find_slot(uint64_t hash);
+  void grow();
+  std::vector<Chain> suffixes_;
+  size_t used_ = 0;
   std::vector<uint32_t> next_;
   std::vector<uint64_t> hashes_;  // scratch of `index_suffixes`
 };

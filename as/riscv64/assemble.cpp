@@ -97,6 +97,13 @@ Status write_data(const Directive& d, section::SectionManager& sections) {
   return {};
 }
 
+// check_growth's answer without its call on the common path: a section
+// with contents far below its limit.
+Status grow_check(const section::SectionManager& sections, const section::Section& sec, uint64_t n) {
+  if (sec.has_contents() && n <= section::kMaxSectionSize && sec.size() <= section::kMaxSectionSize - n) return {};
+  return section::check_growth(sections, n);
+}
+
 bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
 
 // What the symbol table is told, in line order. A branch can only be
@@ -125,10 +132,17 @@ std::string pcrel_name(uint64_t n) { return ".Lpcrel_hi" + std::to_string(n); }
 class LineMemo {
  public:
   static constexpr size_t kMaxText = 38;
+  // Distinct lines grow with the text (stack offsets, registers), so the
+  // table does too: about a slot per 64 bytes of text, within bounds.
+  explicit LineMemo(size_t text_size) {
+    size_t slots = 4096;
+    while (slots < text_size / 64 && slots < 65536) slots *= 2;
+    entries_.resize(slots);
+  }
   const uint32_t* find(std::string_view line, size_t& count) const {
     if (line.empty() || line.size() > kMaxText) return nullptr;
     const Entry& e = entries_[slot(line)];
-    if (e.len != line.size() || std::memcmp(e.text, line.data(), line.size()) != 0) return nullptr;
+    if (e.len != line.size() || !same_text(e.text, line)) return nullptr;
     count = e.count;
     return e.words;
   }
@@ -142,15 +156,29 @@ class LineMemo {
   }
 
  private:
+  // Eight bytes at a time (the last eight overlapping), without a call:
+  // nearly every line is at least that long.
+  static bool same_text(const char* kept, std::string_view line) {
+    const size_t n = line.size();
+    if (n < 8) return std::memcmp(kept, line.data(), n) == 0;
+    uint64_t a = 0, b = 0;
+    for (size_t i = 0; i + 8 < n; i += 8) {
+      std::memcpy(&a, kept + i, 8);
+      std::memcpy(&b, line.data() + i, 8);
+      if (a != b) return false;
+    }
+    std::memcpy(&a, kept + n - 8, 8);
+    std::memcpy(&b, line.data() + n - 8, 8);
+    return a == b;
+  }
   struct Entry {
     uint8_t len = 0;  // 0: free
     uint8_t count = 0;
     char text[kMaxText];
     uint32_t words[2];
   };
-  static constexpr size_t kSlots = 4096;
-  static size_t slot(std::string_view line) { return common::hash::bytes(line) & (kSlots - 1); }
-  std::vector<Entry> entries_ = std::vector<Entry>(kSlots);
+  size_t slot(std::string_view line) const { return common::hash::bytes(line) & (entries_.size() - 1); }
+  std::vector<Entry> entries_;
 };
 
 }  // namespace
@@ -175,13 +203,13 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   uint64_t pcrel_counter = 0;
   encoder::EncodeResult enc;
   uint8_t bytes[4 * encoder::kMaxWords];
-  LineMemo memo;
+  LineMemo memo(text.size());
   while (reader.next(raw)) {
     size_t count = 0;
     if (const uint32_t* words = memo.find(raw, count)) {
       section::Section& sec = sections.current_section_mut();
       if (!sec.has_contents()) return no_contents("instruction", sec);
-      if (auto s = section::check_growth(sections, 4 * count); !s) return common::err(std::move(s.error()));
+      if (auto s = grow_check(sections, sec, 4 * count); !s) return common::err(std::move(s.error()));
       for (size_t i = 0; i < count; ++i)
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
       sec.emit_bytes(bytes, 4 * count);
@@ -214,7 +242,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
                                      line.operands.size(), nullptr, start, section, pcrel_counter, enc);
             !s)
           return common::err(std::move(s.error()));
-        if (auto s = section::check_growth(sections, enc.size()); !s) return common::err(std::move(s.error()));
+        if (auto s = grow_check(sections, sec, enc.size()); !s) return common::err(std::move(s.error()));
         if (enc.has_label) {
           Step st;
           st.kind = Step::Kind::PcrelLabel;
