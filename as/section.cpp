@@ -66,7 +66,7 @@ void SectionManager::reset_data() {
   return common::err("section " + s.name + " is too large");
 }
 
-common::Result<void, std::string> check_growth(const SectionManager& sections, uint64_t n) {
+common::Result<void, std::string> check_growth_slow(const SectionManager& sections, uint64_t n) {
   const Section& s = sections.current_section();
   const uint64_t limit = s.has_contents() ? kMaxSectionSize : UINT64_MAX;
   if (n > limit || s.size() > limit - n) return too_large(s);

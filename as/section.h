@@ -75,6 +75,15 @@ struct SectionManager {
 // Growth of the current section by `n` bytes: contents are capped at
 // `kMaxSectionSize`; a section without contents is only a size, so it may
 // be as large as 64 bits count. "section {name} is too large" otherwise.
-common::Result<void, std::string> check_growth(const SectionManager& sections, uint64_t n);
+// Whether `n` more bytes fit in a section with contents.
+inline bool fits(const Section& s, uint64_t n) {
+  return s.has_contents() && n <= kMaxSectionSize && s.data.size() <= kMaxSectionSize - n;
+}
+common::Result<void, std::string> check_growth_slow(const SectionManager& sections, uint64_t n);
+// Inline: the assemblers ask it for every instruction.
+inline common::Result<void, std::string> check_growth(const SectionManager& sections, uint64_t n) {
+  if (fits(sections.current_section(), n)) return {};
+  return check_growth_slow(sections, n);
+}
 
 }  // namespace as::section

@@ -55,7 +55,7 @@ Status emit(section::SectionManager& sections, const uint8_t* bytes, size_t n) {
 // room left. False leaves the growth check and the write to the caller.
 inline bool append_quickly(section::SectionManager& sections, const uint8_t* bytes, size_t n) {
   section::Section& s = sections.current_section_mut();
-  if (!s.has_contents() || n > section::kMaxSectionSize || s.data.size() > section::kMaxSectionSize - n) return false;
+  if (!section::fits(s, n)) return false;
   s.data.insert(s.data.end(), bytes, bytes + n);
   return true;
 }

@@ -97,13 +97,6 @@ Status write_data(const Directive& d, section::SectionManager& sections) {
   return {};
 }
 
-// check_growth's answer without its call on the common path: a section
-// with contents far below its limit.
-Status grow_check(const section::SectionManager& sections, const section::Section& sec, uint64_t n) {
-  if (sec.has_contents() && n <= section::kMaxSectionSize && sec.size() <= section::kMaxSectionSize - n) return {};
-  return section::check_growth(sections, n);
-}
-
 bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
 
 // What the symbol table is told, in line order. A branch can only be
@@ -209,7 +202,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
     if (const uint32_t* words = memo.find(raw, count)) {
       section::Section& sec = sections.current_section_mut();
       if (!sec.has_contents()) return no_contents("instruction", sec);
-      if (auto s = grow_check(sections, sec, 4 * count); !s) return common::err(std::move(s.error()));
+      if (auto s = section::check_growth(sections, 4 * count); !s) return common::err(std::move(s.error()));
       for (size_t i = 0; i < count; ++i)
         for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
       sec.emit_bytes(bytes, 4 * count);
@@ -242,7 +235,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
                                      line.operands.size(), nullptr, start, section, pcrel_counter, enc);
             !s)
           return common::err(std::move(s.error()));
-        if (auto s = grow_check(sections, sec, enc.size()); !s) return common::err(std::move(s.error()));
+        if (auto s = section::check_growth(sections, enc.size()); !s) return common::err(std::move(s.error()));
         if (enc.has_label) {
           Step st;
           st.kind = Step::Kind::PcrelLabel;
