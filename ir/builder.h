@@ -236,6 +236,9 @@ class IrBuilder {
 
   // ---- Type lowering and member layout (builder_types.cpp) ----
   ir::IrType lower_type(const ast::types::Type& ty);
+  // lower_type of a type written in the source: "type too large" at `span`
+  // when its size, or that of a type inside it, does not fit in 63 bits.
+  common::Res<ir::IrType> lower_written_type(const ast::types::Type& ty, common::span::Span span);
   // The C type of a parameter: its outermost array step becomes a pointer.
   ast::types::Type param_c_type(const ast::types::Type& ty, const std::vector<ast::decl::DerivedDeclarator>& derived);
   // The IR type of a parameter: the lowered param_c_type.

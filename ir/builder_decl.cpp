@@ -253,7 +253,9 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     if (to.kind.is<TK::Pointer>() && (*r)->is_float) return R(std::nullopt);
     return R(convert_const(*this, **r, to));
   } else if (const auto* st = e.kind.as<EK::SizeofType>()) {
-    out = make_int(static_cast<int64_t>(lower_type(*st->ty).size()), 64, true);
+    auto t = lower_written_type(*st->ty, e.span);
+    if (!t) return common::err(std::move(t).error());
+    out = make_int(static_cast<int64_t>(t->size()), 64, true);
   } else if (const auto* se = e.kind.as<EK::SizeofExpr>()) {
     const ast::expr::Expr& x = *se->operand;
     uint64_t size = 4;
@@ -333,6 +335,18 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
   }
 }
 
+// A struct or union body written in a declaration must have a size even when
+// no object of it is declared.
+static common::Res<void> check_body_fits(IrBuilder& b, const ast::decl::Declaration& decl) {
+  const auto* s = decl.ty.kind.as<TK::Struct>();
+  const auto* u = decl.ty.kind.as<TK::Union>();
+  if ((s && s->fields) || (u && u->fields)) {
+    auto r = b.lower_written_type(decl.ty, decl.span);
+    if (!r) return common::err(std::move(r).error());
+  }
+  return {};
+}
+
 static bool has_function_step(const ast::decl::Declarator& d) {
   for (const auto& s : d.derived)
     if (s.is<ast::decl::DerivedDeclarator::Function>()) return true;
@@ -347,8 +361,10 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
     // A typedef naming itself (typedef struct T T;) keeps the tag type.
     // Stored resolved, so a name defined from itself cannot loop.
     ast::types::Type named = b.resolve_typedef(*t);
+    auto lowered = b.lower_written_type(named, id.declarator.span);
+    if (!lowered) return common::err(std::move(lowered).error());
     ++b.type_names_version;
-    b.typedefs[*id.declarator.name] = b.lower_type(named);
+    b.typedefs[*id.declarator.name] = std::move(*lowered);
     b.typedef_types[*id.declarator.name] = std::move(named);
   }
   return {};
@@ -467,6 +483,7 @@ common::Res<std::optional<Constant>> IrBuilder::scalar_global_init(const std::st
 
 common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declaration& decl) {
   register_type_names(decl.ty);
+  if (auto r = check_body_fits(*this, decl); !r) return r;
   if (decl.is_typedef) return register_typedefs(*this, decl);
 
   for (const auto& id : decl.init_declarators) {
@@ -476,7 +493,9 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
     auto cty = object_type(*this, decl, id);
     if (!cty) return common::err(std::move(cty).error());
     if (resolve_typedef(*cty).kind.is<TK::Function>()) continue;  // a prototype through a typedef
-    IrType ty = lower_type(*cty);
+    auto lowered = lower_written_type(*cty, id.declarator.span);
+    if (!lowered) return common::err(std::move(lowered).error());
+    IrType ty = std::move(*lowered);
 
     std::optional<Constant> initializer;
     std::vector<InitPiece> data;
@@ -528,6 +547,7 @@ Value IrBuilder::emit_in_entry(InstructionKind&& kind) {
 
 common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& decl) {
   register_type_names(decl.ty);
+  if (auto r = check_body_fits(*this, decl); !r) return r;
   if (decl.init_declarators.empty()) return {};
   if (decl.is_typedef) return register_typedefs(*this, decl);
 
@@ -545,7 +565,9 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
       set_local(name, std::nullopt);
       continue;
     }
-    IrType ty = lower_type(*cty);
+    auto lowered = lower_written_type(*cty, id.declarator.span);
+    if (!lowered) return common::err(std::move(lowered).error());
+    IrType ty = std::move(*lowered);
 
     if (decl.is_extern && !id.init) {
       // The name refers to the global of that name.

@@ -412,13 +412,17 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   if (const auto* cast = kind.as<ExprKind::Cast>()) {
     auto v = lower_typed(*cast->expr);
     if (!v) return common::err(std::move(v).error());
-    TyRef to = keep(lower_type(*cast->ty));
+    auto written = lower_written_type(*cast->ty, e.span);
+    if (!written) return common::err(std::move(written).error());
+    TyRef to = keep(std::move(*written));
     bool to_uns = is_unsigned_c_type(*cast->ty);
     if (v->ty->eq(*to)) return TV{v->op, to, to_uns};
     return cast_value(*this, *v, to, to_uns);
   }
   if (const auto* so = kind.as<ExprKind::SizeofType>()) {
-    return TV{Operand::int_(int64_t(lower_type(*so->ty).size())), IrType::I64{}, true};
+    auto t = lower_written_type(*so->ty, e.span);
+    if (!t) return common::err(std::move(t).error());
+    return TV{Operand::int_(int64_t(t->size())), IrType::I64{}, true};
   }
   if (const auto* so = kind.as<ExprKind::SizeofExpr>()) {
     const Expr& x = *so->operand;

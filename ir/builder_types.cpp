@@ -189,6 +189,12 @@ common::Res<ast::types::Type> IrBuilder::declarator_ast_type(const ast::types::T
   return t;
 }
 
+common::Res<IrType> IrBuilder::lower_written_type(const ast::types::Type& ty, common::span::Span span) {
+  IrType t = lower_type(ty);
+  if (!t.fits()) return common::err(common::Error::semantic("type too large", span));
+  return t;
+}
+
 common::Res<IrType> IrBuilder::declarator_type(const ast::types::Type& base,
                                                const std::vector<ast::decl::DerivedDeclarator>& derived) {
   auto t = declarator_ast_type(base, derived);

@@ -6,7 +6,16 @@ namespace ir::ir {
 
 namespace {
 
-uint64_t align_up(uint64_t offset, uint64_t align) { return (offset + align - 1) & ~(align - 1); }
+constexpr uint64_t kSaturated = ~uint64_t{0};
+
+uint64_t add_sat(uint64_t a, uint64_t b) { return a > kSaturated - b ? kSaturated : a + b; }
+
+uint64_t mul_sat(uint64_t a, uint64_t b) { return b != 0 && a > kSaturated / b ? kSaturated : a * b; }
+
+uint64_t align_up(uint64_t offset, uint64_t align) {
+  if (offset > kSaturated - (align - 1)) return kSaturated;
+  return (offset + align - 1) & ~(align - 1);
+}
 
 uint64_t max_alignment(const std::vector<IrType>& members) {
   uint64_t a = 1;
@@ -53,10 +62,37 @@ uint64_t IrType::size() const {
   uint64_t factor = 1;
   const IrType* t = this;
   while (const Array* a = t->as<Array>()) {
-    factor *= a->count;
+    factor = mul_sat(factor, a->count);
     t = &*a->element;
   }
-  return scalar_size(*t) * factor;
+  return mul_sat(scalar_size(*t), factor);
+}
+
+bool IrType::fits() const {
+  std::vector<uint64_t> counts;
+  const IrType* t = this;
+  while (const Array* a = t->as<Array>()) {
+    counts.push_back(a->count);
+    t = &*a->element;
+  }
+  auto all_fit = [](const std::vector<IrType>& list) {
+    for (const IrType& m : list)
+      if (!m.fits()) return false;
+    return true;
+  };
+  if (const Ptr* p = t->as<Ptr>(); p && !p->pointee->fits()) return false;
+  if (const Function* f = t->as<Function>(); f && !(f->ret->fits() && all_fit(f->params))) return false;
+  if (const Struct* s = t->as<Struct>(); s && !all_fit(s->members)) return false;
+  if (const Union* u = t->as<Union>(); u && !all_fit(u->members)) return false;
+  // Every level of an array counts: an element too large makes the array
+  // too large even with a count of 0.
+  uint64_t size = scalar_size(*t);
+  if (size > kMaxSize) return false;
+  for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
+    size = mul_sat(size, *it);
+    if (size > kMaxSize) return false;
+  }
+  return true;
 }
 
 uint64_t IrType::alignment() const {
@@ -144,7 +180,7 @@ std::pair<uint64_t, std::vector<uint64_t>> struct_layout(const std::vector<IrTyp
   for (const IrType& m : members) {
     offset = align_up(offset, m.alignment());
     offsets.push_back(offset);
-    offset += m.size();
+    offset = add_sat(offset, m.size());
   }
   return {align_up(offset, max_alignment(members)), std::move(offsets)};
 }

@@ -86,8 +86,14 @@ struct IrType {
     return IrType(Function{std::move(params), Box<IrType>(std::move(ret))});
   }
 
-  // Size in bytes; products wrap in 64 bits. Same on every target.
+  // Sizes above this do not fit in 63 bits: such a type is too large.
+  static constexpr uint64_t kMaxSize = 0x7fffffffffffffffULL;
+  // Size in bytes, the same on every target; never wraps: a size past 64
+  // bits stays at the largest value.
   uint64_t size() const;
+  // Whether this type and every type inside it (elements, members,
+  // pointees, parameters) has a size of at most kMaxSize.
+  bool fits() const;
   // Alignment in bytes, a power of two.
   uint64_t alignment() const;
   // Structural equality.

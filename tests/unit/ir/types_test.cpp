@@ -47,9 +47,32 @@ TEST(IrTypeTest, SizeAndAlignment) {
   }
 }
 
-TEST(IrTypeTest, ArraySizeWrapsIn64Bits) {
+TEST(IrTypeTest, SizesNeverWrap) {
+  // 2^61 * 8 * 4 is 2^66: past 64 bits the size stays at the largest value.
   IrType t = IrType::array(IrType::array(i64(), uint64_t{1} << 61), 4);
-  EXPECT_EQ(t.size(), 0u);
+  EXPECT_EQ(t.size(), ~uint64_t{0});
+  EXPECT_FALSE(t.fits());
+  // Struct offsets and unions do not wrap either.
+  IrType half = IrType::array(IrType::I8{}, uint64_t{1} << 63);
+  EXPECT_EQ(IrType::structure({half, half, half}).size(), ~uint64_t{0});
+  EXPECT_FALSE(IrType::structure({half}).fits());
+  EXPECT_FALSE(IrType::union_of({IrType::I8{}, half}).fits());
+}
+
+TEST(IrTypeTest, FitsChecksEveryNestedType) {
+  const uint64_t max = IrType::kMaxSize;
+  EXPECT_TRUE(IrType::array(IrType::I8{}, max).fits());
+  EXPECT_FALSE(IrType::array(IrType::I16{}, max / 2 + 1).fits());
+  // Largest struct that fits: its size is a multiple of 8 below 2^63.
+  IrType s = IrType::structure({IrType::array(IrType::I8{}, max - 15), i64()});
+  EXPECT_EQ(s.size(), max - 7);
+  EXPECT_TRUE(s.fits());
+  IrType big = IrType::array(IrType::array(i64(), uint64_t{1} << 40), uint64_t{1} << 40);
+  EXPECT_FALSE(IrType::ptr(big).fits());                 // a pointer to it
+  EXPECT_FALSE(IrType::array(big, 0).fits());            // none of it
+  EXPECT_FALSE(IrType::structure({IrType::ptr(big)}).fits());
+  EXPECT_TRUE(IrType::array(IrType::ptr(i64()), uint64_t{1} << 59).fits());
+  EXPECT_FALSE(IrType::array(IrType::ptr(i64()), uint64_t{1} << 60).fits());
 }
 
 struct LayoutCase {
