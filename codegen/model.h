@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codegen/asm.h"
+#include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
 
@@ -223,5 +224,19 @@ std::string block_label(std::string_view function, std::string_view label);
 uint64_t double_bits(double d);
 // The 32-bit pattern of a double rounded to single precision.
 uint32_t single_bits(double d);
+
+// The module's whole text through a back end's state: the prelude, each
+// defined function in order, then the float pool.
+template <typename Codegen>
+common::Res<common::Unit> generate_module(Codegen& cg, const ir::Module& module) {
+  cg.output.reserve(estimate_text_size(module));
+  cg.generate_prelude(module);
+  for (const auto& fn : module.functions) {
+    if (fn.is_declaration) continue;
+    if (auto r = cg.generate_function(fn); !r) return r;
+  }
+  cg.generate_float_pool();
+  return common::Unit{};
+}
 
 }  // namespace codegen::model

@@ -52,32 +52,7 @@ common::Error Aarch64Codegen::error(const std::string& what) const {
   return common::Error::codegen(what + " in function '" + current_function + "'");
 }
 
-std::size_t Aarch64Codegen::estimate_text_size(const Module& module) {
-  // About 90 bytes come out per IR instruction; a little more is reserved
-  // so that the text is rarely moved.
-  std::size_t n = 4096;
-  for (const auto& s : module.string_constants) n += 24 + 4 * s.value.size();
-  n += 96 * module.globals.size();
-  for (const auto& fn : module.functions) {
-    n += 256 + 3 * fn.name.size();
-    for (const auto& block : fn.blocks) {
-      n += 2 * (fn.name.size() + block.label.size()) + 48 + 100 * block.instructions.size();
-    }
-  }
-  return n;
-}
-
-common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) {
-  output.reserve(estimate_text_size(module));
-  generate_prelude(module);
-  for (const auto& fn : module.functions) {
-    if (fn.is_declaration) continue;
-    auto r = generate_function(fn);
-    if (!r) return r;
-  }
-  generate_float_pool();
-  return common::Unit{};
-}
+common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
 void Aarch64Codegen::generate_prelude(const Module& module) {
   model::emit_string_constants(output, module);

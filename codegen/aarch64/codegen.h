@@ -144,7 +144,6 @@ struct Aarch64Codegen {
   // "[sp, #{8k}]" by k, formatted once per module.
   std::vector<asm_::Piece> sp_slot_texts_;
 
-  static std::size_t estimate_text_size(const ir::Module& module);
   const model::ValueType* type_of(const ir::Operand& op) const {
     const auto* v = op.as_value();
     if (!v) return nullptr;

@@ -36,17 +36,7 @@ void RiscvCodegen::missing_value(uint64_t id) {
   if (!error_) error_ = error("value %" + std::to_string(id) + " is used but has no slot");
 }
 
-common::Res<common::Unit> RiscvCodegen::generate(const Module& module) {
-  output.reserve(model::estimate_text_size(module));
-  generate_prelude(module);
-  for (const auto& fn : module.functions) {
-    if (fn.is_declaration) continue;
-    auto r = generate_function(fn);
-    if (!r) return r;
-  }
-  generate_float_pool();
-  return common::Unit{};
-}
+common::Res<common::Unit> RiscvCodegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
 void RiscvCodegen::generate_prelude(const Module& module) {
   model::emit_string_constants(output, module);

@@ -30,17 +30,7 @@ common::Error Codegen::missing_value_error() const {
   return error("value %" + std::to_string(*missing_value) + " not found");
 }
 
-common::Res<common::Unit> Codegen::generate(const Module& module) {
-  output.reserve(model::estimate_text_size(module));
-  generate_prelude(module);
-  for (const auto& fn : module.functions) {
-    if (fn.is_declaration) continue;
-    auto r = generate_function(fn);
-    if (!r) return r;
-  }
-  generate_float_pool();
-  return common::Unit{};
-}
+common::Res<common::Unit> Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
 void Codegen::generate_prelude(const Module& module) {
   model::emit_string_constants(output, module);
