@@ -239,4 +239,14 @@ std::string block_label(std::string_view function, std::string_view label) {
   return r;
 }
 
+std::optional<std::string> unsupported_signature(const ir::Function& fn) {
+  if (is_memory_value(fn.return_type)) {
+    return "a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported";
+  }
+  for (const auto& [name, ty] : fn.params) {
+    if (is_memory_value(ty)) return "the " + std::to_string(ty.size()) + "-byte parameter '" + name + "' is not supported";
+  }
+  return std::nullopt;
+}
+
 }  // namespace codegen::model

@@ -193,6 +193,10 @@ FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
   return layout;
 }
 
+// What no back end passes through registers: a return value or parameter
+// too big for one slot. The problem's text, or nothing.
+std::optional<std::string> unsupported_signature(const ir::Function& fn);
+
 // The frame pass with every slot recorded.
 FrameLayout calculate_stack_size(const ir::Function& fn);
 

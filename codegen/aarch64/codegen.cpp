@@ -107,14 +107,7 @@ common::Res<common::Unit> Aarch64Codegen::generate_function(const Function& fn) 
   label_prefix_ += fn.name;
   label_prefix_ += '_';
 
-  if (model::is_memory_value(fn.return_type)) {
-    return common::err(error("a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported"));
-  }
-  for (const auto& [name, ty] : fn.params) {
-    if (model::is_memory_value(ty)) {
-      return common::err(error("the " + std::to_string(ty.size()) + "-byte parameter '" + name + "' is not supported"));
-    }
-  }
+  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
   auto frame = calculate_stack_size(fn);
   if (!frame) return frame;
 

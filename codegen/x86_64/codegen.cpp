@@ -88,14 +88,7 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
   label_prefix_ += fn.name;
   label_prefix_ += '_';
 
-  if (model::is_memory_value(fn.return_type)) {
-    return common::err(error("a " + std::to_string(fn.return_type.size()) + "-byte return value is not supported"));
-  }
-  for (const auto& [name, ty] : fn.params) {
-    if (model::is_memory_value(ty)) {
-      return common::err(error("the " + std::to_string(ty.size()) + "-byte parameter '" + name + "' is not supported"));
-    }
-  }
+  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
   output.global_label(fn.name);
   output.inst1_pieces("pushq", "%rbp");
   output.inst2_pieces("movq", "%rsp", "%rbp");
