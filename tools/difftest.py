@@ -5,12 +5,14 @@ Writes random C programs in the language vorn accepts (integers of every
 width and signedness, structs, unions, bit-fields, arrays, pointers, loops,
 switch, calls, globals with initializers, struct assignments), each printing
 checksums of its state, and compares what vorn's builds at -O0 and -O1 print
-with what gcc's build prints. The programs have no undefined behaviour:
+with what gcc's build prints, for each target asked for (foreign builds run
+under qemu-user). The programs have no undefined behaviour:
 signed +, - and * go through overflow-checked helpers or work on operands
 narrow enough not to overflow, divisions and shifts are guarded, indexes
 are masked to the array's size.
 
 usage: difftest.py VORN [--seed N] [--count N] [--jobs N] [--keep DIR]
+                          [--targets x86_64,aarch64,riscv64]
        difftest.py --print SEED        (write one program to standard output)
        difftest.py VORN --reduce FILE  (drop lines while vorn and gcc still disagree)
 
@@ -575,7 +577,16 @@ def run(cmd, timeout=20):
         return None, "", "timed out"
 
 
-def check(vorn, seed, keep):
+# How an executable built for each target is run here.
+RUNNERS = {"x86_64": [], "aarch64": ["qemu-aarch64"], "riscv64": ["qemu-riscv64"]}
+
+
+def builds(targets):
+    """(target, level) of every vorn build a program is checked with."""
+    return [(t, level) for t in targets for level in ("0", "1")]
+
+
+def check(vorn, seed, targets):
     src = Gen(seed).program()
     with tempfile.TemporaryDirectory(prefix="vorn-diff-") as tmp:
         c = os.path.join(tmp, "t.c")
@@ -585,18 +596,18 @@ def check(vorn, seed, keep):
         if rc != 0:
             return seed, "gcc rejects: " + err[:200], src
         want = run([os.path.join(tmp, "g")])
-        for level in ("0", "1"):
-            exe = os.path.join(tmp, "v" + level)
-            rc, out, err = run([vorn, "-O" + level, c, "-o", exe])
+        for target, level in builds(targets):
+            exe = os.path.join(tmp, "v-%s-%s" % (target, level))
+            rc, out, err = run([vorn, "--target", target, "-O" + level, c, "-o", exe])
             if rc != 0:
-                return seed, "vorn -O%s fails: %s" % (level, (out + err).strip()[:300]), src
-            got = run([exe])
+                return seed, "%s -O%s: vorn fails: %s" % (target, level, (out + err).strip()[:300]), src
+            got = run(RUNNERS[target] + [exe])
             if got[:2] != want[:2]:
-                return seed, "-O%s differs: gcc %r, vorn %r" % (level, want[:2], got[:2]), src
+                return seed, "%s -O%s differs: gcc %r, vorn %r" % (target, level, want[:2], got[:2]), src
     return seed, None, src
 
 
-def differs(vorn, src):
+def differs(vorn, src, targets):
     """Whether gcc builds and runs `src` and a vorn build prints otherwise."""
     with tempfile.TemporaryDirectory(prefix="vorn-reduce-") as tmp:
         c = os.path.join(tmp, "t.c")
@@ -607,14 +618,15 @@ def differs(vorn, src):
         want = run([os.path.join(tmp, "g")], 5)
         if want[0] is None:
             return False
-        for level in ("0", "1"):
-            exe = os.path.join(tmp, "v" + level)
-            if run([vorn, "-O" + level, c, "-o", exe])[0] == 0 and run([exe], 5)[:2] != want[:2]:
+        for target, level in builds(targets):
+            exe = os.path.join(tmp, "v-%s-%s" % (target, level))
+            if (run([vorn, "--target", target, "-O" + level, c, "-o", exe])[0] == 0
+                    and run(RUNNERS[target] + [exe], 5)[:2] != want[:2]):
                 return True
     return False
 
 
-def reduce(vorn, path):
+def reduce(vorn, path, targets):
     """Drops lines of the program while its builds still disagree."""
     with open(path) as f:
         lines = f.read().split("\n")
@@ -625,7 +637,7 @@ def reduce(vorn, path):
         while i >= 0:
             trial = lines[:i] + lines[i + 1:]
             # A function keeps its return: dropping it would leave the value undefined.
-            if lines[i].strip() and "return" not in lines[i] and differs(vorn, "\n".join(trial)):
+            if lines[i].strip() and "return" not in lines[i] and differs(vorn, "\n".join(trial), targets):
                 lines = trial
                 changed = True
             i -= 1
@@ -641,6 +653,8 @@ def main():
     ap.add_argument("--keep", default="difftest-failures")
     ap.add_argument("--print", type=int, dest="print_seed")
     ap.add_argument("--reduce", metavar="FILE", help="shrink a failing program, print the result")
+    ap.add_argument("--targets", default="x86_64",
+                    help="comma-separated targets to build for (foreign ones run under qemu-user)")
     a = ap.parse_args()
     if a.print_seed is not None:
         sys.stdout.write(Gen(a.print_seed).program())
@@ -648,12 +662,16 @@ def main():
     if not a.vorn:
         ap.error("VORN is required")
     vorn = os.path.abspath(a.vorn)
+    targets = a.targets.split(",")
+    for t in targets:
+        if t not in RUNNERS:
+            ap.error("unknown target: " + t)
     if a.reduce:
-        sys.stdout.write(reduce(vorn, a.reduce))
+        sys.stdout.write(reduce(vorn, a.reduce, targets))
         return 0
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        for seed, problem, src in pool.map(lambda s: check(vorn, s, a.keep), range(a.seed, a.seed + a.count)):
+        for seed, problem, src in pool.map(lambda s: check(vorn, s, targets), range(a.seed, a.seed + a.count)):
             if problem:
                 failures += 1
                 os.makedirs(a.keep, exist_ok=True)
