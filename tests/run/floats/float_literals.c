@@ -10,6 +10,9 @@ float g_big = 16777217;
 float g_neg = -0.1f;
 float g_table[3] = {0.1f, 0.2f + 0.1f, 1e-3f};
 double g_d = 0.1f;
+struct P { float x; double y; };
+struct P g_p = {0.1f + 0.2f, 0.1f + 0.2f};
+double g_int_times = 16777217 * 1.0f;
 
 float half(float x) { return x * 0.5f; }
 float add_one(float x) { return x + 1.0f; }
@@ -44,6 +47,15 @@ int main(void) {
   printf("%a %a %a %a\n", l_third, g_third, g_chain, g_mixed);
   printf("%a %a %a %a %a\n", l_arr[0], l_arr[1], g_big, g_neg, g_d);
   printf("%a %a %a\n", g_table[0], g_table[1], g_table[2]);
+  static float s_third = 1.0f / 3.0f + 1.0f;
+  struct P l_p = {0.1f * 3.0f, 0.1f * 3.0f};
+  printf("%a %a %a %a %a %a\n", s_third, l_p.x, l_p.y, g_p.x, g_p.y, g_int_times);
+
+  // Integers of every width meet a float as a float, rounded once.
+  unsigned u = 4294967295u;
+  unsigned long ul = 18446744073709551615ul;
+  long wide = (1L << 53) + 1;
+  printf("%a %a %a %a\n", u * 1.0f, ul * 1.0f, wide + 0.0f, big * 1.0f);
 
   // Arguments to float parameters, returns and variadic promotion.
   printf("%a %a %a %a\n", half(3.0f), add_one(q), widen(0.1f), narrow_arg(0.1));
@@ -66,6 +78,11 @@ int main(void) {
   m /= 3.0f;
   printf("%a\n", m);
   printf("%a\n", (m += 0.1f));
+  m += 0.1;
+  d += 0.1f;
+  i += 0.5f;
+  i *= 1.5f;
+  printf("%a %a %d\n", m, d, i);
   float p = q;
   int pre = ++p == q;
   int post = p++ == q;
