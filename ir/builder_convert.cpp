@@ -84,7 +84,7 @@ IrBuilder::TypedValue IrBuilder::promote_value(const TypedValue& v) {
 }
 
 std::pair<TyRef, bool> IrBuilder::usual_arithmetic(const TypedValue& a, const TypedValue& b) {
-  // float unless a double takes part (see `float_operands` for how float
+  // float unless a double takes part (`apply_binary` says how float
   // arithmetic is carried out).
   if (a.ty->is_float() || b.ty->is_float()) {
     if (a.ty->is<IrType::F64>() || b.ty->is<IrType::F64>()) return {IrType::F64{}, false};
