@@ -159,7 +159,13 @@ common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
     if (!n) return common::err(std::move(n).error());
     value = std::move(*n);
   }
-  return store_target(*this, t, convert_typed(value, t.ty, t.is_unsigned));
+  TV r = store_target(*this, t, convert_typed(value, t.ty, t.is_unsigned));
+  // A double constant stored to a float is rounded by the store; the
+  // assignment's own value is that float too.
+  if (const Constant* c = r.op.as<Constant>(); c && c->is<Constant::Float>() && r.ty->is<IrType::F32>()) {
+    r.op = Operand::float_(static_cast<float>(c->as<Constant::Float>()->value));
+  }
+  return r;
 }
 
 common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post) {

@@ -96,6 +96,12 @@ int main(void) {
   printf("%d %d %d %d\n", q == big, q < big, 0.1f == 0.1, 0.1f == (float)0.1);
   printf("%d %d %d\n", 0.1f < 0.1, 1.0f > 0.5f, -q < -big);
 
+  // An assignment to a float has the stored float as its value.
+  float as;
+  double ad;
+  printf("%d %d\n", (as = 0.1) == 0.1f, (as = 0.1) == 0.1);
+  printf("%a %a\n", ad = (as = 0.1), (as = 0.1f) + 0.2f);
+
   // Negation stays float.
   printf("%a %a %d\n", -0.1f, -0.1f + 0.3f, -q - 1.0f == -q);
 
