@@ -30,7 +30,9 @@ struct ExprKind {
   // `value` is the literal's 64-bit pattern; a node made with the default
   // type whose value does not fit int is a long (see `literal_type`).
   struct IntLiteral { int64_t value = 0; IntLiteralType type = IntLiteralType::Int; };
-  struct FloatLiteral { double value = 0; };
+  // `single`: written with an "f" suffix, so of type float (the value is
+  // already rounded to single precision); otherwise double.
+  struct FloatLiteral { double value = 0; bool single = false; };
   struct CharLiteral { char32_t value = 0; };
   struct StringLiteral { std::string value; };
   struct Ident { std::string name; };

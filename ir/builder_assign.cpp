@@ -159,7 +159,13 @@ common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
     if (!n) return common::err(std::move(n).error());
     value = std::move(*n);
   }
-  return store_target(*this, t, convert_typed(value, t.ty, t.is_unsigned));
+  TV r = store_target(*this, t, convert_typed(value, t.ty, t.is_unsigned));
+  // A double constant stored to a float is rounded by the store; the
+  // assignment's own value is that float too.
+  if (const Constant* c = r.op.as<Constant>(); c && c->is<Constant::Float>() && r.ty->is<IrType::F32>()) {
+    r.op = Operand::float_(static_cast<float>(c->as<Constant::Float>()->value));
+  }
+  return r;
 }
 
 common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post) {
@@ -202,6 +208,15 @@ common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post
     step = Operand::int_(int64_t(s == 0 ? 1 : s));
   }
   BinOpKind k = increment ? BinOpKind::Add : BinOpKind::Sub;
+  if (!post && ty->is<IrType::F32>()) {
+    // The new value is the expression's value: the float sum, computed in
+    // double and rounded like every float operation.
+    auto n = apply_binary(increment ? BinaryOp::Add : BinaryOp::Sub, TV{Operand(old), ty, false},
+                          TV{step, IrType::F32{}, false});
+    if (!n) return common::err(std::move(n).error());
+    emit(InstructionKind::Store{*ty, n->op, *a});
+    return std::move(*n);
+  }
   Value n = emit_value(InstructionKind::BinOp{k, *ty, Operand(old), step});
   emit(InstructionKind::Store{*ty, Operand(n), *a});
   return TV{Operand(post ? old : n), ty, uns};

@@ -84,8 +84,12 @@ IrBuilder::TypedValue IrBuilder::promote_value(const TypedValue& v) {
 }
 
 std::pair<TyRef, bool> IrBuilder::usual_arithmetic(const TypedValue& a, const TypedValue& b) {
-  // Floating arithmetic is carried out in double, also for float operands.
-  if (a.ty->is_float() || b.ty->is_float()) return {IrType::F64{}, false};
+  // float unless a double takes part (`apply_binary` says how float
+  // arithmetic is carried out).
+  if (a.ty->is_float() || b.ty->is_float()) {
+    if (a.ty->is<IrType::F64>() || b.ty->is<IrType::F64>()) return {IrType::F64{}, false};
+    return {IrType::F32{}, false};
+  }
   auto rank = [](const TypedValue& v) -> std::pair<unsigned, bool> {
     if (!v.ty->is_integer()) return {v.ty->is_pointer() ? 64u : 32u, v.ty->is_pointer()};
     unsigned bits = v.ty->int_bits();

@@ -36,11 +36,12 @@ CV make_int(int64_t v, unsigned bits, bool is_unsigned) {
   return c;
 }
 
-CV make_float(double f) {
+// `bits` 32 for a float, whose value is then rounded to single precision.
+CV make_float(double f, unsigned bits = 64) {
   CV c;
   c.is_float = true;
-  c.f = f;
-  c.bits = 64;
+  c.f = bits == 32 ? static_cast<double>(static_cast<float>(f)) : f;
+  c.bits = bits;
   return c;
 }
 
@@ -48,6 +49,13 @@ double as_double(const CV& c) {
   if (c.is_float) return c.f;
   if (c.is_unsigned) return static_cast<double>(static_cast<uint64_t>(c.i));
   return static_cast<double>(c.i);
+}
+
+// `c` converted to float (`bits` 32) or double; an integer is rounded once,
+// straight to the target's precision.
+CV to_floating(const CV& c, unsigned bits) {
+  if (c.is_float || bits == 64) return make_float(as_double(c), bits);
+  return make_float(c.is_unsigned ? static_cast<float>(static_cast<uint64_t>(c.i)) : static_cast<float>(c.i), 32);
 }
 
 // Float to integer as C truncates; out-of-range values saturate instead of
@@ -93,9 +101,7 @@ static std::optional<std::pair<unsigned, bool>> int_type_info(IrBuilder& b, cons
 static CV convert_const(IrBuilder& b, const CV& c, const ast::types::Type& ty) {
   const ast::types::Type& t = b.resolve_typedef(ty);
   if (t.kind.is<TK::Float>()) {
-    double f = as_double(c);
-    if (t.kind.as<TK::Float>()->kind == ast::types::FloatKind::Float) f = static_cast<float>(f);
-    return make_float(f);
+    return to_floating(c, t.kind.as<TK::Float>()->kind == ast::types::FloatKind::Float ? 32 : 64);
   }
   if (auto info = int_type_info(b, t)) {
     if (info->first == 1) {
@@ -118,7 +124,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     auto t = ast::expr::literal_type(*lit);
     out = make_int(lit->value, ast::expr::is_long(t) ? 64 : 32, ast::expr::is_unsigned(t));
   } else if (const auto* fl = e.kind.as<EK::FloatLiteral>()) {
-    out = make_float(fl->value);
+    out = make_float(fl->value, fl->single ? 32 : 64);
   } else if (const auto* ch = e.kind.as<EK::CharLiteral>()) {
     out = make_int(ast::expr::char_literal_value(ch->value), 32, false);
   } else if (const auto* id = e.kind.as<EK::Ident>()) {
@@ -135,7 +141,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     CV v = promote(**r);
     switch (un->op) {
       case UnaryOp::Neg:
-        out = v.is_float ? make_float(-v.f)
+        out = v.is_float ? make_float(-v.f, v.bits)
                          : make_int(static_cast<int64_t>(0 - static_cast<uint64_t>(v.i)), v.bits, v.is_unsigned);
         break;
       case UnaryOp::BitNot:
@@ -170,12 +176,16 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     };
     bool shift = bin->op == BinaryOp::Shl || bin->op == BinaryOp::Shr;
     if ((l.is_float || r.is_float) && !shift) {
-      double a = as_double(l), c = as_double(r);
+      // float unless a double takes part; the operands are converted to
+      // the common type first, and the double result of +, -, * and / is
+      // rounded once to float, which gives the float operation's result.
+      const unsigned fb = (l.is_float && l.bits == 64) || (r.is_float && r.bits == 64) ? 64 : 32;
+      double a = to_floating(l, fb).f, c = to_floating(r, fb).f;
       switch (bin->op) {
-        case BinaryOp::Add: out = make_float(a + c); break;
-        case BinaryOp::Sub: out = make_float(a - c); break;
-        case BinaryOp::Mul: out = make_float(a * c); break;
-        case BinaryOp::Div: out = make_float(a / c); break;
+        case BinaryOp::Add: out = make_float(a + c, fb); break;
+        case BinaryOp::Sub: out = make_float(a - c, fb); break;
+        case BinaryOp::Mul: out = make_float(a * c, fb); break;
+        case BinaryOp::Div: out = make_float(a / c, fb); break;
         case BinaryOp::Eq: out = make_int(a == c, 32, false); break;
         case BinaryOp::Ne: out = make_int(a != c, 32, false); break;
         case BinaryOp::Lt: out = make_int(a < c, 32, false); break;

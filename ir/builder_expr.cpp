@@ -54,6 +54,16 @@ common::Res<Operand> IrBuilder::lower_expr(const Expr& expr) {
 
 common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
   bool lp = l.ty->is_pointer(), rp = r.ty->is_pointer();
+  // An operand in the common type `ty`. Floating values are held and
+  // computed as doubles, so a float operation takes its operands converted
+  // to float and widened, and its result is rounded back to float: for +, -,
+  // * and / that rounding gives exactly the float operation's result, as
+  // double has more than twice float's precision.
+  auto operand = [&](const TV& v, const IrType& ty, bool uns) {
+    Operand o = convert_value(v, ty, uns);
+    if (!ty.is<IrType::F32>()) return o;
+    return convert_value(TV{std::move(o), IrType::F32{}, false}, IrType::F64{}, false);
+  };
 
   // Pointer arithmetic: the integer side widens to 64 bits by its own
   // signedness and is scaled by the element size.
@@ -92,8 +102,9 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
       auto [t, u] = usual_arithmetic(l, r);
       ty = t;
       uns = u && !t->is_float();
-      a = convert_value(l, ty, u);
-      b = convert_value(r, ty, u);
+      a = operand(l, *ty, u);
+      b = operand(r, *ty, u);
+      if (ty->is<IrType::F32>()) ty = IrType::F64{};
     }
     CmpPredicate p = CmpPredicate::Eq;
     switch (op) {
@@ -117,8 +128,8 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
   }
 
   auto [ty, uns] = usual_arithmetic(l, r);
-  Operand a = convert_value(l, ty, uns);
-  Operand b = convert_value(r, ty, uns);
+  Operand a = operand(l, *ty, uns);
+  Operand b = operand(r, *ty, uns);
   bool fl = ty->is_float();
   BinOpKind k = BinOpKind::Add;
   switch (op) {
@@ -133,6 +144,10 @@ common::Res<TV> IrBuilder::apply_binary(BinaryOp op, TV l, TV r) {
     case BinaryOp::Shl: k = BinOpKind::Shl; break;
     case BinaryOp::Shr: k = uns ? BinOpKind::LShr : BinOpKind::AShr; break;
     default: break;
+  }
+  if (ty->is<IrType::F32>()) {
+    Value wide = emit_value(InstructionKind::BinOp{k, IrType::F64{}, a, b});
+    return TV{Operand(emit_value(InstructionKind::Trunc{IrType::F32{}, Operand(wide)})), ty, false};
   }
   return TV{Operand(emit_value(InstructionKind::BinOp{k, *ty, a, b})), ty, uns && !fl};
 }
@@ -278,7 +293,9 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     return TV{Operand::int_(lit->value), ast::expr::is_long(t) ? TyRef(IrType::I64{}) : TyRef(IrType::I32{}),
               ast::expr::is_unsigned(t)};
   }
-  if (const auto* lit = kind.as<ExprKind::FloatLiteral>()) return TV{Operand::float_(lit->value), IrType::F64{}, false};
+  if (const auto* lit = kind.as<ExprKind::FloatLiteral>()) {
+    return TV{Operand::float_(lit->value), lit->single ? TyRef(IrType::F32{}) : TyRef(IrType::F64{}), false};
+  }
   if (const auto* lit = kind.as<ExprKind::CharLiteral>()) {
     return TV{Operand::int_(ast::expr::char_literal_value(lit->value)), IrType::I32{}, false};
   }
@@ -363,7 +380,10 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     if (!v) return common::err(std::move(v).error());
     if (un->op == UnaryOp::Neg) {
       if (v->ty->is_float()) {
-        Operand d = convert_value(*v, IrType::F64{}, false);
+        // A float stays float: negation is exact, so the double that the
+        // back ends compute is the float's negation.
+        const bool single = v->ty->is<IrType::F32>();
+        Operand d = single ? v->op : convert_value(*v, IrType::F64{}, false);
         // 0.0 - x turns +0.0 into +0.0; -0.0 - x negates every value. A
         // non-zero constant keeps the plain form, which is exact for it.
         double zero = -0.0;
@@ -371,8 +391,9 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
           if (const auto* f = c->as<Constant::Float>(); f && f->value != 0.0) zero = 0.0;
           if (const auto* i = c->as<Constant::Int>(); i && i->value != 0) zero = 0.0;
         }
-        Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, IrType::F64{}, Operand::float_(zero), d});
-        return TV{Operand(r), IrType::F64{}, false};
+        TyRef t = single ? TyRef(IrType::F32{}) : TyRef(IrType::F64{});
+        Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, *t, Operand::float_(zero), d});
+        return TV{Operand(r), t, false};
       }
       TV p = promote_value(*v);
       Value r = emit_value(InstructionKind::BinOp{BinOpKind::Sub, *p.ty, Operand::int_(0), p.op});

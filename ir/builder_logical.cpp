@@ -68,8 +68,8 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
   if (const auto* lit = k.as<ExprKind::IntLiteral>()) {
     auto t = ast::expr::literal_type(*lit);
     r = {ast::expr::is_long(t) ? IrType(IrType::I64{}) : IrType(IrType::I32{}), ast::expr::is_unsigned(t)};
-  } else if (k.is<ExprKind::FloatLiteral>()) {
-    r = {IrType::F64{}, false};
+  } else if (const auto* fl = k.as<ExprKind::FloatLiteral>()) {
+    r = {fl->single ? IrType(IrType::F32{}) : IrType(IrType::F64{}), false};
   } else if (k.is<ExprKind::CharLiteral>()) {
     r = {IrType::I32{}, false};
   } else if (k.is<ExprKind::StringLiteral>()) {
@@ -108,7 +108,7 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
       r = {IrType::I32{}, false};
     } else if (un->op == UnaryOp::Neg || un->op == UnaryOp::BitNot) {
       auto t = static_type(*un->operand);
-      r = t.first.is_float() ? std::pair<IrType, bool>{IrType::F64{}, false} : promoted(t);
+      r = t.first.is_float() ? std::pair<IrType, bool>{t.first, false} : promoted(t);
     } else {
       r = recorded();
     }

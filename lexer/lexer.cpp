@@ -316,6 +316,7 @@ void Lexer::read_number(TokenKind& kind) {
   // the parser to report at the literal.
   kind.text.clear();
   auto invalid = [&](const char* what) { kind.text = std::string(what) + " '" + std::string(src.substr(start, pos - start)) + "'"; };
+  kind.float_single = false;
   if (floating) {
     kind.tag = TokenKind::FloatLiteral;
     kind.float_value = 0.0;
@@ -324,6 +325,7 @@ void Lexer::read_number(TokenKind& kind) {
       single = text.back() == 'f' || text.back() == 'F';
       text.remove_suffix(1);
     }
+    kind.float_single = single;
     if (!is_decimal_float(text)) return invalid("invalid floating literal");
     std::string s(text);
     // strtod/strtof round correctly and give inf or 0 when out of range. An

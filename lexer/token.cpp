@@ -37,9 +37,10 @@ TokenKind TokenKind::int_literal(int64_t v, bool decimal, bool is_unsigned, bool
   return k;
 }
 
-TokenKind TokenKind::float_literal(double v) {
+TokenKind TokenKind::float_literal(double v, bool single) {
   TokenKind k(FloatLiteral);
   k.float_value = v;
+  k.float_single = single;
   return k;
 }
 
@@ -94,7 +95,7 @@ std::string TokenKind::debug() const {
 bool operator==(const TokenKind& a, const TokenKind& b) {
   return a.tag == b.tag && a.int_value == b.int_value && a.int_decimal == b.int_decimal &&
          a.int_unsigned == b.int_unsigned && a.int_long == b.int_long && a.float_value == b.float_value &&
-         a.code_point == b.code_point && a.text == b.text;
+         a.float_single == b.float_single && a.code_point == b.code_point && a.text == b.text;
 }
 
 std::ostream& operator<<(std::ostream& os, const TokenKind& k) { return os << k.debug(); }

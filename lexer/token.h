@@ -48,6 +48,9 @@ struct TokenKind {
   bool int_unsigned = false;
   bool int_long = false;
   double float_value = 0.0;
+  // A floating literal with an "f" suffix: C gives it type float (its value
+  // is then rounded to single precision).
+  bool float_single = false;
   char32_t code_point = 0;
   std::string text;
 
@@ -56,7 +59,7 @@ struct TokenKind {
   TokenKind(Tag t) : tag(t) {}
 
   static TokenKind int_literal(int64_t v, bool decimal = true, bool is_unsigned = false, bool is_long = false);
-  static TokenKind float_literal(double v);
+  static TokenKind float_literal(double v, bool single = false);
   static TokenKind char_literal(char32_t c);
   static TokenKind string_literal(std::string s);
   static TokenKind ident(std::string s);
@@ -75,6 +78,7 @@ struct TokenKind {
     int_unsigned = false;
     int_long = false;
     float_value = 0.0;
+    float_single = false;
     code_point = 0;
     text.clear();
   }
@@ -87,6 +91,7 @@ struct TokenKind {
     int_unsigned = from.int_unsigned;
     int_long = from.int_long;
     float_value = from.float_value;
+    float_single = from.float_single;
     code_point = from.code_point;
     if (from.text.empty()) text.clear();
     else text.swap(from.text);

@@ -946,8 +946,8 @@ void SemanticChecker::walk_expr(Expr& e) {
     e.ty = shared_int(ast::expr::is_long(t) ? IntKind::Long : IntKind::Int, sign);
     return;
   }
-  if (k.is<ExprKind::FloatLiteral>()) {
-    e.ty = shared_double();
+  if (auto* lit = k.as<ExprKind::FloatLiteral>()) {
+    e.ty = lit->single ? shared_float(FloatKind::Float) : shared_double();
     return;
   }
   if (k.is<ExprKind::CharLiteral>()) {

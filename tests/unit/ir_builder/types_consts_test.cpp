@@ -301,6 +301,31 @@ TEST(IrBuilderConst, GlobalInitializersConvertToTheGlobalsType) {
   }
 }
 
+// Constant float arithmetic rounds every operation to float, as the program
+// would; a double operand makes it double.
+TEST(IrBuilderConst, FloatConstantsFoldInSinglePrecision) {
+  auto l = lower(
+      "double sum = 0.1f + 0.2f; double mixed = 1.0f / 3.0; double big = 16777217 * 1.0f;"
+      "double neg = -0.1f; double lit = 0.1f; double dbl = 0.1L;");
+  ASSERT_EQ(l->error, "");
+  const double expects[] = {
+      static_cast<double>(0.1f + 0.2f),
+      static_cast<double>(1.0f) / 3.0,
+      16777216.0,
+      -static_cast<double>(0.1f),
+      static_cast<double>(0.1f),
+      0.1,
+  };
+  auto m = ir::lower(l->unit);
+  ASSERT_TRUE(m.ok());
+  ASSERT_EQ(m->globals.size(), std::size(expects));
+  for (size_t i = 0; i < std::size(expects); ++i) {
+    const auto& g = m->globals[i];
+    ASSERT_TRUE(g.initializer.has_value() && g.initializer->is<ir::ir::Constant::Float>()) << g.name;
+    EXPECT_EQ(g.initializer->as<ir::ir::Constant::Float>()->value, expects[i]) << g.name;
+  }
+}
+
 TEST(IrBuilderConst, InitializersThatAreNotConstantsAreRefused) {
   // Lists, strings and addresses are constants; values read at run time are not.
   for (const char* src : {"int x; int y = x;", "int x; int a[2] = {1, x};", "int f(void); int g = f();",

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -171,6 +172,29 @@ TEST(Lexer, IntegerLiteralForms) {
     EXPECT_EQ(toks[0].kind, c.kind) << c.src;
   }
   EXPECT_NE(TokenKind::int_literal(1, true, true, false), TokenKind::int_literal(1));
+}
+
+// An f suffix makes the literal a float, rounded to single precision; no
+// suffix and l/L leave it a double.
+TEST(Lexer, FloatLiteralSuffixes) {
+  struct Case { const char* src; TokenKind kind; };
+  const Case cases[] = {
+      {"1.5f", TokenKind::float_literal(1.5, true)},
+      {"1.5F", TokenKind::float_literal(1.5, true)},
+      {"0.1f", TokenKind::float_literal(static_cast<double>(0.1f), true)},
+      {"1e40f", TokenKind::float_literal(HUGE_VAL, true)},
+      {"2.f", TokenKind::float_literal(2.0, true)},
+      {"0.1", TokenKind::float_literal(0.1, false)},
+      {"0.1L", TokenKind::float_literal(0.1, false)},
+      {"0.1l", TokenKind::float_literal(0.1, false)},
+      {"1e3", TokenKind::float_literal(1000.0, false)},
+  };
+  for (const auto& c : cases) {
+    auto toks = tokens(c.src);
+    ASSERT_EQ(toks.size(), 2u) << c.src;
+    EXPECT_EQ(toks[0].kind, c.kind) << c.src;
+  }
+  EXPECT_NE(TokenKind::float_literal(1.5, true), TokenKind::float_literal(1.5));
 }
 
 // A number C gives no value is one token that carries the reason as its
