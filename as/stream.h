@@ -55,6 +55,9 @@ struct Isa {
 class Core {
  public:
   explicit Core(const Isa& isa);
+  // It points into itself.
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
 
   section::SectionManager sections;
   name_index::NameIndex names;
