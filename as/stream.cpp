@@ -56,7 +56,7 @@ void Core::end_walk(size_t lines) {
   lines_ += lines;
 }
 
-bool Core::touch(size_t section) {
+bool Core::touch_first(size_t section) {
   if (section >= owner_.size()) owner_.resize(sections.sections.size(), 0);
   uint32_t& owner = owner_[section];
   if (owner == 0) owner = piece_ + 1;

@@ -75,7 +75,13 @@ class Core {
   // Marks `section` as written to or labelled by the current piece; a
   // front piece may only touch sections nothing fed before it touched.
   // False, with a problem, when it may not.
-  bool touch(size_t section);
+  bool touch(size_t section) {
+    if (section < owner_.size()) {
+      const uint32_t owner = owner_[section];
+      if (owner == piece_ + 1 || (owner != 0 && piece_ == 0)) return true;
+    }
+    return touch_first(section);
+  }
   bool touch() { return touch(sections.current); }
   // Places label `name` at the current offset, with a Define step unless
   // `step` is false (the name then gets a symbol only when a relocation
@@ -92,14 +98,15 @@ class Core {
 
   // The current offset, the block included.
   uint64_t offset() const { return sections.current_offset() + blocked_; }
-  // Adds `n` instruction bytes to the block; false (nothing done) when the
+  // Adds `n` instruction bytes to the block, from `bytes`, where
+  // kMaxInstruction bytes may be read; false (nothing done) when the
   // current section has no contents or no room for them.
   bool append(const uint8_t* bytes, size_t n) {
     const section::Section& s = sections.current_section();
     if (!s.has_contents() || s.data.size() + blocked_ > section::kMaxSectionSize - kMaxInstruction ||
         n > kMaxInstruction)
       return false;
-    std::memcpy(block_ + blocked_, bytes, n);
+    std::memcpy(block_ + blocked_, bytes, kMaxInstruction);  // all of them: one fixed-size copy
     blocked_ += n;
     if (blocked_ >= kBlock) flush();
     return true;
@@ -153,6 +160,7 @@ class Core {
   void begin_front();
   void end_front(size_t resume, size_t known);
   void end_walk(size_t lines);
+  bool touch_first(size_t section);
   void mark_needed(const Part& part);
   bool unwritten_label(uint32_t id) const;
   uint32_t symbol_of(uint32_t id);
