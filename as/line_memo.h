@@ -54,7 +54,7 @@ class LineMemo {
     uint8_t bytes[kMaxBytes] = {};
     uint8_t size = 0;
   };
-  static constexpr unsigned kBits = 12;
+  static constexpr unsigned kBits = 14;
 
   static uint64_t word(const char* p) {
     uint64_t w;
