@@ -18,24 +18,33 @@ struct SymbolStep {
   uint32_t section = 0;
   uint32_t id = 0;       // the name's number in the run's name index
   uint64_t offset = 0;   // Define: the label's offset; otherwise the patched field's
-  int64_t addend = 0;    // Relocation: the addend; Branch: the offset just past the instruction
+  int64_t addend = 0;    // Relocation: the addend; Branch: as the target's branches need it
+  uint32_t aux = 0;      // Branch: what the target needs to settle it or name it in a message
+};
+
+// The branch that is kept short: of ELF type `r_type`, its addend the
+// offset just past its `field`-byte field, nothing in `aux`. A type of 0
+// keeps every branch long.
+struct ShortBranch {
+  uint32_t r_type = 0;
+  unsigned field = 0;
 };
 
 // The steps of a run, in order. They are most of what a run holds besides
-// the object, and nearly all are label definitions and branches of type
-// `kBranchType` whose `kField`-byte field ends their instruction, so those
-// are kept in 16 bytes plus a kind byte; the type and addend of any other
-// step wait on a side list.
-template <uint32_t kBranchType, unsigned kField>
+// the object, and nearly all are label definitions and (on x86-64) branches
+// of one form, so those are kept in 16 bytes plus a kind byte; the type,
+// addend and aux of any other step wait on a side list.
 class StepList {
  public:
+  explicit StepList(ShortBranch shape = {}) : shape_(shape) {}
   void push_back(const SymbolStep& s) {
-    const bool short_form = s.kind == SymbolStep::Kind::Define ||
-                            (s.kind == SymbolStep::Kind::Branch && s.r_type == kBranchType &&
-                             s.addend == static_cast<int64_t>(s.offset + kField));
+    const bool short_form =
+        s.kind == SymbolStep::Kind::Define ||
+        (s.kind == SymbolStep::Kind::Branch && shape_.r_type != 0 && s.r_type == shape_.r_type && s.aux == 0 &&
+         s.addend == static_cast<int64_t>(s.offset + shape_.field));
     steps_.push_back({s.section, s.id, s.offset});
     kinds_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(s.kind) | (short_form ? 0 : kLong)));
-    if (!short_form) extra_.push_back({s.addend, s.r_type});
+    if (!short_form) extra_.push_back({s.addend, s.r_type, s.aux});
   }
   // Calls `f` with each step, in order.
   template <typename F>
@@ -44,14 +53,15 @@ class StepList {
     auto kind = kinds_.begin();
     for (const Packed& p : steps_) {
       const uint8_t k = *kind++;
-      SymbolStep s{static_cast<SymbolStep::Kind>(k & ~kLong), 0, p.section, p.id, p.offset, 0};
+      SymbolStep s{static_cast<SymbolStep::Kind>(k & ~kLong), 0, p.section, p.id, p.offset, 0, 0};
       if (k & kLong) {
         s.r_type = extra->r_type;
         s.addend = extra->addend;
+        s.aux = extra->aux;
         ++extra;
       } else if (s.kind == SymbolStep::Kind::Branch) {
-        s.r_type = kBranchType;
-        s.addend = static_cast<int64_t>(p.offset + kField);
+        s.r_type = shape_.r_type;
+        s.addend = static_cast<int64_t>(p.offset + shape_.field);
       }
       f(s);
     }
@@ -68,7 +78,9 @@ class StepList {
   struct Extra {
     int64_t addend;
     uint32_t r_type;
+    uint32_t aux;
   };
+  ShortBranch shape_;
   std::deque<Packed> steps_;
   std::deque<uint8_t> kinds_;
   std::deque<Extra> extra_;

@@ -1,9 +1,5 @@
 #include "as/target.h"
 
-#include <algorithm>
-
-#include "as/aarch64/assemble.h"
-#include "as/riscv64/assemble.h"
 
 namespace as::target {
 
@@ -12,24 +8,12 @@ namespace {
 constexpr Target kTargets[] = {
     {"x86_64", "assembly failed: ", [] { return Stream(std::in_place_type<x86_64::assemble::Stream>); }},
     {"riscv64", "riscv64 assembly failed: ",
-     [] { return Stream(std::in_place_type<WholeText>, riscv64::assemble::assemble); }},
+     [] { return Stream(std::in_place_type<riscv64::assemble::Stream>); }},
     {"aarch64", "aarch64 assembly failed: ",
-     [] { return Stream(std::in_place_type<WholeText>, aarch64::assemble::assemble); }},
+     [] { return Stream(std::in_place_type<aarch64::assemble::Stream>); }},
 };
 
 }  // namespace
-
-Object WholeText::finish() {
-  size_t size = back_.size();
-  for (const std::string& f : fronts_) size += f.size();
-  std::string text;
-  text.reserve(size);
-  for (auto it = fronts_.rbegin(); it != fronts_.rend(); ++it) text += *it;
-  text += back_;
-  fronts_ = {};
-  std::string().swap(back_);
-  return assemble_(text);
-}
 
 const Target* find(std::string_view name) {
   for (const Target& t : kTargets)

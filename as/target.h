@@ -7,34 +7,19 @@
 #include <string>
 #include <string_view>
 #include <variant>
-#include <vector>
 
+#include "as/aarch64/assemble.h"
+#include "as/riscv64/assemble.h"
 #include "as/x86_64/assemble.h"
 #include "common/result.h"
 
 namespace as::target {
 
-using Object = common::Result<std::vector<uint8_t>, std::string>;
-using Assemble = Object (*)(std::string_view text);
+using Object = stream::Object;
 
-// A stream for an assembler that takes the whole text at once: the pieces
-// are kept in the order of the logical text and assembled by `finish`.
-class WholeText {
- public:
-  explicit WholeText(Assemble assemble) : assemble_(assemble) {}
-  void feed(std::string_view text) { back_ += text; }
-  void feed_front(std::string_view text) { fronts_.emplace_back(text); }
-  Object finish();
-
- private:
-  Assemble assemble_;
-  std::string back_;
-  std::vector<std::string> fronts_;  // each stands before the ones given earlier
-};
-
-// Every stream has `feed`, `feed_front` and `finish` as `x86_64::assemble::Stream`
+// Every stream has `feed`, `feed_front` and `finish` as `stream::Stream`
 // describes them.
-using Stream = std::variant<x86_64::assemble::Stream, WholeText>;
+using Stream = std::variant<x86_64::assemble::Stream, aarch64::assemble::Stream, riscv64::assemble::Stream>;
 
 struct Target {
   std::string_view name;            // as `codegen::name_of` gives it

@@ -7,9 +7,9 @@
 #include <string_view>
 #include <vector>
 
+#include "as/aarch64/encoder.h"
 #include "as/aarch64/types.h"
-#include "as/section.h"
-#include "as/symbol.h"
+#include "as/stream.h"
 #include "common/result.h"
 
 namespace as::aarch64::assemble {
@@ -19,13 +19,17 @@ namespace as::aarch64::assemble {
 // the one of the earliest line.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 
-// The section-switching, alignment and ".globl" steps of a directive.
-common::Result<void, std::string> process_directive_pass1(const types::Directive& d, section::SectionManager& sections,
-                                                          symbol::SymbolTable& symbols);
-// The bytes of a data directive at the current offset. A ".xword" of a
-// symbol writes zeros and sets `wants_relocation`: the caller records the
-// ABS64 relocation of those eight bytes.
-common::Result<void, std::string> process_directive_pass2(const types::Directive& d, section::SectionManager& sections,
-                                                          bool& wants_relocation);
+// Reads one AArch64 line for the shared stream (`stream::Stream`).
+struct Lines {
+  static const stream::Isa kIsa;
+  void line(stream::Core& core, std::string_view raw, bool terminated);
+
+  types::ParsedLine parsed;
+  encoder::EncodeResult enc;
+};
+
+// Assembles AArch64 text handed over in pieces, as if the pieces were one
+// text, with the precedence of problems of `assemble`.
+using Stream = stream::Stream<Lines>;
 
 }  // namespace as::aarch64::assemble

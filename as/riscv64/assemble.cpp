@@ -3,18 +3,14 @@
 #include <cstring>
 
 #include "as/elf.h"
-#include "as/name_index.h"
-#include "as/line.h"
-#include "as/riscv64/encoder.h"
 #include "as/riscv64/parser.h"
-#include "as/section.h"
-#include "as/symbol.h"
 
 namespace as::riscv64::assemble {
 
 using types::Directive;
 using types::ParsedLine;
 using Status = common::Result<void, std::string>;
+using stream::SymbolStep;
 
 namespace {
 
@@ -47,16 +43,14 @@ common::Result<uint64_t, std::string> alignment(const Directive& d) {
   return d.count == 0 ? uint64_t{0} : uint64_t{1} << d.count;
 }
 
-// Section switches, ".globl" names and alignment.
+// Section switches and alignment ("globl" is the caller's).
 // Returns true when the directive was one of these.
-common::Result<bool, std::string> layout_directive(const Directive& d, section::SectionManager& sections,
-                                                   symbol::SymbolTable& symbols) {
+common::Result<bool, std::string> layout_directive(const Directive& d, section::SectionManager& sections) {
   switch (d.kind) {
     case Directive::Kind::Text: sections.switch_to(".text"); return true;
     case Directive::Kind::Data: sections.switch_to(".data"); return true;
     case Directive::Kind::Bss: sections.switch_to(".bss"); return true;
     case Directive::Kind::Section: sections.switch_to(d.text); return true;
-    case Directive::Kind::Global: symbols.add_global(d.text); return true;
     case Directive::Kind::Balign:
     case Directive::Kind::Align: {
       auto n = alignment(d);
@@ -99,226 +93,129 @@ Status write_data(const Directive& d, section::SectionManager& sections) {
 
 bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
 
-// What the symbol table is told, in line order. A branch can only be
-// settled once every label is placed, so all of it waits for the end of
-// the walk, which keeps symbols and relocations in the order of the text.
-struct Step {
-  enum class Kind : uint8_t { Define, PcrelLabel, Relocation, Branch };
-  Kind kind = Kind::Define;
-  encoder::RelocKind reloc = encoder::RelocKind::CallPlt;  // Branch: Branch or Jal
-  bool internal = false;  // Relocation: against the ".Lpcrel_hi" label numbered `number`
-  uint32_t r_type = 0;
-  uint32_t section = 0;
-  uint64_t offset = 0;     // Define: the label's offset; otherwise the patched word's
-  std::string_view name;   // the symbol or label (a view into the text)
-  std::string_view mnemonic;  // Branch: for its message
-  int64_t addend = 0;
-  uint64_t number = 0;     // PcrelLabel, internal Relocation
-};
+// Ranks of problems: anything wrong with a line ends the run there; a
+// branch that cannot reach its label is found once every label is placed.
+constexpr int kFatal = 0, kBranch = 1;
 
-std::string pcrel_name(uint64_t n) { return ".Lpcrel_hi" + std::to_string(n); }
-
-// The code generator writes the same few hundred instruction lines over and
-// over ("\tld\tt0, -24(s0)"). A line whose words depend on its text alone
-// (no symbol, no relocation) is kept here with its words, and the next
-// occurrence of the same text is copied instead of read and encoded again.
-class LineMemo {
- public:
-  static constexpr size_t kMaxText = 38;
-  // Distinct lines grow with the text (stack offsets, registers), so the
-  // table does too: about a slot per 64 bytes of text, within bounds.
-  explicit LineMemo(size_t text_size) {
-    size_t slots = 4096;
-    while (slots < text_size / 64 && slots < 65536) slots *= 2;
-    entries_.resize(slots);
+// The step of a branch keeps its mnemonic's number, for the message.
+bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& message, size_t&) {
+  const auto kind = s.r_type == kRelocType[static_cast<size_t>(encoder::RelocKind::Jal)] ? encoder::RelocKind::Jal
+                                                                                        : encoder::RelocKind::Branch;
+  uint32_t field = 0;
+  if (auto st = encoder::branch_field(kind, encoder::mnemonic_of(static_cast<uint16_t>(s.aux)),
+                                      static_cast<int64_t>(target - s.offset), field);
+      !st) {
+    message = std::move(st.error());
+    return false;
   }
-  const uint32_t* find(std::string_view line, size_t& count) const {
-    if (line.empty() || line.size() > kMaxText) return nullptr;
-    const Entry& e = entries_[slot(line)];
-    if (e.len != line.size() || !same_text(e.text, line)) return nullptr;
-    count = e.count;
-    return e.words;
-  }
-  void remember(std::string_view line, const encoder::EncodeResult& enc) {
-    if (line.empty() || line.size() > kMaxText || enc.count > 2 || enc.reloc_count != 0 || enc.has_label) return;
-    Entry& e = entries_[slot(line)];
-    e.len = static_cast<uint8_t>(line.size());
-    e.count = enc.count;
-    std::memcpy(e.text, line.data(), line.size());
-    std::memcpy(e.words, enc.words, sizeof e.words);
-  }
-
- private:
-  // Eight bytes at a time (the last eight overlapping), without a call:
-  // nearly every line is at least that long.
-  static bool same_text(const char* kept, std::string_view line) {
-    const size_t n = line.size();
-    if (n < 8) return std::memcmp(kept, line.data(), n) == 0;
-    uint64_t a = 0, b = 0;
-    for (size_t i = 0; i + 8 < n; i += 8) {
-      std::memcpy(&a, kept + i, 8);
-      std::memcpy(&b, line.data() + i, 8);
-      if (a != b) return false;
-    }
-    std::memcpy(&a, kept + n - 8, 8);
-    std::memcpy(&b, line.data() + n - 8, 8);
-    return a == b;
-  }
-  struct Entry {
-    uint8_t len = 0;  // 0: free
-    uint8_t count = 0;
-    char text[kMaxText];
-    uint32_t words[2];
-  };
-  size_t slot(std::string_view line) const { return common::hash::bytes(line) & (entries_.size() - 1); }
-  std::vector<Entry> entries_;
-};
+  uint8_t* word = code + s.offset;
+  for (int b = 0; b < 4; ++b) word[b] |= static_cast<uint8_t>(field >> (8 * b));
+  return true;
+}
 
 }  // namespace
 
-common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  section::SectionManager sections(4);
-  symbol::SymbolTable symbols;
-  // About one label in twenty lines, as the code generator writes.
-  encoder::LabelMap labels(text.size() / 400);
-  std::vector<Step> steps;
-  steps.reserve(text.size() / 128);
-  // Machine code comes to about a third of the text that describes it;
-  // room for it up front spares growing (and copying) ".text".
-  sections.sections[0].data.reserve(text.size() / 3);
+const stream::Isa Lines::kIsa = {
+    elf::kRiscv64, 4, {}, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
+    [](const SymbolStep& s) { return s.addend; }};
 
-  // One walk over the text, line by line into one record: every byte is
-  // written as its line is read, and branches are settled at the end.
-  as::line::LineReader reader(text);
-  std::string_view raw;
-  ParsedLine line;
-  std::string scratch;
-  uint64_t pcrel_counter = 0;
-  encoder::EncodeResult enc;
-  uint8_t bytes[4 * encoder::kMaxWords];
-  LineMemo memo(text.size());
-  while (reader.next(raw)) {
-    size_t count = 0;
-    if (const uint32_t* words = memo.find(raw, count)) {
-      section::Section& sec = sections.current_section_mut();
-      if (!sec.has_contents()) return no_contents("instruction", sec);
-      if (auto s = section::check_growth(sections, 4 * count); !s) return common::err(std::move(s.error()));
-      for (size_t i = 0; i < count; ++i)
-        for (int b = 0; b < 4; ++b) bytes[4 * i + b] = static_cast<uint8_t>(words[i] >> (8 * b));
-      sec.emit_bytes(bytes, 4 * count);
-      continue;
+void Lines::line(stream::Core& core, std::string_view raw, bool) {
+  if (auto s = parser::parse_line(raw, parsed, scratch); !s) {
+    core.problem(kFatal, "line " + std::to_string(core.line()) + ": " + s.error());
+    return;
+  }
+  section::SectionManager& sections = core.sections;
+  if (parsed.kind != ParsedLine::Kind::Instruction) core.flush();
+  const auto section = static_cast<uint32_t>(sections.current);
+  switch (parsed.kind) {
+    case ParsedLine::Kind::Label:
+      // Local ".L" labels get a symbol only when a relocation names one;
+      // the object leaves the others out anyway.
+      if (core.touch()) core.define(parsed.name, !local_label(parsed.name));
+      break;
+    case ParsedLine::Kind::Instruction: {
+      const section::Section& sec = sections.current_section();
+      if (!sec.has_contents()) {
+        core.problem(kFatal, no_contents("instruction", sec).error);
+        break;
+      }
+      const uint64_t start = core.offset();
+      const uint16_t op = encoder::lookup(parsed.name);
+      if (auto s = encoder::encode(op, parsed.name, parsed.operands.data(), parsed.operands.size(), nullptr, start,
+                                   section, pcrel_counter, enc);
+          !s) {
+        core.problem(kFatal, std::move(s.error()));
+        break;
+      }
+      if (core.front() && !core.touch()) break;
+      uint8_t bytes[4 * encoder::kMaxWords];
+      enc.write_bytes(bytes);
+      if (!core.append(bytes, enc.size())) {
+        core.flush();
+        if (auto s = section::check_growth(sections, enc.size()); !s) {
+          core.problem(kFatal, std::move(s.error()));
+          break;
+        }
+        sections.current_section_mut().emit_bytes(bytes, enc.size());
+      }
+      // "la" labels its first word; the label only ever serves the
+      // relocation of its own second word.
+      if (enc.has_label)
+        core.push({SymbolStep::Kind::Define, 0, section, core.names.intern(enc.label_name()), start, 0, 0});
+      for (size_t i = 0; i < enc.reloc_count; ++i) {
+        const encoder::PendingRelocation& r = enc.relocs[i];
+        const bool branch = r.kind == encoder::RelocKind::Branch || r.kind == encoder::RelocKind::Jal;
+        core.push({branch ? SymbolStep::Kind::Branch : SymbolStep::Kind::Relocation,
+                   kRelocType[static_cast<size_t>(r.kind)], section, core.names.intern(enc.symbol_of(r)),
+                   start + r.offset, r.addend, branch ? op : 0u});
+      }
+      if (enc.reloc_count == 0 && !enc.has_label) core.remember(bytes, enc.size());
+      break;
     }
-    if (auto s = parser::parse_line(raw, line, scratch); !s)
-      return common::err("line " + std::to_string(reader.number) + ": " + s.error());
-    const auto section = static_cast<uint32_t>(sections.current);
-    switch (line.kind) {
-      case ParsedLine::Kind::Label: {
-        const uint64_t at = sections.current_offset();
-        labels.set(line.name, {section, at});
-        // Local ".L" labels get a symbol only when a relocation names one
-        // (filled in below); the object leaves the others out anyway.
-        if (!local_label(line.name)) {
-          Step st;
-          st.section = section;
-          st.offset = at;
-          st.name = line.name;
-          steps.push_back(st);
-        }
+    case ParsedLine::Kind::Directive: {
+      const Directive& d = parsed.directive;
+      if (d.kind == Directive::Kind::Global) {
+        core.global(d.text);
         break;
       }
-      case ParsedLine::Kind::Instruction: {
+      const uint64_t before = sections.current_section().size();
+      auto laid = layout_directive(d, sections);
+      if (!laid) {
+        core.problem(kFatal, std::move(laid.error()));
+        break;
+      }
+      if (!*laid) {
+        if (auto s = section::check_growth(sections, data_size(d)); !s) {
+          core.problem(kFatal, std::move(s.error()));
+          break;
+        }
         section::Section& sec = sections.current_section_mut();
-        if (!sec.has_contents()) return no_contents("instruction", sec);
-        const uint64_t start = sec.size();
-        const uint64_t before = pcrel_counter;
-        if (auto s = encoder::encode(encoder::lookup(line.name), line.name, line.operands.data(),
-                                     line.operands.size(), nullptr, start, section, pcrel_counter, enc);
-            !s)
-          return common::err(std::move(s.error()));
-        if (auto s = section::check_growth(sections, enc.size()); !s) return common::err(std::move(s.error()));
-        if (enc.has_label) {
-          Step st;
-          st.kind = Step::Kind::PcrelLabel;
-          st.section = section;
-          st.offset = start;
-          st.number = before;
-          steps.push_back(st);
-        }
-        for (size_t i = 0; i < enc.reloc_count; ++i) {
-          const encoder::PendingRelocation& r = enc.relocs[i];
-          const bool branch = r.kind == encoder::RelocKind::Branch || r.kind == encoder::RelocKind::Jal;
-          Step st{branch ? Step::Kind::Branch : Step::Kind::Relocation, r.kind, r.internal,
-                  kRelocType[static_cast<size_t>(r.kind)], section, start + r.offset, r.symbol, line.name,
-                  r.addend, before};
-          steps.push_back(st);
-        }
-        enc.write_bytes(bytes);
-        sec.emit_bytes(bytes, enc.size());
-        memo.remember(raw, enc);
-        break;
-      }
-      case ParsedLine::Kind::Directive: {
-        const Directive& d = line.directive;
-        auto laid = layout_directive(d, sections, symbols);
-        if (!laid) return common::err(std::move(laid.error()));
-        if (*laid) break;
-        if (auto s = section::check_growth(sections, data_size(d)); !s) return common::err(std::move(s.error()));
         if (d.kind == Directive::Kind::Dword && !d.text.empty()) {
           // The address is the linker's to fill in; the addend travels in
           // the relocation and the bytes stay zero.
-          section::Section& sec = sections.current_section_mut();
-          if (!sec.has_contents()) return no_contents("relocation", sec);
-          steps.push_back({Step::Kind::Relocation, {}, false, kRelocAbs64, section, sec.size(), d.text, {}, d.value});
+          if (!sec.has_contents()) {
+            core.problem(kFatal, no_contents("relocation", sec).error);
+            break;
+          }
+          core.push({SymbolStep::Kind::Relocation, kRelocAbs64, section, core.names.intern(d.text), sec.size(),
+                     d.value, 0});
           sec.advance(8);
+        } else if (auto s = write_data(d, sections); !s) {
+          core.problem(kFatal, std::move(s.error()));
           break;
         }
-        if (auto s = write_data(d, sections); !s) return common::err(std::move(s.error()));
-        break;
       }
-      case ParsedLine::Kind::Empty: break;
+      core.directive_done(section, before);
+      break;
     }
+    case ParsedLine::Kind::Empty: break;
   }
+}
 
-  // Symbols and relocations in line order; a branch to a label of its own
-  // section gets its offset, any other branch a relocation.
-  for (const Step& st : steps) {
-    switch (st.kind) {
-      case Step::Kind::Define: symbols.define(st.name, st.section, st.offset); break;
-      case Step::Kind::PcrelLabel: symbols.define(pcrel_name(st.number), st.section, st.offset); break;
-      case Step::Kind::Relocation:
-        if (st.internal)
-          symbols.add_relocation(st.section, st.offset, pcrel_name(st.number), st.addend, st.r_type);
-        else
-          symbols.add_relocation(st.section, st.offset, st.name, st.addend, st.r_type);
-        break;
-      case Step::Kind::Branch: {
-        const encoder::LabelPlace* p = labels.find(st.name);
-        if (p == nullptr || p->section != st.section) {
-          symbols.add_relocation(st.section, st.offset, st.name, st.addend, st.r_type);
-          break;
-        }
-        uint32_t field = 0;
-        if (auto s = encoder::branch_field(st.reloc, st.mnemonic, static_cast<int64_t>(p->offset - st.offset), field);
-            !s)
-          return common::err(std::move(s.error()));
-        uint8_t* word = sections.sections[st.section].data.data() + st.offset;
-        for (int b = 0; b < 4; ++b) word[b] |= static_cast<uint8_t>(field >> (8 * b));
-        break;
-      }
-    }
-  }
-  steps = {};
-
-  symbols.finalize();
-  // The ".L" labels that a relocation or ".globl" names take their place now.
-  for (symbol::SymbolEntry& s : symbols.symbols) {
-    if (s.section) continue;
-    if (const encoder::LabelPlace* p = labels.find(s.name)) {
-      s.section = p->section;
-      s.value = p->offset;
-    }
-  }
-  return elf::write_elf(std::move(sections), symbols, elf::kRiscv64);
+common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
+  Stream s;
+  s.feed(text);
+  return s.finish();
 }
 
 }  // namespace as::riscv64::assemble

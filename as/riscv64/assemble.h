@@ -6,11 +6,30 @@
 #include <string_view>
 #include <vector>
 
+#include "as/riscv64/encoder.h"
+#include "as/riscv64/types.h"
+#include "as/stream.h"
 #include "common/result.h"
 
 namespace as::riscv64::assemble {
 
 // The object bytes, or a one-line message naming the first problem.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
+
+// Reads one RISC-V 64 line for the shared stream (`stream::Stream`).
+struct Lines {
+  static const stream::Isa kIsa;
+  void line(stream::Core& core, std::string_view raw, bool terminated);
+
+  types::ParsedLine parsed;
+  std::string scratch;
+  encoder::EncodeResult enc;
+  // The number of the next ".Lpcrel_hi" label, counted in the order fed.
+  uint64_t pcrel_counter = 0;
+};
+
+// Assembles RISC-V 64 text handed over in pieces, as if the pieces were
+// one text.
+using Stream = stream::Stream<Lines>;
 
 }  // namespace as::riscv64::assemble

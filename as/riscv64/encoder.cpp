@@ -414,6 +414,8 @@ uint16_t lookup(std::string_view mnemonic) {
   return v ? *v : kUnknown;
 }
 
+std::string_view mnemonic_of(uint16_t op) { return op < kOpCount ? kOps[op].name : std::string_view(); }
+
 size_t li_words(types::IntReg reg, int64_t value, uint32_t* words) {
   const uint32_t r = reg;
   // A value of 32 bits: lui for the upper 20 (rounded so that the low 12

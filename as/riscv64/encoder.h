@@ -71,6 +71,8 @@ class LabelMap {
 // The mnemonic's number for the calls below, or kUnknown.
 constexpr uint16_t kUnknown = 0xFFFF;
 uint16_t lookup(std::string_view mnemonic);
+// The mnemonic of a number that `lookup` gave.
+std::string_view mnemonic_of(uint16_t op);
 
 // Bytes the instruction takes; the same rule `encode` follows, so pass-1
 // sizes equal pass-2 lengths ("li" included). Checks no operand but the

@@ -1,8 +1,9 @@
-// The bytes of instruction lines seen before. The code generator writes the
-// same few hundred lines over and over (a load from a slot, a store to it, a
-// move between the scratch registers); a short line that the encoder turned
-// into bytes without a relocation gives the same bytes wherever it stands,
-// so the second time it is found by its own text, without reading it again.
+// The bytes of instruction lines seen before, for the three assemblers. The
+// code generators write the same few hundred lines over and over (a load
+// from a slot, a store to it, a move between the scratch registers); a short
+// line that the encoder turned into bytes without a relocation or a label
+// gives the same bytes wherever it stands, so the second time it is found by
+// its own text, without reading it again.
 #pragma once
 
 #include <bit>
@@ -11,13 +12,13 @@
 #include <cstring>
 #include <vector>
 
-namespace as::x86_64::line_memo {
+namespace as::line_memo {
 
 class LineMemo {
  public:
   // Bytes a lookup may read from the start of a line, whatever its length.
   static constexpr size_t kWindow = 32;
-  // Bytes a hit writes (an instruction is at most 15).
+  // Bytes a hit writes: a remembered line encodes to at most this many.
   static constexpr size_t kMaxBytes = 16;
 
   // The length of the line at `p` with its "\n" when its bytes are known:
@@ -53,7 +54,7 @@ class LineMemo {
     uint8_t bytes[kMaxBytes] = {};
     uint8_t size = 0;
   };
-  static constexpr unsigned kBits = 12;
+  static constexpr unsigned kBits = 14;
 
   static uint64_t word(const char* p) {
     uint64_t w;
@@ -109,4 +110,4 @@ class LineMemo {
   std::vector<Entry> entries_;  // 2^kBits of them once the first line is kept
 };
 
-}  // namespace as::x86_64::line_memo
+}  // namespace as::line_memo

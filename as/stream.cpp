@@ -1,0 +1,196 @@
+#include "as/stream.h"
+
+#include <algorithm>
+
+namespace as::stream {
+
+Core::Core(const Isa& isa)
+    : sections(isa.text_align), isa_(isa), back_(isa.short_branch), initial_sections_(sections.sections.size()) {}
+
+void Core::problem_at(int rank, size_t line, std::string message) {
+  if (rank > rank_ || (rank == rank_ && line >= problem_line_)) return;
+  rank_ = rank;
+  problem_line_ = line;
+  problem_ = std::move(message);
+}
+
+void Core::reserve_for(std::string_view text) {
+  fed_bytes_ += text.size();
+  // The code generator writes a label or a branch every few hundred bytes.
+  names.reserve(fed_bytes_ / 256);
+  // Machine code comes to about a quarter of the text that describes it.
+  // Reserving a third of the text for ".text" ahead (at least doubling)
+  // spares growing it, and copying it, for most pieces; capacity that is
+  // never written costs no memory.
+  std::vector<uint8_t>& code = sections.sections[0].data;
+  const size_t want = code.size() + text.size() / 3;
+  if (code.capacity() < want) code.reserve(std::max(want, 2 * code.capacity()));
+}
+
+void Core::begin_front() {
+  flush();
+  fronts_.emplace_back(isa_.short_branch);
+  part_ = &fronts_.back();
+  piece_ = static_cast<uint32_t>(fronts_.size());
+  sections.switch_to(".text");
+}
+
+void Core::end_front(size_t resume, size_t known) {
+  flush();
+  line_ = lines_;
+  if (rank_ > isa_.layout_rank) {
+    if (known > initial_sections_ && sections.sections.size() > known)
+      problem(isa_.layout_rank, "prelude creates section " + sections.sections[known].name + " after code created " +
+                                    sections.sections[known - 1].name);
+    else if (sections.current != 0)
+      problem(isa_.layout_rank, "prelude ends in section " + sections.current_section().name + ", not .text");
+  }
+  sections.current = resume;
+  part_ = &back_;
+  piece_ = 0;
+}
+
+void Core::end_walk(size_t lines) {
+  flush();
+  if (piece_ == 0 && sections.current_section().size() != 0) touch();
+  lines_ += lines;
+}
+
+bool Core::touch_first(size_t section) {
+  if (section >= owner_.size()) owner_.resize(sections.sections.size(), 0);
+  uint32_t& owner = owner_[section];
+  if (owner == 0) owner = piece_ + 1;
+  if (owner == piece_ + 1 || piece_ == 0) return true;
+  problem(isa_.layout_rank, "prelude writes to section " + sections.sections[section].name + " after code");
+  return false;
+}
+
+void Core::define(std::string_view name, bool step) {
+  flush();
+  const auto section = static_cast<uint32_t>(sections.current);
+  const uint64_t offset = sections.current_offset();
+  const uint32_t id = names.intern(name);
+  if (id >= info_.size()) info_.resize(id + 1);
+  // A front piece stands before every label placed so far: their places
+  // are later in the logical text, so they stay.
+  NameInfo& ni = info_[id];
+  if (piece_ == 0 || !ni.defined || ni.piece == piece_) {
+    ni.section = section;
+    ni.offset = offset;
+    ni.defined = true;
+    ni.piece = piece_;
+  }
+  if (step) push({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0});
+}
+
+bool Core::directive_done(size_t section, uint64_t before) {
+  if (sections.current != section) {
+    // Text fed at the back writes only to the current section: it owns
+    // what it leaves behind with bytes in it.
+    if (piece_ == 0 && sections.sections[section].size() != 0) touch(section);
+    return true;
+  }
+  if (piece_ != 0 && sections.current_section().size() != before) return touch(section);
+  return true;
+}
+
+void Core::mark_needed(const Part& part) {
+  for (uint32_t g : part.globals) info_[g].needed = true;
+  part.steps.each([&](const SymbolStep& s) {
+    if (s.kind == SymbolStep::Kind::Define) return;
+    NameInfo& target = info_[s.id];
+    if (s.kind == SymbolStep::Kind::Relocation || !target.defined || target.section != s.section ||
+        !isa_.settles(s))
+      target.needed = true;
+  });
+}
+
+bool Core::unwritten_label(uint32_t id) const {
+  const NameInfo& ni = info_[id];
+  if (ni.needed || !ni.defined) return false;
+  const std::string_view name = names.name(id);
+  if (name.size() < 2 || name[0] != '.' || name[1] != 'L') return false;
+  // A label keeps an otherwise empty section in the object.
+  const section::Section& sec = sections.sections[ni.section];
+  return !sec.data.empty() || !sec.has_contents();
+}
+
+uint32_t Core::symbol_of(uint32_t id) {
+  // A name's symbol is looked up (or created) once, when the replay first
+  // meets it, which is where the table would create it anyway.
+  uint32_t& sym = info_[id].symbol;
+  if (sym == UINT32_MAX) sym = static_cast<uint32_t>(symbols_.get_or_create(names.name(id)));
+  return sym;
+}
+
+void Core::replay(const Part& part) {
+  std::string message;
+  part.steps.each([&](const SymbolStep& s) {
+    switch (s.kind) {
+      case SymbolStep::Kind::Define:
+        if (info_[s.id].symbol == UINT32_MAX && unwritten_label(s.id)) break;
+        symbols_.define_at(symbol_of(s.id), s.section, s.offset);
+        break;
+      case SymbolStep::Kind::Relocation:
+        symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, s.r_type);
+        break;
+      case SymbolStep::Kind::Branch: {
+        const NameInfo& target = info_[s.id];
+        if (!target.defined || target.section != s.section || !isa_.settles(s)) {
+          symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), isa_.branch_addend(s), s.r_type);
+          break;
+        }
+        section::Section& sec = sections.sections[s.section];
+        // A branch where there are no contents already has its problem.
+        if (!sec.has_contents()) break;
+        size_t line = 0;
+        if (!isa_.settle(s, target.offset, sec.data.data(), message, line))
+          problem_at(isa_.branch_rank, line, std::move(message));
+        break;
+      }
+    }
+  });
+}
+
+Object Core::finish() {
+  flush();
+  if (rank_ < isa_.branch_rank) return common::err(std::move(problem_));
+
+  // The symbol table in the order of the logical text: the front pieces,
+  // the last one given first, then the rest. A branch to a label of its
+  // own section gets its displacement, any other branch a relocation.
+  // Local ".L" labels that no relocation names are left out of the object,
+  // so they get no symbol; the symbols that are written keep their order.
+  info_.resize(names.size());
+  for (const Part& p : fronts_) mark_needed(p);
+  mark_needed(back_);
+  for (size_t k = fronts_.size(); k-- > 0;)
+    for (uint32_t g : fronts_[k].globals) symbols_.add_global(names.name(g));
+  for (uint32_t g : back_.globals) symbols_.add_global(names.name(g));
+  size_t needed = 0;
+  for (uint32_t id = 0; id < info_.size(); ++id) needed += !unwritten_label(id);
+  symbols_.reserve(needed + symbols_.globals.size());
+  for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k]);
+  replay(back_);
+  if (rank_ != INT_MAX) return common::err(std::move(problem_));
+  // The object needs none of this any more; dropping it now keeps it out
+  // of the peak while the object is written.
+  fronts_ = {};
+  back_ = Part(isa_.short_branch);
+
+  symbols_.finalize();
+  // A label that got its symbol from a relocation or ".globl" alone, not
+  // from a step of its own, stands where it was placed last.
+  for (symbol::SymbolEntry& s : symbols_.symbols) {
+    if (s.section) continue;
+    const uint32_t id = names.find(s.name);
+    if (id == name_index::NameIndex::kNone || !info_[id].defined) continue;
+    s.section = info_[id].section;
+    s.value = info_[id].offset;
+  }
+  info_ = {};
+  names = name_index::NameIndex();
+  return elf::write_elf(std::move(sections), symbols_, isa_.elf);
+}
+
+}  // namespace as::stream

@@ -1,0 +1,318 @@
+// Assembly text handed over in pieces, assembled as if the pieces were one
+// text: what the three assemblers share of a run. Each target supplies its
+// line reader (`Lines`, see `Stream`) and a row of facts (`Isa`): how its
+// branches are settled and in which order its problems win.
+#pragma once
+
+#include <climits>
+#include <cstdint>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "as/elf.h"
+#include "as/line.h"
+#include "as/line_memo.h"
+#include "as/name_index.h"
+#include "as/section.h"
+#include "as/steps.h"
+#include "as/symbol.h"
+#include "common/result.h"
+
+namespace as::stream {
+
+using steps::SymbolStep;
+using Object = common::Result<std::vector<uint8_t>, std::string>;
+
+// A problem has a rank by its kind and a line; the lowest rank wins, then
+// the earliest line, then the first found. A problem of rank 0 ends the
+// walk: nothing fed later is read.
+struct Isa {
+  elf::ElfTarget elf;
+  uint64_t text_align;
+  steps::ShortBranch short_branch;
+  int layout_rank;      // of a front piece placing something where it may not
+  int parse_only_rank;  // after a problem of this rank or lower, lines are only read
+  int branch_rank;      // of a branch that cannot reach; a problem of lower rank ends the run before branches are settled
+  // Whether branch `s` to a label of its own section is settled in place
+  // (otherwise it keeps its relocation).
+  bool (*settles)(const SymbolStep& s);
+  // Fills the field of branch `s` in `code`, its section's bytes, for a
+  // label at offset `target`; false with a message (and the line it
+  // counts for) when the field cannot hold the distance.
+  bool (*settle)(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& message, size_t& line);
+  // The addend of the relocation of a branch that is not settled.
+  int64_t (*branch_addend)(const SymbolStep& s);
+};
+
+// The state of a run, and what a target's line reader may do with it.
+//
+// Nothing keeps a view into a piece: names are copied, once each, into the
+// name index, so the run holds about the object being built. Instruction
+// bytes gather in a block and join the section a block at a time; a line
+// that looks at the section in any other way `flush`es first.
+class Core {
+ public:
+  explicit Core(const Isa& isa);
+  // It points into itself.
+  Core(const Core&) = delete;
+  Core& operator=(const Core&) = delete;
+
+  section::SectionManager sections;
+  name_index::NameIndex names;
+
+  // The number of the current line, counting the lines of every piece in
+  // the order fed.
+  size_t line() const { return line_; }
+  bool front() const { return piece_ != 0; }
+  // Records a problem of the current line.
+  void problem(int rank, std::string message) { problem_at(rank, line_, std::move(message)); }
+  void problem_at(int rank, size_t line, std::string message);
+  bool stopped() const { return rank_ == 0; }
+  bool parse_only() const { return rank_ <= isa_.parse_only_rank; }
+
+  // Marks `section` as written to or labelled by the current piece; a
+  // front piece may only touch sections nothing fed before it touched.
+  // False, with a problem, when it may not.
+  bool touch(size_t section) {
+    if (section < owner_.size()) {
+      const uint32_t owner = owner_[section];
+      if (owner == piece_ + 1 || (owner != 0 && piece_ == 0)) return true;
+    }
+    return touch_first(section);
+  }
+  bool touch() { return touch(sections.current); }
+  // Places label `name` at the current offset, with a Define step unless
+  // `step` is false (the name then gets a symbol only when a relocation
+  // names it).
+  void define(std::string_view name, bool step = true);
+  void push(const SymbolStep& s) { part_->steps.push_back(s); }
+  // A ".globl" name, kept with its piece so that the names come out in
+  // the order of the logical text.
+  void global(std::string_view name) { part_->globals.push_back(names.intern(name)); }
+  // After a directive that began in section `section` of size `before`:
+  // ownership as the directive changed things. False when a front piece
+  // wrote where it may not.
+  bool directive_done(size_t section, uint64_t before);
+
+  // The current offset, the block included.
+  uint64_t offset() const { return sections.current_offset() + blocked_; }
+  // Adds `n` instruction bytes to the block, from `bytes`, where
+  // kMaxInstruction bytes may be read; false (nothing done) when the
+  // current section has no contents or no room for them.
+  bool append(const uint8_t* bytes, size_t n) {
+    const section::Section& s = sections.current_section();
+    if (!s.has_contents() || s.data.size() + blocked_ > section::kMaxSectionSize - kMaxInstruction ||
+        n > kMaxInstruction)
+      return false;
+    std::memcpy(block_ + blocked_, bytes, kMaxInstruction);  // all of them: one fixed-size copy
+    blocked_ += n;
+    if (blocked_ >= kBlock) flush();
+    return true;
+  }
+  // Sends the block on to the current section.
+  void flush() {
+    if (blocked_ == 0) return;
+    std::vector<uint8_t>& data = sections.current_section_mut().data;
+    data.insert(data.end(), block_, block_ + blocked_);
+    blocked_ = 0;
+  }
+  // Keeps the bytes of the current line for its next occurrence: only for
+  // a line whose bytes depend on its text alone.
+  void remember(const uint8_t* bytes, size_t n) {
+    if (windowed_ && n <= line_memo::LineMemo::kMaxBytes)
+      memo_.remember(line_start_, bytes, static_cast<uint8_t>(n));
+  }
+
+  // The pieces; `lines.line(core, raw, terminated)` reads each line that
+  // the memo does not know.
+  template <typename Lines>
+  void feed(std::string_view text, Lines& lines);
+  template <typename Lines>
+  void feed_front(std::string_view text, Lines& lines);
+  Object finish();
+
+  static constexpr size_t kMaxInstruction = line_memo::LineMemo::kMaxBytes;
+
+ private:
+  // What is known of a numbered name: where its label stands (the last
+  // definition in the logical text), the piece that placed it, and its
+  // symbol once it has one.
+  struct NameInfo {
+    uint64_t offset = 0;
+    uint32_t section = 0;
+    uint32_t piece = 0;  // 0: fed at the back; k: the k-th front piece
+    uint32_t symbol = UINT32_MAX;
+    bool defined = false;
+    bool needed = false;  // a relocation names it, or ".globl" does
+  };
+  // The steps and ".globl" names of pieces that stand together.
+  struct Part {
+    explicit Part(steps::ShortBranch shape) : steps(shape) {}
+    steps::StepList steps;
+    std::vector<uint32_t> globals;  // name numbers, in line order
+  };
+
+  template <typename Lines>
+  void walk(std::string_view text, Lines& lines);
+  void reserve_for(std::string_view text);
+  void begin_front();
+  void end_front(size_t resume, size_t known);
+  void end_walk(size_t lines);
+  bool touch_first(size_t section);
+  void mark_needed(const Part& part);
+  bool unwritten_label(uint32_t id) const;
+  uint32_t symbol_of(uint32_t id);
+  void replay(const Part& part);
+
+  const Isa& isa_;
+  symbol::SymbolTable symbols_;
+  std::vector<NameInfo> info_;
+  line_memo::LineMemo memo_;
+  Part back_;                 // the pieces given to `feed`, in order
+  std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
+  Part* part_ = &back_;       // the part of the piece being read
+  uint32_t piece_ = 0;        // as NameInfo::piece
+  // Per section: 0 untouched, else 1 + the piece that first wrote to it
+  // or placed a label in it.
+  std::vector<uint32_t> owner_;
+  size_t initial_sections_ = 0;
+  size_t lines_ = 0;  // lines fed before the current piece
+  size_t line_ = 0;
+  uint64_t fed_bytes_ = 0;
+  int rank_ = INT_MAX;
+  size_t problem_line_ = 0;
+  std::string problem_;
+  // The line being read, for `remember`.
+  const char* line_start_ = nullptr;
+  bool windowed_ = false;
+  static constexpr size_t kBlock = 4096;
+  size_t blocked_ = 0;
+  uint8_t block_[kBlock + kMaxInstruction];
+};
+
+template <typename Lines>
+void Core::feed(std::string_view text, Lines& lines) {
+  reserve_for(text);
+  walk(text, lines);
+}
+
+template <typename Lines>
+void Core::feed_front(std::string_view text, Lines& lines) {
+  fed_bytes_ += text.size();
+  // The piece starts the logical text, so it starts in ".text"; the text
+  // fed before it was assembled as if it followed in ".text", and the run
+  // carries on where that text left off.
+  const size_t resume = sections.current;
+  const size_t known = sections.sections.size();
+  begin_front();
+  walk(text, lines);
+  end_front(resume, known);
+}
+
+template <typename Lines>
+void Core::walk(std::string_view text, Lines& lines) {
+  if (stopped()) return;
+  const bool front = piece_ != 0;
+  line::LineReader reader(text);
+  std::string_view raw;
+  // What a remembered line needs to know of the current section, taken
+  // again after every other line: its end (the block included) and whether
+  // it has contents. Remembered lines only add to the block.
+  bool stale = true;
+  bool contents = false;
+  uint64_t at = 0;
+  size_t blocked = blocked_;
+  const char* const chars = text.data();
+  while (true) {
+    // Most lines are moves and arithmetic that the code generator writes
+    // over and over: one seen before gives its bytes again without being
+    // read, and in a section with contents and room to spare they need no
+    // check and join the block directly. Any other line is read by `lines`.
+    const size_t line_start = reader.pos;
+    const bool windowed = text.size() - line_start >= line_memo::LineMemo::kWindow;
+    if (windowed) {
+      uint8_t size;
+      if (const size_t len = memo_.find(chars + line_start, block_ + blocked, size); len != 0) {
+        if (parse_only()) {
+          reader.pos += len;
+          ++reader.number;
+          continue;
+        }
+        if (stale) {
+          const section::Section& cur = sections.current_section();
+          contents = cur.has_contents();
+          at = cur.size() + blocked;
+          stale = false;
+        }
+        if (contents && at <= section::kMaxSectionSize - kMaxInstruction) {
+          reader.pos += len;
+          ++reader.number;
+          if (front) {
+            line_ = lines_ + reader.number;
+            blocked_ = blocked;
+            if (!touch()) {
+              if (stopped()) return;
+              continue;
+            }
+          }
+          at += size;
+          blocked += size;
+          if (blocked >= kBlock) {
+            blocked_ = blocked;
+            flush();
+            blocked = 0;
+          }
+          continue;
+        }
+      }
+    }
+    stale = true;
+    if (!reader.next(raw)) break;
+    line_ = lines_ + reader.number;
+    line_start_ = chars + line_start;
+    windowed_ = windowed;
+    blocked_ = blocked;
+    lines.line(*this, raw, reader.terminated);
+    blocked = blocked_;
+    if (stopped()) return;
+  }
+  blocked_ = blocked;
+  end_walk(reader.number);
+}
+
+// Assembles text handed over in pieces as if the pieces were one text.
+//
+// Problems come out of `finish` with the precedence of one whole text, by
+// the target's ranks, in the order the pieces were fed; line numbers in
+// "line N: " count the lines in that order too: where a front piece stands
+// in the whole text is not known while the pieces before it are fed.
+//
+// `Lines` reads one line that the memo does not know:
+//   void line(Core& core, std::string_view raw, bool terminated);
+// and its `kIsa` is the target's row.
+template <typename Lines>
+class Stream {
+ public:
+  Stream() : core_(Lines::kIsa) {}
+  // Assembles the next piece: whole lines (a piece ends with '\n' or is empty).
+  // The text need not outlive the call: nothing may keep views into it.
+  void feed(std::string_view text) { core_.feed(text, lines_); }
+  // Assembles a piece that belongs, in the logical text, BEFORE everything
+  // fed so far (the data prelude -- string literals, globals, ".text" -- which
+  // the code generator only knows once every function is done). Its bytes and
+  // labels must go to sections that nothing fed so far has written to or
+  // defined labels in; it is an error otherwise. Symbols, relocations and
+  // ".globl" names come out in the order of the logical text.
+  void feed_front(std::string_view text) { core_.feed_front(text, lines_); }
+  // Settles branches, symbols and relocations and writes the ELF object.
+  // Called once, last.
+  Object finish() { return core_.finish(); }
+
+ private:
+  Core core_;
+  Lines lines_;
+};
+
+}  // namespace as::stream
