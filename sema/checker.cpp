@@ -278,7 +278,10 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       (void)symbols.define(Symbol{*p.declarator->name, std::move(t), SymbolKind::Variable, std::nullopt});
     }
   }
-  walk_stmt(*def.body);
+  // The parameters and the body's outermost declarations share one scope,
+  // so `int f(int x) { int x; }` is a redefinition.
+  if (auto* body = def.body->kind.as<ast::stmt::StmtKind::Compound>()) walk_block_items(*body);
+  else walk_stmt(*def.body);
   symbols.pop_scope();
   return {};
 }
@@ -396,6 +399,9 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
           emitter.error("variable '" + *d.name + "' declared void", d.span);
         if (id.init && symbols.scopes.size() == 1) note_definition(*d.name, d.span);
+        // A block-scope object has no linkage: one declaration per block.
+        if (symbols.scopes.size() > 1 && !decl.is_extern && symbols.scopes.back().count(*d.name))
+          emitter.error("redefinition of '" + *d.name + "'", d.span);
         define_variable(*d.name, std::move(t));
       }
     }
@@ -611,16 +617,20 @@ common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& dec
   return {};
 }
 
+void SemanticChecker::walk_block_items(ast::stmt::StmtKind::Compound& block) {
+  for (auto& item : block.items) {
+    if (auto* d = std::get_if<ast::decl::Declaration>(&item)) walk_declaration(*d);
+    else walk_stmt(std::get<ast::stmt::Stmt>(item));
+  }
+}
+
 void SemanticChecker::walk_stmt(ast::stmt::Stmt& stmt) {
   using K = ast::stmt::StmtKind;
   auto& k = stmt.kind;
   if (auto* s = k.as<K::Expr>()) return walk_expr(s->expr);
   if (auto* s = k.as<K::Compound>()) {
     symbols.push_scope();
-    for (auto& item : s->items) {
-      if (auto* d = std::get_if<ast::decl::Declaration>(&item)) walk_declaration(*d);
-      else walk_stmt(std::get<ast::stmt::Stmt>(item));
-    }
+    walk_block_items(*s);
     symbols.pop_scope();
     return;
   }

@@ -113,6 +113,8 @@ struct SemanticChecker {
   // chain last; one list for all, so a chain costs no allocation.
   std::vector<ast::expr::Expr*> spine_;
   void walk_stmt(ast::stmt::Stmt& stmt);
+  // A block's declarations and statements, in the current scope.
+  void walk_block_items(ast::stmt::StmtKind::Compound& block);
   void walk_expr(ast::expr::Expr& e);
   void walk_initializer(ast::expr::InitializerValue& init);
   void walk_declaration(ast::decl::Declaration& decl);
