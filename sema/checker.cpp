@@ -36,6 +36,13 @@ using symbol::SymbolKind;
 // typedefs built on typedefs must not make types deeper than any declarator
 // could, which every later walk of a type relies on.
 constexpr size_t kMaxTypedefDepth = 256;
+// How many struct or union bodies may hold one another by value: the
+// lowered type of a struct holds its members' types, and walks of it must
+// stay within the stack.
+constexpr size_t kMaxBodyDepth = 256;
+// The depth recorded for a body found too deep (and for bodies holding one),
+// so that the finding is reported once.
+constexpr size_t kTooDeepReported = ~size_t{0};
 
 // Whether `t` is more than `limit` steps deep, found without recursion.
 bool deeper_than(const Type& t, size_t limit) {
@@ -366,13 +373,40 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
   }
 }
 
+size_t SemanticChecker::body_depth(const Shared<FieldList>& fields, size_t level) {
+  if (auto found = body_depth_.find(fields.get()); found != body_depth_.end()) return found->second.second;
+  // Bodies met here were met before (and have their depth) unless written
+  // inside this one, so the recursion is as deep as the source nests; past
+  // the limit the answer is "too deep" either way.
+  if (level > kMaxBodyDepth) return level;
+  size_t depth = 1;
+  for (const auto& f : *fields) {
+    const Type* cur = &f.ty;
+    while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    const Shared<FieldList>* body = struct_union_body(*cur);
+    if (!body || !*body) continue;
+    const size_t inner = body_depth(*body, level + 1);
+    depth = inner == kTooDeepReported ? kTooDeepReported : std::max(depth, inner + 1);
+  }
+  body_depth_[fields.get()] = {fields, depth};
+  return depth;
+}
+
 void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
-  auto record_body = [this](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
+  auto record_body = [this, &decl](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
     if (fields) report_incomplete_members(*fields);
+    if (fields) {
+      size_t depth = body_depth(fields);
+      if (depth > kMaxBodyDepth && depth != kTooDeepReported) {
+        emitter.error("nesting too deep", decl.span);
+        body_depth_[fields.get()].second = kTooDeepReported;
+      }
+    }
     if (!tag || !fields) return;
     Shared<FieldList> resolved = fields;
     for (size_t i = 0; i < fields->size(); ++i)
       if (auto r = resolve_typedefs_changed((*fields)[i].ty)) resolved.mut()[i].ty = std::move(*r);
+    if (resolved.get() != fields.get()) body_depth_[resolved.get()] = {resolved, body_depth(fields)};
     struct_defs[*tag] = std::move(resolved);
   };
   if (auto* s = decl.ty.kind.as<TypeKind::Struct>()) record_body(s->name, s->fields);

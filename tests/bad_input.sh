@@ -41,6 +41,27 @@ expect 1 "nesting too deep" -- -S dims.c -o dims.s
 python3 -c "print('int x = (int' + '*' * 50000 + ')0;')" > cast.c
 expect 1 "nesting too deep" -- -S cast.c -o cast.s
 
+# Structs holding one another by value count as nesting too: a chain
+# 100,000 deep stops at once with one error, 256 deep compiles and runs.
+chain() {  # chain N: struct S0 .. S(N-1), each holding the previous one
+  python3 -c "
+n = $1
+print('struct S0 { int a; char c; };')
+for i in range(1, n): print('struct S%d { struct S%d s; int k; };' % (i, i - 1))
+print('struct S%d g;' % (n - 1))
+print('int main(void) { struct S%d v; v.s.k = 3; return (int)sizeof v - %d + v.s.k + (int)sizeof g - %d; }'
+      % (n - 1, 4 * n + 4, 4 * n + 4))"
+}
+chain 100000 > chain.c
+expect 1 "nesting too deep" -- -S chain.c -o chain.s
+[ "$(grep -c 'error: ' <<< "$out")" = 1 ] || note "deep struct chain: not one error: ${out:0:300}"
+fast "$secs" 2 || note "deep struct chain took $secs s"
+chain 256 > chain256.c
+run chain256.c -o chain256
+[ "$status" = 0 ] || note "256-deep struct chain: status $status: ${out:0:300}"
+fast "$secs" 2 || note "256-deep struct chain took $secs s"
+[ "$status" = 0 ] && { ./chain256; [ $? = 3 ] || note "256-deep struct chain: wrong result"; }
+
 # Only regular files are read.
 printf '#include "/dev/zero"\n' > zero.c
 expect 1 "preprocessing failed: cannot read /dev/zero: not a regular file" -- -E zero.c
