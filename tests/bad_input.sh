@@ -78,18 +78,23 @@ errors=$(grep -c ': error: ' <<< "$out")
 [ ${#out} -le 40000 ] || note "flood: ${#out} bytes of diagnostics"
 fast "$secs" 1 || note "flood took $secs s"
 
-# 8,000 nested macro calls expand, in well under a second.
+# 8,000 nested macro calls expand, in well under a second: calls met in an
+# argument expand as the argument is collected, so the time is linear.
 nest=8000
 [ "$sanitized" = 1 ] && nest=1000
 python3 -c "
 n = $nest
 print('#define F(x) (x + 1)')
-print('int main(void) { return ' + 'F(' * n + '0' + ')' * n + ' - $nest; }')" > nest.c
+print('#define I(x) x')
+print('#define G(a, b) b + a')
+print('int main(void) { return ' + 'F(' * n + '0' + ')' * n + ' - $nest; }')
+print('int i = ' + 'I(' * n + '0' + ')' * n + ';')
+print('int g = ' + 'G(1, ' * n + '0' + ')' * n + ';')" > nest.c
 run -E nest.c -o nest.i
 [ "$status" = 0 ] || note "macro nest: status $status: ${out:0:200}"
-# The nest's text is still collected once per level; the bound is loose.
-fast "$secs" 3 || note "macro nest took $secs s"
-[ "$(grep -o '+ 1' nest.i | wc -l)" = "$nest" ] || note "macro nest: wrong expansion"
+fast "$secs" 2 || note "macro nest took $secs s"
+[ "$(grep -o '+ 1' nest.i | wc -l)" = "$((2 * nest))" ] || note "macro nest: wrong expansion"
+grep -qx 'int i = 0;' nest.i || note "macro nest: wrong expansion of the one-parameter nest"
 
 # Outputs that are not regular files are never removed.
 printf 'int main(void) { return 0; }\n' > ok.c
