@@ -72,6 +72,52 @@ class HideSets {
 // The hide set id of finished text: the expansion of an argument's call.
 constexpr uint32_t kFinished = ~uint32_t{0};
 
+// Finished text: bytes with earlier pieces placed between them, so that a
+// nest passes each level's expansion on without copying it.
+struct Piece {
+  std::string text;
+  std::vector<std::pair<size_t, uint32_t>> refs;  // (offset in text, piece), offsets ascending
+  uint64_t size = 0;                              // with the pieces placed
+
+  void add(std::string_view s) {
+    text += s;
+    size += s.size();
+  }
+  void add(char c) {
+    text += c;
+    ++size;
+  }
+  void place(uint32_t id, uint64_t piece_size) {
+    refs.push_back({text.size(), id});
+    size += piece_size;
+  }
+};
+
+// The bytes of `top` with every piece placed, without recursion.
+std::string flatten(const Piece& top, const std::deque<Piece>& pieces) {
+  std::string out;
+  out.reserve(top.size);
+  struct At {
+    const Piece* p;
+    size_t ref;
+    size_t pos;
+  };
+  std::vector<At> stack{{&top, 0, 0}};
+  while (!stack.empty()) {
+    At& a = stack.back();
+    if (a.ref < a.p->refs.size()) {
+      auto [offset, id] = a.p->refs[a.ref++];
+      out.append(a.p->text, a.pos, offset - a.pos);
+      a.pos = offset;
+      stack.push_back({&pieces[id], 0, 0});
+      continue;
+    }
+    out.append(a.p->text, a.pos, std::string::npos);
+    stack.pop_back();
+  }
+  return out;
+}
+
 bool is_word_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
 }
@@ -87,6 +133,11 @@ struct MarkedText {
   std::string text;
   std::vector<Segment> segments;
   bool has_finished = false;
+  // Each finished segment's piece, in order, and their total size.
+  std::vector<uint32_t> pieces;
+  uint64_t finished_bytes = 0;
+
+  uint64_t size() const { return text.size() + finished_bytes; }
 
   void append(std::string_view s, uint32_t set) {
     if (s.empty()) return;
@@ -96,20 +147,29 @@ struct MarkedText {
     else segments.push_back({end, set});
   }
 
-  void append_finished(std::string_view s) {
-    text += s;
+  // Finished segments hold no bytes here, only their piece.
+  void append_finished(uint32_t id, uint64_t piece_size) {
     segments.push_back({static_cast<uint32_t>(text.size()), kFinished});
+    pieces.push_back(id);
+    finished_bytes += piece_size;
     has_finished = true;
   }
 
   void append(const MarkedText& other) {
-    size_t from = 0;
-    for (const auto& seg : other.segments) {
-      std::string_view piece = std::string_view(other.text).substr(from, seg.end - from);
-      if (seg.set == kFinished) append_finished(piece);
-      else append(piece, seg.set);
-      from = seg.end;
+    if (other.segments.empty()) return;
+    const size_t base = text.size();
+    const bool merge = !segments.empty() && segments.back().set == other.segments.front().set &&
+                       other.segments.front().set != kFinished;
+    text += other.text;
+    for (size_t i = 0; i < other.segments.size(); ++i) {
+      auto seg = other.segments[i];
+      seg.end += static_cast<uint32_t>(base);
+      if (i == 0 && merge) segments.back().end = seg.end;
+      else segments.push_back(seg);
     }
+    pieces.insert(pieces.end(), other.pieces.begin(), other.pieces.end());
+    finished_bytes += other.finished_bytes;
+    has_finished |= other.has_finished;
   }
 
   bool starts_finished() const { return !segments.empty() && segments.front().set == kFinished; }
@@ -135,10 +195,14 @@ struct MarkedText {
     const size_t tail = has_finished ? last : lo;
     const size_t hi = tail + common::unicode::trim_end(all.substr(tail)).size();
     MarkedText out;
+    out.finished_bytes = finished_bytes;
     from = 0;
+    size_t piece = 0;
     for (const auto& seg : segments) {
       if (seg.set == kFinished) {
-        out.append_finished(all.substr(from, seg.end - from));
+        out.segments.push_back({static_cast<uint32_t>(out.text.size()), kFinished});
+        out.pieces.push_back(pieces[piece++]);
+        out.has_finished = true;
       } else {
         size_t a = std::max<size_t>(from, lo), b = std::min<size_t>(seg.end, hi);
         if (a < b) out.append(all.substr(a, b - a), seg.set);
@@ -155,18 +219,16 @@ struct MarkedText {
 struct Frame {
   MarkedText text;
   pp_lexer::PpLexer lexer;
-  std::string* out;
+  Piece* out;
   size_t segment = 0;
-  std::vector<std::pair<uint32_t, uint32_t>> finished;  // [start, end) of each finished piece
+  std::vector<std::pair<uint32_t, uint32_t>> finished;  // (offset, piece) of each finished piece
   size_t next_finished = 0;
 
-  Frame(MarkedText t, uint32_t line, std::string* o) : text(std::move(t)), lexer(text.text, line), out(o) {
+  Frame(MarkedText t, uint32_t line, Piece* o) : text(std::move(t)), lexer(text.text, line), out(o) {
     if (!text.has_finished) return;
-    uint32_t from = 0;
-    for (const auto& seg : text.segments) {
-      if (seg.set == kFinished) finished.push_back({from, seg.end});
-      from = seg.end;
-    }
+    size_t piece = 0;
+    for (const auto& seg : text.segments)
+      if (seg.set == kFinished) finished.push_back({seg.end, text.pieces[piece++]});
     bound();
   }
 
@@ -187,22 +249,21 @@ struct Frame {
   }
 };
 
-// A token of a frame; `finished` marks a finished piece (its text in t.text).
+// A token of a frame; `finished` marks a finished piece (`piece`).
 struct Tok {
   PpToken t;
   bool finished = false;
+  uint32_t piece = 0;
 };
 
 Tok next_tok(Frame& f) {
   Tok k;
   if (f.at_finished()) {
-    auto [a, b] = f.finished[f.next_finished++];
-    k.t.kind = PpTokenKind::StringLiteral;  // any kind that is passed on as text
-    k.t.text = std::string_view(f.text.text).substr(a, b - a);
-    k.t.start = a;
-    k.t.end = b;
+    auto [at, piece] = f.finished[f.next_finished++];
+    k.t.kind = PpTokenKind::StringLiteral;  // any kind that is not looked into
+    k.t.start = k.t.end = at;
     k.finished = true;
-    f.lexer.pos = b;
+    k.piece = piece;
     f.bound();
     return k;
   }
@@ -224,7 +285,7 @@ struct Call {
   size_t depth = 1;
   // While the expansion of a call in the current argument runs: that
   // expansion, and the index of the frame it started with.
-  std::string expanded;
+  Piece expanded;
   size_t waiting = SIZE_MAX;
 };
 
@@ -325,7 +386,8 @@ common::Result<std::string, std::string> Preprocessor::expand_scanned(std::strin
 common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_view line_text, uint32_t line,
                                                                     bool early) {
   const std::string kTooLarge = "macro expansion too large";
-  std::string out;
+  Piece out;
+  std::deque<Piece> pieces;  // finished pieces by id
   HideSets hide;
   std::vector<std::unique_ptr<Frame>> frames;
   // A deque: frames point into the calls' `expanded`, which must not move.
@@ -352,9 +414,10 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     auto put_argument = [&](const MarkedText& a) {
       // Finished text must not meet a neighbour that would have joined the
       // call's own text into another token.
-      if (a.has_finished && !repl.text.empty() && !a.text.empty()) {
+      if (a.has_finished && !repl.segments.empty() && !a.segments.empty()) {
         if (a.starts_finished() ? repl.ends_in_word()
-                                : repl.text.back() == '/' && (a.text[0] == '/' || a.text[0] == '*'))
+                                : repl.segments.back().set != kFinished && repl.text.back() == '/' &&
+                                      (a.text[0] == '/' || a.text[0] == '*'))
           return false;
       }
       repl.append(a);
@@ -377,10 +440,10 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     // further copies of arguments count, so nested calls cost in proportion
     // to their text while doubling bodies still run out.
     size_t arg_bytes = 0;
-    for (const auto& a : c.args) arg_bytes += a.text.size();
-    const size_t made = repl.text.size() > arg_bytes ? repl.text.size() - arg_bytes : 0;
+    for (const auto& a : c.args) arg_bytes += a.size();
+    const size_t made = repl.size() > arg_bytes ? repl.size() - arg_bytes : 0;
     if (!charge(made + 8 * repl.segments.size() + kExpansionCallCost)) return common::err(kTooLarge);
-    std::string* target;
+    Piece* target;
     if (c.in_argument) {
       Call& caller = calls.back();
       target = &caller.expanded;
@@ -429,7 +492,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       const PpToken& t = k.t;
       if (k.finished) {
         if (c->cur.ends_in_word()) return common::err(std::string(kRetry));
-        c->cur.append_finished(t.text);
+        c->cur.append_finished(k.piece, pieces[k.piece].size);
         continue;
       }
       if (t.kind == PpTokenKind::Eof) {  // unclosed call: the unfinished argument is dropped
@@ -491,7 +554,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     Tok k = next_tok(f);
     const PpToken& tok = k.t;
     if (k.finished) {
-      *f.out += tok.text;
+      f.out->place(k.piece, pieces[k.piece].size);
       continue;
     }
     switch (tok.kind) {
@@ -499,27 +562,29 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         frames.pop_back();
         if (!calls.empty() && calls.back().waiting == frames.size()) {
           Call& caller = calls.back();
-          caller.cur.append_finished(caller.expanded);
-          caller.expanded.clear();
+          const auto id = static_cast<uint32_t>(pieces.size());
+          pieces.push_back(std::move(caller.expanded));
+          caller.expanded = Piece();
+          caller.cur.append_finished(id, pieces.back().size);
           caller.waiting = SIZE_MAX;
         }
         continue;
-      case PpTokenKind::Newline: *f.out += '\n'; continue;
+      case PpTokenKind::Newline: f.out->add('\n'); continue;
       case PpTokenKind::LineContinuation: continue;
       case PpTokenKind::Identifier: break;
-      default: *f.out += tok.text; continue;
+      default: f.out->add(tok.text); continue;
     }
 
     uint32_t set = f.set_at(tok.start);
     auto it = macros.find(tok.text);
     if (it == macros.end() || hide.contains(set, &it->first)) {
-      *f.out += tok.text;
+      f.out->add(tok.text);
       continue;
     }
     if (const auto* obj = std::get_if<macros::ObjectMacro>(&it->second)) {
       // Object-like replacements are inserted as they stand, not rescanned.
       if (!charge(obj->replacement.size())) return common::err(kTooLarge);
-      *f.out += obj->replacement;
+      f.out->add(obj->replacement);
       continue;
     }
     const auto& fm = std::get<macros::FunctionMacro>(it->second);
@@ -533,15 +598,15 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     if (next.finished) return common::err(std::string(kRetry));
     if (!next.t.is_punct('(')) {
       std::string_view ws = std::string_view(f.text.text).substr(ws_start, next.t.start - ws_start);
-      *f.out += tok.text;
-      *f.out += ws;
-      if (next.t.kind == PpTokenKind::Newline) *f.out += '\n';
-      else if (next.t.kind != PpTokenKind::Eof && next.t.kind != PpTokenKind::LineContinuation) *f.out += next.t.text;
+      f.out->add(tok.text);
+      f.out->add(ws);
+      if (next.t.kind == PpTokenKind::Newline) f.out->add('\n');
+      else if (next.t.kind != PpTokenKind::Eof && next.t.kind != PpTokenKind::LineContinuation) f.out->add(next.t.text);
       continue;
     }
     calls.push_back(Call{&it->first, &fm, set, frames.size() - 1, false, {}, {}, 1, {}, SIZE_MAX});
   }
-  return out;
+  return flatten(out, pieces);
 }
 
 }  // namespace preprocessor::preprocessor

@@ -393,13 +393,15 @@ size_t SemanticChecker::body_depth(const Shared<FieldList>& fields, size_t level
 }
 
 void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
-  auto record_body = [this, &decl](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
+  bool too_deep = false;
+  auto record_body = [this, &decl, &too_deep](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
     if (fields) report_incomplete_members(*fields);
     if (fields) {
       size_t depth = body_depth(fields);
       if (depth > kMaxBodyDepth && depth != kTooDeepReported) {
         emitter.error("nesting too deep", decl.span);
         body_depth_[fields.get()].second = kTooDeepReported;
+        too_deep = true;
       }
     }
     if (!tag || !fields) return;
@@ -411,6 +413,9 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   };
   if (auto* s = decl.ty.kind.as<TypeKind::Struct>()) record_body(s->name, s->fields);
   if (auto* u = decl.ty.kind.as<TypeKind::Union>()) record_body(u->name, u->fields);
+  // What is declared with a body too deep takes int, so that typedefs built
+  // on it start again from a shallow type.
+  if (too_deep) decl.ty = int_type();
   define_enumerators(decl.ty);
 
   decl.ty = resolve_base_type(decl.ty);

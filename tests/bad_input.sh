@@ -42,7 +42,8 @@ python3 -c "print('int x = (int' + '*' * 50000 + ')0;')" > cast.c
 expect 1 "nesting too deep" -- -S cast.c -o cast.s
 
 # Structs holding one another by value count as nesting too: a chain
-# 100,000 deep stops at once with one error, 256 deep compiles and runs.
+# 100,000 deep (10,000 sanitized) stops at once with one error, 256 deep
+# compiles and runs.
 chain() {  # chain N: struct S0 .. S(N-1), each holding the previous one
   python3 -c "
 n = $1
@@ -52,10 +53,18 @@ print('struct S%d g;' % (n - 1))
 print('int main(void) { struct S%d v; v.s.k = 3; return (int)sizeof v - %d + v.s.k + (int)sizeof g - %d; }'
       % (n - 1, 4 * n + 4, 4 * n + 4))"
 }
-chain 100000 > chain.c
+links=100000
+[ "$sanitized" = 1 ] && links=10000
+chain $links > chain.c
 expect 1 "nesting too deep" -- -S chain.c -o chain.s
 [ "$(grep -c 'error: ' <<< "$out")" = 1 ] || note "deep struct chain: not one error: ${out:0:300}"
 fast "$secs" 2 || note "deep struct chain took $secs s"
+# The same through typedefs of unnamed structs, whose types hold the bodies.
+python3 -c "
+print('typedef struct { int a; } T0;')
+for i in range(1, $links): print('typedef struct { T%d s; } T%d;' % (i - 1, i))" > typedefs.c
+expect 1 "nesting too deep" -- -S typedefs.c -o typedefs.s
+fast "$secs" 2 || note "deep typedef struct chain took $secs s"
 chain 256 > chain256.c
 run chain256.c -o chain256
 [ "$status" = 0 ] || note "256-deep struct chain: status $status: ${out:0:300}"
