@@ -1,6 +1,7 @@
 #include "ir/ir.h"
 
 #include <cstring>
+#include <optional>
 
 namespace ir::ir {
 
@@ -17,29 +18,103 @@ uint64_t align_up(uint64_t offset, uint64_t align) {
   return (offset + align - 1) & ~(align - 1);
 }
 
-uint64_t max_alignment(const std::vector<IrType>& members) {
-  uint64_t a = 1;
-  for (const IrType& m : members) a = std::max(a, m.alignment());
-  return a;
+// Size and alignment of a type, found in one walk of it: the walk goes
+// through array elements and members (not pointees), each once.
+struct Shape {
+  uint64_t size = 0;
+  uint64_t align = 1;
+};
+
+Shape scalar_shape(std::size_t tag) {
+  switch (tag) {
+    case 0: return {0, 1};  // Void
+    case 1:                 // I1
+    case 2: return {1, 1};  // I8
+    case 3: return {2, 2};
+    case 4: return {4, 4};
+    case 5: return {8, 8};
+    case 6: return {4, 4};
+    case 7: return {8, 8};
+    case 8: return {8, 8};   // Ptr
+    case 12: return {8, 8};  // Function
+    default: return {0, 1};
+  }
 }
 
-// Size of a non-array type.
-uint64_t scalar_size(const IrType& t) {
-  switch (t.tag()) {
-    case 0: return 0;  // Void
-    case 1:            // I1
-    case 2: return 1;  // I8
-    case 3: return 2;
-    case 4: return 4;
-    case 5: return 8;
-    case 6: return 4;
-    case 7: return 8;
-    case 8: return 8;  // Ptr
-    case 10: return struct_layout(t.as<IrType::Struct>()->members).first;
-    case 11: return union_layout(t.as<IrType::Union>()->members).first;
-    case 12: return 8;  // Function
-    default: return 0;  // Array is handled by the caller
+// The shape of a struct (or union) whose members have the shapes `of(i)`;
+// fills `offsets` when given.
+template <typename ShapeOf>
+Shape members_shape(std::size_t count, bool is_union, ShapeOf of, std::vector<uint64_t>* offsets) {
+  uint64_t offset = 0, align = 1;
+  for (std::size_t i = 0; i < count; ++i) {
+    const Shape m = of(i);
+    align = std::max(align, m.align);
+    if (is_union) {
+      offset = std::max(offset, m.size);
+      if (offsets) offsets->push_back(0);
+      continue;
+    }
+    offset = align_up(offset, m.align);
+    if (offsets) offsets->push_back(offset);
+    offset = add_sat(offset, m.size);
   }
+  return {align_up(offset, align), align};
+}
+
+Shape shape(const IrType& t) {
+  uint64_t factor = 1;
+  const IrType* cur = &t;
+  while (const IrType::Array* a = cur->as<IrType::Array>()) {
+    factor = mul_sat(factor, a->count);
+    cur = &*a->element;
+  }
+  Shape s = scalar_shape(cur->tag());
+  const std::vector<IrType>* members = nullptr;
+  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members;
+  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members;
+  if (members)
+    s = members_shape(members->size(), cur->is<IrType::Union>(), [&](std::size_t i) { return shape((*members)[i]); },
+                      nullptr);
+  s.size = mul_sat(s.size, factor);
+  return s;
+}
+
+// The shape of `t` when it and every type inside it fit, else nothing.
+std::optional<Shape> fitting_shape(const IrType& t) {
+  std::vector<uint64_t> counts;
+  const IrType* cur = &t;
+  while (const IrType::Array* a = cur->as<IrType::Array>()) {
+    counts.push_back(a->count);
+    cur = &*a->element;
+  }
+  if (const IrType::Ptr* p = cur->as<IrType::Ptr>(); p && !fitting_shape(*p->pointee)) return std::nullopt;
+  if (const IrType::Function* f = cur->as<IrType::Function>()) {
+    if (!fitting_shape(*f->ret)) return std::nullopt;
+    for (const IrType& param : f->params)
+      if (!fitting_shape(param)) return std::nullopt;
+  }
+  Shape s = scalar_shape(cur->tag());
+  const std::vector<IrType>* members = nullptr;
+  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members;
+  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members;
+  if (members) {
+    std::vector<Shape> shapes;
+    shapes.reserve(members->size());
+    for (const IrType& m : *members) {
+      auto ms = fitting_shape(m);
+      if (!ms) return std::nullopt;
+      shapes.push_back(*ms);
+    }
+    s = members_shape(shapes.size(), cur->is<IrType::Union>(), [&](std::size_t i) { return shapes[i]; }, nullptr);
+  }
+  // Every level of an array counts: an element too large makes the array
+  // too large even with a count of 0.
+  if (s.size > IrType::kMaxSize) return std::nullopt;
+  for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
+    s.size = mul_sat(s.size, *it);
+    if (s.size > IrType::kMaxSize) return std::nullopt;
+  }
+  return s;
 }
 
 bool eq_list(const std::vector<IrType>& a, const std::vector<IrType>& b) {
@@ -58,62 +133,11 @@ void fmt_list(const std::vector<IrType>& list, std::string& out) {
 
 }  // namespace
 
-uint64_t IrType::size() const {
-  uint64_t factor = 1;
-  const IrType* t = this;
-  while (const Array* a = t->as<Array>()) {
-    factor = mul_sat(factor, a->count);
-    t = &*a->element;
-  }
-  return mul_sat(scalar_size(*t), factor);
-}
+uint64_t IrType::size() const { return shape(*this).size; }
 
-bool IrType::fits() const {
-  std::vector<uint64_t> counts;
-  const IrType* t = this;
-  while (const Array* a = t->as<Array>()) {
-    counts.push_back(a->count);
-    t = &*a->element;
-  }
-  auto all_fit = [](const std::vector<IrType>& list) {
-    for (const IrType& m : list)
-      if (!m.fits()) return false;
-    return true;
-  };
-  if (const Ptr* p = t->as<Ptr>(); p && !p->pointee->fits()) return false;
-  if (const Function* f = t->as<Function>(); f && !(f->ret->fits() && all_fit(f->params))) return false;
-  if (const Struct* s = t->as<Struct>(); s && !all_fit(s->members)) return false;
-  if (const Union* u = t->as<Union>(); u && !all_fit(u->members)) return false;
-  // Every level of an array counts: an element too large makes the array
-  // too large even with a count of 0.
-  uint64_t size = scalar_size(*t);
-  if (size > kMaxSize) return false;
-  for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
-    size = mul_sat(size, *it);
-    if (size > kMaxSize) return false;
-  }
-  return true;
-}
+bool IrType::fits() const { return fitting_shape(*this).has_value(); }
 
-uint64_t IrType::alignment() const {
-  const IrType* t = this;
-  while (const Array* a = t->as<Array>()) t = &*a->element;
-  switch (t->tag()) {
-    case 0:
-    case 1:
-    case 2: return 1;
-    case 3: return 2;
-    case 4: return 4;
-    case 5: return 8;
-    case 6: return 4;
-    case 7: return 8;
-    case 8: return 8;
-    case 10: return max_alignment(t->as<Struct>()->members);
-    case 11: return max_alignment(t->as<Union>()->members);
-    case 12: return 8;
-    default: return 1;
-  }
-}
+uint64_t IrType::alignment() const { return shape(*this).align; }
 
 bool IrType::eq(const IrType& other) const {
   if (tag() != other.tag()) return false;
@@ -174,21 +198,17 @@ std::string IrType::text() const {
 }
 
 std::pair<uint64_t, std::vector<uint64_t>> struct_layout(const std::vector<IrType>& members) {
-  uint64_t offset = 0;
   std::vector<uint64_t> offsets;
   offsets.reserve(members.size());
-  for (const IrType& m : members) {
-    offset = align_up(offset, m.alignment());
-    offsets.push_back(offset);
-    offset = add_sat(offset, m.size());
-  }
-  return {align_up(offset, max_alignment(members)), std::move(offsets)};
+  Shape s = members_shape(members.size(), false, [&](std::size_t i) { return shape(members[i]); }, &offsets);
+  return {s.size, std::move(offsets)};
 }
 
 std::pair<uint64_t, std::vector<uint64_t>> union_layout(const std::vector<IrType>& members) {
-  uint64_t largest = 0;
-  for (const IrType& m : members) largest = std::max(largest, m.size());
-  return {align_up(largest, max_alignment(members)), std::vector<uint64_t>(members.size(), 0)};
+  std::vector<uint64_t> offsets;
+  offsets.reserve(members.size());
+  Shape s = members_shape(members.size(), true, [&](std::size_t i) { return shape(members[i]); }, &offsets);
+  return {s.size, std::move(offsets)};
 }
 
 void Value::fmt(std::string& out) const {

@@ -6,9 +6,18 @@
 // native stack. To make expansion end, every piece of text carries a hide set,
 // the macro names that may not expand in it: text from M's body carries the
 // invoking name's set plus M, argument text keeps its own.
+//
+// A call met while the arguments of another are collected is expanded right
+// away, and its expansion goes into the argument as finished text that no
+// later scan looks into. Since a call's expansion does not depend on the text
+// around it, this gives what rescanning the argument would, without copying
+// and scanning the call's text again at every level of a nest. Where finished
+// text would meet a neighbour that rescanning would have joined to it into
+// one token, the line is expanded again without this shortcut.
 #include <array>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <memory>
 #include <unordered_map>
 
@@ -60,8 +69,62 @@ class HideSets {
   std::unordered_map<std::pair<uint32_t, const std::string*>, uint32_t, KeyHash> cache_;
 };
 
+// The hide set id of finished text: the expansion of an argument's call.
+constexpr uint32_t kFinished = ~uint32_t{0};
+
+// Finished text: bytes with earlier pieces placed between them, so that a
+// nest passes each level's expansion on without copying it.
+struct Piece {
+  std::string text;
+  std::vector<std::pair<size_t, uint32_t>> refs;  // (offset in text, piece), offsets ascending
+  uint64_t size = 0;                              // with the pieces placed
+
+  void add(std::string_view s) {
+    text += s;
+    size += s.size();
+  }
+  void add(char c) {
+    text += c;
+    ++size;
+  }
+  void place(uint32_t id, uint64_t piece_size) {
+    refs.push_back({text.size(), id});
+    size += piece_size;
+  }
+};
+
+// The bytes of `top` with every piece placed, without recursion.
+std::string flatten(const Piece& top, const std::deque<Piece>& pieces) {
+  std::string out;
+  out.reserve(top.size);
+  struct At {
+    const Piece* p;
+    size_t ref;
+    size_t pos;
+  };
+  std::vector<At> stack{{&top, 0, 0}};
+  while (!stack.empty()) {
+    At& a = stack.back();
+    if (a.ref < a.p->refs.size()) {
+      auto [offset, id] = a.p->refs[a.ref++];
+      out.append(a.p->text, a.pos, offset - a.pos);
+      a.pos = offset;
+      stack.push_back({&pieces[id], 0, 0});
+      continue;
+    }
+    out.append(a.p->text, a.pos, std::string::npos);
+    stack.pop_back();
+  }
+  return out;
+}
+
+bool is_word_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '.';
+}
+
 // Text with the hide set of each of its pieces: segment i covers the bytes
-// from the previous segment's end up to `end`.
+// from the previous segment's end up to `end`. Finished pieces stay whole
+// (also when empty) and never merge with a neighbour.
 struct MarkedText {
   struct Segment {
     uint32_t end;
@@ -69,6 +132,12 @@ struct MarkedText {
   };
   std::string text;
   std::vector<Segment> segments;
+  bool has_finished = false;
+  // Each finished segment's piece, in order, and their total size.
+  std::vector<uint32_t> pieces;
+  uint64_t finished_bytes = 0;
+
+  uint64_t size() const { return text.size() + finished_bytes; }
 
   void append(std::string_view s, uint32_t set) {
     if (s.empty()) return;
@@ -78,37 +147,99 @@ struct MarkedText {
     else segments.push_back({end, set});
   }
 
-  void append(const MarkedText& other) {
-    size_t from = 0;
-    for (const auto& seg : other.segments) {
-      append(std::string_view(other.text).substr(from, seg.end - from), seg.set);
-      from = seg.end;
-    }
+  // Finished segments hold no bytes here, only their piece.
+  void append_finished(uint32_t id, uint64_t piece_size) {
+    segments.push_back({static_cast<uint32_t>(text.size()), kFinished});
+    pieces.push_back(id);
+    finished_bytes += piece_size;
+    has_finished = true;
   }
 
-  // The same text without white space at either end.
+  void append(const MarkedText& other) {
+    if (other.segments.empty()) return;
+    const size_t base = text.size();
+    const bool merge = !segments.empty() && segments.back().set == other.segments.front().set &&
+                       other.segments.front().set != kFinished;
+    text += other.text;
+    for (size_t i = 0; i < other.segments.size(); ++i) {
+      auto seg = other.segments[i];
+      seg.end += static_cast<uint32_t>(base);
+      if (i == 0 && merge) segments.back().end = seg.end;
+      else segments.push_back(seg);
+    }
+    pieces.insert(pieces.end(), other.pieces.begin(), other.pieces.end());
+    finished_bytes += other.finished_bytes;
+    has_finished |= other.has_finished;
+  }
+
+  bool starts_finished() const { return !segments.empty() && segments.front().set == kFinished; }
+  // Whether the text ends in a byte that an identifier or number would
+  // continue through (not in finished text).
+  bool ends_in_word() const {
+    return !segments.empty() && segments.back().set != kFinished && is_word_byte(text.back());
+  }
+
+  // The same text without white space at either end; finished text is
+  // never cut.
   MarkedText trimmed() const {
     std::string_view all(text);
-    std::string_view t = common::unicode::trim(all);
-    size_t lo = static_cast<size_t>(t.data() - all.data()), hi = lo + t.size();
-    MarkedText out;
-    size_t from = 0;
+    size_t first = all.size(), last = 0, from = 0;
     for (const auto& seg : segments) {
-      size_t a = std::max<size_t>(from, lo), b = std::min<size_t>(seg.end, hi);
-      if (a < b) out.append(all.substr(a, b - a), seg.set);
+      if (seg.set == kFinished) {
+        first = std::min<size_t>(first, from);
+        last = seg.end;
+      }
+      from = seg.end;
+    }
+    const size_t lo = first - common::unicode::trim_start(all.substr(0, first)).size();
+    const size_t tail = has_finished ? last : lo;
+    const size_t hi = tail + common::unicode::trim_end(all.substr(tail)).size();
+    MarkedText out;
+    out.finished_bytes = finished_bytes;
+    from = 0;
+    size_t piece = 0;
+    for (const auto& seg : segments) {
+      if (seg.set == kFinished) {
+        out.segments.push_back({static_cast<uint32_t>(out.text.size()), kFinished});
+        out.pieces.push_back(pieces[piece++]);
+        out.has_finished = true;
+      } else {
+        size_t a = std::max<size_t>(from, lo), b = std::min<size_t>(seg.end, hi);
+        if (a < b) out.append(all.substr(a, b - a), seg.set);
+      }
       from = seg.end;
     }
     return out;
   }
 };
 
-// One text being scanned: the line itself or a replacement being rescanned.
+// One text being scanned: the line itself or a replacement being rescanned,
+// and where its expansion goes. The lexer sees the text only up to the next
+// finished piece, so no token runs into one.
 struct Frame {
   MarkedText text;
   pp_lexer::PpLexer lexer;
+  Piece* out;
   size_t segment = 0;
+  std::vector<std::pair<uint32_t, uint32_t>> finished;  // (offset, piece) of each finished piece
+  size_t next_finished = 0;
 
-  Frame(MarkedText t, uint32_t line) : text(std::move(t)), lexer(text.text, line) {}
+  Frame(MarkedText t, uint32_t line, Piece* o) : text(std::move(t)), lexer(text.text, line), out(o) {
+    if (!text.has_finished) return;
+    size_t piece = 0;
+    for (const auto& seg : text.segments)
+      if (seg.set == kFinished) finished.push_back({seg.end, text.pieces[piece++]});
+    bound();
+  }
+
+  void bound() {
+    size_t limit = next_finished < finished.size() ? finished[next_finished].first : text.text.size();
+    lexer.src = std::string_view(text.text).substr(0, limit);
+  }
+  bool at_finished() const {
+    return next_finished < finished.size() && lexer.pos == finished[next_finished].first;
+  }
+  bool exhausted() const { return lexer.pos >= text.text.size() && !at_finished(); }
 
   // The hide set of the byte at `offset`; offsets only grow within a frame.
   uint32_t set_at(uint32_t offset) {
@@ -117,6 +248,56 @@ struct Frame {
     return segment < segs.size() ? segs[segment].set : 0;
   }
 };
+
+// A token of a frame; `finished` marks a finished piece (`piece`).
+struct Tok {
+  PpToken t;
+  bool finished = false;
+  uint32_t piece = 0;
+};
+
+Tok next_tok(Frame& f) {
+  Tok k;
+  if (f.at_finished()) {
+    auto [at, piece] = f.finished[f.next_finished++];
+    k.t.kind = PpTokenKind::StringLiteral;  // any kind that is not looked into
+    k.t.start = k.t.end = at;
+    k.finished = true;
+    k.piece = piece;
+    f.bound();
+    return k;
+  }
+  k.t = f.lexer.next_token();
+  return k;
+}
+
+// A function-like call whose arguments are being collected from `frame`.
+struct Call {
+  const std::string* name;
+  const macros::FunctionMacro* fm;
+  uint32_t set;
+  size_t frame;
+  // Started while the caller below collected its arguments from the same
+  // frame: the expansion goes into the caller's argument.
+  bool in_argument;
+  std::vector<MarkedText> args;
+  MarkedText cur;
+  size_t depth = 1;
+  // While the expansion of a call in the current argument runs: that
+  // expansion, and the index of the frame it started with.
+  Piece expanded;
+  size_t waiting = SIZE_MAX;
+};
+
+// Whether the body puts argument `index` anywhere (the variadic part after
+// the named parameters).
+bool argument_used(const macros::FunctionMacro& fm, size_t index) {
+  for (const auto& bt : fm.body) {
+    if (bt.kind == macros::MacroToken::Kind::Param && bt.param == index) return true;
+    if (bt.kind == macros::MacroToken::Kind::VaArgs && index >= fm.params.size()) return true;
+  }
+  return false;
+}
 
 }  // namespace
 
@@ -195,14 +376,26 @@ common::Result<std::string, std::string> Preprocessor::expand_line(std::string_v
 }
 
 common::Result<std::string, std::string> Preprocessor::expand_scanned(std::string_view line_text, uint32_t line) {
+  const uint64_t used_before = expansion_used_;
+  auto first = expand_calls(line_text, line, true);
+  if (first || first.error() != kRetry) return first;
+  expansion_used_ = used_before;
+  return expand_calls(line_text, line, false);
+}
+
+common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_view line_text, uint32_t line,
+                                                                    bool early) {
   const std::string kTooLarge = "macro expansion too large";
-  std::string out;
+  Piece out;
+  std::deque<Piece> pieces;  // finished pieces by id
   HideSets hide;
   std::vector<std::unique_ptr<Frame>> frames;
+  // A deque: frames point into the calls' `expanded`, which must not move.
+  std::deque<Call> calls;
   {
     MarkedText first;
     first.append(line_text, 0);
-    frames.push_back(std::make_unique<Frame>(std::move(first), line));
+    frames.push_back(std::make_unique<Frame>(std::move(first), line, &out));
   }
 
   auto charge = [&](size_t bytes) {
@@ -210,117 +403,210 @@ common::Result<std::string, std::string> Preprocessor::expand_scanned(std::strin
     return expansion_used_ <= expansion_budget + kBudgetPerSourceByte * source_bytes_;
   };
 
-  while (!frames.empty()) {
-    Frame& f = *frames.back();
-    PpToken tok = f.lexer.next_token();
-    switch (tok.kind) {
-      case PpTokenKind::Eof: frames.pop_back(); continue;
-      case PpTokenKind::Newline: out += '\n'; continue;
-      case PpTokenKind::LineContinuation: continue;
-      case PpTokenKind::Identifier: break;
-      default: out += tok.text; continue;
-    }
-
-    uint32_t set = f.set_at(tok.start);
-    auto it = macros.find(tok.text);
-    if (it == macros.end() || hide.contains(set, &it->first)) {
-      out += tok.text;
-      continue;
-    }
-    if (const auto* obj = std::get_if<macros::ObjectMacro>(&it->second)) {
-      // Object-like replacements are inserted as they stand, not rescanned.
-      if (!charge(obj->replacement.size())) return common::err(kTooLarge);
-      out += obj->replacement;
-      continue;
-    }
-    const auto& fm = std::get<macros::FunctionMacro>(it->second);
-
-    // Only "(" after optional blanks makes a call.
-    PpToken next = f.lexer.next_token();
-    uint32_t ws_start = tok.end;
-    while (next.kind == PpTokenKind::Whitespace) next = f.lexer.next_token();
-    std::string_view ws = std::string_view(f.text.text).substr(ws_start, next.start - ws_start);
-    if (!next.is_punct('(')) {
-      out += tok.text;
-      out += ws;
-      if (next.kind == PpTokenKind::Newline) out += '\n';
-      else if (next.kind != PpTokenKind::Eof && next.kind != PpTokenKind::LineContinuation) out += next.text;
-      continue;
-    }
-
-    // Collect the arguments, within this frame only. Nested calls make the
-    // same text be collected once per level, so the plain bytes between the
-    // ones that matter here go over in runs rather than token by token.
-    std::vector<MarkedText> args;
-    MarkedText cur;
-    size_t depth = 1;
-    for (;;) {
-      {
-        const std::string_view src = f.text.text;
-        size_t i = f.lexer.pos;
-        while (i < src.size() && !kArgumentBytes[static_cast<unsigned char>(src[i])]) {
-          const uint32_t run_set = f.set_at(static_cast<uint32_t>(i));
-          const size_t seg_end = f.segment < f.text.segments.size() ? f.text.segments[f.segment].end : src.size();
-          size_t j = i + 1;
-          while (j < seg_end && !kArgumentBytes[static_cast<unsigned char>(src[j])]) ++j;
-          cur.append(src.substr(i, j - i), run_set);
-          i = j;
-        }
-        f.lexer.pos = i;
-      }
-      PpToken t = f.lexer.next_token();
-      if (t.kind == PpTokenKind::Eof) break;  // unclosed call: the unfinished argument is dropped
-      if (t.kind == PpTokenKind::LineContinuation) continue;
-      uint32_t tset = f.set_at(t.start);
-      if (t.kind == PpTokenKind::Newline) {
-        cur.append(" ", tset);
-      } else if (t.is_punct('(')) {
-        ++depth;
-        cur.append("(", tset);
-      } else if (t.is_punct(')')) {
-        if (--depth == 0) {
-          args.push_back(cur.trimmed());
-          break;
-        }
-        cur.append(")", tset);
-      } else if (t.is_punct(',') && depth == 1) {
-        if (fm.variadic && args.size() == fm.params.size()) {
-          cur.append(",", tset);
-        } else {
-          args.push_back(cur.trimmed());
-          cur = MarkedText();
-        }
-      } else {
-        cur.append(t.text, tset);
-      }
-    }
-
-    // Substitute; arguments go in as collected and expand in the rescan.
-    uint32_t body_set = hide.add(set, &it->first);
+  // The call on top of `calls` has its arguments: substitute and start the
+  // rescan of the replacement. False when the shortcut must be given up.
+  auto finish_call = [&]() -> common::Result<bool, std::string> {
+    Call c = std::move(calls.back());
+    calls.pop_back();
+    const auto& fm = *c.fm;
+    uint32_t body_set = hide.add(c.set, c.name);
     MarkedText repl;
+    auto put_argument = [&](const MarkedText& a) {
+      // Finished text must not meet a neighbour that would have joined the
+      // call's own text into another token.
+      if (a.has_finished && !repl.segments.empty() && !a.segments.empty()) {
+        if (a.starts_finished() ? repl.ends_in_word()
+                                : repl.segments.back().set != kFinished && repl.text.back() == '/' &&
+                                      (a.text[0] == '/' || a.text[0] == '*'))
+          return false;
+      }
+      repl.append(a);
+      return true;
+    };
     for (const auto& bt : fm.body) {
+      bool fine = true;
       switch (bt.kind) {
         case macros::MacroToken::Kind::Param:
-          if (bt.param < args.size()) repl.append(args[bt.param]);
+          if (bt.param < c.args.size()) fine = put_argument(c.args[bt.param]);
           break;
         case macros::MacroToken::Kind::VaArgs:
-          if (!args.empty()) repl.append(args.back());
+          if (!c.args.empty()) fine = put_argument(c.args.back());
           break;
         default: repl.append(bt.text, body_set); break;
       }
+      if (!fine) return false;
     }
     // Argument text put in once is only moved, not made: only the body and
     // further copies of arguments count, so nested calls cost in proportion
     // to their text while doubling bodies still run out.
     size_t arg_bytes = 0;
-    for (const auto& a : args) arg_bytes += a.text.size();
-    const size_t made = repl.text.size() > arg_bytes ? repl.text.size() - arg_bytes : 0;
+    for (const auto& a : c.args) arg_bytes += a.size();
+    const size_t made = repl.size() > arg_bytes ? repl.size() - arg_bytes : 0;
     if (!charge(made + 8 * repl.segments.size() + kExpansionCallCost)) return common::err(kTooLarge);
-    // A frame with nothing left need not stay below its rescan.
-    if (f.lexer.pos >= f.text.text.size()) frames.pop_back();
-    frames.push_back(std::make_unique<Frame>(std::move(repl), line));
+    Piece* target;
+    if (c.in_argument) {
+      Call& caller = calls.back();
+      target = &caller.expanded;
+      caller.waiting = frames.size();
+    } else {
+      target = frames.back()->out;
+      // A frame with nothing left need not stay below its rescan.
+      if (frames.back()->exhausted()) frames.pop_back();
+    }
+    frames.push_back(std::make_unique<Frame>(std::move(repl), line, target));
+    return true;
+  };
+
+  while (!frames.empty()) {
+    Frame& f = *frames.back();
+    Call* c = !calls.empty() && calls.back().waiting == SIZE_MAX && calls.back().frame == frames.size() - 1
+                  ? &calls.back()
+                  : nullptr;
+    if (c) {
+      // Collecting arguments, within this frame only. The plain bytes between
+      // the ones that matter here go over in runs rather than token by token.
+      {
+        // With early calls, a run also ends before a name (a letter after
+        // a byte that could not be in the same token), which may start one.
+        const std::string_view src = f.lexer.src;
+        auto stops = [&](size_t j) {
+          const auto b = static_cast<unsigned char>(src[j]);
+          if (kArgumentBytes[b]) return true;
+          if (!early || !((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_')) return false;
+          return j == f.lexer.pos || !is_word_byte(src[j - 1]);
+        };
+        size_t i = f.lexer.pos;
+        while (i < src.size() && !stops(i)) {
+          const uint32_t run_set = f.set_at(static_cast<uint32_t>(i));
+          const size_t seg_end =
+              std::min<size_t>(f.segment < f.text.segments.size() ? f.text.segments[f.segment].end : src.size(),
+                               src.size());
+          size_t j = i + 1;
+          while (j < seg_end && !stops(j)) ++j;
+          c->cur.append(src.substr(i, j - i), run_set);
+          i = j;
+        }
+        f.lexer.pos = i;
+      }
+      Tok k = next_tok(f);
+      const PpToken& t = k.t;
+      if (k.finished) {
+        if (c->cur.ends_in_word()) return common::err(std::string(kRetry));
+        c->cur.append_finished(k.piece, pieces[k.piece].size);
+        continue;
+      }
+      if (t.kind == PpTokenKind::Eof) {  // unclosed call: the unfinished argument is dropped
+        auto r = finish_call();
+        if (!r) return common::err(r.error());
+        if (!*r) return common::err(std::string(kRetry));
+        continue;
+      }
+      if (t.kind == PpTokenKind::LineContinuation) continue;
+      uint32_t tset = f.set_at(t.start);
+      if (t.kind == PpTokenKind::Newline) {
+        c->cur.append(" ", tset);
+      } else if (t.is_punct('(')) {
+        ++c->depth;
+        c->cur.append("(", tset);
+      } else if (t.is_punct(')')) {
+        if (--c->depth == 0) {
+          c->args.push_back(c->cur.trimmed());
+          auto r = finish_call();
+          if (!r) return common::err(r.error());
+          if (!*r) return common::err(std::string(kRetry));
+          continue;
+        }
+        c->cur.append(")", tset);
+      } else if (t.is_punct(',') && c->depth == 1) {
+        if (c->fm->variadic && c->args.size() == c->fm->params.size()) {
+          c->cur.append(",", tset);
+        } else {
+          c->args.push_back(c->cur.trimmed());
+          c->cur = MarkedText();
+        }
+      } else if (t.kind == PpTokenKind::Identifier && early && !c->cur.ends_in_word() &&
+                 argument_used(*c->fm, c->args.size())) {
+        // A call in the argument is expanded now, when "(" follows.
+        auto it = macros.find(t.text);
+        const auto* inner = it == macros.end() || hide.contains(tset, &it->first)
+                                ? nullptr
+                                : std::get_if<macros::FunctionMacro>(&it->second);
+        if (inner) {
+          const size_t pos = f.lexer.pos, seg = f.segment, fin = f.next_finished;
+          Tok n = next_tok(f);
+          while (!n.finished && n.t.kind == PpTokenKind::Whitespace) n = next_tok(f);
+          if (!n.finished && n.t.is_punct('(')) {
+            calls.push_back(Call{&it->first, inner, tset, frames.size() - 1, true, {}, {}, 1, {}, SIZE_MAX});
+            continue;
+          }
+          f.lexer.pos = pos;
+          f.segment = seg;
+          f.next_finished = fin;
+          f.bound();
+        }
+        c->cur.append(t.text, tset);
+      } else {
+        c->cur.append(t.text, tset);
+      }
+      continue;
+    }
+
+    Tok k = next_tok(f);
+    const PpToken& tok = k.t;
+    if (k.finished) {
+      f.out->place(k.piece, pieces[k.piece].size);
+      continue;
+    }
+    switch (tok.kind) {
+      case PpTokenKind::Eof:
+        frames.pop_back();
+        if (!calls.empty() && calls.back().waiting == frames.size()) {
+          Call& caller = calls.back();
+          const auto id = static_cast<uint32_t>(pieces.size());
+          pieces.push_back(std::move(caller.expanded));
+          caller.expanded = Piece();
+          caller.cur.append_finished(id, pieces.back().size);
+          caller.waiting = SIZE_MAX;
+        }
+        continue;
+      case PpTokenKind::Newline: f.out->add('\n'); continue;
+      case PpTokenKind::LineContinuation: continue;
+      case PpTokenKind::Identifier: break;
+      default: f.out->add(tok.text); continue;
+    }
+
+    uint32_t set = f.set_at(tok.start);
+    auto it = macros.find(tok.text);
+    if (it == macros.end() || hide.contains(set, &it->first)) {
+      f.out->add(tok.text);
+      continue;
+    }
+    if (const auto* obj = std::get_if<macros::ObjectMacro>(&it->second)) {
+      // Object-like replacements are inserted as they stand, not rescanned.
+      if (!charge(obj->replacement.size())) return common::err(kTooLarge);
+      f.out->add(obj->replacement);
+      continue;
+    }
+    const auto& fm = std::get<macros::FunctionMacro>(it->second);
+
+    // Only "(" after optional blanks makes a call.
+    Tok next = next_tok(f);
+    uint32_t ws_start = tok.end;
+    while (!next.finished && next.t.kind == PpTokenKind::Whitespace) next = next_tok(f);
+    // The token after a name that makes no call goes out as it stands; a
+    // call expanded early in its place would not have.
+    if (next.finished) return common::err(std::string(kRetry));
+    if (!next.t.is_punct('(')) {
+      std::string_view ws = std::string_view(f.text.text).substr(ws_start, next.t.start - ws_start);
+      f.out->add(tok.text);
+      f.out->add(ws);
+      if (next.t.kind == PpTokenKind::Newline) f.out->add('\n');
+      else if (next.t.kind != PpTokenKind::Eof && next.t.kind != PpTokenKind::LineContinuation) f.out->add(next.t.text);
+      continue;
+    }
+    calls.push_back(Call{&it->first, &fm, set, frames.size() - 1, false, {}, {}, 1, {}, SIZE_MAX});
   }
-  return out;
+  return flatten(out, pieces);
 }
 
 }  // namespace preprocessor::preprocessor

@@ -62,6 +62,10 @@ class Preprocessor {
   bool expands_to_itself(std::string_view text) const;
   // expand_line for a line that expands_to_itself has turned down.
   common::Result<std::string, std::string> expand_scanned(std::string_view text, uint32_t line);
+  // The expansion itself; `early` expands calls met in arguments as they are
+  // collected, and fails with kRetry where that could differ from rescanning.
+  common::Result<std::string, std::string> expand_calls(std::string_view text, uint32_t line, bool early);
+  static constexpr std::string_view kRetry = "expand again without early calls";
   uint64_t expansion_used_ = 0;
   uint32_t output_lines_ = 0;  // line feeds written so far, in output order
   uint64_t source_bytes_ = 0;

@@ -36,6 +36,13 @@ using symbol::SymbolKind;
 // typedefs built on typedefs must not make types deeper than any declarator
 // could, which every later walk of a type relies on.
 constexpr size_t kMaxTypedefDepth = 256;
+// How many struct or union bodies may hold one another by value: the
+// lowered type of a struct holds its members' types, and walks of it must
+// stay within the stack.
+constexpr size_t kMaxBodyDepth = 256;
+// The depth recorded for a body found too deep (and for bodies holding one),
+// so that the finding is reported once.
+constexpr size_t kTooDeepReported = ~size_t{0};
 
 // Whether `t` is more than `limit` steps deep, found without recursion.
 bool deeper_than(const Type& t, size_t limit) {
@@ -278,7 +285,10 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       (void)symbols.define(Symbol{*p.declarator->name, std::move(t), SymbolKind::Variable, std::nullopt});
     }
   }
-  walk_stmt(*def.body);
+  // The parameters and the body's outermost declarations share one scope,
+  // so `int f(int x) { int x; }` is a redefinition.
+  if (auto* body = def.body->kind.as<ast::stmt::StmtKind::Compound>()) walk_block_items(*body);
+  else walk_stmt(*def.body);
   symbols.pop_scope();
   return {};
 }
@@ -363,17 +373,49 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
   }
 }
 
+size_t SemanticChecker::body_depth(const Shared<FieldList>& fields, size_t level) {
+  if (auto found = body_depth_.find(fields.get()); found != body_depth_.end()) return found->second.second;
+  // Bodies met here were met before (and have their depth) unless written
+  // inside this one, so the recursion is as deep as the source nests; past
+  // the limit the answer is "too deep" either way.
+  if (level > kMaxBodyDepth) return level;
+  size_t depth = 1;
+  for (const auto& f : *fields) {
+    const Type* cur = &f.ty;
+    while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    const Shared<FieldList>* body = struct_union_body(*cur);
+    if (!body || !*body) continue;
+    const size_t inner = body_depth(*body, level + 1);
+    depth = inner == kTooDeepReported ? kTooDeepReported : std::max(depth, inner + 1);
+  }
+  body_depth_[fields.get()] = {fields, depth};
+  return depth;
+}
+
 void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
-  auto record_body = [this](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
+  bool too_deep = false;
+  auto record_body = [this, &decl, &too_deep](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
     if (fields) report_incomplete_members(*fields);
+    if (fields) {
+      size_t depth = body_depth(fields);
+      if (depth > kMaxBodyDepth && depth != kTooDeepReported) {
+        emitter.error("nesting too deep", decl.span);
+        body_depth_[fields.get()].second = kTooDeepReported;
+        too_deep = true;
+      }
+    }
     if (!tag || !fields) return;
     Shared<FieldList> resolved = fields;
     for (size_t i = 0; i < fields->size(); ++i)
       if (auto r = resolve_typedefs_changed((*fields)[i].ty)) resolved.mut()[i].ty = std::move(*r);
+    if (resolved.get() != fields.get()) body_depth_[resolved.get()] = {resolved, body_depth(fields)};
     struct_defs[*tag] = std::move(resolved);
   };
   if (auto* s = decl.ty.kind.as<TypeKind::Struct>()) record_body(s->name, s->fields);
   if (auto* u = decl.ty.kind.as<TypeKind::Union>()) record_body(u->name, u->fields);
+  // What is declared with a body too deep takes int, so that typedefs built
+  // on it start again from a shallow type.
+  if (too_deep) decl.ty = int_type();
   define_enumerators(decl.ty);
 
   decl.ty = resolve_base_type(decl.ty);
@@ -396,6 +438,9 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
           emitter.error("variable '" + *d.name + "' declared void", d.span);
         if (id.init && symbols.scopes.size() == 1) note_definition(*d.name, d.span);
+        // A block-scope object has no linkage: one declaration per block.
+        if (symbols.scopes.size() > 1 && !decl.is_extern && symbols.scopes.back().count(*d.name))
+          emitter.error("redefinition of '" + *d.name + "'", d.span);
         define_variable(*d.name, std::move(t));
       }
     }
@@ -611,16 +656,20 @@ common::Res<void> SemanticChecker::check_declaration(ast::decl::Declaration& dec
   return {};
 }
 
+void SemanticChecker::walk_block_items(ast::stmt::StmtKind::Compound& block) {
+  for (auto& item : block.items) {
+    if (auto* d = std::get_if<ast::decl::Declaration>(&item)) walk_declaration(*d);
+    else walk_stmt(std::get<ast::stmt::Stmt>(item));
+  }
+}
+
 void SemanticChecker::walk_stmt(ast::stmt::Stmt& stmt) {
   using K = ast::stmt::StmtKind;
   auto& k = stmt.kind;
   if (auto* s = k.as<K::Expr>()) return walk_expr(s->expr);
   if (auto* s = k.as<K::Compound>()) {
     symbols.push_scope();
-    for (auto& item : s->items) {
-      if (auto* d = std::get_if<ast::decl::Declaration>(&item)) walk_declaration(*d);
-      else walk_stmt(std::get<ast::stmt::Stmt>(item));
-    }
+    walk_block_items(*s);
     symbols.pop_scope();
     return;
   }

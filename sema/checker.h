@@ -109,10 +109,19 @@ struct SemanticChecker {
     std::vector<uint8_t> looked;  // 1 once `plain` says
   };
   std::unordered_map<const FieldList*, MemberIndex> member_index_;
+  // How many struct or union bodies deep each member list met in a
+  // declaration nests by value (1 for members of plain types); the body is
+  // held so that its address stays its own.
+  std::unordered_map<const FieldList*, std::pair<Shared<FieldList>, size_t>> body_depth_;
+  // body_depth_ for `fields`, computed from its members' entries; `level`
+  // counts the bodies written inside one another that led here.
+  size_t body_depth(const Shared<FieldList>& fields, size_t level = 0);
   // The left spines of the binary operator chains being checked, innermost
   // chain last; one list for all, so a chain costs no allocation.
   std::vector<ast::expr::Expr*> spine_;
   void walk_stmt(ast::stmt::Stmt& stmt);
+  // A block's declarations and statements, in the current scope.
+  void walk_block_items(ast::stmt::StmtKind::Compound& block);
   void walk_expr(ast::expr::Expr& e);
   void walk_initializer(ast::expr::InitializerValue& init);
   void walk_declaration(ast::decl::Declaration& decl);

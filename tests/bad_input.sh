@@ -41,6 +41,36 @@ expect 1 "nesting too deep" -- -S dims.c -o dims.s
 python3 -c "print('int x = (int' + '*' * 50000 + ')0;')" > cast.c
 expect 1 "nesting too deep" -- -S cast.c -o cast.s
 
+# Structs holding one another by value count as nesting too: a chain
+# 100,000 deep (10,000 sanitized) stops at once with one error, 256 deep
+# compiles and runs.
+chain() {  # chain N: struct S0 .. S(N-1), each holding the previous one
+  python3 -c "
+n = $1
+print('struct S0 { int a; char c; };')
+for i in range(1, n): print('struct S%d { struct S%d s; int k; };' % (i, i - 1))
+print('struct S%d g;' % (n - 1))
+print('int main(void) { struct S%d v; v.s.k = 3; return (int)sizeof v - %d + v.s.k + (int)sizeof g - %d; }'
+      % (n - 1, 4 * n + 4, 4 * n + 4))"
+}
+links=100000
+[ "$sanitized" = 1 ] && links=10000
+chain $links > chain.c
+expect 1 "nesting too deep" -- -S chain.c -o chain.s
+[ "$(grep -c 'error: ' <<< "$out")" = 1 ] || note "deep struct chain: not one error: ${out:0:300}"
+fast "$secs" 2 || note "deep struct chain took $secs s"
+# The same through typedefs of unnamed structs, whose types hold the bodies.
+python3 -c "
+print('typedef struct { int a; } T0;')
+for i in range(1, $links): print('typedef struct { T%d s; } T%d;' % (i - 1, i))" > typedefs.c
+expect 1 "nesting too deep" -- -S typedefs.c -o typedefs.s
+fast "$secs" 2 || note "deep typedef struct chain took $secs s"
+chain 256 > chain256.c
+run chain256.c -o chain256
+[ "$status" = 0 ] || note "256-deep struct chain: status $status: ${out:0:300}"
+fast "$secs" 2 || note "256-deep struct chain took $secs s"
+[ "$status" = 0 ] && { ./chain256; [ $? = 3 ] || note "256-deep struct chain: wrong result"; }
+
 # Only regular files are read.
 printf '#include "/dev/zero"\n' > zero.c
 expect 1 "preprocessing failed: cannot read /dev/zero: not a regular file" -- -E zero.c
@@ -57,18 +87,23 @@ errors=$(grep -c ': error: ' <<< "$out")
 [ ${#out} -le 40000 ] || note "flood: ${#out} bytes of diagnostics"
 fast "$secs" 1 || note "flood took $secs s"
 
-# 8,000 nested macro calls expand, in well under a second.
+# 8,000 nested macro calls expand, in well under a second: calls met in an
+# argument expand as the argument is collected, so the time is linear.
 nest=8000
 [ "$sanitized" = 1 ] && nest=1000
 python3 -c "
 n = $nest
 print('#define F(x) (x + 1)')
-print('int main(void) { return ' + 'F(' * n + '0' + ')' * n + ' - $nest; }')" > nest.c
+print('#define I(x) x')
+print('#define G(a, b) b + a')
+print('int main(void) { return ' + 'F(' * n + '0' + ')' * n + ' - $nest; }')
+print('int i = ' + 'I(' * n + '0' + ')' * n + ';')
+print('int g = ' + 'G(1, ' * n + '0' + ')' * n + ';')" > nest.c
 run -E nest.c -o nest.i
 [ "$status" = 0 ] || note "macro nest: status $status: ${out:0:200}"
-# The nest's text is still collected once per level; the bound is loose.
-fast "$secs" 3 || note "macro nest took $secs s"
-[ "$(grep -o '+ 1' nest.i | wc -l)" = "$nest" ] || note "macro nest: wrong expansion"
+fast "$secs" 2 || note "macro nest took $secs s"
+[ "$(grep -o '+ 1' nest.i | wc -l)" = "$((2 * nest))" ] || note "macro nest: wrong expansion"
+grep -qx 'int i = 0;' nest.i || note "macro nest: wrong expansion of the one-parameter nest"
 
 # Outputs that are not regular files are never removed.
 printf 'int main(void) { return 0; }\n' > ok.c

@@ -126,6 +126,52 @@ TEST(Preprocessor, ExpansionBudget) {
   EXPECT_EQ(pp(deep + "\n"), "1\n");
 }
 
+// Calls inside arguments expand while the arguments are collected; the
+// result must be what rescanning the substituted argument gives, also where
+// the argument meets its neighbours in the replacement.
+TEST(Preprocessor, CallsInArguments) {
+  const std::string defs =
+      "#define F(x) x\n#define J() F\n#define Q(y) y(5)\n#define C(a, b) a/**/b\n#define N() n\n#define E(\n"
+      "#define M(p) p\n#define S(a, b) a/b\n#define T(x) x  t\n#define D(x) F(x) F(x)\n#define U(a, b) b\n";
+  struct Case { const char* line; const char* out; };
+  const Case cases[] = {
+      // An expansion ends where its call ends: a name left at its end takes
+      // no "(" from what follows.
+      {"Q(J()) Q(F) Q(N())", "F(5) 5 n(5)"},
+      // Text that rescanning joins into one token with the call's name.
+      {"C(y, N()) C(, N()) C(1., N()) C(+, N())", "yN() n 1.N() +n"},
+      // The token after a function-like name without "(" goes out as it is.
+      {"M(E N()) M(E +N())", "E N() E +n"},
+      // White space inside an expansion is kept; around an argument it is not.
+      {"M( T() ) [M( T( ) N() )]", "  t [  t n]"},
+      // A comment that the substituted text would open.
+      {"S(1, *N()) S(1, +N())", "1/*N() 1/+n"},
+      // Arguments used twice or not at all.
+      {"D(D(N())) U(F(BAD, N()), 1)", "n n n n 1"},
+      // An unclosed call drops its unfinished argument.
+      {"M(N(), N(", "n"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+
+  // Deep nests of one- and two-parameter macros.
+  std::string deep = "#define F(x) (x + 1)\n#define G(a, b) b - a\n";
+  std::string want;
+  for (int i = 0; i < 5000; ++i) deep += "F(";
+  deep += "0";
+  deep.append(5000, ')');
+  deep += "\n";
+  for (int i = 0; i < 5000; ++i) deep += "G(1, ";
+  deep += "0";
+  deep.append(5000, ')');
+  for (int i = 0; i < 5000; ++i) want += "(";
+  want += "0";
+  for (int i = 0; i < 5000; ++i) want += " + 1)";
+  want += "\n0";
+  for (int i = 0; i < 5000; ++i) want += " - 1";
+  EXPECT_EQ(pp(deep + "\n"), want + "\n");
+}
+
 TEST(Preprocessor, DefineForms) {
   using preprocessor::macros::FunctionMacro;
   using preprocessor::macros::MacroToken;

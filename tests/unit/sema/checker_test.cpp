@@ -237,8 +237,11 @@ TEST(CheckerDiagnostics, Findings) {
       // A union body replaces a struct body of the same tag.
       {"struct u { int a; }; union u { int b; }; int f(void) { struct u s; return s.a + s.b; }",
        {"no member named 'a' in struct/union"}},
-      // Redefinitions are not reported; a local may reuse a parameter's name.
-      {"int x; int x; int f(int a) { int a; return a; }", {}},
+      // Tentative definitions repeat freely; a parameter and a local of the
+      // function's outermost block share a scope, an inner block may shadow.
+      {"int x; int x; int f(int a) { int a; return a; }", {"redefinition of 'a'"}},
+      {"int x; int x; int f(int a) { { int a; a = 1; } int b; { int b; } return a; }", {}},
+      {"int f(void) { int b = 1; int b = 2; return b; }", {"redefinition of 'b'"}},
       // Structs and unions are passed by address only.
       {"struct s { int x; }; typedef union { int i; } U; int f(struct s a, struct s *p, U u, U *q, struct s m[2]) "
        "{ return 0; }",

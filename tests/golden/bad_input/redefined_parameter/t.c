@@ -1,0 +1,4 @@
+int twice(int v) {
+  int v = 2;
+  return v * 2;
+}
