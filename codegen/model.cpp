@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 namespace codegen::model {
 
@@ -101,6 +102,22 @@ uint32_t single_bits(double d) {
   uint32_t b;
   std::memcpy(&b, &f, sizeof b);
   return b;
+}
+
+uint64_t extension_source(const ir::Operand& value, const ValueType* from, const ir::IrType& to, bool is_signed) {
+  uint64_t src = 0;
+  if (is_signed) {
+    // A constant beyond 32 bits is already the full value.
+    if (auto* k = value.as<ir::Constant>())
+      if (auto* i = k->as<ir::Constant::Int>();
+          i && (i->value < std::numeric_limits<int32_t>::min() || i->value > std::numeric_limits<int32_t>::max()))
+        return 0;
+    src = from ? from->size() : 4;
+  } else {
+    if (!from) return 0;
+    src = from->is_pointer() ? 8 : from->size();
+  }
+  return src < type_size(to) && (src == 1 || src == 2 || src == 4) ? src : 0;
 }
 
 std::size_t add_float_constant(std::vector<double>& pool, double value) {

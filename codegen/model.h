@@ -119,6 +119,11 @@ struct ValueType {
   std::string text() const;
 };
 
+// The width (1, 2 or 4 bytes) an integer extension of `value`, whose
+// recorded type is `from` (null: not an instruction's result), to `to`
+// widens from; 0 when the loaded value already is the result.
+uint64_t extension_source(const ir::Operand& value, const ValueType* from, const ir::IrType& to, bool is_signed);
+
 // `recorded_type_view` of the kinds not answered inline.
 ValueType recorded_type_view_other(const ir::InstructionKind& kind);
 

@@ -1,6 +1,5 @@
 // Instruction selection: one IR instruction into AArch64 lines, then the
 // store of its result to its slot.
-#include <limits>
 
 #include "codegen/aarch64/codegen.h"
 #include "codegen/model.h"
@@ -465,21 +464,10 @@ common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction
         break;
       }
       load_operand(c.value, X9);
-      const model::ValueType* from = type_of(c.value);
-      uint64_t src = from ? from->size() : 4;
-      uint64_t dst = model::type_size(c.to_ty);
-      if (auto* k = c.value.as<Constant>()) {
-        // A constant beyond 32 bits is already the full value.
-        if (auto* i = k->as<Constant::Int>();
-            i && (i->value < std::numeric_limits<int32_t>::min() || i->value > std::numeric_limits<int32_t>::max())) {
-          break;
-        }
-      }
-      if (src < dst) {
-        if (src == 1) output.inst2_pieces("sxtb", "x9", "w9");
-        else if (src == 2) output.inst2_pieces("sxth", "x9", "w9");
-        else if (src == 4 && dst == 8) output.inst2_pieces("sxtw", "x9", "w9");
-      }
+      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
+      if (src == 1) output.inst2_pieces("sxtb", "x9", "w9");
+      else if (src == 2) output.inst2_pieces("sxth", "x9", "w9");
+      else if (src == 4) output.inst2_pieces("sxtw", "x9", "w9");
       break;
     }
     case K::tag_of<K::ZExt>(): {
@@ -489,14 +477,10 @@ common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction
         break;
       }
       load_operand(c.value, X9);
-      const model::ValueType* from = type_of(c.value);
-      if (!from) break;
-      uint64_t src = from->is_pointer() ? 8 : from->size();
-      if (src < model::type_size(c.to_ty)) {
-        if (src == 1) output.inst2_pieces("uxtb", "w9", "w9");
-        else if (src == 2) output.inst2_pieces("uxth", "w9", "w9");
-        else if (src == 4) output.inst2_pieces("mov", "w9", "w9");
-      }
+      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
+      if (src == 1) output.inst2_pieces("uxtb", "w9", "w9");
+      else if (src == 2) output.inst2_pieces("uxth", "w9", "w9");
+      else if (src == 4) output.inst2_pieces("mov", "w9", "w9");
       break;
     }
     case K::tag_of<K::Trunc>():

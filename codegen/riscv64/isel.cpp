@@ -1,6 +1,5 @@
 // Instruction selection: one IR instruction into RISC-V 64 lines, then the
 // store of its result to its slot.
-#include <limits>
 
 #include "codegen/model.h"
 #include "codegen/riscv64/codegen.h"
@@ -443,17 +442,8 @@ common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& 
         break;
       }
       load_operand(c.value, "t0");
-      const model::ValueType* from = type_of(c.value);
-      uint64_t src = from ? from->size() : 4;
-      uint64_t dst = model::type_size(c.to_ty);
-      if (auto* k = c.value.as<Constant>()) {
-        // A constant beyond 32 bits is already the full value.
-        if (auto* i = k->as<Constant::Int>();
-            i && (i->value < std::numeric_limits<int32_t>::min() || i->value > std::numeric_limits<int32_t>::max())) {
-          break;
-        }
-      }
-      if (src < dst && (src == 1 || src == 2 || (src == 4 && dst == 8))) extend("t0", src, false);
+      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
+      if (src != 0) extend("t0", src, false);
       break;
     }
     case K::tag_of<K::ZExt>(): {
@@ -463,10 +453,8 @@ common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& 
         break;
       }
       load_operand(c.value, "t0");
-      const model::ValueType* from = type_of(c.value);
-      if (!from) break;
-      uint64_t src = from->is_pointer() ? 8 : from->size();
-      if (src < model::type_size(c.to_ty) && src != 3) extend("t0", src, true);
+      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
+      if (src != 0) extend("t0", src, true);
       break;
     }
     case K::tag_of<K::Trunc>():

@@ -1,6 +1,5 @@
 // Instruction selection: one IR instruction into x86-64 lines, then the
 // store of its result to its slot.
-#include <limits>
 
 #include "codegen/model.h"
 #include "codegen/x86_64/codegen.h"
@@ -485,21 +484,10 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         break;
       }
       load_operand_safe(c.value, kRax);
-      const model::ValueType* from = type_of(c.value);
-      uint64_t src = from ? from->size() : 4;
-      uint64_t dst = model::type_size(c.to_ty);
-      if (auto* k = c.value.as<Constant>()) {
-        // A constant beyond 32 bits is already the full value.
-        if (auto* i = k->as<Constant::Int>();
-            i && (i->value < std::numeric_limits<int32_t>::min() || i->value > std::numeric_limits<int32_t>::max())) {
-          break;
-        }
-      }
-      if (src < dst) {
-        if (src == 1) output.inst2_pieces("movsbq", "%al", "%rax");
-        else if (src == 2) output.inst2_pieces("movswq", "%ax", "%rax");
-        else if (src == 4 && dst == 8) output.inst2_pieces("movslq", "%eax", "%rax");
-      }
+      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
+      if (src == 1) output.inst2_pieces("movsbq", "%al", "%rax");
+      else if (src == 2) output.inst2_pieces("movswq", "%ax", "%rax");
+      else if (src == 4) output.inst2_pieces("movslq", "%eax", "%rax");
       break;
     }
     case 10: {  // ZExt
@@ -509,14 +497,10 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
         break;
       }
       load_operand_safe(c.value, kRax);
-      const model::ValueType* from = type_of(c.value);
-      if (!from) break;
-      uint64_t src = from->is_pointer() ? 8 : from->size();
-      if (src < model::type_size(c.to_ty)) {
-        if (src == 1) output.inst2_pieces("movzbl", "%al", "%eax");
-        else if (src == 2) output.inst2_pieces("movzwl", "%ax", "%eax");
-        else if (src == 4) output.inst2_pieces("movl", "%eax", "%eax");
-      }
+      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
+      if (src == 1) output.inst2_pieces("movzbl", "%al", "%eax");
+      else if (src == 2) output.inst2_pieces("movzwl", "%ax", "%eax");
+      else if (src == 4) output.inst2_pieces("movl", "%eax", "%eax");
       break;
     }
     case 11:
