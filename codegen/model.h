@@ -124,6 +124,18 @@ struct ValueType {
 // widens from; 0 when the loaded value already is the result.
 uint64_t extension_source(const ir::Operand& value, const ValueType* from, const ir::IrType& to, bool is_signed);
 
+// The size of an integer value (recorded type `from`, null: a constant)
+// converted to a floating type: a pointer or constant counts as 8 bytes.
+inline uint64_t int_source_size(const ValueType* from) { return from ? (from->is_pointer() ? 8 : from->size()) : 8; }
+
+// Whether a conversion of an integer of `size` bytes (`known` its value
+// when constant) to single precision must round straight to float: a 64-bit
+// integer beyond 2^53 would be rounded twice on its way through a double.
+inline bool rounds_straight_to_single(uint64_t size, bool to_single, std::optional<int64_t> known) {
+  constexpr int64_t kExact = int64_t{1} << 53;
+  return to_single && size == 8 && !(known && *known >= -kExact && *known <= kExact);
+}
+
 // `recorded_type_view` of the kinds not answered inline.
 ValueType recorded_type_view_other(const ir::InstructionKind& kind);
 

@@ -322,11 +322,8 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
 
 void RiscvCodegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
                                  std::optional<int64_t> known) {
-  uint64_t size = from ? (from->is_pointer() ? 8 : from->size()) : 8;
-  // A 64-bit integer beyond 2^53 would be rounded twice on its way to a
-  // float through a double; it is rounded straight to single precision.
-  constexpr int64_t kExact = int64_t{1} << 53;
-  if (to_single && size == 8 && !(known && *known >= -kExact && *known <= kExact)) {
+  const uint64_t size = model::int_source_size(from);
+  if (model::rounds_straight_to_single(size, to_single, known)) {
     output.inst2("fcvt.s.l", "ft0", "t0");
     output.inst2("fcvt.d.s", "ft0", "ft0");
     return;

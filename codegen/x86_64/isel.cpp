@@ -365,11 +365,8 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
 }
 
 void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known) {
-  uint64_t size = from ? (from->is_pointer() ? 8 : from->size()) : 8;
-  // A 64-bit integer beyond 2^53 would be rounded twice on its way to a
-  // float through a double; it is rounded straight to single precision.
-  constexpr int64_t kExact = int64_t{1} << 53;
-  if (to_single && size == 8 && !(known && *known >= -kExact && *known <= kExact)) {
+  const uint64_t size = model::int_source_size(from);
+  if (model::rounds_straight_to_single(size, to_single, known)) {
     output.inst2_pieces("cvtsi2ssq", "%rax", "%xmm0");
     output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
     return;
