@@ -18,7 +18,10 @@ template <typename T>
 using Res = common::Result<T, std::string>;
 
 // Character classes of the ASCII set, one table load per test.
-enum : uint8_t { kSpace = 1, kAlpha = 2, kDigit = 4, kHexLetter = 8, kLabelPunct = 16, kAt = 32, kLower = 64 };
+enum : uint8_t {
+  kSpace = 1, kAlpha = 2, kDigit = 4, kHexLetter = 8, kLabelPunct = 16, kAt = 32, kLower = 64,
+  kCommentOrQuote = 128,  // may open a comment or a string literal: '"', '/', '#'
+};
 inline constexpr std::array<uint8_t, 256> kClass = [] {
   std::array<uint8_t, 256> t{};
   for (unsigned char c : {' ', '\t', '\n', '\f', '\r'}) t[c] |= kSpace;  // no '\v': words split without it
@@ -30,6 +33,7 @@ inline constexpr std::array<uint8_t, 256> kClass = [] {
   t['_'] |= kLabelPunct;
   t['.'] |= kLabelPunct;
   t['@'] |= kAt;
+  for (unsigned char c : {'"', '/', '#'}) t[c] |= kCommentOrQuote;
   return t;
 }();
 inline bool in_class(char c, uint8_t bits) { return (kClass[static_cast<unsigned char>(c)] & bits) != 0; }

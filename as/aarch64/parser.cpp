@@ -8,6 +8,7 @@
 namespace as::aarch64::parser {
 
 // The GNU line helpers shared by the assemblers.
+using as::line::fail_around;
 using as::line::LineReader;
 using as::line::parse_integer;
 using as::line::parse_string_literal;
@@ -22,32 +23,15 @@ using types::ParsedLine;
 
 namespace {
 
-enum : uint8_t { kName = 1, kDigit = 2, kHex = 4, kCommentOrString = 8 };
-constexpr std::array<uint8_t, 256> kClass = [] {
-  std::array<uint8_t, 256> t{};
-  for (int c = 'a'; c <= 'z'; ++c) t[c] |= kName;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] |= kName;
-  for (int c = '0'; c <= '9'; ++c) t[c] |= kName | kDigit | kHex;
-  for (int c = 'a'; c <= 'f'; ++c) t[c] |= kHex;
-  for (int c = 'A'; c <= 'F'; ++c) t[c] |= kHex;
-  t['_'] |= kName;
-  t['.'] |= kName;
-  t['@'] |= kName;
-  t['"'] |= kCommentOrString;
-  t['/'] |= kCommentOrString;
-  t['#'] |= kCommentOrString;
-  return t;
-}();
-bool is(char c, uint8_t bits) { return (kClass[static_cast<unsigned char>(c)] & bits) != 0; }
+// The shared character classes this reader asks about.
+constexpr uint8_t kName = line::kAlpha | line::kDigit | line::kLabelPunct | line::kAt;
+constexpr uint8_t kDigit = line::kDigit;
+constexpr uint8_t kHex = line::kDigit | line::kHexLetter;
+constexpr uint8_t kCommentOrString = line::kCommentOrQuote;
+bool is(char c, uint8_t bits) { return line::in_class(c, bits); }
 bool name_start(char c) { return is(c, kName) && !is(c, kDigit); }
 
 [[gnu::noinline]] common::Err<std::string> fail(std::string msg) { return common::err(std::move(msg)); }
-[[gnu::noinline]] common::Err<std::string> fail_around(const char* before, std::string_view text, const char* after) {
-  std::string msg(before);
-  msg.append(text);
-  msg.append(after);
-  return common::err(std::move(msg));
-}
 
 // A register number after its letter: one optional '+', then decimal
 // digits, at most 255; false when the text does not read so.

@@ -23,27 +23,11 @@ using types::ParsedLine;
 
 namespace {
 
-bool is_digit(char c) { return c >= '0' && c <= '9'; }
-bool is_hex(char c) { return is_digit(c) || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
-constexpr std::array<bool, 256> kNameChar = [] {
-  std::array<bool, 256> t{};
-  for (int c = '0'; c <= '9'; ++c) t[c] = true;
-  for (int c = 'a'; c <= 'z'; ++c) t[c] = true;
-  for (int c = 'A'; c <= 'Z'; ++c) t[c] = true;
-  for (unsigned char c : {'_', '.', '@'}) t[c] = true;
-  return t;
-}();
-bool is_name_char(char c) { return kNameChar[static_cast<unsigned char>(c)]; }
-bool starts_symbol(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '_' || c == '.'; }
-
-// Built out of line: the readers stay small on their common path.
-[[gnu::noinline]] common::Err<std::string> fail_around(const char* before, std::string_view text,
-                                                       const char* after) {
-  std::string msg(before);
-  msg.append(text);
-  msg.append(after);
-  return common::err(std::move(msg));
-}
+using as::line::fail_around;
+using as::line::is_digit;
+using as::line::is_hex;
+bool is_name_char(char c) { return as::line::is_symbol_char(c); }
+bool starts_symbol(char c) { return as::line::in_class(c, as::line::kAlpha | as::line::kLabelPunct); }
 
 // Unsigned decimal with one optional '+', below 2^64.
 bool read_count(std::string_view s, uint64_t& out) {
