@@ -120,13 +120,10 @@ uint64_t extension_source(const ir::Operand& value, const ValueType* from, const
   return src < type_size(to) && (src == 1 || src == 2 || src == 4) ? src : 0;
 }
 
-std::size_t add_float_constant(std::vector<double>& pool, double value) {
-  uint64_t bits = double_bits(value);
-  for (std::size_t i = 0; i < pool.size(); ++i) {
-    if (double_bits(pool[i]) == bits) return i;
-  }
-  pool.push_back(value);
-  return pool.size() - 1;
+std::size_t FloatPool::add(double value) {
+  auto [it, added] = index_.try_emplace(double_bits(value), constants.size());
+  if (added) constants.push_back(value);
+  return it->second;
 }
 
 void emit_string_constants(asm_::AsmPrinter& out, const Module& module) {

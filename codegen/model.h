@@ -222,9 +222,17 @@ FrameLayout calculate_stack_size(const ir::Function& fn);
 // nothing when that alloca has no result or does not exist.
 std::vector<std::optional<ir::Value>> bind_parameters(const ir::Function& fn);
 
-// Index of the first pool entry with the same 64-bit pattern, appending the
-// value when there is none.
-std::size_t add_float_constant(std::vector<double>& pool, double value);
+// A module's floating-point constants, each 64-bit pattern once, in the
+// order of first use.
+struct FloatPool {
+  std::vector<double> constants;
+  // Index of the entry with this value's 64-bit pattern, appending the
+  // value when there is none.
+  std::size_t add(double value);
+
+ private:
+  std::unordered_map<uint64_t, std::size_t> index_;
+};
 
 // ".LC{id}" string literals in ".section .rodata", then an empty line; nothing
 // without string constants.

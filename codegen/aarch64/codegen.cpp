@@ -60,13 +60,7 @@ void Aarch64Codegen::generate_prelude(const Module& module) {
   output.directive("text");
 }
 
-void Aarch64Codegen::generate_float_pool() { model::emit_float_pool(output, float_constants, model::kAarch64Data); }
-
-std::size_t Aarch64Codegen::add_float_constant(double value) {
-  auto [it, added] = float_index.try_emplace(model::double_bits(value), float_constants.size());
-  if (added) float_constants.push_back(value);
-  return it->second;
-}
+void Aarch64Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kAarch64Data); }
 
 common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
   values.reset(::ir::value_map::dense_value_limit(fn));
@@ -392,7 +386,7 @@ void Aarch64Codegen::load_float_operand(const Operand& op, FReg dreg, Reg scratc
     mov_imm(scratch, i->value);
     output.inst2_pieces("scvtf", kD[dreg], kX[scratch]);
   } else if (const auto* f = c.as<Constant::Float>()) {
-    std::size_t idx = add_float_constant(f->value);
+    std::size_t idx = float_pool.add(f->value);
     asm_::ShortText sym;
     sym.add(".LCf_").add(uint64_t{idx});
     output.inst2_pieces("adrp", kX[scratch], sym.view());

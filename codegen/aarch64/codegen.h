@@ -65,7 +65,7 @@ struct ValueEntry {
 
 struct Aarch64Codegen {
   asm_::AsmPrinter output;
-  std::vector<double> float_constants;
+  model::FloatPool float_pool;
   // Per function, keyed by value number.
   ::ir::value_map::ValueMap<ValueEntry> values;
   int64_t frame_size = 0;
@@ -75,8 +75,6 @@ struct Aarch64Codegen {
   // sp lies that much lower, so every sp-relative slot is that much further.
   int64_t sp_bias = 0;
   std::string current_function;
-  // Pool index of each 64-bit pattern in `float_constants`.
-  std::unordered_map<uint64_t, std::size_t> float_index;
 
   static Aarch64Codegen create() { return Aarch64Codegen{}; }
 
@@ -93,7 +91,6 @@ struct Aarch64Codegen {
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
   common::Res<common::Unit> generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  std::size_t add_float_constant(double value);
   bool is_float_operand(const ir::Operand& op) const {
     if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
     const model::ValueType* t = type_of(op);

@@ -44,13 +44,7 @@ void RiscvCodegen::generate_prelude(const Module& module) {
   output.directive("text");
 }
 
-void RiscvCodegen::generate_float_pool() { model::emit_float_pool(output, float_constants, model::kRiscv64Data); }
-
-std::size_t RiscvCodegen::add_float_constant(double value) {
-  auto [it, added] = float_index_.try_emplace(model::double_bits(value), float_constants.size());
-  if (added) float_constants.push_back(value);
-  return it->second;
-}
+void RiscvCodegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kRiscv64Data); }
 
 common::Res<common::Unit> RiscvCodegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);
@@ -265,7 +259,7 @@ void RiscvCodegen::load_float_operand(const Operand& op, std::string_view freg) 
       output.inst2("fcvt.d.l", freg, "t0");
     } else if (auto* f = c->as<Constant::Float>()) {
       // Through t6, so that an integer operand already in t0 survives.
-      std::size_t idx = add_float_constant(f->value);
+      std::size_t idx = float_pool.add(f->value);
       output.inst2("la", "t6", asm_::ShortText().add(".LCf_").add(uint64_t{idx}));
       output.inst2("fld", freg, "0(t6)");
     } else if (c->is<Constant::Null>()) {

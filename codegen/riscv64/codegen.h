@@ -34,7 +34,7 @@ struct AddressInfo {
 
 struct RiscvCodegen {
   asm_::AsmPrinter output;
-  std::vector<double> float_constants;
+  model::FloatPool float_pool;
   // Per function, keyed by value number.
   ::ir::value_map::ValueMap<int64_t> slots;
   ::ir::value_map::ValueMap<AddressInfo> addresses;
@@ -57,7 +57,6 @@ struct RiscvCodegen {
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
   void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  std::size_t add_float_constant(double value);
   bool is_float_operand(const ir::Operand& op) const {
     if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
     const model::ValueType* t = type_of(op);
@@ -83,7 +82,6 @@ struct RiscvCodegen {
   std::vector<CallArg> call_args_;
   std::string label_prefix_;  // ".L{function}_"
   uint64_t skip_labels_ = 0;  // module-wide counter of ".L.sk{n}"
-  std::unordered_map<uint64_t, std::size_t> float_index_;
   // First failure of an operand loader in the current instruction.
   std::optional<common::Error> error_;
 

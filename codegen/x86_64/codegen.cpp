@@ -38,7 +38,7 @@ void Codegen::generate_prelude(const Module& module) {
   output.directive("text");
 }
 
-void Codegen::generate_float_pool() { model::emit_float_pool(output, float_constants, model::kX86_64Data); }
+void Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kX86_64Data); }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);
@@ -214,14 +214,6 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
   }
 }
 
-std::size_t Codegen::add_float_constant(double value) {
-  // The pool holds each pattern once, so the first entry with a pattern is
-  // the only one; the index finds it without a scan.
-  auto [it, added] = float_index.try_emplace(model::double_bits(value), float_constants.size());
-  if (added) float_constants.push_back(value);
-  return it->second;
-}
-
 void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {
   if (auto* i = c.as<Constant::Int>()) output.inst2_pieces("movq", imm(i->value), reg);
   // The null pointer is a zero like any other; leaving the register as it
@@ -290,7 +282,7 @@ void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
       output.inst2_pieces("movq", imm(i->value), kRax);
       output.inst2_pieces("cvtsi2sdq", "%rax", xmm);
     } else if (auto* f = c->as<Constant::Float>()) {
-      std::size_t idx = add_float_constant(f->value);
+      std::size_t idx = float_pool.add(f->value);
       output.inst2("movsd", asm_::ShortText().add(".LCf_").add(uint64_t{idx}).add("(%rip)"), xmm.view());
     }
     return;

@@ -66,7 +66,7 @@ struct ValueInfo {
 
 struct Codegen {
   asm_::AsmPrinter output;
-  std::vector<double> float_constants;
+  model::FloatPool float_pool;
   // Per function, keyed by value number.
   ::ir::value_map::ValueMap<Location> locations;
   ::ir::value_map::ValueMap<ValueInfo> value_info;
@@ -77,8 +77,6 @@ struct Codegen {
   // A value an operand named that the frame pass gave no place: the
   // function fails once the instruction reading it is done.
   std::optional<uint64_t> missing_value;
-  // Pool index of each 64-bit pattern in `float_constants`.
-  std::unordered_map<uint64_t, std::size_t> float_index;
 
   static Codegen create() { return Codegen{}; }
 
@@ -96,7 +94,6 @@ struct Codegen {
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
   void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  std::size_t add_float_constant(double value);
   bool is_float_operand(const ir::Operand& op) const {
     if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
     const model::ValueType* t = type_of(op);

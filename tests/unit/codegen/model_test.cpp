@@ -56,13 +56,13 @@ TEST(Model, ParameterBindingCountsAllocasOnly) {
 }
 
 TEST(Model, FloatPoolByBits) {
-  std::vector<double> pool;
-  EXPECT_EQ(model::add_float_constant(pool, 1.5), 0u);
-  EXPECT_EQ(model::add_float_constant(pool, 0.0), 1u);
-  EXPECT_EQ(model::add_float_constant(pool, -0.0), 2u);
-  EXPECT_EQ(model::add_float_constant(pool, 1.5), 0u);
-  EXPECT_EQ(model::add_float_constant(pool, NAN), 3u);
-  EXPECT_EQ(model::add_float_constant(pool, NAN), 3u);
+  model::FloatPool pool;
+  EXPECT_EQ(pool.add(1.5), 0u);
+  EXPECT_EQ(pool.add(0.0), 1u);
+  EXPECT_EQ(pool.add(-0.0), 2u);
+  EXPECT_EQ(pool.add(1.5), 0u);
+  EXPECT_EQ(pool.add(NAN), 3u);
+  EXPECT_EQ(pool.add(NAN), 3u);
 }
 
 TEST(Model, IntGlobalWithoutInitializer) {
