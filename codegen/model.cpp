@@ -202,6 +202,12 @@ void emit_pieces(asm_::AsmPrinter& out, const std::vector<InitPiece>& pieces, co
 
 }  // namespace
 
+void emit_prelude(asm_::AsmPrinter& out, const ir::Module& module, const DataDirectives& d) {
+  emit_string_constants(out, module);
+  emit_globals(out, module, d);
+  out.directive("text");
+}
+
 void emit_globals(asm_::AsmPrinter& out, const Module& module, const DataDirectives& d) {
   for (const auto& g : module.globals) {
     out.directive(g.initializer || !g.data.empty() ? "data" : "bss");

@@ -242,6 +242,10 @@ void emit_string_constants(asm_::AsmPrinter& out, const ir::Module& module);
 // its bytes, an empty line.
 void emit_globals(asm_::AsmPrinter& out, const ir::Module& module, const DataDirectives& d);
 
+// What stands before the functions: string literals, globals, then the
+// switch to ".text".
+void emit_prelude(asm_::AsmPrinter& out, const ir::Module& module, const DataDirectives& d);
+
 // The pool in ".section .rodata", one aligned ".LCf_{i}" entry each, then an
 // empty line; nothing for an empty pool.
 void emit_float_pool(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d);

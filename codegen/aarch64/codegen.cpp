@@ -54,11 +54,7 @@ common::Error Aarch64Codegen::error(const std::string& what) const {
 
 common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
-void Aarch64Codegen::generate_prelude(const Module& module) {
-  model::emit_string_constants(output, module);
-  model::emit_globals(output, module, model::kAarch64Data);
-  output.directive("text");
-}
+void Aarch64Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kAarch64Data); }
 
 void Aarch64Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kAarch64Data); }
 

@@ -38,11 +38,7 @@ void RiscvCodegen::missing_value(uint64_t id) {
 
 common::Res<common::Unit> RiscvCodegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
-void RiscvCodegen::generate_prelude(const Module& module) {
-  model::emit_string_constants(output, module);
-  model::emit_globals(output, module, model::kRiscv64Data);
-  output.directive("text");
-}
+void RiscvCodegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kRiscv64Data); }
 
 void RiscvCodegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kRiscv64Data); }
 

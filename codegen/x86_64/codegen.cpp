@@ -32,11 +32,7 @@ common::Error Codegen::missing_value_error() const {
 
 common::Res<common::Unit> Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
-void Codegen::generate_prelude(const Module& module) {
-  model::emit_string_constants(output, module);
-  model::emit_globals(output, module, model::kX86_64Data);
-  output.directive("text");
-}
+void Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kX86_64Data); }
 
 void Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kX86_64Data); }
 
