@@ -214,6 +214,24 @@ FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
 // too big for one slot. The problem's text, or nothing.
 std::optional<std::string> unsupported_signature(const ir::Function& fn);
 
+// The same for a call: a return value or argument too big for one slot
+// (`type_of` gives an operand's recorded type, or null). Checked before
+// anything of the call is written.
+template <typename TypeOf>
+std::optional<std::string> unsupported_call(const ir::InstructionKind::Call& call, TypeOf&& type_of) {
+  // Aggregates beyond 8 bytes travel in memory under the platforms'
+  // conventions, which the back ends do not implement.
+  if (is_memory_value(call.ret_ty))
+    return "calling '" + call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
+           "-byte return value is not supported";
+  for (const auto& op : call.args) {
+    const ValueType* t = type_of(op);
+    if (t && !t->is_pointer() && t->size() > 8)
+      return "passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee + "' is not supported";
+  }
+  return std::nullopt;
+}
+
 // The frame pass with every slot recorded.
 FrameLayout calculate_stack_size(const ir::Function& fn);
 

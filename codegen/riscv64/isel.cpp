@@ -233,12 +233,8 @@ void RiscvCodegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call& call) {
-  // Aggregates beyond 8 bytes travel in memory under the platform's
-  // convention, which this back end does not implement.
-  if (model::is_memory_value(call.ret_ty)) {
-    return common::err(error("calling '" + call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
-                             "-byte return value is not supported"));
-  }
+  if (auto problem = model::unsupported_call(call, [&](const Operand& op) { return type_of(op); }))
+    return common::err(error(*problem));
   std::vector<CallArg>& args = call_args_;
   args.clear();
   int ints = 0, floats = 0;
@@ -246,10 +242,6 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
   for (size_t i = 0; i < call.args.size(); ++i) {
     const auto& op = call.args[i];
     const model::ValueType* t = type_of(op);
-    if (t && !t->is_pointer() && t->size() > 8) {
-      return common::err(error("passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee +
-                               "' is not supported"));
-    }
     const auto* c = op.as<Constant>();
     bool f = c ? c->is<Constant::Float>() : t && t->is_float();
     bool single = f && t && t->is_f32();
