@@ -114,6 +114,16 @@ struct FieldInfo {
   bool is_signed = false;  // the member's declared integer type is signed
 };
 
+// Constant conversions, shared by expression lowering and the evaluation of
+// constant expressions so that both give what the generated code computes.
+// `x` held in `bits` bits (1 to 64), read back as signed or unsigned.
+int64_t wrap_int(int64_t x, unsigned bits, bool is_unsigned);
+// A floating value converted to an integer of `bits` bits (8 to 64), toward
+// zero. Values outside the target's range (undefined in C) take the low bits
+// of the most negative 64-bit value, as on x86-64, instead of undefined
+// behaviour in the compiler.
+int64_t float_to_int(double f, unsigned bits, bool is_unsigned);
+
 // The IR types that hold nothing (Void to F64), one shared instance each,
 // indexed by tag.
 inline const ir::IrType kPlainTypes[8] = {
@@ -462,8 +472,9 @@ class IrBuilder {
   // ---- C conversions (builder_convert.cpp) ----
   // Converts `v` to `to`; integer constants are folded, no instruction made.
   ir::Operand convert_value(const TypedValue& v, const ir::IrType& to, bool to_unsigned) {
-    // Most conversions are between equal plain types, which need nothing.
-    if (v.ty->tag() == to.tag() && to.tag() < 8) return v.op;
+    // Most conversions are between equal plain types, which need nothing
+    // (a constant may still change its value: see the general case).
+    if (v.ty->tag() == to.tag() && to.tag() < 8 && v.op.as_value()) return v.op;
     return convert_value_general(v, to, to_unsigned);
   }
   ir::Operand convert_value_general(const TypedValue& v, const ir::IrType& to, bool to_unsigned);

@@ -13,13 +13,24 @@ static bool is_aggregate(const IrType& t) {
   return t.is<IrType::Struct>() || t.is<IrType::Union>() || t.is<IrType::Array>() || t.is<IrType::Function>();
 }
 
-// The value of `x` held in `bits` bits, read back as signed or unsigned.
-static int64_t wrap_to(int64_t x, unsigned bits, bool is_unsigned) {
+int64_t wrap_int(int64_t x, unsigned bits, bool is_unsigned) {
   if (bits >= 64 || bits == 0) return x;
   uint64_t mask = (uint64_t{1} << bits) - 1;
   uint64_t u = static_cast<uint64_t>(x) & mask;
   if (!is_unsigned && (u >> (bits - 1)) & 1) u |= ~mask;
   return static_cast<int64_t>(u);
+}
+
+// Values of 2^63 and more fit only an unsigned 64-bit target; narrower
+// targets take the low bits of the 64-bit conversion, as the generated code
+// does.
+int64_t float_to_int(double f, unsigned bits, bool is_unsigned) {
+  const double two63 = 9223372036854775808.0;
+  if (is_unsigned && bits == 64 && f >= two63 && f < 2 * two63) {
+    return static_cast<int64_t>(static_cast<uint64_t>(f));
+  }
+  const int64_t wide = f >= -two63 && f < two63 ? static_cast<int64_t>(f) : std::numeric_limits<int64_t>::min();
+  return wrap_int(wide, bits, is_unsigned);
 }
 
 // An unsigned 64-bit value above INT64_MAX converts as half its value (with
@@ -43,16 +54,6 @@ static Operand u64_to_floating(IrBuilder& b, const Operand& v, const IrType& to)
   // Doubling a float is exact, so this narrowing does not round.
   if (to.is<IrType::F32>()) r = Operand(b.emit_value(InstructionKind::Trunc{to, r}));
   return r;
-}
-
-// A floating constant converted to a 64-bit integer. Values of 2^63 and
-// more fit only an unsigned target; the others outside the target's range
-// (C leaves them undefined) give what the machine's conversion gives.
-static int64_t fold_to_integer(double f, bool to_unsigned) {
-  const double two63 = 9223372036854775808.0;
-  if (to_unsigned && f >= two63 && f < 2 * two63) return static_cast<int64_t>(static_cast<uint64_t>(f));
-  if (!(f >= -two63 && f < two63)) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(f);
 }
 
 // A value of 2^63 or more is reduced by 2^63 before the signed conversion
@@ -107,11 +108,17 @@ std::pair<TyRef, bool> IrBuilder::usual_arithmetic(const TypedValue& a, const Ty
 
 Operand IrBuilder::convert_value_general(const TypedValue& v, const IrType& to, bool to_unsigned) {
   const IrType& from = *v.ty;
+  std::optional<int64_t> k = v.op.as_int();
+  // An integer constant is held as its value in its own type, so it is
+  // wrapped into the target's range also between types of one width:
+  // (int)0xffffffffu is -1, and widens and converts to floating as -1.
+  if (k && from.is_integer() && to.is_integer() && !to.is<IrType::I1>()) {
+    return Operand::int_(wrap_int(*k, to.int_bits(), to_unsigned));
+  }
   if (from.eq(to) || to.is<IrType::Void>() || is_aggregate(to) || is_aggregate(from) ||
       from.is<IrType::Void>()) {
     return v.op;
   }
-  std::optional<int64_t> k = v.op.as_int();
 
   if (to.is<IrType::I1>()) return truth_value(v);
 
@@ -119,7 +126,6 @@ Operand IrBuilder::convert_value_general(const TypedValue& v, const IrType& to, 
     unsigned tb = to.int_bits();
     if (from.is_integer()) {
       unsigned fb = from.int_bits();
-      if (k) return Operand::int_(wrap_to(*k, tb, to_unsigned));
       if (tb < fb) return Operand(emit_value(InstructionKind::Trunc{to, v.op}));
       if (tb == fb) return v.op;
       if (v.is_unsigned || from.is<IrType::I1>()) return Operand(emit_value(InstructionKind::ZExt{to, v.op}));
@@ -127,7 +133,7 @@ Operand IrBuilder::convert_value_general(const TypedValue& v, const IrType& to, 
     }
     if (from.is_float()) {
       if (auto* f = v.op.as<Constant>() ? v.op.as<Constant>()->as<Constant::Float>() : nullptr) {
-        return Operand::int_(wrap_to(fold_to_integer(f->value, to_unsigned && tb == 64), tb, to_unsigned));
+        return Operand::int_(float_to_int(f->value, tb, to_unsigned));
       }
       if (to_unsigned && tb == 64) {
         return double_to_u64(*this, from.is<IrType::F32>() ? convert_value(v, IrType::F64{}, false) : v.op);
@@ -141,7 +147,7 @@ Operand IrBuilder::convert_value_general(const TypedValue& v, const IrType& to, 
       return Operand(emit_value(InstructionKind::FPToSI{to, v.op}));
     }
     if (from.is_pointer()) {
-      if (k) return Operand::int_(wrap_to(*k, tb, to_unsigned));
+      if (k) return Operand::int_(wrap_int(*k, tb, to_unsigned));
       return Operand(emit_value(InstructionKind::PtrToInt{to, v.op}));
     }
     return v.op;

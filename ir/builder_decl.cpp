@@ -1,7 +1,4 @@
 // Declarations, initializers and constant expressions.
-#include <cmath>
-#include <limits>
-
 #include "ir/builder.h"
 
 namespace ir::builder {
@@ -18,21 +15,12 @@ namespace {
 
 using CV = IrBuilder::ConstValue;
 
-// Two's-complement wrap of `v` to `bits`, sign- or zero-extended back to 64.
-int64_t wrap(int64_t v, unsigned bits, bool is_unsigned) {
-  if (bits >= 64) return v;
-  uint64_t mask = (uint64_t{1} << bits) - 1;
-  uint64_t u = static_cast<uint64_t>(v) & mask;
-  if (!is_unsigned && (u >> (bits - 1)) & 1) u |= ~mask;
-  return static_cast<int64_t>(u);
-}
-
 // Values wrap to their type's width, as the generated code does at run time.
 CV make_int(int64_t v, unsigned bits, bool is_unsigned) {
   CV c;
   c.bits = bits;
   c.is_unsigned = is_unsigned;
-  c.i = wrap(v, bits, is_unsigned);
+  c.i = wrap_int(v, bits, is_unsigned);
   return c;
 }
 
@@ -56,15 +44,6 @@ double as_double(const CV& c) {
 CV to_floating(const CV& c, unsigned bits) {
   if (c.is_float || bits == 64) return make_float(as_double(c), bits);
   return make_float(c.is_unsigned ? static_cast<float>(static_cast<uint64_t>(c.i)) : static_cast<float>(c.i), 32);
-}
-
-// Float to integer as C truncates; out-of-range values saturate instead of
-// being undefined in the compiler itself.
-int64_t float_to_int(double f) {
-  if (std::isnan(f)) return 0;
-  if (f >= 9.2233720368547758e18) return std::numeric_limits<int64_t>::max();
-  if (f <= -9.2233720368547758e18) return std::numeric_limits<int64_t>::min();
-  return static_cast<int64_t>(f);
 }
 
 // Integer promotion.
@@ -108,8 +87,8 @@ static CV convert_const(IrBuilder& b, const CV& c, const ast::types::Type& ty) {
       bool nz = c.is_float ? c.f != 0.0 : c.i != 0;
       return make_int(nz ? 1 : 0, 1, true);
     }
-    int64_t v = c.is_float ? float_to_int(c.f) : c.i;
-    return make_int(wrap(v, info->first, info->second), info->first, info->second);
+    int64_t v = c.is_float ? float_to_int(c.f, info->first, info->second) : c.i;
+    return make_int(v, info->first, info->second);
   }
   if (t.kind.is<TK::Pointer>() && !c.is_float) return make_int(c.i, 64, true);
   return c;
@@ -208,7 +187,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
       }
     } else {
       auto [bits, uns] = common_int(l, r);
-      int64_t a = wrap(l.i, bits, uns), c = wrap(r.i, bits, uns);
+      int64_t a = wrap_int(l.i, bits, uns), c = wrap_int(r.i, bits, uns);
       uint64_t ua = static_cast<uint64_t>(a), uc = static_cast<uint64_t>(c);
       if (uns && bits < 64) {
         uint64_t mask = (uint64_t{1} << bits) - 1;

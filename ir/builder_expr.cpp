@@ -437,7 +437,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     if (!written) return common::err(std::move(written).error());
     TyRef to = keep(std::move(*written));
     bool to_uns = is_unsigned_c_type(*cast->ty);
-    if (v->ty->eq(*to)) return TV{v->op, to, to_uns};
+    if (v->ty->eq(*to)) return TV{convert_value(*v, *to, to_uns), to, to_uns};
     return cast_value(*this, *v, to, to_uns);
   }
   if (const auto* so = kind.as<ExprKind::SizeofType>()) {

@@ -319,6 +319,25 @@ TEST(ExprLowering, CastsPickTheConversionCGives) {
   EXPECT_EQ(function_text(l.text, "f").find("ext"), std::string::npos);
 }
 
+// A constant cast to the other type of its width takes its value in that
+// type before anything widens, scales or converts it.
+TEST(ExprLowering, ConstantCastsKeepTheValueOfTheirType) {
+  const OrderCase cases[] = {
+      {"long f(void) { return (long)(int)0x80000000u; }", {"sext -2147483648 to i64"}},
+      {"long f(void) { return (int)0xffffffffu + 5L; }", {"add i64 -1, 5"}},
+      {"int f(int *p) { return p[(int)0xffffffffu]; }", {"mul i64 -1, 4"}},
+      {"unsigned long f(void) { return (unsigned)'\\xff'; }", {"ret 4294967295"}},
+      {"enum { N = -1 }; long f(void) { long x = (unsigned)N; return x; }", {"store i64 4294967295"}},
+      {"double f(void) { return (double)(int)0xffffffffu; }", {"sitofp -1 to f64"}},
+      {"double f(void) { return (int)0xffffffffu; }", {"ret -1"}},
+  };
+  for (const auto& c : cases) {
+    Lowered l = lower(c.src);
+    ASSERT_EQ(l.error, "") << c.src;
+    expect_in_order(function_text(l.text, "f"), c.fragments, c.src);
+  }
+}
+
 TEST(ExprLowering, NamesStringsMembersAndSizeof) {
   const OrderCase cases[] = {
       // Each occurrence of a literal is its own constant.

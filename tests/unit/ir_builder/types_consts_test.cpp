@@ -1,6 +1,7 @@
 // Type lowering, member layout with bit-fields, and constant expressions.
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <optional>
 #include <string>
 #include <utility>
@@ -299,6 +300,59 @@ TEST(IrBuilderConst, GlobalInitializersConvertToTheGlobalsType) {
       EXPECT_EQ(static_cast<double>(g.initializer->as<ir::ir::Constant::Int>()->value), expects[i].value) << g.name;
     }
   }
+}
+
+// Floating constants convert to integers as the generated code converts
+// them; out-of-range values (undefined in C) get one fixed answer.
+TEST(IrBuilderConst, FloatToIntegerTable) {
+  struct Case {
+    double f;
+    unsigned bits;
+    bool is_unsigned;
+    int64_t want;
+  };
+  const int64_t min64 = INT64_MIN;
+  const Case cases[] = {
+      {1e19, 64, true, static_cast<int64_t>(10000000000000000000ull)},
+      {18446744073709549568.0, 64, true, static_cast<int64_t>(18446744073709549568ull)},
+      {9223372036854775808.0, 64, true, min64},
+      {9223372036854774784.0, 64, false, 9223372036854774784},
+      {-9223372036854775808.0, 64, false, min64},
+      {4294967295.0, 32, true, 4294967295},
+      {-2147483648.0, 32, false, -2147483648LL},
+      {65535.9, 16, true, 65535},
+      {-32768.5, 16, false, -32768},
+      {255.5, 8, true, 255},
+      {-128.9, 8, false, -128},
+      // Out of range.
+      {1e19, 64, false, min64},
+      {1e30, 32, true, 0},
+      {-1e30, 64, true, min64},
+      {std::numeric_limits<double>::quiet_NaN(), 64, false, min64},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(ir::builder::float_to_int(c.f, c.bits, c.is_unsigned), c.want)
+        << c.f << " to " << (c.is_unsigned ? "unsigned " : "signed ") << c.bits << " bits";
+  }
+  // Global initializers fold the same way, and a constant cast keeps the
+  // value of its type.
+  auto l = lower(
+      "unsigned long a = 1e19; unsigned long b = 1e19f; unsigned c = 4e9f; long d = (int)0xffffffffu;"
+      "unsigned long e = (unsigned)-1; double f = 0xffffffffffffffffUL;");
+  ASSERT_EQ(l->error, "");
+  auto m = ir::lower(l->unit);
+  ASSERT_TRUE(m.ok());
+  const int64_t ints[] = {static_cast<int64_t>(10000000000000000000ull), static_cast<int64_t>(9999999980506447872ull),
+                          4000000000, -1, 4294967295};
+  ASSERT_EQ(m->globals.size(), std::size(ints) + 1);
+  for (size_t i = 0; i < std::size(ints); ++i) {
+    const auto& g = m->globals[i];
+    ASSERT_TRUE(g.initializer && g.initializer->is<ir::ir::Constant::Int>()) << g.name;
+    EXPECT_EQ(g.initializer->as<ir::ir::Constant::Int>()->value, ints[i]) << g.name;
+  }
+  const auto& f = m->globals.back();
+  ASSERT_TRUE(f.initializer && f.initializer->is<ir::ir::Constant::Float>());
+  EXPECT_EQ(f.initializer->as<ir::ir::Constant::Float>()->value, 18446744073709551616.0);
 }
 
 // Constant float arithmetic rounds every operation to float, as the program
