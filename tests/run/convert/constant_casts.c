@@ -80,6 +80,8 @@ FLOAT_CASE(52, float, 0xffffffffu, g52, r52, s52, pass_float)
 FLOAT_CASE(53, double, (unsigned long)0x8000000000000000UL + 0.0, g53, r53, s53, pass_double)
 FLOAT_CASE(54, double, (long)(int)0x80000000u * 1.0, g54, r54, s54, pass_double)
 
+unsigned long glist[] = {1e19, (int)0xffffffffu, 18446744073709549568.0};
+
 int main(void) {
   s0(); s1(); s2(); s3(); s4(); s5(); s6(); s7(); s8(); s9();
   s10(); s11(); s12(); s13(); s14(); s15(); s16(); s17(); s18(); s19();
@@ -87,6 +89,14 @@ int main(void) {
   s30(); s31(); s32(); s33(); s34(); s35(); s36(); s37(); s38(); s39();
   s40(); s41(); s42(); s43(); s44(); s45(); s46(); s47(); s48(); s49();
   s50(); s51(); s52(); s53(); s54();
+  // Static locals, braced lists and compound assignments convert alike.
+  static long s = (int)0xffffffffu;
+  static unsigned long t = 1e19;
+  unsigned long list[] = {1e19, (int)0xffffffffu};
+  long sum = 1;
+  sum += (int)0xffffffffu;
+  sum -= (signed char)0x80u;
+  printf("%lx %lx %lx %lx %lx %lx %lx %lx\n", s, t, list[0], list[1], glist[0], glist[1], glist[2], sum);
   // Indexes reach the elements before the pointer, not gigabytes past it.
   int a[6] = {10, 11, 12, 13, 14, 15};
   int *p = a + 4;
