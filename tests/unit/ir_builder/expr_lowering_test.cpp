@@ -308,21 +308,8 @@ TEST(ExprLowering, CastsPickTheConversionCGives) {
       {"long f(char *p) { return (long)p; }", {"ptrtoint %1 to i64"}},
       {"int f(int x) { return (_Bool)x; }", {"icmp ne i32 %1, 0", "zext %2 to i32"}},
       {"double f(int i) { return (double)i; }", {"sitofp %1 to f64"}},
-  };
-  for (const auto& c : cases) {
-    Lowered l = lower(c.src);
-    ASSERT_EQ(l.error, "") << c.src;
-    expect_in_order(function_text(l.text, "f"), c.fragments, c.src);
-  }
-  // int to unsigned is the same IR type: nothing is emitted.
-  Lowered l = lower("unsigned f(int i) { return (unsigned)i; }");
-  EXPECT_EQ(function_text(l.text, "f").find("ext"), std::string::npos);
-}
-
-// A constant cast to the other type of its width takes its value in that
-// type before anything widens, scales or converts it.
-TEST(ExprLowering, ConstantCastsKeepTheValueOfTheirType) {
-  const OrderCase cases[] = {
+      // A constant cast to the other type of its width takes its value in
+      // that type before anything widens, scales or converts it.
       {"long f(void) { return (long)(int)0x80000000u; }", {"sext -2147483648 to i64"}},
       {"long f(void) { return (int)0xffffffffu + 5L; }", {"add i64 -1, 5"}},
       {"int f(int *p) { return p[(int)0xffffffffu]; }", {"mul i64 -1, 4"}},
@@ -336,6 +323,9 @@ TEST(ExprLowering, ConstantCastsKeepTheValueOfTheirType) {
     ASSERT_EQ(l.error, "") << c.src;
     expect_in_order(function_text(l.text, "f"), c.fragments, c.src);
   }
+  // int to unsigned is the same IR type: nothing is emitted.
+  Lowered l = lower("unsigned f(int i) { return (unsigned)i; }");
+  EXPECT_EQ(function_text(l.text, "f").find("ext"), std::string::npos);
 }
 
 TEST(ExprLowering, NamesStringsMembersAndSizeof) {
