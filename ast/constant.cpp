@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 namespace ast::constant {
 
@@ -50,8 +51,8 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx);
 
 Value truth(bool b) { return make(b ? 1 : 0, IntType::Int); }
 
-std::optional<Value> eval_binary(BinaryOp op, const Expr& l, const Expr& r, const Ctx& ctx) {
-  auto a = eval(l, ctx);
+// `a` is the left operand's value, when it has one.
+std::optional<Value> eval_binary(BinaryOp op, std::optional<Value> a, const Expr& r, const Ctx& ctx) {
   if (!a) return std::nullopt;
   // && and || decide on their left operand alone when they can.
   if (op == BinaryOp::LogicalAnd && a->bits == 0) return truth(false);
@@ -125,7 +126,19 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx) {
       default: return std::nullopt;
     }
   }
-  if (auto* x = e.kind.as<K::Binary>()) return eval_binary(x->op, *x->left, *x->right, ctx);
+  if (e.kind.is<K::Binary>()) {
+    // A chain a + b + c nests to the left: fold it innermost first with a
+    // loop, so that its length is not bounded by the stack.
+    std::vector<const K::Binary*> spine;
+    const Expr* cur = &e;
+    while (auto* x = cur->kind.as<K::Binary>()) {
+      spine.push_back(x);
+      cur = x->left.get();
+    }
+    std::optional<Value> v = eval(*cur, ctx);
+    for (size_t i = spine.size(); i-- > 0;) v = eval_binary(spine[i]->op, v, *spine[i]->right, ctx);
+    return v;
+  }
   if (auto* x = e.kind.as<K::Cast>()) {
     if (!ctx.cast_target) return std::nullopt;
     auto target = ctx.cast_target(*x->ty);

@@ -74,6 +74,11 @@ struct Expr {
   Shared<types::Type> ty;
 };
 
+// The operand through which an expression heads a flat chain (a+b+c,
+// p->a->b, a[1][2], f()()): freed link by link, walked by loops.
+Box<Expr>* chain_link(Expr& e);
+inline const Box<Expr>* chain_link(const Expr& e) { return chain_link(const_cast<Expr&>(e)); }
+
 struct Designator {
   struct Index { int64_t value = 0; };
   struct Field { std::string name; };

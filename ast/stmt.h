@@ -55,6 +55,10 @@ struct Stmt {
   common::span::Span span;
 };
 
+// The substatement through which a statement heads a flat chain (the else
+// branch of an else-if chain, the statement after a case or default label).
+Box<Stmt>* chain_link(Stmt& s);
+
 std::string debug(const StmtKind& k);
 std::string debug(const Stmt& s);
 std::string debug(const BlockItem& item);

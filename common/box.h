@@ -10,6 +10,17 @@
 
 namespace common {
 
+template <typename T>
+class Box;
+
+// The child through which a T may head a long flat chain (the left operand of
+// a+b+c, the else branch of an else-if chain). A Box frees such a chain link
+// by link instead of recursing; types without chains use this default.
+template <typename T>
+Box<T>* chain_link(T&) {
+  return nullptr;
+}
+
 // Holds one heap T; copying a Box copies the T. Only a moved-from Box is
 // empty. T may be incomplete where the Box is declared.
 template <typename T>
@@ -25,7 +36,13 @@ class Box {
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
-  ~Box() = default;
+  ~Box() {
+    while (p_) {
+      Box* next = chain_link(*p_);
+      std::unique_ptr<T> doomed = std::move(p_);
+      if (next) p_ = std::move(next->p_);
+    }
+  }
 
   T& operator*() { return *p_; }
   const T& operator*() const { return *p_; }

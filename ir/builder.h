@@ -284,6 +284,10 @@ class IrBuilder {
 
   // ---- Statements and switch (builder_stmt.cpp) ----
   common::Res<void> lower_stmt(const ast::stmt::Stmt& stmt);
+  // A statement that heads no chain (see lower_stmt).
+  common::Res<void> lower_other_stmt(const ast::stmt::Stmt& stmt);
+  // End labels of the if statements whose else branch is being lowered.
+  std::vector<std::string> if_ends_;
   common::Res<void> collect_switch_cases(const ast::stmt::Stmt& stmt, SwitchCases& cases,
                                          std::optional<std::string>& default_label);
   common::Res<void> lower_switch_body(const ast::stmt::Stmt& stmt, const SwitchCases& cases,
@@ -322,6 +326,9 @@ class IrBuilder {
   // The value of a constant expression, or nothing for a form that is not
   // constant; division by zero is an error.
   common::Res<std::optional<ConstValue>> try_eval_const(const ast::expr::Expr& expr);
+  // Left operands of a binary chain folded ahead, innermost first (see
+  // try_eval_const).
+  std::vector<std::pair<const ast::expr::Expr*, std::optional<ConstValue>>> folded_links_;
   // An array size: a non-negative integer constant expression.
   common::Res<uint64_t> eval_array_size(const ast::expr::Expr& size);
   // Layout of every member of a struct or union type, one entry per member
@@ -430,8 +437,13 @@ class IrBuilder {
   common::Res<ir::Operand> get_lvalue_addr(const ast::expr::Expr& expr);
   ir::IrType get_lvalue_type(const ast::expr::Expr& expr);
   common::Res<ir::Operand> get_array_base_addr(const ast::expr::Expr& expr);
-  common::Res<ir::Operand> lower_logical_and(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
-  common::Res<ir::Operand> lower_logical_or(const ast::expr::Expr& lhs, const ast::expr::Expr& rhs);
+  // `&&` or `||` at `e`, with the chain of them that nests to its left.
+  common::Res<ir::Operand> lower_logical(const ast::expr::Expr& e);
+  struct LogicalLink {
+    const ast::expr::Expr* expr;
+    ir::Value slot;
+  };
+  std::vector<LogicalLink> logical_spine_;
 
   // A lowered value with the C facts that decide how it converts and
   // operates: its IR type (arrays already decayed to pointers) and whether it
@@ -458,6 +470,18 @@ class IrBuilder {
   // that growing it moves none of them.
   std::deque<ir::IrType> type_store;
   common::Res<TypedValue> lower_typed(const ast::expr::Expr& expr);
+  // lower_typed for one node, whose chain operand may be lowered already.
+  common::Res<TypedValue> lower_node(const ast::expr::Expr& expr);
+  // Whether lowering `e` starts by lowering its chain operand (see
+  // ast::expr::chain_link) through lower_typed, before emitting anything:
+  // then a long chain of such nodes is lowered innermost first by a loop.
+  bool lowers_link_first(const ast::expr::Expr& e);
+  // i[p]: the array operand is the integer, the index the pointer.
+  bool index_operands_swapped(const ast::expr::ExprKind::Index& ix);
+  // Chain operands lowered ahead, innermost chain last, each taken by the
+  // lower_typed call that asks for it; and the spine being collected.
+  std::vector<std::pair<const ast::expr::Expr*, TypedValue>> lowered_links_;
+  std::vector<const ast::expr::Expr*> link_spine_;
   // Lowers `expr` converted as C converts a value stored into an object of
   // C type `to` (initializers, `return`, arguments). Struct, union and array
   // targets take the value unchanged.

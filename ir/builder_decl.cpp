@@ -96,6 +96,30 @@ static CV convert_const(IrBuilder& b, const CV& c, const ast::types::Type& ty) {
 
 common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& e) {
   using R = common::Res<std::optional<CV>>;
+  if (!folded_links_.empty() && folded_links_.back().first == &e) {
+    std::optional<CV> v = folded_links_.back().second;
+    folded_links_.pop_back();
+    return R(v);
+  }
+  // A long chain a + b + c nests to the left: fold its links innermost first
+  // with a loop, each left operand waiting on folded_links_ for the link
+  // that asks for it, so the chain's length is not bounded by the stack.
+  if (const auto* bin = e.kind.as<EK::Binary>(); bin && bin->left->kind.is<EK::Binary>() &&
+      (folded_links_.empty() || folded_links_.back().first != bin->left.get())) {
+    const size_t base = folded_links_.size();
+    std::vector<const ast::expr::Expr*> spine;
+    for (const ast::expr::Expr* cur = bin->left.get(); cur->kind.is<EK::Binary>();
+         cur = cur->kind.as<EK::Binary>()->left.get())
+      spine.push_back(cur);
+    for (size_t i = spine.size(); i-- > 0;) {
+      auto v = try_eval_const(*spine[i]);
+      if (!v || !*v) {
+        folded_links_.resize(base);
+        return v;
+      }
+      folded_links_.emplace_back(spine[i], *v);
+    }
+  }
   auto sub = [&](const ast::expr::Expr& x) { return try_eval_const(x); };
   std::optional<CV> out;
 

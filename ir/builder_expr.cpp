@@ -285,7 +285,45 @@ static TV cast_value(IrBuilder& b, const TV& v, TyRef to_ref, bool to_uns) {
 
 // ---------------------------------------------------------------- dispatch
 
+bool IrBuilder::lowers_link_first(const Expr& e) {
+  const ExprKind& k = e.kind;
+  if (const auto* b = k.as<ExprKind::Binary>()) return b->op != BinaryOp::LogicalAnd && b->op != BinaryOp::LogicalOr;
+  if (k.is<ExprKind::Member>() || k.is<ExprKind::PtrMember>()) return true;
+  // i[p] lowers the pointer, its index operand, first.
+  if (const auto* ix = k.as<ExprKind::Index>()) return !index_operands_swapped(*ix);
+  return false;
+}
+
 common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
+  if (!lowered_links_.empty() && lowered_links_.back().first == &e) {
+    TV v = std::move(lowered_links_.back().second);
+    lowered_links_.pop_back();
+    return v;
+  }
+  // A flat chain (a + b + c, p->a->b, a[1][2]) nests to the left: lower its
+  // links innermost first with a loop, each handing its value to the next,
+  // so that the chain's length is not bounded by the stack. The code comes
+  // out in the same order as from the recursion.
+  const Expr* link = lowers_link_first(e) ? ast::expr::chain_link(e)->get() : nullptr;
+  if (!link || !lowers_link_first(*link)) return lower_node(e);
+  const size_t spine_base = link_spine_.size(), links_base = lowered_links_.size();
+  for (const Expr* cur = link; lowers_link_first(*cur); cur = ast::expr::chain_link(*cur)->get())
+    link_spine_.push_back(cur);
+  while (link_spine_.size() > spine_base) {
+    const Expr* cur = link_spine_.back();
+    link_spine_.pop_back();
+    auto v = lower_node(*cur);
+    if (!v) {
+      link_spine_.resize(spine_base);
+      lowered_links_.erase(lowered_links_.begin() + static_cast<std::ptrdiff_t>(links_base), lowered_links_.end());
+      return v;
+    }
+    lowered_links_.emplace_back(cur, std::move(*v));
+  }
+  return lower_node(e);
+}
+
+common::Res<TV> IrBuilder::lower_node(const Expr& e) {
   const ExprKind& kind = e.kind;
 
   if (const auto* lit = kind.as<ExprKind::IntLiteral>()) {
@@ -334,8 +372,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   }
   if (const auto* bin = kind.as<ExprKind::Binary>()) {
     if (bin->op == BinaryOp::LogicalAnd || bin->op == BinaryOp::LogicalOr) {
-      auto r = bin->op == BinaryOp::LogicalAnd ? lower_logical_and(*bin->left, *bin->right)
-                                               : lower_logical_or(*bin->left, *bin->right);
+      auto r = lower_logical(e);
       if (!r) return common::err(std::move(r).error());
       return TV{std::move(*r), IrType::I32{}, false};
     }

@@ -13,39 +13,55 @@ using ast::expr::UnaryOp;
 using ast::types::TypeKind;
 using TV = IrBuilder::TypedValue;
 
-// Shared by && (initial 0, continue when the left holds) and || (initial 1,
-// continue when it fails).
-static common::Res<Operand> lower_short_circuit(IrBuilder& b, const Expr& lhs, const Expr& rhs, bool is_and) {
-  Value slot = b.emit_value(InstructionKind::Alloca{IrType::I32{}});
-  b.emit(InstructionKind::Store{IrType::I32{}, Operand::int_(is_and ? 0 : 1), Operand(slot)});
-  auto l = b.lower_condition(lhs);
-  if (!l) return common::err(std::move(l).error());
-  std::string rhs_label = b.new_label(is_and ? "and_rhs" : "or_rhs");
-  std::string end_label = b.new_label(is_and ? "and_end" : "or_end");
-  if (is_and) {
-    b.branch_on(*l, rhs_label, end_label);
-  } else {
-    b.branch_on(*l, end_label, rhs_label);
+// && starts from 0 and goes on to its right operand when the left holds;
+// || starts from 1 and goes on when the left fails. A chain a && b && c
+// nests to the left: each link's slot is made on the way down, then the
+// links are finished innermost first, each branching on the value of the
+// one inside it, in the order the recursion would give.
+common::Res<Operand> IrBuilder::lower_logical(const Expr& e) {
+  const size_t base = logical_spine_.size();
+  const Expr* cur = &e;
+  for (;;) {
+    const auto* bin = cur->kind.as<ExprKind::Binary>();
+    if (!bin || (bin->op != BinaryOp::LogicalAnd && bin->op != BinaryOp::LogicalOr)) break;
+    const bool is_and = bin->op == BinaryOp::LogicalAnd;
+    Value slot = emit_value(InstructionKind::Alloca{IrType::I32{}});
+    emit(InstructionKind::Store{IrType::I32{}, Operand::int_(is_and ? 0 : 1), Operand(slot)});
+    logical_spine_.push_back(LogicalLink{cur, slot});
+    cur = bin->left.get();
   }
-  b.open_block(std::move(rhs_label));
-  auto r = b.lower_typed(rhs);
-  if (!r) return common::err(std::move(r).error());
-  // The right operand is compared with zero in its own type.
-  TyRef ty = r->ty->is_integer() || r->ty->is_float() || r->ty->is_pointer() ? r->ty : TyRef(IrType::I32{});
-  Operand zero = ty->is_float() ? Operand::float_(0.0) : Operand::int_(0);
-  Value c = b.emit_value(InstructionKind::ICmp{CmpPredicate::Ne, *ty, r->op, zero});
-  b.emit(InstructionKind::Store{IrType::I32{}, Operand(c), Operand(slot)});
-  b.jump_to(end_label);
-  b.open_block(std::move(end_label));
-  return Operand(b.emit_value(InstructionKind::Load{IrType::I32{}, Operand(slot)}));
-}
-
-common::Res<Operand> IrBuilder::lower_logical_and(const Expr& lhs, const Expr& rhs) {
-  return lower_short_circuit(*this, lhs, rhs, true);
-}
-
-common::Res<Operand> IrBuilder::lower_logical_or(const Expr& lhs, const Expr& rhs) {
-  return lower_short_circuit(*this, lhs, rhs, false);
+  struct Restore {
+    std::vector<LogicalLink>& spine;
+    size_t size;
+    ~Restore() { spine.erase(spine.begin() + static_cast<std::ptrdiff_t>(size), spine.end()); }
+  } restore{logical_spine_, base};
+  auto l = lower_condition(*cur);
+  if (!l) return l;
+  while (logical_spine_.size() > base) {
+    const LogicalLink link = logical_spine_.back();
+    logical_spine_.pop_back();
+    const auto& bin = *link.expr->kind.as<ExprKind::Binary>();
+    const bool is_and = bin.op == BinaryOp::LogicalAnd;
+    std::string rhs_label = new_label(is_and ? "and_rhs" : "or_rhs");
+    std::string end_label = new_label(is_and ? "and_end" : "or_end");
+    if (is_and) {
+      branch_on(*l, rhs_label, end_label);
+    } else {
+      branch_on(*l, end_label, rhs_label);
+    }
+    open_block(std::move(rhs_label));
+    auto r = lower_typed(*bin.right);
+    if (!r) return common::err(std::move(r).error());
+    // The right operand is compared with zero in its own type.
+    TyRef ty = r->ty->is_integer() || r->ty->is_float() || r->ty->is_pointer() ? r->ty : TyRef(IrType::I32{});
+    Operand zero = ty->is_float() ? Operand::float_(0.0) : Operand::int_(0);
+    Value c = emit_value(InstructionKind::ICmp{CmpPredicate::Ne, *ty, r->op, zero});
+    emit(InstructionKind::Store{IrType::I32{}, Operand(c), Operand(link.slot)});
+    jump_to(end_label);
+    open_block(std::move(end_label));
+    l = Operand(emit_value(InstructionKind::Load{IrType::I32{}, Operand(link.slot)}));
+  }
+  return l;
 }
 
 // The C type of an expression, found without emitting anything. Leaves take
@@ -53,6 +69,16 @@ common::Res<Operand> IrBuilder::lower_logical_or(const Expr& lhs, const Expr& rh
 // Memoized, so asking for nested conditionals stays linear.
 std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
   if (auto it = static_type_memo.find(&e); it != static_type_memo.end()) return it->second;
+  // A long chain a + b + c: find its links' types innermost first, so that
+  // each asks only for a memoized left operand.
+  if (e.kind.is<ExprKind::Binary>()) {
+    std::vector<const Expr*> spine;
+    for (const Expr* cur = e.kind.as<ExprKind::Binary>()->left.get();
+         cur->kind.is<ExprKind::Binary>() && !static_type_memo.count(cur);
+         cur = cur->kind.as<ExprKind::Binary>()->left.get())
+      spine.push_back(cur);
+    for (size_t i = spine.size(); i-- > 0;) static_type(*spine[i]);
+  }
   auto recorded = [&]() -> std::pair<IrType, bool> {
     if (!e.ty) return {IrType::I32{}, false};
     IrType t = lower_type(*e.ty);

@@ -38,18 +38,22 @@ common::Res<Operand> IrBuilder::get_lvalue_addr(const Expr& e) {
   return common::err(sem("expression is not an lvalue", e.span));
 }
 
+bool IrBuilder::index_operands_swapped(const ExprKind::Index& ix) {
+  auto is_int_typed = [&](const Expr& x) { return x.ty && resolve_typedef(*x.ty).kind.is<TypeKind::Int>(); };
+  auto is_ptr_typed = [&](const Expr& x) {
+    if (!x.ty) return false;
+    const auto& k = resolve_typedef(*x.ty).kind;
+    return k.is<TypeKind::Pointer>() || k.is<TypeKind::Array>();
+  };
+  return is_int_typed(*ix.array) && is_ptr_typed(*ix.index);
+}
+
 common::Res<std::pair<Operand, IrType>> IrBuilder::element_address(const Expr& e) {
   const auto* ix = e.kind.as<ExprKind::Index>();
   const Expr* arr = ix->array.get();
   const Expr* idx = ix->index.get();
   // C allows the operands the other way round: i[p] is p[i].
-  auto is_int_typed = [&](const Expr* x) { return x->ty && resolve_typedef(*x->ty).kind.is<TypeKind::Int>(); };
-  auto is_ptr_typed = [&](const Expr* x) {
-    if (!x->ty) return false;
-    const auto& k = resolve_typedef(*x->ty).kind;
-    return k.is<TypeKind::Pointer>() || k.is<TypeKind::Array>();
-  };
-  if (is_int_typed(arr) && is_ptr_typed(idx)) std::swap(arr, idx);
+  if (index_operands_swapped(*ix)) std::swap(arr, idx);
   IrType elem = get_index_element_type(*arr);
   uint64_t size = elem.size();
   auto base = get_array_base_addr(*arr);

@@ -44,7 +44,75 @@ static void open_label_block(IrBuilder& b, const std::string& label) {
   b.open_block(label);
 }
 
-common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
+common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& top) {
+  // An else-if chain and a run of labels are lowered by this loop: an `if`
+  // with an else branch goes on to that branch here and leaves its end
+  // label on if_ends_, to be placed once the branch is done.
+  const size_t ends_base = if_ends_.size();
+  struct Restore {
+    std::vector<std::string>& ends;
+    size_t size;
+    ~Restore() { ends.resize(size); }
+  } restore{if_ends_, ends_base};
+  for (const ast::stmt::Stmt* stmt = &top; stmt;) {
+    const auto& k = stmt->kind;
+    const ast::stmt::Stmt* next = nullptr;
+    if (const auto* s = k.as<SK::If>()) {
+      auto c = lower_condition(s->cond);
+      if (!c) return common::err(std::move(c).error());
+      std::string then_l = new_label("then");
+      std::string end_l = new_label("end");
+      std::optional<std::string> else_l;
+      if (s->else_branch) else_l = new_label("else");
+      branch_on(*c, then_l, else_l ? *else_l : end_l);
+      open_block(std::move(then_l));
+      auto r = lower_stmt(*s->then_branch);
+      if (!r) return r;
+      if (block_is_open()) jump_to(end_l);
+      if (else_l) {
+        open_block(std::move(*else_l));
+        if_ends_.push_back(std::move(end_l));
+        next = s->else_branch->get();
+      } else {
+        open_block(std::move(end_l));
+      }
+    } else if (const auto* s = k.as<SK::Case>()) {
+      // A case label nested inside another statement of a switch body.
+      if (switch_stack.empty())
+        return common::err(common::Error::semantic("case label not within a switch statement", stmt->span));
+      auto v = eval_const_expr(s->expr);
+      if (!v) return common::err(std::move(v).error());
+      auto it = switch_stack.back().labels.find(*v);
+      if (it != switch_stack.back().labels.end()) open_label_block(*this, it->second);
+      next = s->body.get();
+    } else if (const auto* s = k.as<SK::Default>()) {
+      if (switch_stack.empty())
+        return common::err(common::Error::semantic("default label not within a switch statement", stmt->span));
+      if (const auto& d = switch_stack.back().default_label) open_label_block(*this, *d);
+      next = s->body.get();
+    } else if (const auto* s = k.as<SK::Label>()) {
+      if (!defined_labels.insert(s->name).second)
+        return common::err(common::Error::semantic("duplicate label '" + s->name + "'", stmt->span));
+      std::string label = "lbl_" + s->name;
+      if (block_is_open()) jump_to(label);
+      open_block(label);
+      next = s->body.get();
+    } else {
+      auto r = lower_other_stmt(*stmt);
+      if (!r) return r;
+    }
+    stmt = next;
+  }
+  while (if_ends_.size() > ends_base) {
+    std::string end_l = std::move(if_ends_.back());
+    if_ends_.pop_back();
+    if (block_is_open()) jump_to(end_l);
+    open_block(std::move(end_l));
+  }
+  return {};
+}
+
+common::Res<void> IrBuilder::lower_other_stmt(const ast::stmt::Stmt& stmt) {
   const auto& k = stmt.kind;
 
   if (const auto* s = k.as<SK::Expr>()) {
@@ -64,28 +132,6 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
         if (!r) return r;
       }
     }
-    return {};
-  }
-
-  if (const auto* s = k.as<SK::If>()) {
-    auto c = lower_condition(s->cond);
-    if (!c) return common::err(std::move(c).error());
-    std::string then_l = new_label("then");
-    std::string end_l = new_label("end");
-    std::optional<std::string> else_l;
-    if (s->else_branch) else_l = new_label("else");
-    branch_on(*c, then_l, else_l ? *else_l : end_l);
-    open_block(std::move(then_l));
-    auto r = lower_stmt(*s->then_branch);
-    if (!r) return r;
-    if (block_is_open()) jump_to(end_l);
-    if (else_l) {
-      open_block(std::move(*else_l));
-      auto e = lower_stmt(**s->else_branch);
-      if (!e) return e;
-      if (block_is_open()) jump_to(end_l);
-    }
-    open_block(std::move(end_l));
     return {};
   }
 
@@ -216,24 +262,6 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     return {};
   }
 
-  if (const auto* s = k.as<SK::Case>()) {
-    // A case label nested inside another statement of a switch body.
-    if (switch_stack.empty())
-      return common::err(common::Error::semantic("case label not within a switch statement", stmt.span));
-    auto v = eval_const_expr(s->expr);
-    if (!v) return common::err(std::move(v).error());
-    auto it = switch_stack.back().labels.find(*v);
-    if (it != switch_stack.back().labels.end()) open_label_block(*this, it->second);
-    return lower_stmt(*s->body);
-  }
-
-  if (const auto* s = k.as<SK::Default>()) {
-    if (switch_stack.empty())
-      return common::err(common::Error::semantic("default label not within a switch statement", stmt.span));
-    if (const auto& d = switch_stack.back().default_label) open_label_block(*this, *d);
-    return lower_stmt(*s->body);
-  }
-
   if (k.is<SK::Break>() || k.is<SK::Continue>()) {
     bool is_break = k.is<SK::Break>();
     if (loop_stack.empty() || (!is_break && loop_stack.back().second.empty()))
@@ -264,53 +292,49 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& stmt) {
     return {};
   }
 
-  if (const auto* s = k.as<SK::Label>()) {
-    if (!defined_labels.insert(s->name).second)
-      return common::err(common::Error::semantic("duplicate label '" + s->name + "'", stmt.span));
-    std::string label = "lbl_" + s->name;
-    if (block_is_open()) jump_to(label);
-    open_block(label);
-    return lower_stmt(*s->body);
-  }
-
   return {};  // Empty
 }
 
-common::Res<void> IrBuilder::collect_switch_cases(const ast::stmt::Stmt& stmt, SwitchCases& cases,
+common::Res<void> IrBuilder::collect_switch_cases(const ast::stmt::Stmt& top, SwitchCases& cases,
                                                   std::optional<std::string>& default_label) {
-  const auto& k = stmt.kind;
   auto walk = [&](const ast::stmt::Stmt& s) { return collect_switch_cases(s, cases, default_label); };
-  if (const auto* s = k.as<SK::Compound>()) {
-    for (const auto& item : s->items)
-      if (const auto* st = std::get_if<ast::stmt::Stmt>(&item)) {
-        auto r = walk(*st);
-        if (!r) return r;
-      }
-    return {};
+  // Runs of labels and else-if chains are followed by this loop.
+  for (const ast::stmt::Stmt* stmt = &top; stmt;) {
+    const auto& k = stmt->kind;
+    const ast::stmt::Stmt* next = nullptr;
+    if (const auto* s = k.as<SK::Compound>()) {
+      for (const auto& item : s->items)
+        if (const auto* st = std::get_if<ast::stmt::Stmt>(&item)) {
+          auto r = walk(*st);
+          if (!r) return r;
+        }
+    } else if (const auto* s = k.as<SK::Case>()) {
+      auto v = eval_const_expr(s->expr);
+      if (!v) return common::err(std::move(v).error());
+      cases.emplace_back(*v, new_label("case"));
+      next = s->body.get();
+    } else if (const auto* s = k.as<SK::Default>()) {
+      if (default_label)
+        return common::err(common::Error::semantic("multiple default labels in one switch", stmt->span));
+      default_label = new_label("default");
+      next = s->body.get();
+    } else if (const auto* s = k.as<SK::If>()) {
+      // Labels inside nested statements belong to this switch too; a nested
+      // switch keeps its own.
+      auto r = walk(*s->then_branch);
+      if (!r) return r;
+      if (s->else_branch) next = s->else_branch->get();
+    } else if (const auto* s = k.as<SK::While>()) {
+      next = s->body.get();
+    } else if (const auto* s = k.as<SK::DoWhile>()) {
+      next = s->body.get();
+    } else if (const auto* s = k.as<SK::For>()) {
+      next = s->body.get();
+    } else if (const auto* s = k.as<SK::Label>()) {
+      next = s->body.get();
+    }
+    stmt = next;
   }
-  if (const auto* s = k.as<SK::Case>()) {
-    auto v = eval_const_expr(s->expr);
-    if (!v) return common::err(std::move(v).error());
-    cases.emplace_back(*v, new_label("case"));
-    return walk(*s->body);
-  }
-  if (const auto* s = k.as<SK::Default>()) {
-    if (default_label)
-      return common::err(common::Error::semantic("multiple default labels in one switch", stmt.span));
-    default_label = new_label("default");
-    return walk(*s->body);
-  }
-  // Labels inside nested statements belong to this switch too; a nested
-  // switch keeps its own.
-  if (const auto* s = k.as<SK::If>()) {
-    auto r = walk(*s->then_branch);
-    if (!r || !s->else_branch) return r;
-    return walk(**s->else_branch);
-  }
-  if (const auto* s = k.as<SK::While>()) return walk(*s->body);
-  if (const auto* s = k.as<SK::DoWhile>()) return walk(*s->body);
-  if (const auto* s = k.as<SK::For>()) return walk(*s->body);
-  if (const auto* s = k.as<SK::Label>()) return walk(*s->body);
   return {};
 }
 
@@ -335,16 +359,23 @@ common::Res<void> IrBuilder::lower_switch_body(const ast::stmt::Stmt& stmt, cons
     }
     return {};
   }
-  if (const auto* s = k.as<SK::Case>()) {
-    auto v = eval_const_expr(s->expr);
-    if (!v) return common::err(std::move(v).error());
-    const auto& labels = switch_stack.back().labels;
-    if (auto it = labels.find(*v); it != labels.end()) open_label_block(*this, it->second);
-    return lower_switch_body(*s->body, cases, default_label);
-  }
-  if (const auto* s = k.as<SK::Default>()) {
-    if (default_label) open_label_block(*this, *default_label);
-    return lower_switch_body(*s->body, cases, default_label);
+  if (k.is<SK::Case>() || k.is<SK::Default>()) {
+    // A run of labels in front of one statement, followed by a loop.
+    const ast::stmt::Stmt* cur = &stmt;
+    for (;;) {
+      if (const auto* s = cur->kind.as<SK::Case>()) {
+        auto v = eval_const_expr(s->expr);
+        if (!v) return common::err(std::move(v).error());
+        const auto& labels = switch_stack.back().labels;
+        if (auto it = labels.find(*v); it != labels.end()) open_label_block(*this, it->second);
+        cur = s->body.get();
+      } else if (const auto* s = cur->kind.as<SK::Default>()) {
+        if (default_label) open_label_block(*this, *default_label);
+        cur = s->body.get();
+      } else {
+        return lower_switch_body(*cur, cases, default_label);
+      }
+    }
   }
   // A statement standing where no label leads (before the first case) must
   // not run on the way to the chain's jump: it goes into an unreachable

@@ -185,12 +185,11 @@ common::Res<void> Parser::binary_into(int min_level, Expr& out) {
 }
 
 common::Res<void> Parser::binary_rest(int min_level, Expr& left) {
-  Chain chain(height_);
+  // A chain such as a+b+c is read by this loop and walked the same way by
+  // the later stages, so its length is not nesting.
   for (;;) {
     const BinaryInfo info = kBinary[current.kind.tag];
     if (info.level < min_level) return {};
-    chain.link();
-    if (height_ > kMaxHeight) return common::err(too_deep());
     skip();
     Box<Expr> right;
     if (auto r = binary_into(info.level + 1, *right); !r) return r;
@@ -286,10 +285,7 @@ common::Res<void> Parser::postfix_into(Expr& out) {
 }
 
 common::Res<void> Parser::postfix_rest(Expr& e) {
-  Chain chain(height_);
   while (is_postfix(current.kind.tag)) {
-    chain.link();
-    if (height_ > kMaxHeight) return common::err(too_deep());
     auto r = at(Tag::LBracket) ? index_suffix(e)
              : at(Tag::LParen) ? call_suffix(e)
                                : member_or_step_suffix(e);

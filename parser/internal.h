@@ -35,18 +35,12 @@ namespace parser::parser {
   if (auto r = (into_call); !r) return common::err(std::move(r).error()); \
   return var
 
-// One level of nesting (and of tree height) for as long as it lives.
+// One level of nesting for as long as it lives.
 struct Nest {
   Parser& p;
-  explicit Nest(Parser& parser) : p(parser) {
-    ++p.nesting_;
-    ++p.height_;
-  }
-  ~Nest() {
-    --p.nesting_;
-    --p.height_;
-  }
-  bool too_deep() const { return p.nesting_ > Parser::kMaxNesting || p.height_ > Parser::kMaxHeight; }
+  explicit Nest(Parser& parser) : p(parser) { ++p.nesting_; }
+  ~Nest() { --p.nesting_; }
+  bool too_deep() const { return p.nesting_ > Parser::kMaxNesting; }
   Nest(const Nest&) = delete;
   Nest& operator=(const Nest&) = delete;
 };
@@ -58,34 +52,15 @@ struct Steps {
   Parser& p;
   int count = 0;
   explicit Steps(Parser& parser) : p(parser) {}
-  ~Steps() {
-    p.nesting_ -= count;
-    p.height_ -= count;
-  }
+  ~Steps() { p.nesting_ -= count; }
   // Adds one step; false once the nesting is too deep.
   bool add() {
     ++count;
     ++p.nesting_;
-    ++p.height_;
-    return p.nesting_ <= Parser::kMaxNesting && p.height_ <= Parser::kMaxHeight;
+    return p.nesting_ <= Parser::kMaxNesting;
   }
   Steps(const Steps&) = delete;
   Steps& operator=(const Steps&) = delete;
-};
-
-// Tree height added by a left-nested operator chain (a+b+c, a[1][2], p->a->b),
-// released when the chain's parse function returns.
-struct Chain {
-  int& height;
-  int links = 0;
-  explicit Chain(int& h) : height(h) {}
-  ~Chain() { height -= links; }
-  void link() {
-    ++links;
-    ++height;
-  }
-  Chain(const Chain&) = delete;
-  Chain& operator=(const Chain&) = delete;
 };
 
 inline common::Error syntax_error(std::string message, common::span::Span span) {

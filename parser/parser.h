@@ -48,12 +48,10 @@ class Parser {
   using Res = common::Res<T>;
 
   // Nesting (parentheses, blocks, statements, declarators, initializer braces,
-  // struct bodies, prefix operators) allowed before "nesting too deep".
+  // struct bodies, prefix operators) allowed before "nesting too deep". Flat
+  // chains (a+b+c, p->a->b, else-if chains, runs of case labels) are read and
+  // walked by loops in every stage, so they do not count.
   static constexpr int kMaxNesting = 256;
-  // Height allowed for one syntax tree path, counting operator chains such as
-  // a+b+c or a[1][2] as well as nesting; keeps every recursive walk of the
-  // tree (including its destruction) within the stack.
-  static constexpr int kMaxHeight = 512;
 
   Token current;
   std::optional<Token> peeked;
@@ -202,7 +200,6 @@ class Parser {
   Res<void> switch_into(ast::stmt::Stmt& out);
   Res<void> return_into(ast::stmt::Stmt& out);
   Res<void> case_into(ast::stmt::Stmt& out);
-  Res<void> default_into(ast::stmt::Stmt& out);
   Res<void> jump_into(ast::stmt::Stmt& out);
   Res<void> goto_into(ast::stmt::Stmt& out);
   Res<void> labelled_or_expr_into(ast::stmt::Stmt& out);
@@ -227,7 +224,6 @@ class Parser {
   Token previous_;
   uint64_t consumed_ = 0;  // tokens advanced past, to detect a loop that makes no progress
   int nesting_ = 0;
-  int height_ = 0;
   bool aborted_ = false;  // set once nesting ran too deep: the parse ends
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t> enum_values_;

@@ -96,7 +96,7 @@ common::Res<void> Parser::stmt_into(Stmt& out) {
       out.span = skip_span();
       return {};
     case Tag::Case: return case_into(out);
-    case Tag::Default: return default_into(out);
+    case Tag::Default: return case_into(out);
     case Tag::Break:
     case Tag::Continue: return jump_into(out);
     case Tag::Goto: return goto_into(out);
@@ -104,22 +104,33 @@ common::Res<void> Parser::stmt_into(Stmt& out) {
   }
 }
 
+// A run of case and default labels in front of one statement is read by a
+// loop: the labels are a chain, not nesting.
 common::Res<void> Parser::case_into(Stmt& out) {
-  const common::span::Span kw = skip_span();
-  auto& n = make<StmtKind::Case>(out);
-  if (auto r = expr_into(n.expr); !r) return r;
-  PARSER_EXPECT(Tag::Colon);
-  if (auto r = stmt_into(*n.body); !r) return r;
-  out.span = kw.merge(n.body->span);
-  return {};
-}
-
-common::Res<void> Parser::default_into(Stmt& out) {
-  const common::span::Span kw = skip_span();
-  PARSER_EXPECT(Tag::Colon);
-  auto& n = make<StmtKind::Default>(out);
-  if (auto r = stmt_into(*n.body); !r) return r;
-  out.span = kw.merge(n.body->span);
+  Stmt* slot = &out;
+  while (at(Tag::Case) || at(Tag::Default)) {
+    const bool is_case = at(Tag::Case);
+    const common::span::Span kw = skip_span();
+    Stmt* body;
+    if (is_case) {
+      auto& n = make<StmtKind::Case>(*slot);
+      if (auto r = expr_into(n.expr); !r) return r;
+      PARSER_EXPECT(Tag::Colon);
+      body = n.body.get();
+    } else {
+      PARSER_EXPECT(Tag::Colon);
+      body = make<StmtKind::Default>(*slot).body.get();
+    }
+    slot->span = kw;
+    slot = body;
+  }
+  if (auto r = stmt_into(*slot); !r) return r;
+  // Each label's span runs to the end of the statement they share.
+  for (Stmt* s = &out; s != slot;) {
+    s->span = s->span.merge(slot->span);
+    if (auto* c = s->kind.as<StmtKind::Case>()) s = c->body.get();
+    else s = s->kind.as<StmtKind::Default>()->body.get();
+  }
   return {};
 }
 
@@ -166,22 +177,36 @@ common::Res<void> Parser::labelled_or_expr_into(Stmt& out) {
   return {};
 }
 
+// An else-if chain is read by a loop: each `else if` is a link, not nesting.
 common::Res<void> Parser::if_into(Stmt& out) {
-  PARSER_EXPECT_SPAN(kw, Tag::If);
-  PARSER_EXPECT(Tag::LParen);
-  auto& n = make<StmtKind::If>(out);
-  if (auto r = expr_into(n.cond); !r) return r;
-  PARSER_EXPECT(Tag::RParen);
-  if (auto r = stmt_into(*n.then_branch); !r) return r;
-  common::span::Span span = kw.merge(n.then_branch->span);
-  if (at(Tag::Else)) {
+  Stmt* slot = &out;
+  Stmt* last = nullptr;  // the statement that ends the chain
+  for (;;) {
+    PARSER_EXPECT_SPAN(kw, Tag::If);
+    PARSER_EXPECT(Tag::LParen);
+    auto& n = make<StmtKind::If>(*slot);
+    if (auto r = expr_into(n.cond); !r) return r;
+    PARSER_EXPECT(Tag::RParen);
+    if (auto r = stmt_into(*n.then_branch); !r) return r;
+    slot->span = kw;
+    last = n.then_branch.get();
+    if (!at(Tag::Else)) break;
     skip();
-    Box<Stmt> else_branch;
-    if (auto r = stmt_into(*else_branch); !r) return r;
-    span = kw.merge(else_branch->span);
-    n.else_branch = std::move(else_branch);
+    Stmt& else_branch = *n.else_branch.emplace();
+    if (at(Tag::If)) {
+      slot = &else_branch;
+      continue;
+    }
+    if (auto r = stmt_into(else_branch); !r) return r;
+    last = &else_branch;
+    break;
   }
-  out.span = span;
+  for (Stmt* s = &out;;) {
+    s->span = s->span.merge(last->span);
+    auto& n = *s->kind.as<StmtKind::If>();
+    if (!n.else_branch || !(*n.else_branch)->kind.is<StmtKind::If>() || n.else_branch->get() == last) break;
+    s = n.else_branch->get();
+  }
   return {};
 }
 

@@ -663,7 +663,30 @@ void SemanticChecker::walk_block_items(ast::stmt::StmtKind::Compound& block) {
   }
 }
 
-void SemanticChecker::walk_stmt(ast::stmt::Stmt& stmt) {
+void SemanticChecker::walk_stmt(ast::stmt::Stmt& top) {
+  using K = ast::stmt::StmtKind;
+  // Else-if chains and runs of labels are walked by this loop.
+  ast::stmt::Stmt* next = &top;
+  while (ast::stmt::Stmt* stmt = std::exchange(next, nullptr)) {
+    auto& k = stmt->kind;
+    if (auto* s = k.as<K::If>()) {
+      walk_expr(s->cond);
+      walk_stmt(*s->then_branch);
+      if (s->else_branch) next = s->else_branch->get();
+    } else if (auto* s = k.as<K::Case>()) {
+      walk_expr(s->expr);
+      next = s->body.get();
+    } else if (auto* s = k.as<K::Default>()) {
+      next = s->body.get();
+    } else if (auto* s = k.as<K::Label>()) {
+      next = s->body.get();
+    } else {
+      walk_other_stmt(*stmt);
+    }
+  }
+}
+
+void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
   using K = ast::stmt::StmtKind;
   auto& k = stmt.kind;
   if (auto* s = k.as<K::Expr>()) return walk_expr(s->expr);
@@ -671,12 +694,6 @@ void SemanticChecker::walk_stmt(ast::stmt::Stmt& stmt) {
     symbols.push_scope();
     walk_block_items(*s);
     symbols.pop_scope();
-    return;
-  }
-  if (auto* s = k.as<K::If>()) {
-    walk_expr(s->cond);
-    walk_stmt(*s->then_branch);
-    if (s->else_branch) return walk_stmt(**s->else_branch);
     return;
   }
   if (auto* s = k.as<K::While>()) {
@@ -704,16 +721,10 @@ void SemanticChecker::walk_stmt(ast::stmt::Stmt& stmt) {
     walk_expr(s->expr);
     return walk_stmt(*s->body);
   }
-  if (auto* s = k.as<K::Case>()) {
-    walk_expr(s->expr);
-    return walk_stmt(*s->body);
-  }
-  if (auto* s = k.as<K::Default>()) return walk_stmt(*s->body);
   if (auto* s = k.as<K::Return>()) {
     if (s->value) return walk_expr(*s->value);
     return;
   }
-  if (auto* s = k.as<K::Label>()) return walk_stmt(*s->body);
   return;  // Break, Continue, Goto, Empty
 }
 
@@ -833,31 +844,10 @@ bool holds_typedef_name(const Type& t) {
 
 }  // namespace
 
-void SemanticChecker::walk_binary(Expr& e, ExprKind::Binary&) {
-  // Long operator chains such as a + b + c + ... nest to the left; walk that
-  // spine without recursion so their length is not bounded by the stack.
-  // The spine lives on spine_ above the entries of the enclosing chains,
-  // which nested calls leave as they found them.
-  const size_t base = spine_.size();
-  struct Restore {
-    std::vector<Expr*>& spine;
-    size_t size;
-    ~Restore() { spine.resize(size); }
-  } restore{spine_, base};
-  spine_.push_back(&e);
-  for (;;) {
-    Expr* left = spine_.back()->kind.as<ExprKind::Binary>()->left.get();
-    if (!left->kind.is<ExprKind::Binary>()) break;
-    spine_.push_back(left);
-  }
-  walk_expr(*spine_.back()->kind.as<ExprKind::Binary>()->left);
-  for (size_t i = spine_.size(); i-- > base;) {
-    Expr& link = *spine_[i];
-    auto& b = *link.kind.as<ExprKind::Binary>();
-    walk_expr(*b.right);
-    type_binary(link, b);
-  }
-  return;
+void SemanticChecker::walk_binary(Expr& e, ExprKind::Binary& b, bool link_walked) {
+  if (!link_walked) walk_expr(*b.left);
+  walk_expr(*b.right);
+  type_binary(e, b);
 }
 
 void SemanticChecker::type_binary(Expr& e, const ExprKind::Binary& b) {
@@ -988,6 +978,26 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
 }
 
 void SemanticChecker::walk_expr(Expr& e) {
+  // Flat chains (a + b + c, p->a->b, a[1][2]) nest to the left; walk that
+  // spine without recursion so their length is not bounded by the stack.
+  // Each link's own operand is walked first, so the links are finished
+  // from the innermost out. The spine lives on spine_ above the entries of
+  // the enclosing chains, which nested calls leave as they found them.
+  auto* link = ast::expr::chain_link(e);
+  if (!link || !ast::expr::chain_link(**link)) return walk_node(e, false);
+  const size_t base = spine_.size();
+  struct Restore {
+    std::vector<Expr*>& spine;
+    size_t size;
+    ~Restore() { spine.resize(size); }
+  } restore{spine_, base};
+  for (Expr* cur = &e; ast::expr::chain_link(*cur); cur = ast::expr::chain_link(*cur)->get()) spine_.push_back(cur);
+  walk_node(**ast::expr::chain_link(*spine_.back()), false);
+  for (size_t i = spine_.size(); i-- > base;) walk_node(*spine_[i], true);
+}
+
+// One node; `link_walked`: its chain operand (see walk_expr) is done.
+void SemanticChecker::walk_node(Expr& e, bool link_walked) {
   auto& k = e.kind;
   if (auto* lit = k.as<ExprKind::IntLiteral>()) {
     auto t = ast::expr::literal_type(*lit);
@@ -1012,10 +1022,10 @@ void SemanticChecker::walk_expr(Expr& e) {
     else emitter.error("undeclared identifier '" + id->name + "'", e.span);
     return;
   }
-  if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b);
+  if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b, link_walked);
   if (auto* u = k.as<ExprKind::Unary>()) return walk_unary(e, *u);
   if (auto* c = k.as<ExprKind::Call>()) {
-    walk_expr(*c->callee);
+    if (!link_walked) walk_expr(*c->callee);
     for (auto& a : c->args)
       walk_expr(a);
     auto callee = follow_top(symbols, c->callee->ty);
@@ -1024,7 +1034,7 @@ void SemanticChecker::walk_expr(Expr& e) {
     return;
   }
   if (auto* ix = k.as<ExprKind::Index>()) {
-    walk_expr(*ix->array);
+    if (!link_walked) walk_expr(*ix->array);
     walk_expr(*ix->index);
     const auto& a = ix->array->ty;
     if (!a) return;
@@ -1036,17 +1046,17 @@ void SemanticChecker::walk_expr(Expr& e) {
     return;
   }
   if (auto* m = k.as<ExprKind::Member>()) {
-    walk_expr(*m->object);
+    if (!link_walked) walk_expr(*m->object);
     check_member(e, *m->object, m->field, false);
     return;
   }
   if (auto* m = k.as<ExprKind::PtrMember>()) {
-    walk_expr(*m->object);
+    if (!link_walked) walk_expr(*m->object);
     check_member(e, *m->object, m->field, true);
     return;
   }
   auto same_as_operand = [&](Expr& operand) {
-    walk_expr(operand);
+    if (!link_walked) walk_expr(operand);
     require_object(operand);
     e.ty = operand.ty;
     return;

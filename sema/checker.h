@@ -116,16 +116,18 @@ struct SemanticChecker {
   // body_depth_ for `fields`, computed from its members' entries; `level`
   // counts the bodies written inside one another that led here.
   size_t body_depth(const Shared<FieldList>& fields, size_t level = 0);
-  // The left spines of the binary operator chains being checked, innermost
-  // chain last; one list for all, so a chain costs no allocation.
+  // The left spines of the operator chains being checked, innermost chain
+  // last; one list for all, so a chain costs no allocation.
   std::vector<ast::expr::Expr*> spine_;
   void walk_stmt(ast::stmt::Stmt& stmt);
+  void walk_other_stmt(ast::stmt::Stmt& stmt);
   // A block's declarations and statements, in the current scope.
   void walk_block_items(ast::stmt::StmtKind::Compound& block);
   void walk_expr(ast::expr::Expr& e);
   void walk_initializer(ast::expr::InitializerValue& init);
   void walk_declaration(ast::decl::Declaration& decl);
-  void walk_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b);
+  void walk_node(ast::expr::Expr& e, bool link_walked);
+  void walk_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b, bool link_walked);
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   void walk_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
   void check_member(ast::expr::Expr& e, const ast::expr::Expr& object, const std::string& field, bool arrow);

@@ -497,11 +497,13 @@ TEST(ParserErrors, NestingTooDeep) {
       {"int " + wrap("(", "x", ")", 100000) + ";", false},
       {"int x = " + wrap("{", "1", "}", 100000) + ";", false},
       {"struct A " + wrap("{ struct ", "", "", 100000) + ";", false},
-      // Long operator chains build tall trees without nesting.
-      {"int x = 1" + wrap("", "", " + 1", 500) + ";", true},
-      {"int x = 1" + wrap("", "", " + 1", 600) + ";", false},
-      {"int x = 1" + wrap("", "", " + 1", 100000) + ";", false},
-      {"int x = a" + wrap("", "", "[0]", 100000) + ";", false},
+      // Flat chains are not nesting, however long.
+      {"int x = 1" + wrap("", "", " + 1", 100000) + ";", true},
+      {"int x = 1" + wrap("", "", " && 1 || 1", 100000) + ";", true},
+      {"int x = a" + wrap("", "", "[0]", 100000) + ";", true},
+      {"int x = p" + wrap("", "", "->next", 100000) + ";", true},
+      {"void f(int x) { if (x) ;" + wrap("", "", " else if (x) ;", 100000) + " else ; }", true},
+      {"void f(int x) { switch (x) {" + wrap("", "", " case 1:", 100000) + " default: ; } }", true},
   };
   for (const auto& c : cases) {
     auto p = parse(c.src);

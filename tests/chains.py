@@ -1,0 +1,137 @@
+#!/usr/bin/env python3
+"""Flat chains of any length: an else-if chain, a run of case labels on one
+statement, long sums, `->` chains and `&&`/`||` chains compile, run and
+print what C says on each target, and compiling (-c) a chain 4 times as
+long takes at most 4.6 times the work: instructions counted by valgrind
+where it is installed (steady on a busy machine), else CPU time, best of 3.
+
+usage: chains.py VORN [--targets x86_64,aarch64,riscv64] [--scale F]
+"""
+import argparse
+import concurrent.futures
+import os
+import re
+import shutil
+import resource
+import subprocess
+import sys
+import tempfile
+
+RUNNERS = {"x86_64": [], "aarch64": ["qemu-aarch64"], "riscv64": ["qemu-riscv64"]}
+PRE = "int printf(const char *fmt, ...);\n"
+
+
+def else_if(n):
+    body = "".join(f"  else if (x == {i}) return {i * 3};\n" for i in range(1, n))
+    src = (PRE + "int f(int x) {\n  if (x == 0) return 0;\n" + body + "  else return -1;\n}\n"
+           f'int main(void) {{ printf("%d %d %d\\n", f(5), f({n - 1}), f(-4)); return 0; }}\n')
+    return src, f"15 {3 * (n - 1)} -1\n"
+
+
+def case_labels(n):
+    labels = " ".join(f"case {i}:" for i in range(n))
+    src = (PRE + f"int f(int x) {{ switch (x) {{ {labels} return 7; default: return 1; }} }}\n"
+           f'int main(void) {{ printf("%d %d %d\\n", f(0), f({n - 1}), f({n})); return 0; }}\n')
+    return src, "7 7 1\n"
+
+
+def sum_terms(n):
+    terms = " + ".join("a" for _ in range(n))
+    src = PRE + f'int main(void) {{ int a = 3; long s = {terms}; printf("%ld\\n", s); return 0; }}\n'
+    return src, f"{3 * n}\n"
+
+
+def arrow_chain(n):
+    src = (PRE + "struct N { struct N *next; int v; };\n"
+           "int main(void) { struct N a, b; a.next = &b; b.next = &a; a.v = 1; b.v = 2;\n"
+           f'  printf("%d\\n", a.next{"->next" * n}->v); return 0; }}\n')
+    return src, f"{1 if n % 2 else 2}\n"
+
+
+def logical(n):
+    ands = " && ".join("a" for _ in range(n))
+    ors = " || ".join("b" for _ in range(n))
+    src = (PRE + f"int main(void) {{ int a = 1, b = 0; int s = {ands}; int t = {ors};\n"
+           f"  if ({ors} || a) t += 10;\n"
+           f'  printf("%d %d\\n", s, t); return 0; }}\n')
+    return src, "1 10\n"
+
+
+# (name, generator, length): each is also timed at a quarter of its length.
+CASES = [
+    ("else-if chain", else_if, 100000),
+    ("case labels", case_labels, 2000),
+    ("sum", sum_terms, 100000),
+    ("-> chain", arrow_chain, 100000),
+    # Each && and || keeps a slot in the frame: 10,000 stays well within the stack.
+    ("&& and || chains", logical, 10000),
+]
+
+
+def cost(cmd):
+    """The work of one run: instructions under valgrind, else CPU seconds (best of 3)."""
+    if shutil.which("valgrind"):
+        p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
+                           capture_output=True, text=True)
+        m = re.search(r"refs:\s*([\d,]+)", p.stderr)
+        return int(m.group(1).replace(",", "")) if m else None
+    best = None
+    for _ in range(3):
+        before = resource.getrusage(resource.RUSAGE_CHILDREN)
+        subprocess.run(cmd, capture_output=True)
+        after = resource.getrusage(resource.RUSAGE_CHILDREN)
+        t = after.ru_utime - before.ru_utime
+        best = t if best is None else min(best, t)
+    return best
+
+
+def check(vorn, tmp, name, gen, length, target, timed):
+    """Builds and runs one case on one target; returns a failure text or None."""
+    src, expected = gen(length)
+    base = os.path.join(tmp, f"{gen.__name__}-{target}")
+    with open(base + ".c", "w") as f:
+        f.write(src)
+    with open(base + "-quarter.c", "w") as f:
+        f.write(gen(length // 4)[0])
+    p = subprocess.run([vorn, "--target", target, base + ".c", "-o", base], capture_output=True, text=True)
+    if p.returncode != 0:
+        return f"vorn exited {p.returncode}: {p.stderr[:300]}"
+    run = subprocess.run(RUNNERS[target] + [base], capture_output=True, text=True, timeout=120)
+    if run.stdout != expected or run.returncode != 0:
+        return f"printed {run.stdout!r}, status {run.returncode}; expected {expected!r}"
+    if timed:
+        big = cost([vorn, "--target", target, "-c", base + ".c", "-o", base + ".o"])
+        little = cost([vorn, "--target", target, "-c", base + "-quarter.c", "-o", base + "-quarter.o"])
+        if big is None or little is None:
+            return "could not measure the compile"
+        if big > 4.6 * little:
+            return f"compile work {big} at {length}, {little} at {length // 4}: more than 4.6 times"
+    return None
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("vorn")
+    ap.add_argument("--targets", default="x86_64")
+    ap.add_argument("--scale", type=float, default=1.0, help="shrink the lengths, untimed (the sanitizer build)")
+    args = ap.parse_args()
+    vorn = os.path.abspath(args.vorn)
+    timed = args.scale == 1.0
+    targets = args.targets.split(",")
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp, concurrent.futures.ThreadPoolExecutor(os.cpu_count() or 2) as pool:
+        jobs = [(name, target, pool.submit(check, vorn, tmp, name, gen, max(8, int(length * args.scale)), target, timed))
+                for name, gen, length in CASES for target in targets]
+        for name, target, job in jobs:
+            problem = job.result()
+            if problem:
+                failures += 1
+                print(f"FAIL {name} ({target}): {problem}")
+            else:
+                print(f"ok   {name} ({target})")
+    print(f"{len(jobs) - failures} passed, {failures} failed")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
