@@ -19,6 +19,13 @@ foreach(target ${VORN_RUN_TARGETS})
   set_tests_properties(run_${target} PROPERTIES LABELS run TIMEOUT 900)
 endforeach()
 
+# Interoperation: vorn's code linked with gcc's and clang's, calls both ways.
+string(REPLACE ";" "," interop_targets "${VORN_RUN_TARGETS}")
+add_test(NAME interop
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/interop.py $<TARGET_FILE:vorn>
+                 --targets ${interop_targets})
+set_tests_properties(interop PROPERTIES LABELS run TIMEOUT 600)
+
 add_test(NAME temp_object COMMAND bash ${CMAKE_SOURCE_DIR}/tests/temp_object.sh $<TARGET_FILE:vorn>)
 set_tests_properties(temp_object PROPERTIES LABELS golden)
 
