@@ -44,7 +44,7 @@ TABLE = [
     ("pass_sc", SC, [SC], ["n"]),
     ("pass_uc", UC, [UC], ["n"]),
     ("pass_us", US, [US], ["n"]),
-    ("wide", U, [U, I, U, B], ["w", "w", "u", "h"]),
+    ("wide", U, [U, I, U, B, U], ["w", "w", "u", "h", "0xfffffff0u"]),
     ("mixed", D, [I, F, SC, D, US, F, L, UC], ["h", "x", "b", "y", "n", "b", "w", "h"]),
     ("many", S, [SC, UC, S, US, I, U, L, SC, UC, S, US, I, D, F, D, F, D, F, D, F, D, F],
      ["b", "n", "h", "n", "h", "u", "w", "n", "b", "n", "h", "b", "x", "y", "b", "x", "h", "y", "x", "n", "y", "x"]),
@@ -70,6 +70,8 @@ def callee(prefix, name, ret, params):
             lines += [f'  printf(" %g", (double)p{i});', f"  facc += p{i};"]
         else:
             lines += [f'  printf(" %ld", (long)p{i});', f"  acc += p{i};"]
+            if t == U:  # RISC-V code compares the whole register with a sign-extended constant
+                lines.append(f'  printf("%s", p{i} == 0xfffffff0u ? "!" : "");')
     lines.append('  printf("\\n");')
     lines.append(f"  return ({ret})(facc + acc);" if is_float(ret) else f"  return ({ret})(acc + (long)(facc * 4));")
     return "\n".join(lines) + "\n}\n"
