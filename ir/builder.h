@@ -505,6 +505,10 @@ class IrBuilder {
   TypedValue convert_typed(const TypedValue& v, TyRef to, bool to_unsigned);
   // Integer promotion: I1/I8/I16 widen to a signed I32.
   TypedValue promote_value(const TypedValue& v);
+  // A _Bool, char or short argument or result crosses a call as an int of
+  // the same value: code from other compilers may read the whole register.
+  // A 32-bit constant comes back in its sign-extended form.
+  ir::Operand widen_across_call(const ir::Operand& v, const ir::IrType& ty, bool is_unsigned);
   // Non-zero exactly when `v` is not zero (compares unless `v` is a narrow integer).
   ir::Operand truth_value(const TypedValue& v);
   // Whether a C type (typedef names followed) is an unsigned integer or _Bool.

@@ -199,6 +199,15 @@ static const ast::types::FunctionType* function_type(IrBuilder& b, const Expr& c
 }
 
 
+ir::Operand IrBuilder::widen_across_call(const Operand& v, const IrType& ty, bool is_unsigned) {
+  if (!ty.is_integer() || ty.int_bits() > 32) return v;
+  Operand w = ty.int_bits() == 32 ? v : promote_value(TypedValue{v, keep(ty), is_unsigned}).op;
+  // A 32-bit constant is written sign-extended, as 64-bit registers carry
+  // 32-bit values on RISC-V; only its low half counts elsewhere.
+  if (std::optional<int64_t> k = w.as_int()) return Operand::int_(static_cast<int32_t>(*k));
+  return w;
+}
+
 static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::Call& call) {
   const auto* name = call.callee->kind.as<ExprKind::Ident>();
   // Only named functions can be called; a variable holding a function's
@@ -229,10 +238,12 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
       if (is_struct_or_union(pir)) {
         return common::err(sem("passing a struct or union by value is not supported", call.args[i].span));
       }
-      Operand a = b.convert_value(*v, pir, b.is_unsigned_c_type(pt));
+      const bool uns = b.is_unsigned_c_type(pt);
+      Operand a = b.convert_value(*v, pir, uns);
       // A float parameter takes its argument in single precision, which the
       // back ends read from the argument's type; a bare constant has none.
       if (pir.is<IrType::F32>() && a.as<Constant>()) a = Operand(b.emit_value(InstructionKind::Trunc{pir, a}));
+      a = b.widen_across_call(a, pir, uns);
       args.push_back(std::move(a));
     } else {
       // Default argument promotions: small integers to int, float to double.

@@ -279,6 +279,7 @@ common::Res<void> IrBuilder::lower_other_stmt(const ast::stmt::Stmt& stmt) {
       bool void_fn = !current_return_type || lower_type(*current_return_type).is<IrType::Void>();
       auto v = void_fn ? lower_expr(*s->value) : lower_expr_to(*s->value, *current_return_type);
       if (!v) return common::err(std::move(v).error());
+      if (!void_fn) *v = widen_across_call(*v, lower_type(*current_return_type), is_unsigned_c_type(*current_return_type));
       terminate(Terminator::Ret{*v});
     }
     open_after_jump(*this);

@@ -20,15 +20,23 @@ foreach(target ${VORN_RUN_TARGETS})
 endforeach()
 
 # Flat chains of any length, on every target (the sanitizer build: shorter, untimed).
-string(REPLACE ";" "," chain_targets "${VORN_RUN_TARGETS}")
+# The targets as one comma-separated list.
+string(REPLACE ";" "," run_targets "${VORN_RUN_TARGETS}")
+
 if(VORN_SANITIZE)
   set(chain_scale 0.1)
 else()
   set(chain_scale 1)
 endif()
 add_test(NAME chains COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/chains.py $<TARGET_FILE:vorn>
-                             --targets ${chain_targets} --scale ${chain_scale})
+                             --targets ${run_targets} --scale ${chain_scale})
 set_tests_properties(chains PROPERTIES LABELS golden TIMEOUT 600)
+
+# Interoperation: vorn's code linked with gcc's and clang's, calls both ways.
+add_test(NAME interop
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/interop.py $<TARGET_FILE:vorn>
+                 --targets ${run_targets})
+set_tests_properties(interop PROPERTIES LABELS run TIMEOUT 600)
 
 add_test(NAME temp_object COMMAND bash ${CMAKE_SOURCE_DIR}/tests/temp_object.sh $<TARGET_FILE:vorn>)
 set_tests_properties(temp_object PROPERTIES LABELS golden)

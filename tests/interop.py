@@ -1,0 +1,184 @@
+#!/usr/bin/env python3
+"""Interoperation tests: vorn's code linked with code built by another compiler.
+
+One table of functions below is written out twice, as two C files: vorn
+builds one side (functions v_*), the other compiler at -O2 builds the other
+(functions c_*). Each side calls every function of the other side, so the
+calling convention is checked both ways: narrow arguments and results (with
+out-of-range values passed through int or long), mixed integer and floating
+arguments, more arguments than registers, and variadic calls. Every callee
+prints what it received and returns a value made from it; the caller prints
+what it got back. The output must equal that of both files built by the
+system gcc.
+
+usage: interop.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1]
+"""
+import argparse
+import os
+import subprocess
+import sys
+import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from run import RUNNERS, first_diff, run_exe  # noqa: E402
+
+# The other compilers of each target.
+COMPILERS = {"x86_64": ["gcc", "clang"], "aarch64": ["aarch64-linux-gnu-gcc"], "riscv64": ["riscv64-linux-gnu-gcc"]}
+
+SC, UC, S, US = "signed char", "unsigned char", "short", "unsigned short"
+B, I, U, L, F, D = "_Bool", "int", "unsigned", "long", "float", "double"
+
+# (name, return type, parameter types, arguments). Arguments are written in
+# the caller's parameters: b = 300, n = -200, h = 70000, w = 0x1fffffff0 (a
+# long), u = 0xfffffff0u, x = 2.5 (double), y = 1.25f. A name starting with
+# "var" is variadic: its first parameter says the types of the rest (c: int,
+# u: unsigned, l: long, d: double) and only the compiled side defines it,
+# since vorn's functions do not read variadic arguments.
+TABLE = [
+    ("narrow", SC, [SC, UC, S, US], ["b", "b", "h", "n"]),
+    ("ret_sc", SC, [I], ["b"]),
+    ("ret_uc", UC, [I], ["n"]),
+    ("ret_s", S, [I], ["h"]),
+    ("ret_us", US, [I], ["n"]),
+    ("ret_b", B, [I], ["b"]),
+    ("pass_sc", SC, [SC], ["n"]),
+    ("pass_uc", UC, [UC], ["n"]),
+    ("pass_us", US, [US], ["n"]),
+    ("wide", U, [U, I, U, B, U], ["w", "w", "u", "h", "0xfffffff0u"]),
+    ("mixed", D, [I, F, SC, D, US, F, L, UC], ["h", "x", "b", "y", "n", "b", "w", "h"]),
+    ("many", S, [SC, UC, S, US, I, U, L, SC, UC, S, US, I, D, F, D, F, D, F, D, F, D, F],
+     ["b", "n", "h", "n", "h", "u", "w", "n", "b", "n", "h", "b", "x", "y", "b", "x", "h", "y", "x", "n", "y", "x"]),
+    ("var", I, ["const char *"], ['"cuclddcu"', "(signed char)b", "(unsigned short)n", "(short)h", "w", "y", "x",
+                                  "(unsigned char)b", "u"]),
+]
+
+PRELUDE = "int printf(const char *fmt, ...);\n"
+DRIVER_PARAMS = "int b, int n, int h, long w, unsigned u, double x, float y"
+
+
+def is_float(t):
+    return t in (F, D)
+
+
+def callee(prefix, name, ret, params):
+    """A function that prints its arguments and returns a value made of them."""
+    ps = ", ".join(f"{t} p{i}" for i, t in enumerate(params))
+    lines = [f"{ret} {prefix}_{name}({ps}) {{", "  long acc = 0;", "  double facc = 0;",
+             f'  printf("{prefix}_{name}:");']
+    for i, t in enumerate(params):
+        if is_float(t):
+            lines += [f'  printf(" %g", (double)p{i});', f"  facc += p{i};"]
+        else:
+            lines += [f'  printf(" %ld", (long)p{i});', f"  acc += p{i};"]
+            if t == U:  # RISC-V code compares the whole register with a sign-extended constant
+                lines.append(f'  printf("%s", p{i} == 0xfffffff0u ? "!" : "");')
+    lines.append('  printf("\\n");')
+    lines.append(f"  return ({ret})(facc + acc);" if is_float(ret) else f"  return ({ret})(acc + (long)(facc * 4));")
+    return "\n".join(lines) + "\n}\n"
+
+
+def variadic_callee(prefix, name):
+    return f"""int {prefix}_{name}(const char *fmt, ...) {{
+  va_list ap;
+  va_start(ap, fmt);
+  printf("{prefix}_{name}:");
+  for (const char *p = fmt; *p; ++p) {{
+    if (*p == 'c') printf(" %d", va_arg(ap, int));
+    else if (*p == 'u') printf(" %u", va_arg(ap, unsigned));
+    else if (*p == 'l') printf(" %ld", va_arg(ap, long));
+    else printf(" %g", va_arg(ap, double));
+  }}
+  printf("\\n");
+  va_end(ap);
+  return 0;
+}}
+"""
+
+
+def driver(own, other, variadic_too):
+    """`own`_calls(...) calls every function of the side `other`."""
+    lines = [f"void {own}_calls({DRIVER_PARAMS}) {{"]
+    for name, ret, _, args in TABLE:
+        if name.startswith("var") and not variadic_too:
+            continue
+        call = f"{other}_{name}({', '.join(args)})"
+        fmt, conv = ("%g", "(double)") if is_float(ret) else ("%ld", "(long)")
+        lines.append(f'  printf("{own} <- {other}_{name} = {fmt}\\n", {conv}{call});')
+    return "\n".join(lines) + "\n}\n"
+
+
+def declarations(prefix, variadic_too):
+    out = []
+    for name, ret, params, _ in TABLE:
+        if name.startswith("var"):
+            if variadic_too:
+                out.append(f"int {prefix}_{name}(const char *fmt, ...);")
+        else:
+            out.append(f"{ret} {prefix}_{name}({', '.join(params)});")
+    return "\n".join(out) + "\n"
+
+
+def sources():
+    """The text of vorn's side (with main) and of the other compiler's side."""
+    defs = [(n, r, p) for n, r, p, _ in TABLE if not n.startswith("var")]
+    vside = PRELUDE + declarations("c", True) + f"void c_calls({DRIVER_PARAMS});\n"
+    vside += "".join(callee("v", *d) for d in defs) + driver("v", "c", True)
+    vside += ("int main(void) {\n  v_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n"
+              "  c_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n  return 0;\n}\n")
+    # Every variadic call is vorn's, so the other side calls only the rest.
+    cside = "#include <stdarg.h>\n" + PRELUDE + declarations("v", False)
+    cside += "".join(callee("c", *d) for d in defs)
+    cside += "".join(variadic_callee("c", n) for n, *_ in TABLE if n.startswith("var"))
+    cside += driver("c", "v", False)
+    return vside, cside
+
+
+def main():
+    ap = argparse.ArgumentParser()
+    ap.add_argument("vorn")
+    ap.add_argument("--targets", default="x86_64,aarch64,riscv64")
+    ap.add_argument("--levels", default="0,1")
+    args = ap.parse_args()
+    vorn = os.path.abspath(args.vorn)
+    passed = failed = 0
+    with tempfile.TemporaryDirectory(prefix="vorn-interop-") as tmp:
+        vpath, cpath = os.path.join(tmp, "vside.c"), os.path.join(tmp, "cside.c")
+        vtext, ctext = sources()
+        for path, text in ((vpath, vtext), (cpath, ctext)):
+            with open(path, "w") as f:
+                f.write(text)
+        ref = os.path.join(tmp, "ref")
+        p = subprocess.run(["gcc", "-w", "-o", ref, vpath, cpath], capture_output=True)
+        if p.returncode != 0:
+            print(f"FAIL gcc could not build the reference:\n{p.stderr.decode(errors='replace')}")
+            return 1
+        ref_out, _ = run_exe([ref])
+        for target in args.targets.split(","):
+            for cc in COMPILERS[target]:
+                obj = os.path.join(tmp, f"{target}-{cc}.o")
+                p = subprocess.run([cc, "-O2", "-w", "-c", "-o", obj, cpath], capture_output=True)
+                if p.returncode != 0:
+                    print(f"FAIL {cc} could not build {cpath}:\n{p.stderr.decode(errors='replace')}")
+                    failed += 1
+                    continue
+                for level in args.levels.split(","):
+                    what = f"[{target} vorn -O{level} with {cc} -O2]"
+                    exe = os.path.join(tmp, f"{target}-{cc}-O{level}")
+                    p = subprocess.run([vorn, f"-O{level}", "--target", target, "-o", exe, "-Wl," + obj, vpath],
+                                       capture_output=True, timeout=120)
+                    if p.returncode != 0:
+                        print(f"FAIL {what}: vorn failed:\n    " + p.stderr.decode(errors="replace").strip())
+                        failed += 1
+                        continue
+                    out, status = run_exe(RUNNERS[target] + [exe])
+                    if out != ref_out or status != 0:
+                        print(f"FAIL {what}: exit status {status}, {first_diff(ref_out, out)}")
+                        failed += 1
+                    else:
+                        passed += 1
+    print(f"interop: {passed} passed, {failed} failed")
+    return 1 if failed or not passed else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
