@@ -19,10 +19,10 @@ foreach(target ${VORN_RUN_TARGETS})
   set_tests_properties(run_${target} PROPERTIES LABELS run TIMEOUT 900)
 endforeach()
 
-# Flat chains of any length, on every target (the sanitizer build: shorter, untimed).
 # The targets as one comma-separated list.
 string(REPLACE ";" "," run_targets "${VORN_RUN_TARGETS}")
 
+# Flat chains of any length, on every target (the sanitizer build: shorter, untimed).
 if(VORN_SANITIZE)
   set(chain_scale 0.1)
 else()
