@@ -291,7 +291,7 @@ TEST(A64Select, LoadsAndStoresMoveTheirOwnBytes) {
   std::string ht = gen(h);
   EXPECT_LINES(ht, "ldr\tx10, [sp, #0]", "ldr\tw9, [x10]", "str\tw9, [sp, #8]", "ldrh\tw9, [x10, #4]",
                "strh\tw9, [sp, #12]", "ldrb\tw9, [x10, #6]", "strb\tw9, [sp, #14]");
-  EXPECT_LINES(ht, "ldr\tx10, [sp, #0]", "mov\tx9, #84281096", "str\tw9, [x10]", "mov\tx9, #772",
+  EXPECT_LINES(ht, "ldr\tx10, [sp, #0]", "movz\tx9, #1800", "movk\tx9, #1286, lsl #16", "str\tw9, [x10]", "mov\tx9, #772",
                "strh\tw9, [x10, #4]", "mov\tx9, #2", "strb\tw9, [x10, #6]");
   // Aggregates passed or returned by value are refused, not miscompiled.
   g.call(i32(), "use", {v});
@@ -422,6 +422,35 @@ TEST(A64Select, AddressesAndConstants) {
   EXPECT_LINES(t, "adrp\tx9, counter", "add\tx9, x9, :lo12:counter", "str\tx9, [sp, #16]", "adrp\tx9, .LC3",
                "add\tx9, x9, :lo12:.LC3", "mov\tx10, #4", "add\tx9, x9, x10", "mov\tx10, #8", "add\tx9, x9, x10",
                "str\tx9, [sp, #24]");
+}
+
+TEST(A64Select, WideImmediatesAreWrittenAsTheirWords) {
+  // GNU as takes "mov" only for a value that one MOVZ, MOVN or ORR moves;
+  // any other is written as the MOVZ and MOVKs vorn's assembler makes.
+  struct Case {
+    int64_t value;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {65535, {"mov\tx0, #65535"}},
+      {0x100000000, {"mov\tx0, #4294967296"}},
+      {-1, {"mov\tx0, #-1"}},
+      {-4294967297, {"mov\tx0, #-4294967297"}},
+      {0xffffffff, {"mov\tx0, #4294967295"}},  // a bitmask
+      {0x5555555555555555, {"mov\tx0, #6148914691236517205"}},
+      {1000000007, {"movz\tx0, #51719", "movk\tx0, #15258, lsl #16"}},
+      {0x0001000000000001, {"movz\tx0, #1", "movk\tx0, #1, lsl #48"}},
+      {static_cast<int64_t>(0xffff0000ffff1234), {"movz\tx0, #4660", "movk\tx0, #65535, lsl #16",
+                                                  "movk\tx0, #65535, lsl #48"}},
+      {0x123456789abcdef0, {"movz\tx0, #57072", "movk\tx0, #39612, lsl #16", "movk\tx0, #22136, lsl #32",
+                            "movk\tx0, #4660, lsl #48"}},
+  };
+  for (const Case& k : cases) {
+    Fn f("f", {}, i64());
+    f.ret(c(k.value));
+    std::vector<std::string> want = k.lines;
+    want.push_back("ldr\tx30, [sp, #8]");
+    EXPECT_TRUE(has_lines(gen(f), want)) << k.value << "\n" << gen(f);
+  }
 }
 
 TEST(A64Module, GlobalsInTheirOwnSizes) {
