@@ -57,7 +57,7 @@ common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) { retur
 
 void Aarch64Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kAarch64Data); }
 
-void Aarch64Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kAarch64Data); }
+void Aarch64Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kAarch64Data); }
 
 common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
   values.reset(::ir::value_map::dense_value_limit(fn));

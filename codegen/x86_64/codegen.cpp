@@ -34,7 +34,7 @@ common::Res<common::Unit> Codegen::generate(const Module& module) { return model
 
 void Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kX86_64Data); }
 
-void Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kX86_64Data); }
+void Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kX86_64Data); }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);

@@ -29,7 +29,7 @@ TEST(A64Function, MainReturnsZero) {
   EXPECT_EQ(gen(f),
             "\t.text\n\t.globl\tmain\nmain:\n\tsub\tsp, sp, #16\n\tstr\tx30, [sp, #8]\n\tstr\tx29, [sp, #0]\n"
             "\tadd\tx29, sp, #16\n\tmov\tx0, #0\n\tldr\tx30, [sp, #8]\n\tldr\tx29, [sp, #0]\n\tadd\tsp, sp, #16\n"
-            "\tret\n\n");
+            "\tret\n\n\t.section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(A64Function, FrameTotalsAroundTheImmediateLimit) {
@@ -168,7 +168,7 @@ TEST(A64Function, FunctionByFunctionThenPreludeAndPool) {
   std::string body = cg.output.take();
   cg.generate_prelude(m);
   std::string prelude = cg.output.take();
-  cg.generate_float_pool();
+  cg.generate_module_end();
   EXPECT_EQ(prelude + body + cg.output.take(), *whole);
   EXPECT_LINES(*whole, ".LCf_0:", ".xword 4612811918334230528");
   EXPECT_EQ(whole->find(".LCf_1"), std::string::npos);
@@ -473,5 +473,6 @@ TEST(A64Module, GlobalsInTheirOwnSizes) {
             "\t.data\n\t.globl g\n\t.balign 8\ng:\n\t.byte -1\n\t.zero 1\n\t.hword 300\n\t.word -5\n"
             "\t.word 1056964608\n\t.xword h+12\n\n"
             "\t.bss\n\t.globl h\n\t.balign 8\nh:\n\t.zero 24\n\n"
-            "\t.data\n\t.globl k\n\t.balign 8\nk:\n\t.xword .LC2-1\n\n\t.text\n");
+            "\t.data\n\t.globl k\n\t.balign 8\nk:\n\t.xword .LC2-1\n\n\t.text\n"
+            "\t.section .note.GNU-stack,\"\",@progbits\n");
 }

@@ -21,7 +21,7 @@ TEST(X86Function, MainReturnsZero) {
   f.ret(c(0));
   EXPECT_EQ(gen(f),
             "\t.text\n\t.globl\tmain\nmain:\n\tpushq\t%rbp\n\tmovq\t%rsp, %rbp\n\tmovq\t$0, %rax\n"
-            "\tmovq\t%rbp, %rsp\n\tpopq\t%rbp\n\tret\n\n");
+            "\tmovq\t%rbp, %rsp\n\tpopq\t%rbp\n\tret\n\n\t.section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(X86Function, ParameterStores) {

@@ -55,3 +55,4 @@ fill:
 	add	sp, sp, x11
 	ret
 
+	.section .note.GNU-stack,"",@progbits
