@@ -19,6 +19,13 @@ foreach(target ${VORN_RUN_TARGETS})
   set_tests_properties(run_${target} PROPERTIES LABELS run TIMEOUT 900)
 endforeach()
 
+# The -S text of every run test, assembled by the target's GNU as, gives
+# the object that vorn's -c gives.
+add_test(NAME gnu_as
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/gnu_as.py $<TARGET_FILE:vorn>
+                 --targets x86_64,aarch64,riscv64 ${CMAKE_SOURCE_DIR}/tests/run)
+set_tests_properties(gnu_as PROPERTIES LABELS run TIMEOUT 300)
+
 add_test(NAME temp_object COMMAND bash ${CMAKE_SOURCE_DIR}/tests/temp_object.sh $<TARGET_FILE:vorn>)
 set_tests_properties(temp_object PROPERTIES LABELS golden)
 
