@@ -28,13 +28,15 @@ is assembled with -mno-relax: vorn's objects are not relaxed by the linker.
 
 usage: gnu_as.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1] DIR...
 """
-import argparse
 import concurrent.futures
 import os
 import struct
 import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+import run  # noqa: E402  (the run tests' command line and programs)
 
 GNU_AS = {
     "x86_64": ["as"],
@@ -174,17 +176,10 @@ def compare(target, vobj, gobj):
     return problems, settled
 
 
-def extra_args(path):
-    with open(path, errors="replace") as f:
-        for line in f:
-            if line.startswith("// vorn-args:"):
-                return [a for a in line[len("// vorn-args:"):].split() if not a.startswith("-Wl,")]
-    return []
-
-
 def check(vorn, path, target, level):
     what = f"{path} [{target} -O{level}]"
-    extra = extra_args(path)
+    # The link's own arguments say nothing here.
+    extra = [a for a in run.extra_args(path) if not a.startswith("-Wl,")]
     with tempfile.TemporaryDirectory(prefix="vorn-gnu-as-") as tmp:
         s, vo, go = (os.path.join(tmp, n) for n in ("a.s", "v.o", "g.o"))
         for mode, out in (("-S", s), ("-c", vo)):
@@ -201,19 +196,9 @@ def check(vorn, path, target, level):
 
 
 def main():
-    ap = argparse.ArgumentParser()
-    ap.add_argument("vorn")
-    ap.add_argument("dirs", nargs="+")
-    ap.add_argument("--targets", default="x86_64,aarch64,riscv64")
-    ap.add_argument("--levels", default="0,1")
-    ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    args = ap.parse_args()
+    args = run.arguments("x86_64,aarch64,riscv64")
     vorn = os.path.abspath(args.vorn)
-    programs = []
-    for d in args.dirs:
-        for root, dirs, files in os.walk(d):
-            dirs.sort()
-            programs += [os.path.join(root, f) for f in sorted(files) if f.endswith(".c")]
+    programs = run.programs_below(args.dirs)
     jobs = [(p, t, l) for t in args.targets.split(",") for l in args.levels.split(",") for p in programs]
     failed, settled = {}, {}
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
