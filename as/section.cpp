@@ -54,6 +54,12 @@ void SectionManager::switch_to(std::string_view name) {
   by_name_.emplace(std::string(name), current);
 }
 
+std::string_view section_name(std::string_view arg) {
+  std::string_view name = arg.substr(0, arg.find(','));
+  while (!name.empty() && (name.back() == ' ' || name.back() == '\t')) name.remove_suffix(1);
+  return name;
+}
+
 void SectionManager::reset_data() {
   for (Section& s : sections) {
     s.data.clear();

@@ -72,6 +72,11 @@ struct SectionManager {
   std::unordered_map<std::string, size_t> by_name_;
 };
 
+// The section name of a ".section" argument. GNU's form may give flags and
+// a type after a comma (".note.GNU-stack,\"\",@progbits"); they are read
+// past, and the section is made as any other.
+std::string_view section_name(std::string_view arg);
+
 // Growth of the current section by `n` bytes: contents are capped at
 // `kMaxSectionSize`; a section without contents is only a size, so it may
 // be as large as 64 bits count. "section {name} is too large" otherwise.

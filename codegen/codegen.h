@@ -22,7 +22,7 @@ enum class Target : uint8_t { X86_64 = 0, Riscv64 = 1, Aarch64 = 2 };
 
 // The code generator state of each target. Every one has a public
 // `asm_::AsmPrinter output` and `create`, `generate`, `generate_function`,
-// `generate_prelude` and `generate_float_pool`.
+// `generate_prelude` and `generate_module_end`.
 using Generator = std::variant<x86_64::Codegen, riscv64::RiscvCodegen, aarch64::Aarch64Codegen>;
 
 // Exact, case-sensitive names; anything else is "unsupported target: {text}".

@@ -240,15 +240,19 @@ void emit_globals(asm_::AsmPrinter& out, const Module& module, const DataDirecti
   }
 }
 
-void emit_float_pool(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d) {
-  if (pool.empty()) return;
-  out.directive("section .rodata");
-  for (std::size_t i = 0; i < pool.size(); ++i) {
-    out.directive(std::string(d.align) + " 8");
-    out.label(".LCf_" + std::to_string(i));
-    out.directive(std::string(d.quad) + " " + std::to_string(double_bits(pool[i])));
+void emit_module_end(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d) {
+  if (!pool.empty()) {
+    out.directive("section .rodata");
+    for (std::size_t i = 0; i < pool.size(); ++i) {
+      out.directive(std::string(d.align) + " 8");
+      out.label(".LCf_" + std::to_string(i));
+      out.directive(std::string(d.quad) + " " + std::to_string(double_bits(pool[i])));
+    }
+    out.newline();
   }
-  out.newline();
+  // GNU as reads the text too: without the note its object would ask for an
+  // executable stack. vorn's assemblers give every object the note anyway.
+  out.directive("section .note.GNU-stack,\"\",@progbits");
 }
 
 std::string block_label(std::string_view function, std::string_view label) {

@@ -264,9 +264,10 @@ void emit_globals(asm_::AsmPrinter& out, const ir::Module& module, const DataDir
 // switch to ".text".
 void emit_prelude(asm_::AsmPrinter& out, const ir::Module& module, const DataDirectives& d);
 
-// The pool in ".section .rodata", one aligned ".LCf_{i}" entry each, then an
-// empty line; nothing for an empty pool.
-void emit_float_pool(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d);
+// The end of a module: the pool in ".section .rodata", one aligned
+// ".LCf_{i}" entry each, then an empty line (nothing for an empty pool);
+// then, always, the section line of an empty ".note.GNU-stack".
+void emit_module_end(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d);
 
 // ".L{function}_{label}"
 std::string block_label(std::string_view function, std::string_view label);
@@ -277,7 +278,7 @@ uint64_t double_bits(double d);
 uint32_t single_bits(double d);
 
 // The module's whole text through a back end's state: the prelude, each
-// defined function in order, then the float pool.
+// defined function in order, then the float pool and the stack note.
 template <typename Codegen>
 common::Res<common::Unit> generate_module(Codegen& cg, const ir::Module& module) {
   cg.output.reserve(estimate_text_size(module));
@@ -286,7 +287,7 @@ common::Res<common::Unit> generate_module(Codegen& cg, const ir::Module& module)
     if (fn.is_declaration) continue;
     if (auto r = cg.generate_function(fn); !r) return r;
   }
-  cg.generate_float_pool();
+  cg.generate_module_end();
   return common::Unit{};
 }
 

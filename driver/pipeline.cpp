@@ -235,7 +235,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   if (assemble) assembler.push(AsmPiece{output.take(), true});
   else out.text.emplace_back(output.text());
   output.clear();
-  std::visit([](auto& g) { g.generate_float_pool(); }, generator);
+  std::visit([](auto& g) { g.generate_module_end(); }, generator);
   if (!assemble) {
     for (std::string& piece : body) out.text.push_back(std::move(piece));
     out.text.emplace_back(output.text());

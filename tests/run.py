@@ -105,22 +105,33 @@ def check(vorn, path, targets, levels):
     return failures
 
 
-def main():
+def arguments(default_targets):
+    """The command line that run.py and gnu_as.py share: VORN, DIRs, --targets, --levels, --jobs."""
     ap = argparse.ArgumentParser()
     ap.add_argument("vorn")
     ap.add_argument("dirs", nargs="+")
-    ap.add_argument("--targets", default="x86_64")
+    ap.add_argument("--targets", default=default_targets)
     ap.add_argument("--levels", default="0,1")
     ap.add_argument("--jobs", type=int, default=os.cpu_count() or 2)
-    args = ap.parse_args()
+    return ap.parse_args()
+
+
+def programs_below(dirs):
+    """Every .c file below the directories, in a fixed order."""
+    programs = []
+    for d in dirs:
+        for root, subdirs, files in os.walk(d):
+            subdirs.sort()
+            programs += [os.path.join(root, f) for f in sorted(files) if f.endswith(".c")]
+    return programs
+
+
+def main():
+    args = arguments("x86_64")
     vorn = os.path.abspath(args.vorn)
     targets = args.targets.split(",")
     levels = args.levels.split(",")
-    programs = []
-    for d in args.dirs:
-        for root, dirs, files in os.walk(d):
-            dirs.sort()
-            programs += [os.path.join(root, f) for f in sorted(files) if f.endswith(".c")]
+    programs = programs_below(args.dirs)
     passed = failed = 0
     with concurrent.futures.ThreadPoolExecutor(max_workers=args.jobs) as pool:
         for path, failures in zip(programs, pool.map(lambda p: check(vorn, p, targets, levels), programs)):

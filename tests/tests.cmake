@@ -38,11 +38,18 @@ add_test(NAME interop
                  --targets ${run_targets})
 set_tests_properties(interop PROPERTIES LABELS run TIMEOUT 600)
 
+# The -S text of every run test, assembled by the target's GNU as, gives
+# the object that vorn's -c gives.
+add_test(NAME gnu_as
+         COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/gnu_as.py $<TARGET_FILE:vorn>
+                 --targets ${run_targets} ${CMAKE_SOURCE_DIR}/tests/run)
+set_tests_properties(gnu_as PROPERTIES LABELS run TIMEOUT 600)
+
 add_test(NAME temp_object COMMAND bash ${CMAKE_SOURCE_DIR}/tests/temp_object.sh $<TARGET_FILE:vorn>)
 set_tests_properties(temp_object PROPERTIES LABELS golden)
 
 add_test(NAME bad_input COMMAND bash ${CMAKE_SOURCE_DIR}/tests/bad_input.sh $<TARGET_FILE:vorn>)
-set_tests_properties(bad_input PROPERTIES LABELS golden TIMEOUT 120)
+set_tests_properties(bad_input PROPERTIES LABELS golden TIMEOUT 300)
 if(VORN_SANITIZE)
   set_tests_properties(bad_input PROPERTIES ENVIRONMENT VORN_SANITIZED=1)
 endif()

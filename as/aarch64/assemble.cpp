@@ -57,10 +57,12 @@ Status directive_pass1(const Directive& d, section::SectionManager& sections) {
     case DK::Text: sections.switch_to(".text"); return {};
     case DK::Data: sections.switch_to(".data"); return {};
     case DK::Bss: sections.switch_to(".bss"); return {};
-    case DK::Section:
+    case DK::Section: {
       // Every ".rodata..." variant (string and constant pools) goes to the one ".rodata".
-      sections.switch_to(d.text.size() >= 7 && d.text.substr(0, 7) == ".rodata" ? std::string_view(".rodata") : d.text);
+      const std::string_view name = section::section_name(d.text);
+      sections.switch_to(name.size() >= 7 && name.substr(0, 7) == ".rodata" ? std::string_view(".rodata") : name);
       return {};
+    }
     case DK::Balign: return align(sections, d.count);
     case DK::Align:
       if (d.count >= 63) return fail(".align exponent too large: " + std::to_string(d.count));

@@ -655,7 +655,10 @@ std::optional<uint32_t> encode_logical_imm(uint64_t value, bool sf) {
   return std::nullopt;
 }
 
-size_t encode_mov_imm(uint64_t value, bool sf, uint32_t rd, uint32_t* words) {
+namespace {
+
+// The one word of MOVZ, MOVN or ORR that moves `value`, if there is one.
+std::optional<uint32_t> single_mov_word(uint64_t value, bool sf, uint32_t rd) {
   const unsigned chunks = sf ? 4 : 2;
   const uint64_t width_mask = sf ? ~uint64_t{0} : 0xFFFFFFFFu;
   const uint64_t v = value & width_mask;
@@ -671,24 +674,36 @@ size_t encode_mov_imm(uint64_t value, bool sf, uint32_t rd, uint32_t* words) {
   }
   const uint32_t sfb = sf ? 1u << 31 : 0;
   const auto chunk = [](uint64_t x, unsigned i) { return static_cast<uint32_t>((x >> (16 * i)) & 0xFFFF); };
-  if (nz <= 1) {  // one MOVZ (zero: chunk 0)
-    words[0] = 0x52800000 | sfb | first_v << 21 | chunk(v, first_v) << 5 | rd;
-    return 1;
-  }
-  if (nu <= 1) {  // one MOVN
-    words[0] = 0x12800000 | sfb | first_u << 21 | chunk(u, first_u) << 5 | rd;
-    return 1;
-  }
-  if (auto fields = encode_logical_imm(v, sf)) {  // ORR from the zero register
-    words[0] = 0x32000000 | sfb | *fields << 10 | 31 << 5 | rd;
-    return 1;
-  }
+  if (nz <= 1) return 0x52800000 | sfb | first_v << 21 | chunk(v, first_v) << 5 | rd;  // MOVZ (zero: chunk 0)
+  if (nu <= 1) return 0x12800000 | sfb | first_u << 21 | chunk(u, first_u) << 5 | rd;  // MOVN
+  if (auto fields = encode_logical_imm(v, sf)) return 0x32000000 | sfb | *fields << 10 | 31 << 5 | rd;  // ORR
+  return std::nullopt;
+}
+
+}  // namespace
+
+size_t split_mov_imm(uint64_t value, bool sf, MoveWide* parts) {
+  if (single_mov_word(value, sf, 0)) return 0;
   size_t count = 0;
-  for (unsigned i = 0; i < chunks; ++i) {
-    const uint32_t c = chunk(v, i);
+  for (unsigned i = 0; i < (sf ? 4u : 2u); ++i) {
+    const auto c = static_cast<uint16_t>(value >> (16 * i));
     if (c == 0) continue;
-    words[count] = (count == 0 ? 0x52800000u : 0x72800000u) | sfb | i << 21 | c << 5 | rd;
+    parts[count] = MoveWide{count != 0, c, static_cast<uint8_t>(16 * i)};
     ++count;
+  }
+  return count;
+}
+
+size_t encode_mov_imm(uint64_t value, bool sf, uint32_t rd, uint32_t* words) {
+  if (auto word = single_mov_word(value, sf, rd)) {
+    words[0] = *word;
+    return 1;
+  }
+  MoveWide parts[4];
+  const size_t count = split_mov_imm(value, sf, parts);
+  for (size_t k = 0; k < count; ++k) {
+    words[k] = (parts[k].keep ? 0x72800000u : 0x52800000u) | (sf ? 1u << 31 : 0) |
+               static_cast<uint32_t>(parts[k].shift / 16) << 21 | static_cast<uint32_t>(parts[k].imm) << 5 | rd;
   }
   return count;
 }

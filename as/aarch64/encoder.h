@@ -78,4 +78,16 @@ std::optional<uint32_t> encode_logical_imm(uint64_t value, bool sf);
 // bitmask, or MOVZ then MOVKs); returns their count.
 size_t encode_mov_imm(uint64_t value, bool sf, uint32_t rd, uint32_t* words);
 
+// One move-wide instruction of a "mov" that takes more than one word.
+struct MoveWide {
+  bool keep;       // movk; the first is a movz
+  uint16_t imm;
+  uint8_t shift;   // lsl #0, #16, #32 or #48
+};
+// The MOVZ and MOVKs that `encode_mov_imm` makes of `value` (the non-zero
+// 16-bit chunks, lowest first); 0 when one instruction moves it, as GNU
+// as's "mov" alias does. The code generator writes these, since GNU as
+// takes "mov" only for a value one instruction moves.
+size_t split_mov_imm(uint64_t value, bool sf, MoveWide* parts);
+
 }  // namespace as::aarch64::encoder

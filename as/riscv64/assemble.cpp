@@ -50,7 +50,7 @@ common::Result<bool, std::string> layout_directive(const Directive& d, section::
     case Directive::Kind::Text: sections.switch_to(".text"); return true;
     case Directive::Kind::Data: sections.switch_to(".data"); return true;
     case Directive::Kind::Bss: sections.switch_to(".bss"); return true;
-    case Directive::Kind::Section: sections.switch_to(d.text); return true;
+    case Directive::Kind::Section: sections.switch_to(section::section_name(d.text)); return true;
     case Directive::Kind::Balign:
     case Directive::Kind::Align: {
       auto n = alignment(d);

@@ -416,38 +416,40 @@ uint16_t lookup(std::string_view mnemonic) {
 
 std::string_view mnemonic_of(uint16_t op) { return op < kOpCount ? kOps[op].name : std::string_view(); }
 
-size_t li_words(types::IntReg reg, int64_t value, uint32_t* words) {
-  const uint32_t r = reg;
-  // A value of 32 bits: lui for the upper 20 (rounded so that the low 12
-  // read as signed), then addiw, whose 32-bit wrap-around also gives
-  // 0x7ffff800-0x7fffffff from the negative lui value.
+namespace {
+
+// "li" beyond 12 bits, word for word as GNU as expands it. A 32-bit value:
+// lui for the upper 20 (rounded so that the low 12 read as signed), then
+// addiw (from x0 when there is no lui), whose 32-bit wrap-around also
+// gives 0x7ffff800-0x7fffffff from the negative lui value. Wider: the
+// value without its low 12 bits, shifted down past its trailing zeros,
+// loaded the same way; then slli back and addi of the low 12.
+size_t load_const(uint32_t r, int64_t value, uint32_t* words) {
+  const int64_t lo12 = static_cast<int64_t>(static_cast<uint64_t>(value) << 52) >> 52;
   if (value >= INT32_MIN && value <= INT32_MAX) {
     const auto hi20 = static_cast<uint32_t>(((value + 0x800) >> 12) & 0xfffff);
-    const int64_t lo12 = static_cast<int64_t>(static_cast<uint64_t>(value) << 52) >> 52;
     size_t n = 0;
     if (hi20 != 0) words[n++] = kLui | rd(r) | hi20 << 12;
-    if (lo12 != 0 || hi20 == 0)
-      words[n++] = hi20 != 0 ? (kAddiw | rd(r) | rs1(r) | i_imm(lo12)) : (kAddi | rd(r) | i_imm(lo12));
+    if (lo12 != 0 || hi20 == 0) words[n++] = kAddiw | rd(r) | rs1(hi20 != 0 ? r : 0) | i_imm(lo12);
     return n;
   }
-  // Wider: the value without its low 12 bits, shifted down past its
-  // trailing zeros, loaded the same way; then shifted back and the low 12 added.
-  const int64_t lo12 = static_cast<int64_t>(static_cast<uint64_t>(value) << 52) >> 52;
-  int64_t upper = static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(lo12));
-  int shift = __builtin_ctzll(static_cast<uint64_t>(upper));
-  upper >>= shift;
-  // A lui can take 12 of the shifted-out zeros when the rest does not fit addi.
-  if (shift > 12 && (upper < -2048 || upper > 2047)) {
-    const int64_t widened = static_cast<int64_t>(static_cast<uint64_t>(upper) << 12);
-    if (widened >= INT32_MIN && widened <= INT32_MAX) {
-      shift -= 12;
-      upper = widened;
-    }
-  }
-  size_t n = li_words(reg, upper, words);
+  const int64_t upper = static_cast<int64_t>(static_cast<uint64_t>(value) - static_cast<uint64_t>(lo12));
+  const int shift = __builtin_ctzll(static_cast<uint64_t>(upper));
+  size_t n = load_const(r, upper >> shift, words);
   words[n++] = kSlli | rd(r) | rs1(r) | rs2(static_cast<uint32_t>(shift));
   if (lo12 != 0) words[n++] = kAddi | rd(r) | rs1(r) | i_imm(lo12);
   return n;
+}
+
+}  // namespace
+
+size_t li_words(types::IntReg reg, int64_t value, uint32_t* words) {
+  // A 12-bit value is one addi, as GNU as reads "li" then.
+  if (value >= -2048 && value <= 2047) {
+    words[0] = kAddi | rd(reg) | i_imm(value);
+    return 1;
+  }
+  return load_const(reg, value, words);
 }
 
 Res<size_t> instruction_size(uint16_t op, const Operand* ops, size_t n) {

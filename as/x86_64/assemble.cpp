@@ -66,7 +66,7 @@ Status directive_pass1(const DirectiveView& d, section::SectionManager& sections
     case DirectiveView::Kind::Text: sections.switch_to(".text"); return {};
     case DirectiveView::Kind::Data: sections.switch_to(".data"); return {};
     case DirectiveView::Kind::Bss: sections.switch_to(".bss"); return {};
-    case DirectiveView::Kind::Section: sections.switch_to(d.text); return {};
+    case DirectiveView::Kind::Section: sections.switch_to(section::section_name(d.text)); return {};
     case DirectiveView::Kind::Align: return align(sections, d.count);
     default: return section::check_growth(sections, data_size(d));
   }

@@ -4,6 +4,7 @@
 
 #include <array>
 #include <limits>
+#include <tuple>
 
 #include "common/unicode.h"
 
@@ -21,6 +22,10 @@ using types::ParsedLineView;
 using types::Register;
 using types::RegSize;
 using types::SizedReg;
+
+// GNU's pseudo-prefix for a jump with a 32-bit field: the code generator
+// writes it before every jump ("{disp32} jmp .L3").
+constexpr std::string_view kDisp32 = "{disp32}";
 
 namespace {
 
@@ -392,6 +397,12 @@ Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) 
 
 Status parse_instruction(std::string_view line, ParsedLineView& out) {
   auto [mnemonic, rest] = split_first_word(line);
+  if (mnemonic == kDisp32) {
+    // Jumps always take a 32-bit field here, as this prefix asks of GNU as.
+    std::tie(mnemonic, rest) = split_first_word(rest);
+    if (mnemonic.empty() || mnemonic[0] != 'j')
+      return fail_around("{disp32} must precede a jump, got: '", mnemonic, "'");
+  }
   out.kind = ParsedLineView::Kind::Instruction;
   out.mnemonic = mnemonic;
   out.operands.clear();
@@ -418,6 +429,12 @@ class FastLine {
   bool read(ParsedLineView& out) {
     if (at() != '\t') return false;
     ++p_;
+    if (at() == '{') {
+      if (static_cast<size_t>(end_ - p_) <= kDisp32.size() + 1 || std::string_view(p_, kDisp32.size()) != kDisp32 ||
+          p_[kDisp32.size()] != ' ' || p_[kDisp32.size() + 1] != 'j')
+        return false;
+      p_ += kDisp32.size() + 1;
+    }
     const char* m = p_;
     while (in_class(at(), kLower | kDigit)) ++p_;
     if (p_ == m) return false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <limits>
 
+#include "as/aarch64/encoder.h"
 #include "codegen/model.h"
 
 namespace codegen::aarch64 {
@@ -56,7 +57,7 @@ common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) { retur
 
 void Aarch64Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kAarch64Data); }
 
-void Aarch64Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kAarch64Data); }
+void Aarch64Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kAarch64Data); }
 
 common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
   values.reset(::ir::value_map::dense_value_limit(fn));
@@ -235,7 +236,26 @@ common::Res<common::Unit> Aarch64Codegen::generate_terminator(const Terminator& 
   return check_missing();
 }
 
-void Aarch64Codegen::mov_imm(Reg reg, int64_t v) { output.inst2_pieces("mov", kX[reg], imm(v)); }
+void Aarch64Codegen::mov_imm(Reg reg, int64_t v) {
+  // GNU as takes "mov" only for a value one instruction moves; a wider one
+  // is written as the words the assembler would make of it.
+  as::aarch64::encoder::MoveWide parts[4];
+  const std::size_t n = as::aarch64::encoder::split_mov_imm(static_cast<uint64_t>(v), true, parts);
+  if (n == 0) {
+    output.inst2_pieces("mov", kX[reg], imm(v));
+    return;
+  }
+  asm_::ShortText shift;
+  for (std::size_t k = 0; k < n; ++k) {
+    const std::string_view mn = parts[k].keep ? "movk" : "movz";
+    if (parts[k].shift == 0) {
+      output.inst2_pieces(mn, kX[reg], imm(parts[k].imm));
+    } else {
+      shift.clear().add("lsl #").add(static_cast<int64_t>(parts[k].shift));
+      output.inst_operands(mn, {kX[reg].view(), imm(parts[k].imm), shift.view()});
+    }
+  }
+}
 
 void Aarch64Codegen::move_sp(const Piece& mn, int64_t n) {
   if (n <= 0) return;

@@ -40,7 +40,7 @@ common::Res<common::Unit> RiscvCodegen::generate(const Module& module) { return 
 
 void RiscvCodegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kRiscv64Data); }
 
-void RiscvCodegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kRiscv64Data); }
+void RiscvCodegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kRiscv64Data); }
 
 common::Res<common::Unit> RiscvCodegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);

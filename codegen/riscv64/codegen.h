@@ -53,7 +53,8 @@ struct RiscvCodegen {
   common::Res<common::Unit> generate_function(const ir::Function& fn);
   // String literals, globals, then the switch to ".text".
   void generate_prelude(const ir::Module& module);
-  void generate_float_pool();
+  // The floating-point constants the functions used, then the stack note.
+  void generate_module_end();
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
   void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);

@@ -34,7 +34,7 @@ common::Res<common::Unit> Codegen::generate(const Module& module) { return model
 
 void Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kX86_64Data); }
 
-void Codegen::generate_float_pool() { model::emit_float_pool(output, float_pool.constants, model::kX86_64Data); }
+void Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kX86_64Data); }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);
@@ -173,7 +173,9 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
     }
     epilogue();
   } else if (auto* br = term.as<Terminator::Br>()) {
-    output.inst1_joined("jmp", label_prefix_, br->target);
+    // Every jump is written with "{disp32}": vorn's assembler always gives
+    // jumps a 32-bit field, and GNU as would otherwise shorten those it can.
+    output.inst1_joined("{disp32} jmp", label_prefix_, br->target);
   } else if (auto* cb = term.as<Terminator::CondBr>()) {
     if (is_float_operand(cb->cond)) {
       // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
@@ -186,7 +188,7 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       output.inst2_pieces("movzbq", "%al", "%rax");
       output.inst2_pieces("movzbq", "%cl", "%rcx");
       output.inst2_pieces("testq", "%rcx", "%rax");
-      output.inst1_joined("je", label_prefix_, cb->then_label);
+      output.inst1_joined("{disp32} je", label_prefix_, cb->then_label);
     } else {
       load_operand_to_reg(cb->cond);
       // Only the condition's own bytes are its value.
@@ -202,9 +204,9 @@ void Codegen::generate_terminator(const Terminator& term, const IrType& return_t
       } else {
         output.inst2_pieces("testq", "%rax", "%rax");
       }
-      output.inst1_joined("jne", label_prefix_, cb->then_label);
+      output.inst1_joined("{disp32} jne", label_prefix_, cb->then_label);
     }
-    output.inst1_joined("jmp", label_prefix_, cb->else_label);
+    output.inst1_joined("{disp32} jmp", label_prefix_, cb->else_label);
   } else {
     output.inst_pieces("ud2");
   }

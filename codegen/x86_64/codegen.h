@@ -88,8 +88,8 @@ struct Codegen {
   common::Res<common::Unit> generate_function(const ir::Function& fn);
   // String literals, globals, then the switch to ".text".
   void generate_prelude(const ir::Module& module);
-  // The floating-point constants the functions used.
-  void generate_float_pool();
+  // The floating-point constants the functions used, then the stack note.
+  void generate_module_end();
   // Frame pass: fills the three maps and the frame size.
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);

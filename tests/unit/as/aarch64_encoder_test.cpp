@@ -191,6 +191,16 @@ TEST(Aarch64Mov, ImmediatesLoadTheirValue) {
       EXPECT_GE(r.count, 1);
       EXPECT_LE(r.count, x ? 4 : 2);
       EXPECT_EQ(run_moves(r), x ? v : v & 0xFFFFFFFF);
+      // What the code generator writes instead of a "mov" that takes more
+      // than one word (GNU as refuses those) reads back as the same words.
+      enc::MoveWide parts[4];
+      const size_t n = enc::split_mov_imm(v, x, parts);
+      ASSERT_EQ(n, r.count == 1 ? 0u : r.count);
+      for (size_t k = 0; k < n; ++k) {
+        const std::string part = std::string(parts[k].keep ? "movk " : "movz ") + (x ? "x9" : "w9") + ", #" +
+                                 std::to_string(parts[k].imm) + ", lsl #" + std::to_string(parts[k].shift);
+        EXPECT_EQ(encode_line(part).words[0], r.words[k]) << part;
+      }
     }
   }
   // Word counts: one MOVZ or MOVN or ORR where one will do.

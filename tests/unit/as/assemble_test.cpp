@@ -7,6 +7,8 @@
 #include <map>
 #include <string>
 
+#include "as/aarch64/assemble.h"
+#include "as/riscv64/assemble.h"
 #include "as/x86_64/assemble.h"
 #include "as/elf.h"
 #include "as/section.h"
@@ -218,6 +220,30 @@ TEST(AsObject, RelocationsAndLabelsStayWithTheirSection) {
     if (s.name == "empty") {
       EXPECT_EQ(s.shndx, 2);
     }
+  }
+}
+
+TEST(AsObject, SectionFlagsAndTypeAreReadPast) {
+  // The code generator ends every text with GNU's stack note line; each
+  // assembler reads the section name before the comma, and gives the object
+  // the note it gives every object, once.
+  using Assemble = common::Result<std::vector<uint8_t>, std::string> (*)(std::string_view);
+  const std::pair<Assemble, const char*> targets[] = {{as::x86_64::assemble::assemble, "\tret\n"},
+                                                      {as::aarch64::assemble::assemble, "\tret\n"},
+                                                      {as::riscv64::assemble::assemble, "\tret\n"}};
+  for (const auto& [assemble, ret] : targets) {
+    const std::string text = std::string("\t.text\nf:\n") + ret + "\t.section .rodata\n\t.byte 7\n";
+    auto plain = assemble(text);
+    auto noted = assemble(text + "\t.section .note.GNU-stack,\"\",@progbits\n");
+    auto flagged = assemble(std::string("\t.text\nf:\n") + ret + "\t.section .rodata , \"a\",@progbits\n\t.byte 7\n");
+    ASSERT_TRUE(plain.ok() && noted.ok() && flagged.ok()) << (noted.ok() ? "" : noted.error());
+    EXPECT_EQ(*noted, *plain);
+    EXPECT_EQ(*flagged, *plain);
+    Obj o{*noted};
+    int notes = 0;
+    for (int i = 0; i < o.shnum(); ++i) notes += o.section_name(i) == ".note.GNU-stack";
+    EXPECT_EQ(notes, 1);
+    EXPECT_EQ(o.contents(".rodata"), std::vector<uint8_t>{7});
   }
 }
 

@@ -223,6 +223,15 @@ TEST(Riscv64Li, ShortFormsAndSizes) {
       {"-2049", {0xfffff537, 0x7ff5051b}},
       {"2147483647", {0x80000537, 0xfff5051b}},
       {"-2147483648", {0x80000537}},
+      // Wider values, word for word as GNU as expands them: addiw from x0
+      // where no lui comes first, and the upper part shifted down past all
+      // its trailing zeros.
+      {"2147483648", {0x0010051b, 0x01f51513}},
+      {"4294967295", {0x0010051b, 0x02051513, 0xfff50513}},
+      {"-4294967296", {0xfff0051b, 0x02051513}},
+      {"0x123456789", {0x00092537, 0xa2b5051b, 0x00d51513, 0x78950513}},
+      {"0x7fffffffffffffff", {0xfff0051b, 0x03f51513, 0xfff50513}},
+      {"0x1234500000000", {0x00012537, 0x3455051b, 0x02051513}},
   };
   for (const Case& c : cases) {
     const Object o = assemble_ok(std::string("li a0, ") + c.value);

@@ -29,7 +29,7 @@ TEST(A64Function, MainReturnsZero) {
   EXPECT_EQ(gen(f),
             "\t.text\n\t.globl\tmain\nmain:\n\tsub\tsp, sp, #16\n\tstr\tx30, [sp, #8]\n\tstr\tx29, [sp, #0]\n"
             "\tadd\tx29, sp, #16\n\tmov\tx0, #0\n\tldr\tx30, [sp, #8]\n\tldr\tx29, [sp, #0]\n\tadd\tsp, sp, #16\n"
-            "\tret\n\n");
+            "\tret\n\n\t.section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(A64Function, FrameTotalsAroundTheImmediateLimit) {
@@ -168,7 +168,7 @@ TEST(A64Function, FunctionByFunctionThenPreludeAndPool) {
   std::string body = cg.output.take();
   cg.generate_prelude(m);
   std::string prelude = cg.output.take();
-  cg.generate_float_pool();
+  cg.generate_module_end();
   EXPECT_EQ(prelude + body + cg.output.take(), *whole);
   EXPECT_LINES(*whole, ".LCf_0:", ".xword 4612811918334230528");
   EXPECT_EQ(whole->find(".LCf_1"), std::string::npos);
@@ -291,7 +291,7 @@ TEST(A64Select, LoadsAndStoresMoveTheirOwnBytes) {
   std::string ht = gen(h);
   EXPECT_LINES(ht, "ldr\tx10, [sp, #0]", "ldr\tw9, [x10]", "str\tw9, [sp, #8]", "ldrh\tw9, [x10, #4]",
                "strh\tw9, [sp, #12]", "ldrb\tw9, [x10, #6]", "strb\tw9, [sp, #14]");
-  EXPECT_LINES(ht, "ldr\tx10, [sp, #0]", "mov\tx9, #84281096", "str\tw9, [x10]", "mov\tx9, #772",
+  EXPECT_LINES(ht, "ldr\tx10, [sp, #0]", "movz\tx9, #1800", "movk\tx9, #1286, lsl #16", "str\tw9, [x10]", "mov\tx9, #772",
                "strh\tw9, [x10, #4]", "mov\tx9, #2", "strb\tw9, [x10, #6]");
   // Aggregates passed or returned by value are refused, not miscompiled.
   g.call(i32(), "use", {v});
@@ -424,6 +424,35 @@ TEST(A64Select, AddressesAndConstants) {
                "str\tx9, [sp, #24]");
 }
 
+TEST(A64Select, WideImmediatesAreWrittenAsTheirWords) {
+  // GNU as takes "mov" only for a value that one MOVZ, MOVN or ORR moves;
+  // any other is written as the MOVZ and MOVKs vorn's assembler makes.
+  struct Case {
+    int64_t value;
+    std::vector<std::string> lines;
+  } cases[] = {
+      {65535, {"mov\tx0, #65535"}},
+      {0x100000000, {"mov\tx0, #4294967296"}},
+      {-1, {"mov\tx0, #-1"}},
+      {-4294967297, {"mov\tx0, #-4294967297"}},
+      {0xffffffff, {"mov\tx0, #4294967295"}},  // a bitmask
+      {0x5555555555555555, {"mov\tx0, #6148914691236517205"}},
+      {1000000007, {"movz\tx0, #51719", "movk\tx0, #15258, lsl #16"}},
+      {0x0001000000000001, {"movz\tx0, #1", "movk\tx0, #1, lsl #48"}},
+      {static_cast<int64_t>(0xffff0000ffff1234), {"movz\tx0, #4660", "movk\tx0, #65535, lsl #16",
+                                                  "movk\tx0, #65535, lsl #48"}},
+      {0x123456789abcdef0, {"movz\tx0, #57072", "movk\tx0, #39612, lsl #16", "movk\tx0, #22136, lsl #32",
+                            "movk\tx0, #4660, lsl #48"}},
+  };
+  for (const Case& k : cases) {
+    Fn f("f", {}, i64());
+    f.ret(c(k.value));
+    std::vector<std::string> want = k.lines;
+    want.push_back("ldr\tx30, [sp, #8]");
+    EXPECT_TRUE(has_lines(gen(f), want)) << k.value << "\n" << gen(f);
+  }
+}
+
 TEST(A64Module, GlobalsInTheirOwnSizes) {
   Global a;
   a.name = "g";
@@ -444,5 +473,6 @@ TEST(A64Module, GlobalsInTheirOwnSizes) {
             "\t.data\n\t.globl g\n\t.balign 8\ng:\n\t.byte -1\n\t.zero 1\n\t.hword 300\n\t.word -5\n"
             "\t.word 1056964608\n\t.xword h+12\n\n"
             "\t.bss\n\t.globl h\n\t.balign 8\nh:\n\t.zero 24\n\n"
-            "\t.data\n\t.globl k\n\t.balign 8\nk:\n\t.xword .LC2-1\n\n\t.text\n");
+            "\t.data\n\t.globl k\n\t.balign 8\nk:\n\t.xword .LC2-1\n\n\t.text\n"
+            "\t.section .note.GNU-stack,\"\",@progbits\n");
 }

@@ -68,7 +68,8 @@ TEST(Model, FloatPoolByBits) {
 TEST(Model, IntGlobalWithoutInitializer) {
   Global g{std::nullopt, "counter", i32()};
   EXPECT_EQ(x86(module_of({}, {}, {g})),
-            "\t.bss\n\t.globl counter\n\t.align 4\ncounter:\n\t.zero 4\n\n\t.text\n");
+            "\t.bss\n\t.globl counter\n\t.align 4\ncounter:\n\t.zero 4\n\n\t.text\n"
+            "\t.section .note.GNU-stack,\"\",@progbits\n");
 }
 
 TEST(Model, GlobalInitializers) {
@@ -94,7 +95,8 @@ TEST(Model, GlobalInitializers) {
   };
   for (const auto& c : cases) {
     std::string text = x86(module_of({}, {}, {Global{c.init, "g", c.ty}}));
-    std::string want = "\t.data\n\t.globl g\n\t.align " + std::to_string(c.ty.alignment()) + "\ng:\n" + c.data + "\n\t.text\n";
+    std::string want = "\t.data\n\t.globl g\n\t.align " + std::to_string(c.ty.alignment()) + "\ng:\n" + c.data +
+                       "\n\t.text\n\t.section .note.GNU-stack,\"\",@progbits\n";
     EXPECT_EQ(text, want) << c.ty.text();
   }
 }
@@ -122,6 +124,7 @@ TEST(Model, ModuleOrderAndSharedFloatPool) {
             "\tmovq\t%rbp, %rsp\n\tpopq\t%rbp\n\tret\n\n"
             "\t.section .rodata\n"
             "\t.align 8\n.LCf_0:\n\t.quad 4611686018427387904\n"
-            "\t.align 8\n.LCf_1:\n\t.quad 9223372036854775808\n\n");
+            "\t.align 8\n.LCf_1:\n\t.quad 9223372036854775808\n\n"
+            "\t.section .note.GNU-stack,\"\",@progbits\n");
   EXPECT_EQ(text, x86(module_of({a.f, decl, b.f, d.f}, {StringConstant{"hi", 0}}, {Global{std::nullopt, "g", i8()}})));
 }

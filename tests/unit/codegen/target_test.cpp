@@ -27,11 +27,13 @@ TEST(Target, GenerateDispatch) {
   ::ir::ir::Module empty;
   auto x = codegen::generate(empty, Target::X86_64);
   ASSERT_TRUE(x.ok());
-  EXPECT_EQ(*x, "\t.text\n");
+  // Every module ends with the stack note, for GNU as.
+  const std::string only_text = "\t.text\n\t.section .note.GNU-stack,\"\",@progbits\n";
+  EXPECT_EQ(*x, only_text);
   auto a = codegen::generate(empty, Target::Aarch64);
   ASSERT_TRUE(a.ok());
-  EXPECT_EQ(*a, "\t.text\n");
+  EXPECT_EQ(*a, only_text);
   auto rv = codegen::generate(empty, Target::Riscv64);
   ASSERT_TRUE(rv.ok());
-  EXPECT_EQ(*rv, "\t.text\n");
+  EXPECT_EQ(*rv, only_text);
 }

@@ -8,3 +8,4 @@ main:
 	popq	%rbp
 	ret
 
+	.section .note.GNU-stack,"",@progbits

@@ -30,3 +30,4 @@ g:
 	add	sp, sp, #48
 	ret
 
+	.section .note.GNU-stack,"",@progbits

@@ -103,3 +103,4 @@ f:
 .LCf_0:
 	.xword 0
 
+	.section .note.GNU-stack,"",@progbits

@@ -39,3 +39,4 @@ two:
 .LCf_0:
 	.xword 4609434218613702656
 
+	.section .note.GNU-stack,"",@progbits

@@ -88,3 +88,4 @@ use:
 .LCf_0:
 	.xword 4611686018427387904
 
+	.section .note.GNU-stack,"",@progbits

@@ -80,3 +80,4 @@ total4112:
 	add	sp, sp, x11
 	ret
 
+	.section .note.GNU-stack,"",@progbits

@@ -33,3 +33,4 @@ q:
 	.xword arr+4
 
 	.text
+	.section .note.GNU-stack,"",@progbits

@@ -202,3 +202,4 @@ lessd:
 	add	sp, sp, #64
 	ret
 
+	.section .note.GNU-stack,"",@progbits

@@ -1,44 +1,58 @@
 	.text
 	.globl	fill
 fill:
-	mov	x11, #400032
+	movz	x11, #6816
+	movk	x11, #6, lsl #16
 	sub	sp, sp, x11
-	mov	x11, #400024
+	movz	x11, #6808
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	str	x30, [x11]
-	mov	x11, #400016
+	movz	x11, #6800
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	str	x29, [x11]
-	mov	x11, #400032
+	movz	x11, #6816
+	movk	x11, #6, lsl #16
 	add	x29, sp, x11
 	mov	x9, sp
-	mov	x10, #399996
+	movz	x10, #6780
+	movk	x10, #6, lsl #16
 	add	x9, x9, x10
-	mov	x11, #400000
+	movz	x11, #6784
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	str	x9, [x11]
 	mov	x9, #7
-	mov	x11, #400000
+	movz	x11, #6784
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	ldr	x10, [x11]
 	str	w9, [x10]
-	mov	x11, #400000
+	movz	x11, #6784
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	ldr	x10, [x11]
 	ldrsw	x9, [x10]
-	mov	x11, #400008
+	movz	x11, #6792
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	str	x9, [x11]
-	mov	x11, #400008
+	movz	x11, #6792
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	ldr	x0, [x11]
-	mov	x11, #400024
+	movz	x11, #6808
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	ldr	x30, [x11]
-	mov	x11, #400016
+	movz	x11, #6800
+	movk	x11, #6, lsl #16
 	add	x11, sp, x11
 	ldr	x29, [x11]
-	mov	x11, #400032
+	movz	x11, #6816
+	movk	x11, #6, lsl #16
 	add	sp, sp, x11
 	ret
 
+	.section .note.GNU-stack,"",@progbits

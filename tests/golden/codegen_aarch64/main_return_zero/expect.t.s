@@ -11,3 +11,4 @@ main:
 	add	sp, sp, #16
 	ret
 
+	.section .note.GNU-stack,"",@progbits

@@ -32,3 +32,4 @@ main:
 	addi	sp, sp, 32
 	ret
 
+	.section .note.GNU-stack,"",@progbits

@@ -48,3 +48,4 @@ f2064:
 	add	sp, sp, t6
 	ret
 
+	.section .note.GNU-stack,"",@progbits

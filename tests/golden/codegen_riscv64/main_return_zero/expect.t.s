@@ -11,3 +11,4 @@ main:
 	addi	sp, sp, 16
 	ret
 
+	.section .note.GNU-stack,"",@progbits

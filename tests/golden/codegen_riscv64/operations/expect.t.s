@@ -142,3 +142,4 @@ widen:
 	addi	sp, sp, 48
 	ret
 
+	.section .note.GNU-stack,"",@progbits

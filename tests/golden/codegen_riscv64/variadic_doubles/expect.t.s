@@ -35,3 +35,4 @@ main:
 .LCf_0:
 	.dword 4609434218613702656
 
+	.section .note.GNU-stack,"",@progbits

@@ -42,3 +42,4 @@ main:
 	popq	%rbp
 	ret
 
+	.section .note.GNU-stack,"",@progbits

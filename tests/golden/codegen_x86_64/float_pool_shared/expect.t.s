@@ -30,3 +30,4 @@ two:
 .LCf_0:
 	.quad 4609434218613702656
 
+	.section .note.GNU-stack,"",@progbits

@@ -91,3 +91,4 @@ less:
 	popq	%rbp
 	ret
 
+	.section .note.GNU-stack,"",@progbits

@@ -24,3 +24,4 @@ f:
 	popq	%rbp
 	ret
 
+	.section .note.GNU-stack,"",@progbits

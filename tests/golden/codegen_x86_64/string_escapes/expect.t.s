@@ -27,3 +27,4 @@ main:
 	popq	%rbp
 	ret
 
+	.section .note.GNU-stack,"",@progbits

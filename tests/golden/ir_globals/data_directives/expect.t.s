@@ -67,3 +67,4 @@ mix:
 	.quad t
 
 	.text
+	.section .note.GNU-stack,"",@progbits

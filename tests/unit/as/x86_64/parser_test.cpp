@@ -61,6 +61,8 @@ TEST(AsParser, ErrorMessagesCarryLineNumbers) {
       {"movq \xD9\xA3, %rax", "line 1: expected integer, got: '\xD9\xA3, %rax'"},
       {"movq $5(%rax), %rcx", "line 1: expected ',' or end of operands, got: '(%rax), %rcx'"},
       {"nop\r\nnop\r\n.bogus\r\n", "line 3: unknown directive: .bogus"},
+      {"\t{disp32} movq\t%rax, %rbx", "line 1: {disp32} must precede a jump, got: 'movq'"},
+      {"{disp32}", "line 1: {disp32} must precede a jump, got: ''"},
   };
   for (const Case& c : cases) EXPECT_EQ(error_of(c.text), c.message) << c.text;
 }
@@ -179,6 +181,10 @@ TEST(AsParser, GeneratorLayoutReadsLikeTheGeneralForm) {
       {"\tmovsd\t(%rax), %xmm15", " movsd ( %rax ) , %xmm15 "},
       {"\tleaq\t.LC0(%rip), %rax", " leaq .LC0 (%rip), %rax "},
       {"\tjmp\t.Lwork0_end", " jmp .Lwork0_end "},
+      // Jumps always have a 32-bit field here, as "{disp32}" asks of GNU as.
+      {"\t{disp32} jmp\t.Lwork0_end", " jmp .Lwork0_end "},
+      {"\t{disp32} jne\t.L1", "  {disp32}\tjne  .L1 "},
+      {"\t{disp32} je\t.L1 # c", " je .L1 "},
       {"\tcall\tprintf@PLT", " call printf@PLT "},
       {"\tcvtsi2sdq\t%rax, %xmm0", " cvtsi2sdq %rax , %xmm0 "},
       {"\tret", " ret "},
