@@ -71,15 +71,16 @@ void Core::define(std::string_view name, bool step) {
   const uint64_t offset = sections.current_offset();
   const uint32_t id = names.intern(name);
   if (id >= info_.size()) info_.resize(id + 1);
-  // A front piece stands before every label placed so far: their places
-  // are later in the logical text, so they stay.
   NameInfo& ni = info_[id];
-  if (piece_ == 0 || !ni.defined || ni.piece == piece_) {
-    ni.section = section;
-    ni.offset = offset;
-    ni.defined = true;
-    ni.piece = piece_;
+  if (ni.defined) {
+    // Two places for one name: every branch and symbol would take one of
+    // them and lose the other.
+    problem(isa_.label_rank, "line " + std::to_string(line_) + ": label " + std::string(name) + " is already defined");
+    return;
   }
+  ni.section = section;
+  ni.offset = offset;
+  ni.defined = true;
   if (step) push({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0});
 }
 

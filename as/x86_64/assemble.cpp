@@ -125,7 +125,7 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string&, s
 // Nearly every branch is a jmp, jcc or call whose 32-bit field (R_X86_64_PLT32)
 // ends the instruction.
 const stream::Isa Lines::kIsa = {
-    kElf, 16, {4, 4}, kSizing, kSizing, kWriting + 1, [](const SymbolStep&) { return true; }, settle,
+    kElf, 16, {4, 4}, kSizing, kSizing, kSizing, kWriting + 1, [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep&) { return kBranchAddend; }};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool terminated) {

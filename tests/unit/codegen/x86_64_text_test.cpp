@@ -65,12 +65,12 @@ TEST(X86Function, BlocksAndTerminators) {
   f.f.blocks.back().terminator = Terminator::Unreachable{};
   std::string s = gen(f);
   EXPECT_LINES(s, "setl\t%al", "movzbq\t%al, %rax", "movq\t%rax, -24(%rbp)", "movq\t-24(%rbp), %rax",
-               "testb\t%al, %al", "jne\t.Lf_then", "jmp\t.Lf_else", ".Lf_then:", "movq\t-16(%rbp), %rax",
-               "testl\t%eax, %eax", "jne\t.Lf_else", "jmp\t.Lf_end", ".Lf_else:");
+               "testb\t%al, %al", "jne\t.Lf.then", "jmp\t.Lf.else", ".Lf.then:", "movq\t-16(%rbp), %rax",
+               "testl\t%eax, %eax", "jne\t.Lf.else", "jmp\t.Lf.end", ".Lf.else:");
   // A floating condition: non-zero or NaN is true.
   EXPECT_LINES(s, "movsd\t-32(%rbp), %xmm0", "xorpd\t%xmm1, %xmm1", "ucomisd\t%xmm1, %xmm0", "sete\t%al",
-               "setnp\t%cl", "movzbq\t%al, %rax", "movzbq\t%cl, %rcx", "testq\t%rcx, %rax", "je\t.Lf_end",
-               "jmp\t.Lf_end", ".Lf_end:", "ud2");
+               "setnp\t%cl", "movzbq\t%al, %rax", "movzbq\t%cl, %rcx", "testq\t%rcx, %rax", "je\t.Lf.end",
+               "jmp\t.Lf.end", ".Lf.end:", "ud2");
 }
 
 TEST(X86Function, MissingValueIsAnError) {
