@@ -14,6 +14,12 @@ void Core::problem_at(int rank, size_t line, std::string message) {
   problem_ = std::move(message);
 }
 
+std::string Core::at_line(std::string_view message) const {
+  std::string s = "line " + std::to_string(line_) + ": ";
+  s += message;
+  return s;
+}
+
 void Core::reserve_for(std::string_view text) {
   fed_bytes_ += text.size();
   // The code generator writes a label or a branch every few hundred bytes.
@@ -75,7 +81,7 @@ void Core::define(std::string_view name, bool step) {
   if (ni.defined) {
     // Two places for one name: every branch and symbol would take one of
     // them and lose the other.
-    problem(isa_.label_rank, "line " + std::to_string(line_) + ": label " + std::string(name) + " is already defined");
+    problem(isa_.label_rank, at_line("label " + std::string(name) + " is already defined"));
     return;
   }
   ni.section = section;

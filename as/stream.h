@@ -67,6 +67,8 @@ class Core {
   // the order fed.
   size_t line() const { return line_; }
   bool front() const { return piece_ != 0; }
+  // `message` as a problem of the current line: "line {n}: {message}".
+  std::string at_line(std::string_view message) const;
   // Records a problem of the current line.
   void problem(int rank, std::string message) { problem_at(rank, line_, std::move(message)); }
   void problem_at(int rank, size_t line, std::string message);

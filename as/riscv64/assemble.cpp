@@ -121,7 +121,7 @@ const stream::Isa Lines::kIsa = {
 
 void Lines::line(stream::Core& core, std::string_view raw, bool) {
   if (auto s = parser::parse_line(raw, parsed, scratch); !s) {
-    core.problem(kFatal, "line " + std::to_string(core.line()) + ": " + s.error());
+    core.problem(kFatal, core.at_line(s.error()));
     return;
   }
   section::SectionManager& sections = core.sections;
@@ -144,7 +144,9 @@ void Lines::line(stream::Core& core, std::string_view raw, bool) {
       if (auto s = encoder::encode(op, parsed.name, parsed.operands.data(), parsed.operands.size(), nullptr, start,
                                    section, pcrel_counter, enc);
           !s) {
-        core.problem(kFatal, std::move(s.error()));
+        // What a known mnemonic cannot encode is a fault of its operands,
+        // told with their line.
+        core.problem(kFatal, op != encoder::kUnknown ? core.at_line(s.error()) : std::move(s.error()));
         break;
       }
       if (core.front() && !core.touch()) break;
