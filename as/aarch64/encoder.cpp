@@ -448,6 +448,8 @@ Status add_sub(Reader& r, const Op& op, bool compare, EncodeResult& out) {
         sh = s.shift_amount == 12 ? 1 : 0;
       }
     } else {
+      // The relocation fills the whole field: no shift can follow.
+      if (i + 1 < r.n) return expected("no operand after :lo12:", r.ops[i + 1]);
       out.has_relocation = true;
       out.relocation = {third.text, 0, third.value, kAddLo12};
     }
@@ -517,6 +519,8 @@ Status logical(Reader& r, const Op& op, bool test, bool negated, EncodeResult& o
   if (r.missing(i)) return fail(std::move(r.error));
   const Operand& third = r.ops[i];
   if (third.kind == K::Imm && !negated) {
+    // A bitmask immediate takes no shift.
+    if (i + 1 < r.n) return expected("no operand after a logical immediate", r.ops[i + 1]);
     const uint64_t v = static_cast<uint64_t>(third.value);
     auto fields = encode_logical_imm(v, sf != 0);
     if (!fields) return fail("cannot encode logical immediate: 0x" + hex(v));

@@ -70,6 +70,9 @@ TEST(RejectedLines, Aarch64) {
       {"\tsxtw x9, x9\n", "line 1: expected W register, got: Reg(9, X)"},
       {"\tfadd d0, s1, d2\n", "line 1: fadd: registers of different widths"},
       {"\tfcmp d16, s17\n", "line 1: fcmp: registers of different widths"},
+      {"\tadd x9, x9, :lo12:.LC0, lsl #12\n", "line 1: expected no operand after :lo12:, got: Shift(Lsl, 12)"},
+      {"\ttst x9, #1, lsl #3\n", "line 1: expected no operand after a logical immediate, got: Shift(Lsl, 3)"},
+      {"\tand x9, x9, #1, lsl #3\n", "line 1: expected no operand after a logical immediate, got: Shift(Lsl, 3)"},
       {"\tadd x0, x1, x2, lsl\n", "line 1: expected shift with an amount, got: Shift(Lsl)"},
       {"\tret\n\tfrob x0\n", "unsupported mnemonic: frob"},
   });
