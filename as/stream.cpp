@@ -14,6 +14,12 @@ void Core::problem_at(int rank, size_t line, std::string message) {
   problem_ = std::move(message);
 }
 
+std::string Core::at_line(std::string_view message) const {
+  std::string s = "line " + std::to_string(line_) + ": ";
+  s += message;
+  return s;
+}
+
 void Core::reserve_for(std::string_view text) {
   fed_bytes_ += text.size();
   // The code generator writes a label or a branch every few hundred bytes.
@@ -71,15 +77,16 @@ void Core::define(std::string_view name, bool step) {
   const uint64_t offset = sections.current_offset();
   const uint32_t id = names.intern(name);
   if (id >= info_.size()) info_.resize(id + 1);
-  // A front piece stands before every label placed so far: their places
-  // are later in the logical text, so they stay.
   NameInfo& ni = info_[id];
-  if (piece_ == 0 || !ni.defined || ni.piece == piece_) {
-    ni.section = section;
-    ni.offset = offset;
-    ni.defined = true;
-    ni.piece = piece_;
+  if (ni.defined) {
+    // Two places for one name: every branch and symbol would take one of
+    // them and lose the other.
+    problem(isa_.label_rank, at_line("label " + std::string(name) + " is already defined"));
+    return;
   }
+  ni.section = section;
+  ni.offset = offset;
+  ni.defined = true;
   if (step) push({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0});
 }
 

@@ -33,6 +33,7 @@ struct Isa {
   uint64_t text_align;
   steps::ShortBranch short_branch;
   int layout_rank;      // of a front piece placing something where it may not
+  int label_rank;       // of a label placed a second time
   int parse_only_rank;  // after a problem of this rank or lower, lines are only read
   int branch_rank;      // of a branch that cannot reach; a problem of lower rank ends the run before branches are settled
   // Whether branch `s` to a label of its own section is settled in place
@@ -66,6 +67,8 @@ class Core {
   // the order fed.
   size_t line() const { return line_; }
   bool front() const { return piece_ != 0; }
+  // `message` as a problem of the current line: "line {n}: {message}".
+  std::string at_line(std::string_view message) const;
   // Records a problem of the current line.
   void problem(int rank, std::string message) { problem_at(rank, line_, std::move(message)); }
   void problem_at(int rank, size_t line, std::string message);
@@ -85,7 +88,8 @@ class Core {
   bool touch() { return touch(sections.current); }
   // Places label `name` at the current offset, with a Define step unless
   // `step` is false (the name then gets a symbol only when a relocation
-  // names it).
+  // names it). A name placed before, by any piece, is a problem of the
+  // current line and stays where it was.
   void define(std::string_view name, bool step = true);
   void push(const SymbolStep& s) { part_->steps.push_back(s); }
   // A ".globl" name, kept with its piece so that the names come out in
@@ -136,13 +140,11 @@ class Core {
   static constexpr size_t kMaxInstruction = line_memo::LineMemo::kMaxBytes;
 
  private:
-  // What is known of a numbered name: where its label stands (the last
-  // definition in the logical text), the piece that placed it, and its
+  // What is known of a numbered name: where its label stands, and its
   // symbol once it has one.
   struct NameInfo {
     uint64_t offset = 0;
     uint32_t section = 0;
-    uint32_t piece = 0;  // 0: fed at the back; k: the k-th front piece
     uint32_t symbol = UINT32_MAX;
     bool defined = false;
     bool needed = false;  // a relocation names it, or ".globl" does
@@ -173,7 +175,7 @@ class Core {
   Part back_;                 // the pieces given to `feed`, in order
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
   Part* part_ = &back_;       // the part of the piece being read
-  uint32_t piece_ = 0;        // as NameInfo::piece
+  uint32_t piece_ = 0;        // 0: fed at the back; k: the k-th front piece
   // Per section: 0 untouched, else 1 + the piece that first wrote to it
   // or placed a label in it.
   std::vector<uint32_t> owner_;

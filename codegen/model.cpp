@@ -258,7 +258,7 @@ void emit_module_end(asm_::AsmPrinter& out, const std::vector<double>& pool, con
 std::string block_label(std::string_view function, std::string_view label) {
   std::string r = ".L";
   r += function;
-  r += '_';
+  r += '.';
   r += label;
   return r;
 }

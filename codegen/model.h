@@ -269,7 +269,9 @@ void emit_prelude(asm_::AsmPrinter& out, const ir::Module& module, const DataDir
 // then, always, the section line of an empty ".note.GNU-stack".
 void emit_module_end(asm_::AsmPrinter& out, const std::vector<double>& pool, const DataDirectives& d);
 
-// ".L{function}_{label}"
+// ".L{function}.{label}": no C name holds a '.', so no two functions can
+// spell the same block label ("f" with "lbl_x" and "f_lbl" with "x" could
+// with a '_').
 std::string block_label(std::string_view function, std::string_view label);
 
 // The 64-bit pattern of a double.

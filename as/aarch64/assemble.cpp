@@ -135,11 +135,11 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
 // Every branch step carries its line (for the precedence of its problem),
 // so none is kept short.
 const stream::Isa Lines::kIsa = {
-    elf::kAarch64, 4, {}, kFatal, kFatal, kEncoding, settles, settle, [](const SymbolStep& s) { return s.addend; }};
+    elf::kAarch64, 4, {}, kFatal, kEncoding, kFatal, kEncoding, settles, settle, [](const SymbolStep& s) { return s.addend; }};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool) {
   if (auto st = parser::parse_line(raw, parsed); !st) {
-    core.problem(kFatal, "line " + std::to_string(core.line()) + ": " + st.error());
+    core.problem(kFatal, core.at_line(st.error()));
     return;
   }
   section::SectionManager& sections = core.sections;
@@ -154,8 +154,10 @@ void Lines::line(stream::Core& core, std::string_view raw, bool) {
       const uint64_t start = core.offset();
       if (auto st = encoder::encode(parsed.name, parsed.operands, parsed.count, nullptr, start, section, enc); !st) {
         // Later lines are still placed (and read), as if this one had
-        // its size, so that an earlier line's problem can still win.
-        core.problem(kEncoding, std::move(st.error()));
+        // its size, so that an earlier line's problem can still win. What
+        // a known mnemonic cannot encode is a fault of its operands, told
+        // with their line.
+        core.problem(kEncoding, encoder::knows(parsed.name) ? core.at_line(st.error()) : std::move(st.error()));
         core.flush();
         if (auto g = section::check_growth(sections, 16); !g) {
           core.problem(kFatal, std::move(g.error()));

@@ -301,14 +301,29 @@ struct Reader {
     if (ops[i].kind != K::Mem) return set(expected("memory operand", ops[i]));
     return true;
   }
+  // Registers `a` and `b`, both read already, of one width (sp is 64 bits
+  // wide): the encodings have one size field for all of them, and GNU
+  // refuses a mix rather than pick one.
+  bool same_width(size_t a, size_t b) {
+    if (width(ops[a]) == width(ops[b])) return true;
+    error = std::string(mnemonic) + ": registers of different widths";
+    return false;
+  }
+  // Register `i`, read already, of the 64-bit width when `x`, else 32-bit.
+  bool width_is(size_t i, bool x) {
+    if (width(ops[i]) == (x ? 0 : 1)) return true;
+    return set(expected(x ? "X register" : "W register", ops[i]));
+  }
+  static uint8_t width(const Operand& op) { return op.kind == K::RegSp ? 0 : op.size; }
   // An optional shift operand at `i`: its kind and amount (LSL #0 if absent).
   bool shift(size_t i, types::Shift& s, uint32_t& amount) {
     s = types::Shift::Lsl;
     amount = 0;
     if (i >= n) return true;
-    if (ops[i].kind != K::ShiftOp || types::is_extend(ops[i].shift)) return set(expected("shift", ops[i]));
+    if (ops[i].kind != K::ShiftOp || types::is_extend(ops[i].shift) || ops[i].shift_amount < 0)
+      return set(expected("shift with an amount", ops[i]));
     s = ops[i].shift;
-    amount = ops[i].shift_amount < 0 ? 0 : static_cast<uint32_t>(ops[i].shift_amount);
+    amount = static_cast<uint32_t>(ops[i].shift_amount);
     return true;
   }
 };
@@ -420,6 +435,7 @@ Status add_sub(Reader& r, const Op& op, bool compare, EncodeResult& out) {
     // 31 is sp here: the zero register has no encoding.
     if ((!compare && !rd_sp && r.ops[0].kind == K::RegZr && !sets_flags) || r.ops[i - 1].kind == K::RegZr)
       return expected("GP register or sp", r.ops[0].kind == K::RegZr && !compare ? r.ops[0] : r.ops[i - 1]);
+    if (!compare && !r.same_width(0, 1)) return fail(std::move(r.error));
     uint32_t imm12 = 0, sh = 0;
     if (third.kind == K::Imm) {
       const uint64_t v = static_cast<uint64_t>(third.value);
@@ -432,6 +448,8 @@ Status add_sub(Reader& r, const Op& op, bool compare, EncodeResult& out) {
         sh = s.shift_amount == 12 ? 1 : 0;
       }
     } else {
+      // The relocation fills the whole field: no shift can follow.
+      if (i + 1 < r.n) return expected("no operand after :lo12:", r.ops[i + 1]);
       out.has_relocation = true;
       out.relocation = {third.text, 0, third.value, kAddLo12};
     }
@@ -444,14 +462,21 @@ Status add_sub(Reader& r, const Op& op, bool compare, EncodeResult& out) {
   const bool has_mod = i + 1 < r.n;
   const Operand* mod = has_mod ? &r.ops[i + 1] : nullptr;
   if (mod && mod->kind != K::ShiftOp) return expected("shift or extend", *mod);
+  if (!compare && !r.same_width(0, 1)) return fail(std::move(r.error));
   if (rd_sp || rn_sp || (mod && types::is_extend(mod->shift))) {
     // Extended register: 31 is sp in Rd and Rn.
     if ((!compare && r.ops[0].kind == K::RegZr && !sets_flags) || r.ops[i - 1].kind == K::RegZr)
       return expected("GP register or sp", r.ops[0].kind == K::RegZr && !compare ? r.ops[0] : r.ops[i - 1]);
+    // Rm is 64 bits wide only for a 64-bit operation extended by uxtx, sxtx or lsl.
+    const bool wide_rm = sf && (!mod || mod->shift == types::Shift::Lsl || mod->shift == types::Shift::Uxtx ||
+                                mod->shift == types::Shift::Sxtx);
+    if (!r.width_is(i, wide_rm)) return fail(std::move(r.error));
     uint32_t option = sf ? 3 : 2, amount = 0;
     if (mod) {
-      if (mod->shift == types::Shift::Lsl) option = sf ? 3 : 2;
-      else if (types::is_extend(mod->shift)) option = kExtendOption[static_cast<uint8_t>(mod->shift)];
+      if (mod->shift == types::Shift::Lsl) {
+        if (mod->shift_amount < 0) return expected("shift with an amount", *mod);
+        option = sf ? 3 : 2;
+      } else if (types::is_extend(mod->shift)) option = kExtendOption[static_cast<uint8_t>(mod->shift)];
       else return expected("extend", *mod);
       amount = mod->shift_amount < 0 ? 0 : static_cast<uint32_t>(mod->shift_amount);
       if (amount > 4) return fail(std::string(mnemonic) + " extend amount out of range: " + std::to_string(amount));
@@ -460,11 +485,12 @@ Status add_sub(Reader& r, const Op& op, bool compare, EncodeResult& out) {
     out.count = 1;
     return {};
   }
+  if (!r.same_width(i - 1, i)) return fail(std::move(r.error));
   uint32_t amount = 0, kind = 0;
   if (mod) {
-    if (mod->shift == types::Shift::Ror) return expected("shift", *mod);
+    if (mod->shift == types::Shift::Ror || mod->shift_amount < 0) return expected("shift with an amount", *mod);
     kind = static_cast<uint32_t>(mod->shift);
-    amount = mod->shift_amount < 0 ? 0 : static_cast<uint32_t>(mod->shift_amount);
+    amount = static_cast<uint32_t>(mod->shift_amount);
     if (amount >= (sf ? 64u : 32u))
       return fail(std::string(mnemonic) + " shift amount out of range: " + std::to_string(amount));
   }
@@ -489,9 +515,12 @@ Status logical(Reader& r, const Op& op, bool test, bool negated, EncodeResult& o
   }
   if (!r.gp(i++, rn, sf_n)) return fail(std::move(r.error));
   if (test || rd_sp) sf = test ? sf_n : 1;
+  if (!test && !r.same_width(0, 1)) return fail(std::move(r.error));
   if (r.missing(i)) return fail(std::move(r.error));
   const Operand& third = r.ops[i];
   if (third.kind == K::Imm && !negated) {
+    // A bitmask immediate takes no shift.
+    if (i + 1 < r.n) return expected("no operand after a logical immediate", r.ops[i + 1]);
     const uint64_t v = static_cast<uint64_t>(third.value);
     auto fields = encode_logical_imm(v, sf != 0);
     if (!fields) return fail("cannot encode logical immediate: 0x" + hex(v));
@@ -501,7 +530,7 @@ Status logical(Reader& r, const Op& op, bool test, bool negated, EncodeResult& o
   }
   uint32_t rm, sf_m, amount;
   types::Shift s;
-  if (!r.gp(i, rm, sf_m) || !r.shift(i + 1, s, amount)) return fail(std::move(r.error));
+  if (!r.gp(i, rm, sf_m) || !r.same_width(i - 1, i) || !r.shift(i + 1, s, amount)) return fail(std::move(r.error));
   if (amount >= (sf ? 64u : 32u))
     return fail(std::string(r.mnemonic) + " shift amount out of range: " + std::to_string(amount));
   const uint32_t base = negated ? op.base : 0x0A000000 | op.base;
@@ -516,7 +545,7 @@ Status mov(Reader& r, EncodeResult& out) {
   if (r.missing(1)) return fail(std::move(r.error));
   const Operand& src = r.ops[1];
   if (src.kind == K::RegSp) {
-    if (!r.gp_sp_not_zr(0, rd, sf, rd_sp)) return fail(std::move(r.error));
+    if (!r.gp_sp_not_zr(0, rd, sf, rd_sp) || !r.same_width(0, 1)) return fail(std::move(r.error));
     out.words[0] = 0x910003E0 | rd;
     out.count = 1;
     return {};
@@ -527,7 +556,7 @@ Status mov(Reader& r, EncodeResult& out) {
     return {};
   }
   if (!r.gp(1, rm, sf_m)) return fail(std::move(r.error));
-  if (!r.gp_or_sp(0, rd, sf, rd_sp)) return fail(std::move(r.error));
+  if (!r.gp_or_sp(0, rd, sf, rd_sp) || !r.same_width(0, 1)) return fail(std::move(r.error));
   if (rd_sp) {
     if (src.kind == K::RegZr) return expected("GP register or sp", src);
     out.words[0] = 0x91000000 | rm << 5 | 31;
@@ -725,6 +754,40 @@ size_t instruction_size(std::string_view mnemonic, const Operand* ops, size_t n)
   return 4;
 }
 
+namespace {
+
+// The most operands a form reads; optional ones come last.
+size_t max_operands(Form f) {
+  switch (f) {
+    case Form::Branch: case Form::BranchCond: case Form::Ret: case Form::BranchReg: case Form::Udf: case Form::Svc:
+      return 1;
+    case Form::CmpBranch: case Form::CondSet: case Form::Extend: case Form::Adrp: case Form::LoadStore:
+    case Form::FpUnary: case Form::Fmov: case Form::Fcvt: case Form::FpCompare: case Form::IntToFp:
+    case Form::FpToInt: case Form::Mov:
+      return 2;
+    case Form::TestBranch: case Form::Compare: case Form::Neg: case Form::Test: case Form::Mvn: case Form::Mul:
+    case Form::MulHigh: case Form::MulLong: case Form::DataProc2: case Form::Shift: case Form::MovWide:
+    case Form::LoadStorePair: case Form::FpArith:
+      return 3;
+    case Form::AddSub: case Form::Logical: case Form::LogicalNot: case Form::MulAdd: case Form::CondSel:
+      return 4;
+  }
+  return 0;
+}
+
+// An operand beyond what the form reads would be dropped: refused, with
+// post-indexed addressing ("[x1], #8") named.
+[[gnu::noinline]] Status too_many(std::string_view mnemonic, const Operand* ops, size_t n, size_t max) {
+  if (ops[max - 1].kind == K::Mem && ops[max].kind == K::Imm)
+    return fail(std::string(mnemonic) + ": post-indexed addressing is not supported");
+  return fail(std::string(mnemonic) + ": expected at most " + std::to_string(max) + (max == 1 ? " operand" : " operands") +
+              ", got " + std::to_string(n));
+}
+
+}  // namespace
+
+bool knows(std::string_view mnemonic) { return find_op(mnemonic) != nullptr; }
+
 Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const LabelMap* labels, uint64_t offset,
               size_t section, EncodeResult& out) {
   out.count = 0;
@@ -733,8 +796,9 @@ Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const Lab
   const Op* found = find_op(mnemonic);
   if (!found) return fail("unsupported mnemonic: " + std::string(mnemonic));
   const Op& op = *found;
+  if (const size_t max = max_operands(op.form); n > max) return too_many(mnemonic, ops, n, max);
   Reader r{mnemonic, ops, n, {}};
-  uint32_t rd, rn, rm, ra, sf, sf2, sf3, c, ft, ft2;
+  uint32_t rd, rn, rm, ra, sf, sf2, sf3, c, ft, ft2, ft3;
   int64_t v;
   const auto one = [&](uint32_t word) -> Status {
     out.words[0] = word;
@@ -742,6 +806,11 @@ Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const Lab
     return {};
   };
   const auto bad = [&]() -> Status { return fail(std::move(r.error)); };
+  // A floating-point register read, or of another precision than the first.
+  const auto mixed = [&]() -> Status {
+    if (!r.error.empty()) return bad();
+    return fail(std::string(mnemonic) + ": registers of different widths");
+  };
   switch (op.form) {
     case Form::Branch: return branch(r, 0, op.base, op.aux, labels, offset, section, out);
     case Form::BranchCond:
@@ -777,7 +846,7 @@ Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const Lab
     case Form::Neg: {
       types::Shift s;
       uint32_t amount;
-      if (!r.gp(0, rd, sf) || !r.gp(1, rm, sf2) || !r.shift(2, s, amount)) return bad();
+      if (!r.gp(0, rd, sf) || !r.gp(1, rm, sf2) || !r.same_width(0, 1) || !r.shift(2, s, amount)) return bad();
       if (s == types::Shift::Ror || amount >= (sf ? 64u : 32u)) return fail(std::string(mnemonic) + ": bad shift");
       return one(op.base | sf << 31 | static_cast<uint32_t>(s) << 22 | rm << 16 | amount << 10 | rd);
     }
@@ -790,27 +859,35 @@ Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const Lab
     case Form::Mvn: {
       types::Shift s;
       uint32_t amount;
-      if (!r.gp(0, rd, sf) || !r.gp(1, rm, sf2) || !r.shift(2, s, amount)) return bad();
+      if (!r.gp(0, rd, sf) || !r.gp(1, rm, sf2) || !r.same_width(0, 1) || !r.shift(2, s, amount)) return bad();
       if (amount >= (sf ? 64u : 32u)) return fail(std::string(mnemonic) + ": bad shift");
       return one(op.base | sf << 31 | static_cast<uint32_t>(s) << 22 | rm << 16 | amount << 10 | rd);
     }
     case Form::MulAdd:
-      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.gp(2, rm, sf2) || !r.gp(3, ra, sf3)) return bad();
+      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.gp(2, rm, sf2) || !r.gp(3, ra, sf3) || !r.same_width(0, 1) ||
+          !r.same_width(0, 2) || !r.same_width(0, 3))
+        return bad();
       return one(op.base | sf << 31 | rm << 16 | ra << 10 | rn << 5 | rd);
     case Form::Mul:
     case Form::DataProc2:
     case Form::MulHigh:
       if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.gp(2, rm, sf3)) return bad();
-      if (op.form == Form::MulHigh) return one(op.base | rm << 16 | rn << 5 | rd);
+      if (op.form == Form::MulHigh) {
+        if (!r.width_is(0, true) || !r.width_is(1, true) || !r.width_is(2, true)) return bad();
+        return one(op.base | rm << 16 | rn << 5 | rd);
+      }
+      if (!r.same_width(0, 1) || !r.same_width(0, 2)) return bad();
       return one(op.base | sf << 31 | rm << 16 | rn << 5 | rd);
     case Form::MulLong:
-      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.gp(2, rm, sf3)) return bad();
+      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.gp(2, rm, sf3) || !r.width_is(0, true) ||
+          !r.width_is(1, false) || !r.width_is(2, false))
+        return bad();
       return one(op.base | rm << 16 | rn << 5 | rd);
     case Form::Shift: {
-      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2)) return bad();
+      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.same_width(0, 1)) return bad();
       if (r.missing(2)) return bad();
       if (ops[2].kind != K::Imm) {
-        if (!r.gp(2, rm, sf3)) return bad();
+        if (!r.gp(2, rm, sf3) || !r.same_width(0, 2)) return bad();
         return one(op.base | sf << 31 | rm << 16 | rn << 5 | rd);
       }
       // By an immediate: the bitfield move that GNU writes for it.
@@ -827,13 +904,15 @@ Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const Lab
       }
     }
     case Form::CondSel:
-      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.gp(2, rm, sf3) || !r.cond(3, c)) return bad();
+      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.gp(2, rm, sf3) || !r.same_width(0, 1) || !r.same_width(0, 2) ||
+          !r.cond(3, c))
+        return bad();
       return one(op.base | sf << 31 | rm << 16 | c << 12 | rn << 5 | rd);
     case Form::CondSet:
       if (!r.gp(0, rd, sf) || !r.cond(1, c)) return bad();
       return one(op.base | sf << 31 | (c ^ 1) << 12 | rd);
     case Form::Extend: {
-      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2)) return bad();
+      if (!r.gp(0, rd, sf) || !r.gp(1, rn, sf2) || !r.width_is(1, false)) return bad();
       // The unsigned forms and a 32-bit destination use the 32-bit form.
       const bool unsigned_form = op.base == 0x53000000;
       if (unsigned_form || op.aux == 31) {
@@ -865,16 +944,16 @@ Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const Lab
     case Form::LoadStore: return load_store(r, op, out);
     case Form::LoadStorePair: return load_store_pair(r, op, out);
     case Form::FpArith:
-      if (!r.fp(0, rd, ft) || !r.fp(1, rn, ft2) || !r.fp(2, rm, ft2)) return bad();
+      if (!r.fp(0, rd, ft) || !r.fp(1, rn, ft2) || !r.fp(2, rm, ft3) || ft2 != ft || ft3 != ft) return mixed();
       return one(op.base | ft << 22 | rm << 16 | rn << 5 | rd);
     case Form::FpUnary:
-      if (!r.fp(0, rd, ft) || !r.fp(1, rn, ft2)) return bad();
+      if (!r.fp(0, rd, ft) || !r.fp(1, rn, ft2) || ft2 != ft) return mixed();
       return one(op.base | ft << 22 | rn << 5 | rd);
     case Form::Fmov: {
       if (r.missing(1)) return bad();
       const bool dst_fp = ops[0].kind == K::FpReg, src_fp = ops[1].kind == K::FpReg;
       if (dst_fp && src_fp) {
-        if (!r.fp(0, rd, ft) || !r.fp(1, rn, ft2)) return bad();
+        if (!r.fp(0, rd, ft) || !r.fp(1, rn, ft2) || ft2 != ft) return mixed();
         return one(op.base | ft << 22 | rn << 5 | rd);
       }
       if (dst_fp) {  // general to floating
@@ -894,7 +973,7 @@ Status encode(std::string_view mnemonic, const Operand* ops, size_t n, const Lab
     case Form::FpCompare:
       if (!r.fp(0, rn, ft)) return bad();
       if (n >= 2 && ops[1].kind == K::Imm && ops[1].value == 0) return one(op.base | ft << 22 | rn << 5 | 8);
-      if (!r.fp(1, rm, ft2)) return bad();
+      if (!r.fp(1, rm, ft2) || ft2 != ft) return mixed();
       return one(op.base | ft << 22 | rm << 16 | rn << 5);
     case Form::IntToFp:
       if (!r.fp(0, rd, ft) || !r.gp(1, rn, sf)) return bad();

@@ -59,6 +59,9 @@ using LabelMap = std::unordered_map<std::string_view, LabelPlace>;
 // every instruction that `encode` accepts it equals the encoded size.
 size_t instruction_size(std::string_view mnemonic, const types::Operand* ops, size_t n);
 
+// Whether `mnemonic` is one the encoder knows.
+bool knows(std::string_view mnemonic);
+
 // Encodes one instruction starting at `offset` of section `section`.
 // Branches to names of that section found in `labels` are settled here;
 // with `labels` null every branch to a name is left pending.

@@ -329,12 +329,13 @@ Status parse_operand(std::string_view text, Operand& op, std::string_view& rest)
 Status parse_operands(std::string_view text, ParsedLine& out) {
   out.count = 0;
   std::string_view t = text;
-  Operand spare;
   while (true) {
-    Operand& op = out.count < types::kMaxOperands ? out.operands[out.count] : spare;
+    // No form reads this many: more could not be kept.
+    if (out.count == types::kMaxOperands) return fail_around("too many operands at: '", t, "'");
+    Operand& op = out.operands[out.count];
     std::string_view rest;
     if (auto s = parse_operand(t, op, rest); !s) return s;
-    if (out.count < types::kMaxOperands) ++out.count;
+    ++out.count;
     rest = trim_start(rest);
     if (rest.empty()) break;
     if (rest[0] != ',') return fail_around("expected ',' or end of operands, got: '", rest, "'");

@@ -70,8 +70,8 @@ struct ParsedLine {
   Kind kind = Kind::Empty;
   std::string_view name;  // Label: the name; Instruction: the mnemonic as written
   Directive directive;
-  // The operands in source order; any beyond kMaxOperands are read and
-  // checked but not kept (no form reads them).
+  // The operands in source order; more than kMaxOperands is an error of
+  // the line (no form reads that many).
   Operand operands[kMaxOperands];
   uint8_t count = 0;
 };

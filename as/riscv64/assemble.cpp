@@ -116,12 +116,12 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
 }  // namespace
 
 const stream::Isa Lines::kIsa = {
-    elf::kRiscv64, 4, {}, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
+    elf::kRiscv64, 4, {}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep& s) { return s.addend; }};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool) {
   if (auto s = parser::parse_line(raw, parsed, scratch); !s) {
-    core.problem(kFatal, "line " + std::to_string(core.line()) + ": " + s.error());
+    core.problem(kFatal, core.at_line(s.error()));
     return;
   }
   section::SectionManager& sections = core.sections;
@@ -144,7 +144,9 @@ void Lines::line(stream::Core& core, std::string_view raw, bool) {
       if (auto s = encoder::encode(op, parsed.name, parsed.operands.data(), parsed.operands.size(), nullptr, start,
                                    section, pcrel_counter, enc);
           !s) {
-        core.problem(kFatal, std::move(s.error()));
+        // What a known mnemonic cannot encode is a fault of its operands,
+        // told with their line.
+        core.problem(kFatal, op != encoder::kUnknown ? core.at_line(s.error()) : std::move(s.error()));
         break;
       }
       if (core.front() && !core.touch()) break;

@@ -286,6 +286,9 @@ constexpr uint8_t kRa = 1, kT1 = 6;
                                                         const char* range) {
   return common::err(std::string(mn) + ": " + what + " " + std::to_string(v) + " out of range " + range);
 }
+[[gnu::noinline]] common::Err<std::string> extra(std::string_view mn, size_t i, const Operand& op) {
+  return common::err(std::string(mn) + ": unexpected operand " + std::to_string(i) + ", got " + types::to_debug(op));
+}
 [[gnu::noinline]] common::Err<std::string> odd(std::string_view mn, const char* what, int64_t v) {
   return common::err(std::string(mn) + ": " + what + " " + std::to_string(v) + " is not a multiple of 2");
 }
@@ -298,12 +301,18 @@ struct Reader {
   const Operand* ops;
   size_t n;
   std::string* error;
+  // How many operands the form looked at: any after them would be dropped.
+  mutable size_t looked = 0;
 
   bool fail(common::Err<std::string> e) const {
     *error = std::move(e.error);
     return false;
   }
+  void look(size_t i) const {
+    if (i >= looked) looked = i + 1;
+  }
   bool kind(size_t i, Operand::Kind k, const char* what) const {
+    look(i);
     if (i >= n) return fail(missing(mn, i));
     if (ops[i].kind != k) return fail(expected(mn, what, i, ops[i]));
     return true;
@@ -339,6 +348,7 @@ struct Reader {
   // Any name is a symbol where one is expected, also one spelled like a
   // register or a rounding mode.
   bool symbol(size_t i, std::string_view& out) const {
+    look(i);
     if (i >= n) return fail(missing(mn, i));
     const Operand::Kind k = ops[i].kind;
     if (k == Operand::Kind::Imm || k == Operand::Kind::Mem) return fail(expected(mn, "symbol", i, ops[i]));
@@ -348,6 +358,7 @@ struct Reader {
   // An optional rounding mode at `i`: `fallback` when absent.
   bool opt_rm(size_t i, uint32_t& out, uint32_t fallback = 7) const {
     out = fallback;
+    look(i);
     if (i >= n) return true;
     if (ops[i].kind != Operand::Kind::Rm) return fail(expected(mn, "rounding mode", i, ops[i]));
     out = ops[i].reg;
@@ -650,6 +661,7 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       break;
     }
   }
+  if (error.empty() && n > r.looked) r.fail(extra(mn, r.looked, ops[r.looked]));
   if (!error.empty()) {
     out.count = 0;
     out.reloc_count = 0;

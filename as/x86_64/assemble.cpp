@@ -125,7 +125,7 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string&, s
 // Nearly every branch is a jmp, jcc or call whose 32-bit field (R_X86_64_PLT32)
 // ends the instruction.
 const stream::Isa Lines::kIsa = {
-    kElf, 16, {4, 4}, kSizing, kSizing, kWriting + 1, [](const SymbolStep&) { return true; }, settle,
+    kElf, 16, {4, 4}, kSizing, kSizing, kSizing, kWriting + 1, [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep&) { return kBranchAddend; }};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool terminated) {
@@ -134,7 +134,7 @@ void Lines::line(stream::Core& core, std::string_view raw, bool terminated) {
   // lines keeps memory to the size of the object. The problems rank as if
   // the passes ran one after the other.
   if (auto st = parser::parse_line(raw, parsed, scratch, terminated); !st) {
-    core.problem(kBadLine, "line " + std::to_string(core.line()) + ": " + st.error());
+    core.problem(kBadLine, core.at_line(st.error()));
     return;
   }
   if (core.parse_only()) return;
@@ -149,7 +149,9 @@ void Lines::line(stream::Core& core, std::string_view raw, bool terminated) {
       const uint64_t start = core.offset();
       if (auto st = encoder::encode_into(parsed.mnemonic, parsed.operands, nullptr, start, sections.current, enc);
           !st) {
-        core.problem(kSizing, std::move(st.error()));
+        // What a known mnemonic cannot encode is a fault of its operands,
+        // told with their line.
+        core.problem(kSizing, encoder::knows(parsed.mnemonic) ? core.at_line(st.error()) : std::move(st.error()));
         break;
       }
       if (core.front() && !core.touch()) break;

@@ -1,6 +1,7 @@
 #include "as/x86_64/encoder.h"
 
 #include <cassert>
+#include <cstdint>
 #include <cstring>
 #include <initializer_list>
 
@@ -72,6 +73,21 @@ struct Ctx {
     Register r = ops[i].reg.reg;
     if (cls == RegClass::Gpr ? types::is_gpr(r) : types::is_xmm(r)) return {};
     return wrong_class(i, cls);
+  }
+  // A general register, read already, of the width the mnemonic names:
+  // the encoding has no field for any other.
+  Status expect_size(size_t i, RegSize size) const {
+    if (ops[i].reg.size == size) return {};
+    return wrong_size(i, size);
+  }
+  Status expect_gpr(size_t i, RegSize size) const {
+    if (auto s = expect_class(i, RegClass::Gpr); !s) return s;
+    return expect_size(i, size);
+  }
+  [[gnu::noinline]] Status wrong_size(size_t i, RegSize size) const {
+    static const char* const bits[] = {"8", "16", "32", "64"};
+    return fail(std::string("expected ") + bits[static_cast<int>(size)] + "-bit register at operand " +
+                std::to_string(i) + ", got " + types::to_debug(ops[i]));
   }
   [[gnu::noinline]] Status wrong_class(size_t i, RegClass cls) const {
     return fail(std::string("expected ") + (cls == RegClass::Gpr ? "general" : "xmm") + " register at operand " +
@@ -148,12 +164,23 @@ struct Ctx {
   }
 };
 
+RegSize size_of(char suffix) {
+  switch (suffix) {
+    case 'b': return RegSize::B8;
+    case 'w': return RegSize::B16;
+    case 'l': return RegSize::B32;
+    default: return RegSize::B64;
+  }
+}
+RegSize wide_or_long(bool w) { return w ? RegSize::B64 : RegSize::B32; }
+
 Status out_of_range(int64_t v, std::string_view mn) {
   return fail("immediate " + std::to_string(v) + " out of range for " + std::string(mn));
 }
 
 Status encode_push_pop(Ctx& c, uint8_t base) {
   if (auto s = c.expect_register(0, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_size(0, RegSize::B64); !s) return s;
   Register r = c.ops[0].reg.reg;
   if (types::needs_ext(r)) c.byte(0x41);
   c.byte(static_cast<uint8_t>(base + types::low3(r)));
@@ -169,24 +196,25 @@ Status encode_mov(Ctx& c, char size) {
   const uint8_t store_op = b ? 0x88 : 0x89;
   const Operand& src = c.ops[0];
   const Operand& dst = c.ops[1];
+  const RegSize rs = size_of(size);
   if (src.kind == Kind::Register && dst.kind == Kind::Register) {
-    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
-    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(0, rs); !s) return s;
+    if (auto s = c.expect_gpr(1, rs); !s) return s;
     bool force = b && (needs_byte_rex(src.reg.reg) || needs_byte_rex(dst.reg.reg));
     c.reg_reg(prefix, w, {store_op}, src.reg.reg, dst.reg.reg, force);
     return {};
   }
   if (src.kind == Kind::Memory && dst.kind == Kind::Register) {
-    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(1, rs); !s) return s;
     return c.mem_reg(prefix, w, {static_cast<uint8_t>(b ? 0x8A : 0x8B)}, dst.reg.reg, src.mem,
                      b && needs_byte_rex(dst.reg.reg));
   }
   if (src.kind == Kind::Register && dst.kind == Kind::Memory) {
-    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(0, rs); !s) return s;
     return c.mem_reg(prefix, w, {store_op}, src.reg.reg, dst.mem, b && needs_byte_rex(src.reg.reg));
   }
   if (src.kind == Kind::Immediate && dst.kind == Kind::Register) {
-    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(1, rs); !s) return s;
     Register r = dst.reg.reg;
     uint8_t low = types::low3(r);
     bool ext = types::needs_ext(r);
@@ -232,16 +260,16 @@ Status encode_mov(Ctx& c, char size) {
 
 // movz/movs: register or memory source, register destination. `byte_src`
 // marks the forms whose register source is a byte register.
-Status encode_movx(Ctx& c, bool w, std::initializer_list<uint8_t> opcode, bool byte_src, const char* family,
-                   const char* unsupported) {
+Status encode_movx(Ctx& c, bool w, std::initializer_list<uint8_t> opcode, bool byte_src, RegSize src_size,
+                   const char* family, const char* unsupported) {
   if (c.ops.size() != 2) return fail(std::string(family) + " requires 2 operands");
   const Operand& src = c.ops[0];
   const Operand& dst = c.ops[1];
   if (dst.kind != Kind::Register || (src.kind != Kind::Register && src.kind != Kind::Memory))
     return fail(unsupported);
-  if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_gpr(1, wide_or_long(w)); !s) return s;
   if (src.kind == Kind::Register) {
-    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(0, src_size); !s) return s;
     c.reg_reg(kNoPrefix, w, opcode, dst.reg.reg, src.reg.reg, byte_src && needs_byte_rex(src.reg.reg));
     return {};
   }
@@ -257,17 +285,18 @@ Status encode_alu(Ctx& c, int op, bool w) {
   const uint8_t base = static_cast<uint8_t>(d * 8);  // 0x00, 0x08, 0x20, 0x28, 0x30, 0x38
   const Operand& src = c.ops[0];
   const Operand& dst = c.ops[1];
+  const RegSize rs = wide_or_long(w);
   if (src.kind == Kind::Register && (dst.kind == Kind::Register || dst.kind == Kind::Memory)) {
-    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(0, rs); !s) return s;
     if (dst.kind == Kind::Register) {
-      if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+      if (auto s = c.expect_gpr(1, rs); !s) return s;
       c.reg_reg(kNoPrefix, w, {static_cast<uint8_t>(base + 1)}, src.reg.reg, dst.reg.reg);
       return {};
     }
     return c.mem_reg(kNoPrefix, w, {static_cast<uint8_t>(base + 1)}, src.reg.reg, dst.mem);
   }
   if (src.kind == Kind::Memory && dst.kind == Kind::Register) {
-    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(1, rs); !s) return s;
     return c.mem_reg(kNoPrefix, w, {static_cast<uint8_t>(base + 3)}, dst.reg.reg, src.mem);
   }
   if (src.kind == Kind::Immediate && (dst.kind == Kind::Register || dst.kind == Kind::Memory)) {
@@ -275,7 +304,7 @@ Status encode_alu(Ctx& c, int op, bool w) {
     if (w && !fits_i32(src.imm)) return out_of_range(src.imm, c.mn);
     const bool short_imm = fits_i8(src.imm);
     if (dst.kind == Kind::Register) {
-      if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+      if (auto s = c.expect_gpr(1, rs); !s) return s;
       Register r = dst.reg.reg;
       if (short_imm) {
         c.digit_reg(kNoPrefix, w, {0x83}, d, r);
@@ -307,14 +336,14 @@ Status encode_test(Ctx& c, char size) {
   const Operand& src = c.ops[0];
   const Operand& dst = c.ops[1];
   if (src.kind == Kind::Register && dst.kind == Kind::Register) {
-    if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
-    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(0, size_of(size)); !s) return s;
+    if (auto s = c.expect_gpr(1, size_of(size)); !s) return s;
     bool force = b && (needs_byte_rex(src.reg.reg) || needs_byte_rex(dst.reg.reg));
     c.reg_reg(kNoPrefix, w, {static_cast<uint8_t>(b ? 0x84 : 0x85)}, src.reg.reg, dst.reg.reg, force);
     return {};
   }
   if (src.kind == Kind::Immediate && dst.kind == Kind::Register) {
-    if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+    if (auto s = c.expect_gpr(1, size_of(size)); !s) return s;
     if (w && !fits_i32(src.imm)) return out_of_range(src.imm, c.mn);
     c.digit_reg(kNoPrefix, w, {static_cast<uint8_t>(b ? 0xF6 : 0xF7)}, 0, dst.reg.reg,
                 b && needs_byte_rex(dst.reg.reg));
@@ -327,14 +356,15 @@ Status encode_test(Ctx& c, char size) {
 Status encode_imul(Ctx& c, bool w) {
   if (c.ops.size() != 2) return fail("imul requires 2 operands");
   if (c.kind(0) != Kind::Register || c.kind(1) != Kind::Register) return fail("unsupported imul operand combination");
-  if (auto s = c.expect_class(0, RegClass::Gpr); !s) return s;
-  if (auto s = c.expect_class(1, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_gpr(0, wide_or_long(w)); !s) return s;
+  if (auto s = c.expect_gpr(1, wide_or_long(w)); !s) return s;
   c.reg_reg(kNoPrefix, w, {0x0F, 0xAF}, c.ops[1].reg.reg, c.ops[0].reg.reg);
   return {};
 }
 
 Status encode_unary_f7(Ctx& c, uint8_t digit, bool w) {
   if (auto s = c.expect_register(0, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_size(0, wide_or_long(w)); !s) return s;
   c.digit_reg(kNoPrefix, w, {0xF7}, digit, c.ops[0].reg.reg);
   return {};
 }
@@ -342,6 +372,7 @@ Status encode_unary_f7(Ctx& c, uint8_t digit, bool w) {
 Status encode_shift(Ctx& c, uint8_t digit, bool w) {
   if (c.ops.size() != 2) return fail("shift requires 2 operands");
   if (auto s = c.expect_register(1, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_size(1, wide_or_long(w)); !s) return s;
   const Operand& count = c.ops[0];
   Register r = c.ops[1].reg.reg;
   if (count.kind == Kind::Register && count.reg.reg == Register::Rcx && count.reg.size == RegSize::B8) {
@@ -359,6 +390,7 @@ Status encode_shift(Ctx& c, uint8_t digit, bool w) {
 
 Status encode_setcc(Ctx& c, uint8_t cc) {
   if (auto s = c.expect_register(0, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_size(0, RegSize::B8); !s) return s;
   Register r = c.ops[0].reg.reg;
   c.digit_reg(kNoPrefix, false, {0x0F, cc}, 0, r, needs_byte_rex(r));
   return {};
@@ -368,6 +400,7 @@ Status encode_lea(Ctx& c) {
   if (c.ops.size() != 2) return fail("leaq requires 2 operands");
   if (auto s = c.expect_memory(0); !s) return s;
   if (auto s = c.expect_register(1, RegClass::Gpr); !s) return s;
+  if (auto s = c.expect_size(1, RegSize::B64); !s) return s;
   return c.mem_reg(kNoPrefix, true, {0x8D}, c.ops[1].reg.reg, c.ops[0].mem);
 }
 
@@ -421,6 +454,9 @@ Status encode_sse_rr(Ctx& c, int prefix, bool w, std::initializer_list<uint8_t> 
   if (c.ops.size() != 2) return fail(std::string(what) + " requires 2 operands");
   if (auto s = c.expect_register(0, src_cls); !s) return s;
   if (auto s = c.expect_register(1, dst_cls); !s) return s;
+  for (size_t i = 0; i < 2; ++i)
+    if ((i == 0 ? src_cls : dst_cls) == RegClass::Gpr)
+      if (auto s = c.expect_size(i, wide_or_long(w)); !s) return s;
   c.reg_reg(prefix, w, opcode, c.ops[1].reg.reg, c.ops[0].reg.reg);
   return {};
 }
@@ -449,6 +485,21 @@ struct Entry {
 };
 
 using Table = name_table::NameTable<Entry, 256>;
+
+size_t max_operands(Family f) {
+  switch (f) {
+    case Family::Fixed: return 0;
+    case Family::PushPop: case Family::UnaryF7: case Family::Setcc: case Family::Jmp: case Family::Jcc:
+    case Family::Call:
+      return 1;
+    default: return SIZE_MAX;  // the two-operand families check their count themselves
+  }
+}
+
+[[gnu::noinline]] Status too_many(std::string_view mnemonic, size_t max, size_t n) {
+  return fail(std::string(mnemonic) + " takes " + std::to_string(max) + (max == 1 ? " operand" : " operands") +
+              ", got " + std::to_string(n));
+}
 
 const Table& table() {
   static const Table t = [] {
@@ -523,6 +574,8 @@ const Table& table() {
 
 }  // namespace
 
+bool knows(std::string_view mnemonic) { return table().find(mnemonic) != nullptr; }
+
 Status encode_into(std::string_view mnemonic, std::span<const Operand> operands, const LabelPlace* target,
                    uint64_t offset, size_t section, Encoded& out) {
   out.size = 0;  // the rest is written before it is read
@@ -530,15 +583,19 @@ Status encode_into(std::string_view mnemonic, std::span<const Operand> operands,
   const Entry* found = table().find(mnemonic);
   if (!found) return fail("unsupported mnemonic: " + std::string(mnemonic));
   const Entry& e = *found;
+  // The families that take no operand or one check no count of their own:
+  // an operand after those would be dropped.
+  if (const size_t max = max_operands(e.family); operands.size() > max) return too_many(mnemonic, max, operands.size());
   Ctx c{mnemonic, operands, target, offset, section, out};
   const auto u8 = [](int v) { return static_cast<uint8_t>(v); };
   switch (e.family) {
     case Family::PushPop: return encode_push_pop(c, u8(e.a));
     case Family::Mov: return encode_mov(c, static_cast<char>(e.a));
     case Family::Movx:
-      return encode_movx(c, e.w, {0x0F, u8(e.a)}, e.b != 0, "movz/movs", "unsupported movz/movs operand combination");
+      return encode_movx(c, e.w, {0x0F, u8(e.a)}, e.b != 0, e.b != 0 ? RegSize::B8 : RegSize::B16, "movz/movs",
+                         "unsupported movz/movs operand combination");
     case Family::Movslq:
-      return encode_movx(c, true, {0x63}, false, "movslq", "unsupported movslq operand combination");
+      return encode_movx(c, true, {0x63}, false, RegSize::B32, "movslq", "unsupported movslq operand combination");
     case Family::Alu: return encode_alu(c, e.a, e.w);
     case Family::Test: return encode_test(c, static_cast<char>(e.a));
     case Family::Imul: return encode_imul(c, e.w);

@@ -77,6 +77,9 @@ inline constexpr CondName kJumpNames[] = {
     {"jb", 0x2},  {"jnae", 0x2}, {"ja", 0x7},  {"jnbe", 0x7}, {"jp", 0xA},  {"jnp", 0xB},
 };
 
+// Whether `mnemonic` is one the encoder knows.
+bool knows(std::string_view mnemonic);
+
 // The encoder behind `encode` and `instruction_size`, on operands that are
 // views. `target` is where the label named by operand 0 stands, when the
 // caller knows it: a jmp/jcc/call to a label of `section` is then resolved

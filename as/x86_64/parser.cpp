@@ -301,6 +301,9 @@ Status read_memory_operand(std::string_view text, std::optional<DisplacementView
   if (t.empty() || t[0] != ',') return expect_close_or_comma(t);
   int64_t scale;
   if (auto s = read_integer_prefix(t.substr(1), scale, t); !s) return s;
+  // Only 1, 2, 4 and 8 are encoded; a value the byte cannot hold must not
+  // wrap to one of them.
+  if (scale < 0 || scale > 255) return fail("scale must be 1, 2, 4 or 8, got " + std::to_string(scale));
   m.scale = static_cast<uint8_t>(scale);
   t = trim_start(t);
   if (t.empty() || t[0] != ')') return fail_around("expected ')' in memory operand, got: '", t, "'");
@@ -310,7 +313,9 @@ Status read_memory_operand(std::string_view text, std::optional<DisplacementView
 
 Status read_one_operand(std::string_view text, OperandView& op, std::string_view& rest) {
   std::string_view t = trim_start(text);
-  while (!t.empty() && t[0] == '*') t = trim_start(t.substr(1));
+  // "*" marks an indirect branch, which has no encoding here: dropping it
+  // would branch to the operand instead of through it.
+  if (!t.empty() && t[0] == '*') return fail_around("indirect operand not supported: '", t, "'");
   char c = t.empty() ? '\0' : t[0];
   if (c == '$') {
     op = OperandView::make_imm(0);
@@ -343,6 +348,7 @@ Status read_one_operand(std::string_view text, OperandView& op, std::string_view
     return {};
   }
   auto [name, after] = parse_symbol_name(t);
+  if (name.empty()) return fail_around("expected operand, got: '", t, "'");
   std::string_view next = trim_start(after);
   if (!next.empty() && next[0] == '(') {
     DisplacementView d;

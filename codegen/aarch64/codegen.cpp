@@ -94,9 +94,7 @@ common::Res<common::Unit> Aarch64Codegen::generate_function(const Function& fn) 
   sp_bias = 0;
   missing_value_.reset();
   current_function = fn.name;
-  label_prefix_.assign(".L");
-  label_prefix_ += fn.name;
-  label_prefix_ += '_';
+  label_prefix_ = model::block_label(fn.name, {});
 
   if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
   auto frame = calculate_stack_size(fn);
@@ -180,7 +178,8 @@ void Aarch64Codegen::branch_if(Reg reg, bool wide, std::string_view then_label, 
     return;
   }
   // cbz hops over the "b" to the then block; "b" reaches any distance.
-  // The '.' keeps the hop's label apart from every block label.
+  // Block labels begin with a letter, so the digits after the '.' keep
+  // the hop's label apart from every one of them.
   label_text_.assign(".L");
   label_text_ += current_function;
   label_text_ += '.';

@@ -87,9 +87,7 @@ void RiscvCodegen::emit_addi(std::string_view dst, std::string_view src, int64_t
 
 common::Res<common::Unit> RiscvCodegen::generate_function(const Function& fn) {
   current_function = fn.name;
-  label_prefix_.assign(".L");
-  label_prefix_ += fn.name;
-  label_prefix_ += '_';
+  label_prefix_ = model::block_label(fn.name, {});
   error_.reset();
 
   if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));

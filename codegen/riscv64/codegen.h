@@ -81,7 +81,7 @@ struct RiscvCodegen {
     int64_t stack;   // byte offset in the outgoing area
   };
   std::vector<CallArg> call_args_;
-  std::string label_prefix_;  // ".L{function}_"
+  std::string label_prefix_;  // ".L{function}."
   uint64_t skip_labels_ = 0;  // module-wide counter of ".L.sk{n}"
   // First failure of an operand loader in the current instruction.
   std::optional<common::Error> error_;

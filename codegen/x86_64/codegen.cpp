@@ -80,9 +80,7 @@ common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
   frame_size = 0;
   missing_value.reset();
   current_function = fn.name;
-  label_prefix_.assign(".L");
-  label_prefix_ += fn.name;
-  label_prefix_ += '_';
+  label_prefix_ = model::block_label(fn.name, {});
 
   if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
   output.global_label(fn.name);

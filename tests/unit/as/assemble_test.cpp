@@ -111,7 +111,6 @@ TEST(AsObject, EmptyTextGivesTheMinimalObject) {
 
 TEST(AsObject, SymbolsRelocationsAndData) {
   Obj o = assemble_ok(
-      "foo:\n"
       "\t.section .rodata\n"
       ".LC0:\n"
       "\t.string \"ab\"\n"
@@ -155,9 +154,9 @@ TEST(AsObject, SymbolsRelocationsAndData) {
   }
   // Section symbols, locals (.Lmain_1 is dropped: only a branch uses it),
   // globals, undefined.
-  EXPECT_EQ(order, (std::vector<std::string>{"", ".text", ".data", ".rodata", ".bss", "foo", ".LC0", ".LCf_0",
+  EXPECT_EQ(order, (std::vector<std::string>{"", ".text", ".data", ".rodata", ".bss", ".LC0", ".LCf_0", "foo",
                                              "later", "g", "main", "printf", "undef"}));
-  EXPECT_EQ(by_name["foo"].value, 22u);  // the second definition wins
+  EXPECT_EQ(by_name["foo"].value, 22u);
   EXPECT_EQ(by_name["main"].info, 0x12);
   EXPECT_EQ(by_name["g"].info, 0x10);
   EXPECT_EQ(by_name["g"].shndx, 2);

@@ -158,9 +158,8 @@ TEST(AsForeignStream, BackPiecesSplitAnywhereGiveWhatTheWholeTextGives) {
 
 TEST(AsForeignStream, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
   const std::vector<std::vector<Piece>> cases = {
-      // A name placed by a front piece and again by later text: the later
-      // place (in the whole text) is where the branch goes.
-      {{false, "\t.globl a\n@B\tret\nx:\n\tret\n"},
+      // A name placed by a front piece that later text branches to.
+      {{false, "\t.globl a\n@B\tret\nw:\n\tret\n"},
        {true, "\t.section .rodata\n\t.globl b\nx:\n\t.byte 1\n\t.globl a\n\t.text\n"}},
       // Two front pieces: the later one stands first.
       {{false, "\tcall f\n@A"},
@@ -206,6 +205,11 @@ TEST(AsForeignStream, ProblemsOfPiecedText) {
       {{{false, "\tret\n"}, {true, "\t.data\n\t.byte 0\n"}}, "prelude ends in section .data, not .text"},
       {{{false, "\t.section a\n\t.text\n"}, {true, "\t.section b\n\t.text\n"}},
        "prelude creates section b after code created a"},
+      // A name placed twice, by any pieces: the second place in the order fed.
+      {{{false, "\tret\nx:\n\tret\n"}, {true, "\t.section .rodata\nx:\n\t.byte 1\n\t.text\n"}},
+       "line 5: label x is already defined"},
+      {{{true, "\t.section .rodata\nx:\n\t.text\n"}, {true, "\t.data\nx:\n\t.text\n"}},
+       "line 5: label x is already defined"},
       // A front piece's problem is a problem of the run whatever follows.
       {{{true, "\t.data\n\t.byte 0\n\t.text\n"}, {true, "\t.data\n\t.byte 0\n\t.text\n"}, {false, "\tret\n"}},
        "prelude writes to section .data after code"},

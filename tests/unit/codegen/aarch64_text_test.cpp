@@ -119,12 +119,12 @@ TEST(A64Function, BlocksAndTerminators) {
   std::string s = gen(f);
   EXPECT_LINES(s, "ldrsw\tx9, [sp, #0]", "str\tx9, [sp, #8]", "ldr\tx9, [sp, #8]", "mov\tx10, #10", "cmp\tw9, w10",
                "cset\tx9, lt", "str\tx9, [sp, #16]");
-  EXPECT_LINES(s, "ldr\tx9, [sp, #16]", "uxtb\tw9, w9", "cbnz\tw9, .Lf_then", "b\t.Lf_else", ".Lf_then:",
-               "ldr\tx9, [sp, #8]", "cbnz\tw9, .Lf_else", "b\t.Lf_end", ".Lf_else:");
+  EXPECT_LINES(s, "ldr\tx9, [sp, #16]", "uxtb\tw9, w9", "cbnz\tw9, .Lf.then", "b\t.Lf.else", ".Lf.then:",
+               "ldr\tx9, [sp, #8]", "cbnz\tw9, .Lf.else", "b\t.Lf.end", ".Lf.else:");
   // A floating condition: non-zero or NaN is true.
   EXPECT_LINES(s, "ldr\td16, [sp, #0]", "str\td16, [sp, #32]", "ldr\td16, [sp, #32]", "mov\tx9, #0",
-               "scvtf\td17, x9", "fcmp\td16, d17", "cset\tx9, ne", "cbnz\tx9, .Lf_end", "b\t.Lf_wide");
-  EXPECT_LINES(s, ".Lf_wide:", "ldr\tx9, [sp, #24]", "cbnz\tx9, .Lf_end", "b\t.Lf_end", ".Lf_end:", "udf\t#0");
+               "scvtf\td17, x9", "fcmp\td16, d17", "cset\tx9, ne", "cbnz\tx9, .Lf.end", "b\t.Lf.wide");
+  EXPECT_LINES(s, ".Lf.wide:", "ldr\tx9, [sp, #24]", "cbnz\tx9, .Lf.end", "b\t.Lf.end", ".Lf.end:", "udf\t#0");
 }
 
 TEST(A64Function, FarConditionalBranchesHopOverAnUnconditionalOne) {
@@ -138,8 +138,8 @@ TEST(A64Function, FarConditionalBranchesHopOverAnUnconditionalOne) {
   f.block("b");
   f.condbr(f.cmp(CmpPredicate::Eq, i32(), c(1), c(2)), "a", "b");
   std::string s = gen(f);
-  EXPECT_LINES(s, "cbz\tx9, .Llong_one.0", "b\t.Llong_one_a", ".Llong_one.0:", "b\t.Llong_one_b");
-  EXPECT_LINES(s, "uxtb\tw9, w9", "cbz\tw9, .Llong_one.1", "b\t.Llong_one_a", ".Llong_one.1:", "b\t.Llong_one_b");
+  EXPECT_LINES(s, "cbz\tx9, .Llong_one.0", "b\t.Llong_one.a", ".Llong_one.0:", "b\t.Llong_one.b");
+  EXPECT_LINES(s, "uxtb\tw9, w9", "cbz\tw9, .Llong_one.1", "b\t.Llong_one.a", ".Llong_one.1:", "b\t.Llong_one.b");
   EXPECT_EQ(s.find("cbnz"), std::string::npos);
 }
 

@@ -73,9 +73,9 @@ TEST(RiscvFunction, ConditionsAtTheirWidthOverSkipLabels) {
   f.block("b");
   f.ret(c(0));
   std::string s = gen(f);
-  EXPECT_LINES(s, "ld\tt0, -32(s0)", "sext.w\tt0, t0", "beqz\tt0, .L.sk0", "j\t.Lf_a", ".L.sk0:", "j\t.Lf_b");
-  EXPECT_LINES(s, "fld\tft0, -40(s0)", "fcvt.d.l\tft1, zero", "feq.d\tt0, ft0, ft1", "bnez\tt0, .L.sk1", "j\t.Lf_b",
-               ".L.sk1:", "j\t.Lf_a");
+  EXPECT_LINES(s, "ld\tt0, -32(s0)", "sext.w\tt0, t0", "beqz\tt0, .L.sk0", "j\t.Lf.a", ".L.sk0:", "j\t.Lf.b");
+  EXPECT_LINES(s, "fld\tft0, -40(s0)", "fcvt.d.l\tft1, zero", "feq.d\tt0, ft0, ft1", "bnez\tt0, .L.sk1", "j\t.Lf.b",
+               ".L.sk1:", "j\t.Lf.a");
 }
 
 TEST(RiscvFunction, LargeOffsetsThroughT6) {

@@ -65,12 +65,12 @@ TEST(X86Function, BlocksAndTerminators) {
   f.f.blocks.back().terminator = Terminator::Unreachable{};
   std::string s = gen(f);
   EXPECT_LINES(s, "setl\t%al", "movzbq\t%al, %rax", "movq\t%rax, -24(%rbp)", "movq\t-24(%rbp), %rax",
-               "testb\t%al, %al", "{disp32} jne\t.Lf_then", "{disp32} jmp\t.Lf_else", ".Lf_then:", "movq\t-16(%rbp), %rax",
-               "testl\t%eax, %eax", "{disp32} jne\t.Lf_else", "{disp32} jmp\t.Lf_end", ".Lf_else:");
+               "testb\t%al, %al", "{disp32} jne\t.Lf.then", "{disp32} jmp\t.Lf.else", ".Lf.then:", "movq\t-16(%rbp), %rax",
+               "testl\t%eax, %eax", "{disp32} jne\t.Lf.else", "{disp32} jmp\t.Lf.end", ".Lf.else:");
   // A floating condition: non-zero or NaN is true.
   EXPECT_LINES(s, "movsd\t-32(%rbp), %xmm0", "xorpd\t%xmm1, %xmm1", "ucomisd\t%xmm1, %xmm0", "sete\t%al",
-               "setnp\t%cl", "movzbq\t%al, %rax", "movzbq\t%cl, %rcx", "testq\t%rcx, %rax", "{disp32} je\t.Lf_end",
-               "{disp32} jmp\t.Lf_end", ".Lf_end:", "ud2");
+               "setnp\t%cl", "movzbq\t%al, %rax", "movzbq\t%cl, %rcx", "testq\t%rcx, %rax", "{disp32} je\t.Lf.end",
+               "{disp32} jmp\t.Lf.end", ".Lf.end:", "ud2");
 }
 
 TEST(X86Function, MissingValueIsAnError) {

@@ -14,9 +14,9 @@ f:
 	ldrsw	x9, [sp, #0]
 	str	x9, [sp, #40]
 	ldr	x9, [sp, #40]
-	cbnz	w9, .Lf_then0
-	b	.Lf_end1
-.Lf_then0:
+	cbnz	w9, .Lf.then0
+	b	.Lf.end1
+.Lf.then0:
 	ldrsw	x9, [sp, #32]
 	str	x9, [sp, #48]
 	ldr	x9, [sp, #48]
@@ -25,15 +25,15 @@ f:
 	str	x9, [sp, #56]
 	ldr	x9, [sp, #56]
 	str	w9, [sp, #32]
-	b	.Lf_end1
-.Lf_end1:
+	b	.Lf.end1
+.Lf.end1:
 	ldrb	w9, [sp, #8]
 	str	x9, [sp, #64]
 	ldr	x9, [sp, #64]
 	uxtb	w9, w9
-	cbnz	w9, .Lf_then2
-	b	.Lf_end3
-.Lf_then2:
+	cbnz	w9, .Lf.then2
+	b	.Lf.end3
+.Lf.then2:
 	ldrsw	x9, [sp, #32]
 	str	x9, [sp, #72]
 	ldr	x9, [sp, #72]
@@ -42,8 +42,8 @@ f:
 	str	x9, [sp, #80]
 	ldr	x9, [sp, #80]
 	str	w9, [sp, #32]
-	b	.Lf_end3
-.Lf_end3:
+	b	.Lf.end3
+.Lf.end3:
 	ldr	x9, [sp, #16]
 	str	x9, [sp, #88]
 	ldr	x9, [sp, #88]
@@ -53,9 +53,9 @@ f:
 	str	x9, [sp, #96]
 	ldr	x9, [sp, #96]
 	uxtb	w9, w9
-	cbnz	w9, .Lf_then4
-	b	.Lf_end5
-.Lf_then4:
+	cbnz	w9, .Lf.then4
+	b	.Lf.end5
+.Lf.then4:
 	ldrsw	x9, [sp, #32]
 	str	x9, [sp, #104]
 	ldr	x9, [sp, #104]
@@ -64,8 +64,8 @@ f:
 	str	x9, [sp, #112]
 	ldr	x9, [sp, #112]
 	str	w9, [sp, #32]
-	b	.Lf_end5
-.Lf_end5:
+	b	.Lf.end5
+.Lf.end5:
 	ldr	d16, [sp, #24]
 	str	d16, [sp, #120]
 	ldr	d16, [sp, #120]
@@ -77,9 +77,9 @@ f:
 	str	x9, [sp, #128]
 	ldr	x9, [sp, #128]
 	uxtb	w9, w9
-	cbnz	w9, .Lf_then6
-	b	.Lf_end7
-.Lf_then6:
+	cbnz	w9, .Lf.then6
+	b	.Lf.end7
+.Lf.then6:
 	ldrsw	x9, [sp, #32]
 	str	x9, [sp, #136]
 	ldr	x9, [sp, #136]
@@ -88,8 +88,8 @@ f:
 	str	x9, [sp, #144]
 	ldr	x9, [sp, #144]
 	str	w9, [sp, #32]
-	b	.Lf_end7
-.Lf_end7:
+	b	.Lf.end7
+.Lf.end7:
 	ldrsw	x9, [sp, #32]
 	str	x9, [sp, #152]
 	ldr	x0, [sp, #152]

@@ -21,7 +21,7 @@ add_int:
 	ld	s0, 48(sp)
 	addi	sp, sp, 64
 	ret
-.Ladd_int_post_goto0:
+.Ladd_int.post_goto0:
 	li	a0, 0
 	ld	ra, 56(sp)
 	ld	s0, 48(sp)
@@ -49,7 +49,7 @@ add_long:
 	ld	s0, 48(sp)
 	addi	sp, sp, 64
 	ret
-.Ladd_long_post_goto1:
+.Ladd_long.post_goto1:
 	li	a0, 0
 	ld	ra, 56(sp)
 	ld	s0, 48(sp)
@@ -81,7 +81,7 @@ le:
 	ld	s0, 48(sp)
 	addi	sp, sp, 64
 	ret
-.Lle_post_goto2:
+.Lle.post_goto2:
 	li	a0, 0
 	ld	ra, 56(sp)
 	ld	s0, 48(sp)
@@ -110,7 +110,7 @@ gt:
 	ld	s0, 48(sp)
 	addi	sp, sp, 64
 	ret
-.Lgt_post_goto3:
+.Lgt.post_goto3:
 	li	a0, 0
 	ld	ra, 56(sp)
 	ld	s0, 48(sp)
@@ -135,7 +135,7 @@ widen:
 	ld	s0, 32(sp)
 	addi	sp, sp, 48
 	ret
-.Lwiden_post_goto4:
+.Lwiden.post_goto4:
 	li	a0, 0
 	ld	ra, 40(sp)
 	ld	s0, 32(sp)

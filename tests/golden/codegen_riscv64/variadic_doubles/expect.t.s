@@ -23,7 +23,7 @@ main:
 	ld	s0, 16(sp)
 	addi	sp, sp, 32
 	ret
-.Lmain_post_goto0:
+.Lmain.post_goto0:
 	li	a0, 0
 	ld	ra, 24(sp)
 	ld	s0, 16(sp)

@@ -63,7 +63,6 @@ TEST(AsEncoder, RejectsWithTheFamilyMessage) {
       {"leaq %rax, %rcx", "expected memory at operand 0, got Register(SizedReg { reg: Rax, size: B64 })"},
       {"leaq (%rax), $1", "expected register at operand 1, got Immediate(1)"},
       {"jmp %rax", "expected label at operand 0, got Register(SizedReg { reg: Rax, size: B64 })"},
-      {"call *%rax", "expected label at operand 0, got Register(SizedReg { reg: Rax, size: B64 })"},
       {"addsd (%rcx), %xmm0",
        "expected register at operand 0, got Memory(MemOperand { disp: None, base: Some(SizedReg { reg: Rcx, size: "
        "B64 }), index: None, scale: 1 })"},
@@ -91,6 +90,32 @@ TEST(AsEncoder, RejectsWithTheFamilyMessage) {
       {"cvtsi2sdq %xmm1, %xmm0", "expected general register at operand 0, got Register(SizedReg { reg: Xmm1, size: B64 })"},
       {"cvttsd2siq %xmm0, %xmm1", "expected general register at operand 1, got Register(SizedReg { reg: Xmm1, size: B64 })"},
       {"sete %xmm0", "expected general register at operand 0, got Register(SizedReg { reg: Xmm0, size: B64 })"},
+      // A register of another width than the suffix names: no field holds it.
+      {"addl %rax, %rbx", "expected 32-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B64 })"},
+      {"movq %eax, %rbx", "expected 64-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"movb %al, %ecx", "expected 8-bit register at operand 1, got Register(SizedReg { reg: Rcx, size: B32 })"},
+      {"movl (%rax), %rcx", "expected 32-bit register at operand 1, got Register(SizedReg { reg: Rcx, size: B64 })"},
+      {"movzbl %ax, %eax", "expected 8-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B16 })"},
+      {"movslq %eax, %ecx", "expected 64-bit register at operand 1, got Register(SizedReg { reg: Rcx, size: B32 })"},
+      {"testb %al, %eax", "expected 8-bit register at operand 1, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"imulq %eax, %rcx", "expected 64-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"negl %rax", "expected 32-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B64 })"},
+      {"shlq %cl, %eax", "expected 64-bit register at operand 1, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"sete %eax", "expected 8-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"pushq %eax", "expected 64-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"leaq (%rax), %eax", "expected 64-bit register at operand 1, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"cvtsi2sdq %eax, %xmm0", "expected 64-bit register at operand 0, got Register(SizedReg { reg: Rax, size: B32 })"},
+      {"cvttsd2siq %xmm0, %eax", "expected 64-bit register at operand 1, got Register(SizedReg { reg: Rax, size: B32 })"},
+      // Operands after those a mnemonic takes would be dropped.
+      {"ret %rax", "ret takes 0 operands, got 1"},
+      {"cqto %rax", "cqto takes 0 operands, got 1"},
+      {"pushq %rax, %rbx", "pushq takes 1 operand, got 2"},
+      {"negq %rax, %rcx", "negq takes 1 operand, got 2"},
+      {"sete %al, %cl", "sete takes 1 operand, got 2"},
+      {"jmp .L1, .L2", "jmp takes 1 operand, got 2"},
+      {"jne .L1, .L2", "jne takes 1 operand, got 2"},
+      {"call f, g", "call takes 1 operand, got 2"},
+      {"movq %rax, %rbx, %rcx", "mov requires 2 operands, got 3"},
   };
   for (const Case& c : cases) {
     auto r = enc(c.line);
@@ -116,7 +141,6 @@ TEST(AsEncoder, FixedLengthForms) {
       {"cmpl $200, %ecx", "81 F9 C8 00 00 00"},
       {"movb $300, %al", "B0 2C"},
       {"movl $4294967295, %eax", "B8 FF FF FF FF"},
-      {"addl %rax, %rbx", "01 C3"},  // the suffix gives the size
   };
   for (const Case& c : cases) {
     auto r = enc(c.line);

@@ -48,7 +48,12 @@ TEST(AsParser, ErrorMessagesCarryLineNumbers) {
       {"movq %rax, $sym", "line 1: expected integer, got: 'sym'"},
       {"movq $0x, %rax", "line 1: invalid hex integer: '0x'"},
       {"movq 0X10, %rax", "line 1: expected ',' or end of operands, got: 'X10, %rax'"},
-      {"movq +5, %rax", "line 1: expected ',' or end of operands, got: '+5, %rax'"},
+      {"movq +5, %rax", "line 1: expected operand, got: '+5, %rax'"},
+      {"movq , %rax", "line 1: expected operand, got: ', %rax'"},
+      {"jmp *foo", "line 1: indirect operand not supported: '*foo'"},
+      {"call *%rax", "line 1: indirect operand not supported: '*%rax'"},
+      {"movq (%rax,%rbx,264), %rax", "line 1: scale must be 1, 2, 4 or 8, got 264"},
+      {"movq (%rax,%rbx,-1), %rax", "line 1: scale must be 1, 2, 4 or 8, got -1"},
       {"movq %ah, %rax", "line 1: unknown register: %ah"},
       {"movq %RAX, %rax", "line 1: unknown register: %RAX"},
       {"movq %rax2, %rax", "line 1: unknown register: %rax2"},
@@ -139,7 +144,6 @@ TEST(AsParser, OperandsAndTheirDebugText) {
       {"%r9w", "Register(SizedReg { reg: R9, size: B16 })"},
       {"%sil", "Register(SizedReg { reg: Rsi, size: B8 })"},
       {"%xmm15", "Register(SizedReg { reg: Xmm15, size: B64 })"},
-      {"*%rax", "Register(SizedReg { reg: Rax, size: B64 })"},
       {"-8(%rbp)",
        "Memory(MemOperand { disp: Some(Literal(-8)), base: Some(SizedReg { reg: Rbp, size: B64 }), index: None, "
        "scale: 1 })"},
@@ -153,9 +157,6 @@ TEST(AsParser, OperandsAndTheirDebugText) {
       {"( %rax , %rbx , 4 )",
        "Memory(MemOperand { disp: None, base: Some(SizedReg { reg: Rax, size: B64 }), index: Some(SizedReg { reg: "
        "Rbx, size: B64 }), scale: 4 })"},
-      {"(%rax,%rbx,264)",
-       "Memory(MemOperand { disp: None, base: Some(SizedReg { reg: Rax, size: B64 }), index: Some(SizedReg { reg: "
-       "Rbx, size: B64 }), scale: 8 })"},
       {"(%eax)", "Memory(MemOperand { disp: None, base: Some(SizedReg { reg: Rax, size: B32 }), index: None, scale: 1 })"},
       {"()", "Memory(MemOperand { disp: None, base: None, index: None, scale: 1 })"},
       {".Lmain_end", "Label(\".Lmain_end\")"},
@@ -193,7 +194,6 @@ TEST(AsParser, GeneratorLayoutReadsLikeTheGeneralForm) {
       {"\tmovq\t8(%rax,%rcx,8), %rax", " movq 8 ( %rax , %rcx , 8 ) , %rax "},
       {"\tmovq\t%rax, %rbx,", " movq %rax , %rbx , "},
       {"\tmovq\t%rax, %rbx # c", " movq %rax , %rbx "},
-      {"\tjmp\t*%rax", " jmp * %rax "},
   };
   for (const auto& c : cases) EXPECT_EQ(one(c[0]), one(c[1])) << c[0];
   EXPECT_EQ(error_of("\tmovq\t%foo, %rax"), "line 1: unknown register: %foo");

@@ -82,10 +82,9 @@ TEST(AsStream, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
 
 TEST(AsStream, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
   const std::vector<std::vector<Piece>> cases = {
-      // A name placed by a front piece and again by later text: the later
-      // place (in the whole text) is where the branch goes.
-      {{false, "\t.globl a\njmp x\nnop\nx:\nret\n"},
-       {true, "\t.section .rodata\n\t.globl b\nx:\n\t.byte 1\n\t.globl a\n\t.text\n"}},
+      // A name placed by a front piece that later text branches to.
+      {{false, "\t.globl a\njmp y\nnop\nx:\nret\n"},
+       {true, "\t.section .rodata\n\t.globl b\ny:\n\t.byte 1\n\t.globl a\n\t.text\n"}},
       // Two front pieces: the later one stands first.
       {{false, "\tcall f\n\tleaq .LC1(%rip), %rax\n\tleaq .LC0(%rip), %rax\n"},
        {true, "\t.section .rodata\n.LC0:\n\t.string \"a\"\n\t.text\n"},
@@ -125,6 +124,11 @@ TEST(AsStream, ProblemsOfPiecedText) {
       {{{false, "ret\n"}, {true, "\t.data\n\t.byte 0\n"}}, "prelude ends in section .data, not .text"},
       {{{false, "\t.section a\n\t.text\n"}, {true, "\t.section b\n\t.text\n"}},
        "prelude creates section b after code created a"},
+      // A name placed twice, by any pieces: the second place in the order fed.
+      {{{false, "jmp x\nx:\nret\n"}, {true, "\t.section .rodata\nx:\n\t.byte 1\n\t.text\n"}},
+       "line 5: label x is already defined"},
+      {{{true, "\t.section .rodata\nx:\n\t.text\n"}, {true, "\t.data\nx:\n\t.text\n"}},
+       "line 5: label x is already defined"},
       // The first sizing problem in the order fed wins over writing problems.
       {{{false, "\t.bss\n\t.byte 1\n\t.text\n"}, {true, "\t.data\n\t.zero 2147483648\n\t.text\n"}},
        "section .data is too large"},
