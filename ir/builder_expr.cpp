@@ -297,7 +297,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
     return TV{Operand::float_(lit->value), lit->single ? TyRef(IrType::F32{}) : TyRef(IrType::F64{}), false};
   }
   if (const auto* lit = kind.as<ExprKind::CharLiteral>()) {
-    return TV{Operand::int_(ast::expr::char_literal_value(lit->value)), IrType::I32{}, false};
+    return TV{Operand::int_(ast::expr::char_literal_value(*lit)), IrType::I32{}, false};
   }
   if (const auto* lit = kind.as<ExprKind::StringLiteral>()) {
     uint64_t id = string_counter++;
