@@ -183,13 +183,6 @@ TV IrBuilder::read_member(Operand addr, const FieldInfo& field, const Expr& memb
   return TV{Operand(v), keep(field.ty), is_unsigned_c_type(member_expr.ty)};
 }
 
-static common::Res<void> check_bitfield_width(const FieldInfo& f, const Expr& e) {
-  if (f.bitfield && f.bitfield->second > 32) {
-    return common::err(sem("bit-fields wider than 32 bits are not supported", e.span));
-  }
-  return {};
-}
-
 // ---------------------------------------------------------------- calls
 
 static const ast::types::FunctionType* function_type(IrBuilder& b, const Expr& callee) {
@@ -423,7 +416,6 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   if (kind.is<ExprKind::Member>() || kind.is<ExprKind::PtrMember>()) {
     auto a = member_address(e);
     if (!a) return common::err(std::move(a).error());
-    if (auto c = check_bitfield_width(*a->second, e); !c) return common::err(std::move(c).error());
     return read_member(a->first, *a->second, e);
   }
   if (kind.is<ExprKind::PostIncrement>()) return lower_incdec(*kind.as<ExprKind::PostIncrement>()->operand, true, true);

@@ -260,9 +260,13 @@ Type SemanticChecker::build_function_type(const Type& ret_base, const std::vecto
 }
 
 common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& def) {
+  check_written_body(def.ty);
   def.ty = resolve_base_type(def.ty);
   if (auto* params = def.params_mut())
-    for (auto& p : *params) p.ty = resolve_base_type(p.ty);
+    for (auto& p : *params) {
+      check_written_body(p.ty);
+      p.ty = resolve_base_type(p.ty);
+    }
 
   // Both the return type and the parameter types are complete here: they
   // keep their declarators' pointer and array steps.
@@ -354,12 +358,52 @@ void SemanticChecker::report_if_incomplete(const Type& t, const std::unordered_s
   if (auto* u = cur->kind.as<TypeKind::Union>()) check(u->name, u->fields, "union");
 }
 
+void SemanticChecker::check_bit_field(const StructField& f) {
+  if (!f.bit_width) return;
+  const std::string who = f.name ? "bit-field '" + *f.name + "'" : "anonymous bit-field";
+  const Type t = resolve_typedefs(f.ty);
+  uint64_t type_bits = 0;
+  if (t.kind.is<TypeKind::Enum>()) type_bits = 32;
+  else if (auto* i = t.kind.as<TypeKind::Int>()) {
+    switch (i->kind) {
+      case IntKind::Bool: type_bits = 1; break;
+      case IntKind::Char: type_bits = 8; break;
+      case IntKind::Short: type_bits = 16; break;
+      case IntKind::Int: type_bits = 32; break;
+      case IntKind::Long:
+      case IntKind::LongLong: type_bits = 64; break;
+    }
+  } else {
+    emitter.error(who + " has non-integral type", f.span);
+    return;
+  }
+  const uint64_t w = *f.bit_width;
+  auto bits = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " bit" : " bits"); };
+  if (w > type_bits)
+    emitter.error("width of " + who + " (" + bits(w) + ") exceeds the width of its type (" + bits(type_bits) + ")",
+                  f.span);
+  // Bit-fields are packed into 32-bit units.
+  else if (w > 32) emitter.error("bit-fields wider than 32 bits are not supported", f.span);
+}
+
+void SemanticChecker::check_written_body(const Type& t) {
+  const Type* cur = &t;
+  for (;;) {
+    if (auto* p = cur->kind.as<TypeKind::Pointer>()) cur = p->pointee.get();
+    else if (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    else break;
+  }
+  if (auto* st = cur->kind.as<TypeKind::Struct>(); st && st->fields) report_incomplete_members(*st->fields);
+  if (auto* u = cur->kind.as<TypeKind::Union>(); u && u->fields) report_incomplete_members(*u->fields);
+}
+
 void SemanticChecker::report_incomplete_members(const FieldList& fields) {
   // A member is stored in place, so its struct or union type needs a body;
   // a body written by an earlier member of the same list counts.
   std::unordered_set<std::string> inline_tags;
   for (const auto& f : fields) {
     report_if_incomplete(f.ty, &inline_tags);
+    check_bit_field(f);
     const Type* cur = &f.ty;
     while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
     const Shared<std::string>* tag = nullptr;
@@ -1057,6 +1101,7 @@ void SemanticChecker::walk_expr(Expr& e) {
   if (auto* x = k.as<ExprKind::PreDecrement>()) return same_as_operand(*x->operand);
   if (auto* c = k.as<ExprKind::Cast>()) {
     walk_expr(*c->expr);
+    check_written_body(*c->ty);
     e.ty = share(resolve_typedefs(*c->ty));
     return;
   }
@@ -1066,6 +1111,7 @@ void SemanticChecker::walk_expr(Expr& e) {
     return;
   }
   if (auto* st = k.as<ExprKind::SizeofType>()) {
+    check_written_body(*st->ty);
     report_if_incomplete(resolve_typedefs(*st->ty), nullptr);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
     return;

@@ -134,7 +134,12 @@ struct SemanticChecker {
   // The incomplete-type diagnostic for an object (or array of objects) of a
   // struct or union type whose body is not known.
   void report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known);
+  // Also checks the members' bit-field widths against their types.
   void report_incomplete_members(const FieldList& fields);
+  void check_bit_field(const StructField& f);
+  // report_incomplete_members for a body written in a type outside a
+  // declaration's specifiers (a cast, sizeof, a parameter).
+  void check_written_body(const Type& t);
   void define_function(const std::string& name, Type fn_type);
   void define_variable(const std::string& name, Type t);
   // Names given a body or an initialized definition at file scope: a second

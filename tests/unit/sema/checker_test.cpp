@@ -254,6 +254,27 @@ TEST(CheckerDiagnostics, Findings) {
        {"invalid operands to binary %", "invalid operands to binary <<", "invalid operands to binary >>",
         "invalid operands to binary &", "invalid operands to binary |", "invalid operands to binary ^",
         "invalid operand to unary ~", "invalid operands to binary %", "invalid operands to binary <<"}},
+      // A bit-field width must fit its type (through typedefs) and the 32-bit
+      // units bit-fields are packed in, wherever the body is written.
+      {"typedef unsigned U; typedef double D; enum E { A }; struct B { int a : 32; unsigned : 0; _Bool t : 1; "
+       "char c : 8; short s : 16; long l : 32; U u : 32; enum E e : 32; int w : 257; int v : 288; int z : 256; "
+       "int : 33; _Bool t2 : 2; char c2 : 9; long l2 : 33; long l3 : 65; U u2 : 33; D d : 3; int *p : 1; };",
+       {"width of bit-field 'w' (257 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 'v' (288 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 'z' (256 bits) exceeds the width of its type (32 bits)",
+        "width of anonymous bit-field (33 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 't2' (2 bits) exceeds the width of its type (1 bit)",
+        "width of bit-field 'c2' (9 bits) exceeds the width of its type (8 bits)",
+        "bit-fields wider than 32 bits are not supported",
+        "width of bit-field 'l3' (65 bits) exceeds the width of its type (64 bits)",
+        "width of bit-field 'u2' (33 bits) exceeds the width of its type (32 bits)",
+        "bit-field 'd' has non-integral type", "bit-field 'p' has non-integral type"}},
+      {"struct O { struct { int in : 40; } i; }; int f(struct P { short s : 17; } *p) "
+       "{ return sizeof(struct { char c : 9; }) + (int)(long)(union { int u : 33; } *)0; }",
+       {"width of bit-field 'in' (40 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 's' (17 bits) exceeds the width of its type (16 bits)",
+        "width of bit-field 'c' (9 bits) exceeds the width of its type (8 bits)",
+        "width of bit-field 'u' (33 bits) exceeds the width of its type (32 bits)"}},
   };
   for (const auto& c : cases) {
     auto checked = check(c.src);
