@@ -110,7 +110,7 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx) {
       case ast::expr::IntLiteralType::UnsignedLong: return make(bits, IntType::ULong);
     }
   }
-  if (auto* x = e.kind.as<K::CharLiteral>()) return of_signed(ast::expr::char_literal_value(x->value));
+  if (auto* x = e.kind.as<K::CharLiteral>()) return of_signed(ast::expr::char_literal_value(*x));
   if (auto* x = e.kind.as<K::Ident>()) {
     auto v = ctx.name_value(x->name);
     if (!v) return std::nullopt;

@@ -33,7 +33,8 @@ struct ExprKind {
   // `single`: written with an "f" suffix, so of type float (the value is
   // already rounded to single precision); otherwise double.
   struct FloatLiteral { double value = 0; bool single = false; };
-  struct CharLiteral { char32_t value = 0; };
+  // `byte`: written as a numeric escape, so `value` is one byte of a char.
+  struct CharLiteral { char32_t value = 0; bool byte = false; };
   struct StringLiteral { std::string value; };
   struct Ident { std::string name; };
   struct Binary { BinaryOp op; Box<Expr> left; Box<Expr> right; };
@@ -109,10 +110,12 @@ IntLiteralType int_literal_type(uint64_t value, bool decimal, bool is_unsigned, 
 IntLiteralType literal_type(const ExprKind::IntLiteral& lit);
 inline bool is_unsigned(IntLiteralType t) { return t == IntLiteralType::UnsignedInt || t == IntLiteralType::UnsignedLong; }
 inline bool is_long(IntLiteralType t) { return t == IntLiteralType::Long || t == IntLiteralType::UnsignedLong; }
-// The int value of a character literal: char is signed, so the bytes
-// 0x80..0xFF (as from '\377' or '\xff') are negative.
-inline int64_t char_literal_value(char32_t c) {
-  return c >= 0x80 && c <= 0xFF ? static_cast<int64_t>(c) - 256 : static_cast<int64_t>(c);
+// The int value of a character literal: a numeric escape ('\377', '\xff')
+// is a byte of char, which is signed, so 0x80..0xFF are negative; any other
+// character is its code point ('\u00e9' written as UTF-8 is 233).
+inline int64_t char_literal_value(const ExprKind::CharLiteral& c) {
+  const auto v = static_cast<int64_t>(c.value);
+  return c.byte && v >= 0x80 && v <= 0xFF ? v - 256 : v;
 }
 
 // Convenience: an untyped expression node.

@@ -12,6 +12,7 @@
 #include "ast/box.h"
 #include "ast/shared.h"
 #include "ast/tagged.h"
+#include "common/span.h"
 
 namespace ast::types {
 
@@ -92,6 +93,8 @@ struct StructField {
   std::optional<std::string> name;
   Type ty;
   std::optional<uint64_t> bit_width;
+  // The member's declaration, where its findings are reported.
+  common::span::Span span = common::span::Span::none();
 };
 
 struct EnumVariant {

@@ -77,7 +77,6 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
   if (x.kind.is<ExprKind::Member>() || x.kind.is<ExprKind::PtrMember>()) {
     const FieldInfo* f = b.member_field(x);
     if (f && f->bitfield) {
-      if (f->bitfield->second > 32) return common::err(sem("bit-fields wider than 32 bits are not supported", x.span));
       auto a = b.get_lvalue_addr(x);
       if (!a) return common::err(std::move(a).error());
       return R(Target{*a, IrType::I32{}, uns, f});

@@ -129,7 +129,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
   } else if (const auto* fl = e.kind.as<EK::FloatLiteral>()) {
     out = make_float(fl->value, fl->single ? 32 : 64);
   } else if (const auto* ch = e.kind.as<EK::CharLiteral>()) {
-    out = make_int(ast::expr::char_literal_value(ch->value), 32, false);
+    out = make_int(ast::expr::char_literal_value(*ch), 32, false);
   } else if (const auto* id = e.kind.as<EK::Ident>()) {
     // A local or global of the same name hides the enumerator.
     if (locals.count(id->name)) return R(std::nullopt);

@@ -183,13 +183,6 @@ TV IrBuilder::read_member(Operand addr, const FieldInfo& field, const Expr& memb
   return TV{Operand(v), keep(field.ty), is_unsigned_c_type(member_expr.ty)};
 }
 
-static common::Res<void> check_bitfield_width(const FieldInfo& f, const Expr& e) {
-  if (f.bitfield && f.bitfield->second > 32) {
-    return common::err(sem("bit-fields wider than 32 bits are not supported", e.span));
-  }
-  return {};
-}
-
 // ---------------------------------------------------------------- calls
 
 static const ast::types::FunctionType* function_type(IrBuilder& b, const Expr& callee) {
@@ -346,7 +339,7 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
     return TV{Operand::float_(lit->value), lit->single ? TyRef(IrType::F32{}) : TyRef(IrType::F64{}), false};
   }
   if (const auto* lit = kind.as<ExprKind::CharLiteral>()) {
-    return TV{Operand::int_(ast::expr::char_literal_value(lit->value)), IrType::I32{}, false};
+    return TV{Operand::int_(ast::expr::char_literal_value(*lit)), IrType::I32{}, false};
   }
   if (const auto* lit = kind.as<ExprKind::StringLiteral>()) {
     uint64_t id = string_counter++;
@@ -471,7 +464,6 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
   if (kind.is<ExprKind::Member>() || kind.is<ExprKind::PtrMember>()) {
     auto a = member_address(e);
     if (!a) return common::err(std::move(a).error());
-    if (auto c = check_bitfield_width(*a->second, e); !c) return common::err(std::move(c).error());
     return read_member(a->first, *a->second, e);
   }
   if (kind.is<ExprKind::PostIncrement>()) return lower_incdec(*kind.as<ExprKind::PostIncrement>()->operand, true, true);

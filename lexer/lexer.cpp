@@ -269,7 +269,7 @@ void Lexer::read_other(TokenKind& kind) {
     read_string_literal(kind.text);
   } else if (c == '\'') {
     kind.tag = TokenKind::CharLiteral;
-    kind.code_point = read_char_literal();
+    kind.code_point = read_char_literal(kind.char_byte);
   } else {
     char32_t cp;
     if (static_cast<unsigned char>(c) < 0x80) {
@@ -397,13 +397,16 @@ Lexer::Escape Lexer::read_escape() {
   return {*c, false};
 }
 
-char32_t Lexer::read_char_literal() {
+char32_t Lexer::read_char_literal(bool& byte) {
   ++pos;  // opening quote
   char32_t value = 0;
+  byte = false;
   if (auto c = peek()) {
     if (*c == '\\') {
       ++pos;
-      value = read_escape().value;
+      Escape e = read_escape();
+      value = e.value;
+      byte = e.byte;
     } else if (*c != '\'') {
       value = *advance();
     }

@@ -47,7 +47,8 @@ struct Lexer {
   // decimal integer, starting at the cursor.
   void read_other(token::TokenKind& kind);
   void read_number(token::TokenKind& kind);
-  char32_t read_char_literal();
+  // The value, and in `byte` whether it came from a numeric escape.
+  char32_t read_char_literal(bool& byte);
   void read_string_literal(std::string& text);
   token::TokenKind::Tag read_punct(char32_t c);
   // An escape's value; `byte` for octal and hexadecimal escapes, which give

@@ -95,7 +95,8 @@ std::string TokenKind::debug() const {
 bool operator==(const TokenKind& a, const TokenKind& b) {
   return a.tag == b.tag && a.int_value == b.int_value && a.int_decimal == b.int_decimal &&
          a.int_unsigned == b.int_unsigned && a.int_long == b.int_long && a.float_value == b.float_value &&
-         a.float_single == b.float_single && a.code_point == b.code_point && a.text == b.text;
+         a.float_single == b.float_single && a.code_point == b.code_point &&
+         a.char_byte == b.char_byte && a.text == b.text;
 }
 
 std::ostream& operator<<(std::ostream& os, const TokenKind& k) { return os << k.debug(); }

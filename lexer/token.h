@@ -52,6 +52,10 @@ struct TokenKind {
   // is then rounded to single precision).
   bool float_single = false;
   char32_t code_point = 0;
+  // A character literal written as a numeric escape ('\xe9', '\351'): its
+  // code point is one byte of a char, which is signed. Any other character
+  // literal stands for its code point.
+  bool char_byte = false;
   std::string text;
 
   TokenKind() = default;
@@ -80,6 +84,7 @@ struct TokenKind {
     float_value = 0.0;
     float_single = false;
     code_point = 0;
+    char_byte = false;
     text.clear();
   }
   // Takes `from`'s tag and payload. Only a non-empty text changes hands:
@@ -93,6 +98,7 @@ struct TokenKind {
     float_value = from.float_value;
     float_single = from.float_single;
     code_point = from.code_point;
+    char_byte = from.char_byte;
     if (from.text.empty()) text.clear();
     else text.swap(from.text);
   }

@@ -129,20 +129,38 @@ common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_str
 common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() {
   std::vector<types::StructField> members;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
+    common::span::Span span = current.span;
     PARSER_TRY_REF(specs, parse_declaration_specifiers());
     PARSER_TRY(declarator, parse_declarator());
+    span = span.merge(declarator.span);
     std::optional<uint64_t> width;
     if (at(Tag::Colon)) {
       skip();
-      if (at(Tag::IntLiteral) && !current.kind.text.empty())
-        return common::err(common::Error::lexer(current.kind.text, current.span));
-      if (at(Tag::IntLiteral)) width = static_cast<uint64_t>(advance().kind.int_value);
+      // The width is an integer constant expression. Whether it fits the
+      // member's type is checked where typedef names are known.
+      PARSER_TRY(w, parse_conditional_expr());
+      span = span.merge(w.span);
+      width = bit_width(w, declarator.name, span);
     }
     PARSER_EXPECT(Tag::Semicolon);
     types::Type ty = build_type_from_declarator(specs.ty, declarator);
-    members.push_back(types::StructField{std::move(declarator.name), std::move(ty), width});
+    members.push_back(types::StructField{std::move(declarator.name), std::move(ty), width, span});
   }
   return members;
+}
+
+std::optional<uint64_t> Parser::bit_width(const ast::expr::Expr& w, const std::optional<std::string>& name,
+                                          common::span::Span member) {
+  auto error = [this, member](const std::string& message) {
+    emitter.emit(common::diagnostic::Diagnostic::error(message, member));
+    return std::optional<uint64_t>();
+  };
+  const std::string who = name ? "bit-field '" + *name + "'" : "anonymous bit-field";
+  std::optional<int64_t> n = fold(w);
+  if (!n) return error("bit-field width is not an integer constant");
+  if (*n < 0) return error(who + " has negative width (" + std::to_string(*n) + ")");
+  if (*n == 0 && name) return error("named " + who + " has zero width");
+  return static_cast<uint64_t>(*n);
 }
 
 types::Type Parser::build_type_from_declarator(types::Type base, const ast::decl::Declarator& declarator) {

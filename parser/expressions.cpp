@@ -366,7 +366,7 @@ common::Res<void> Parser::literal_or_name(Expr& out) {
           ast::expr::int_literal_type(static_cast<uint64_t>(k.int_value), k.int_decimal, k.int_unsigned, k.int_long));
       break;
     case Tag::FloatLiteral: replace<ExprKind::FloatLiteral>(out, span, k.float_value, k.float_single); break;
-    case Tag::CharLiteral: replace<ExprKind::CharLiteral>(out, span, k.code_point); break;
+    case Tag::CharLiteral: replace<ExprKind::CharLiteral>(out, span, k.code_point, k.char_byte); break;
     case Tag::StringLiteral: replace<ExprKind::StringLiteral>(out, span, k.text); break;
     default: {
       common::Error error = syntax_error("unexpected token: " + k.debug(), span);

@@ -117,6 +117,10 @@ class Parser {
   Res<ast::types::TypeKind> parse_struct_or_union_specifier(bool is_struct);
   Res<std::vector<ast::types::StructField>> parse_struct_member_list();
   ast::types::Type build_type_from_declarator(ast::types::Type base, const ast::decl::Declarator& declarator);
+  // The value of a bit-field width `w`; nothing (after an error at `member`)
+  // when it is no constant, negative, or zero for a named member.
+  std::optional<uint64_t> bit_width(const ast::expr::Expr& w, const std::optional<std::string>& name,
+                                    common::span::Span member);
   Res<ast::decl::Declarator> parse_declarator();
   Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> parse_parameter_list();
   Res<ast::decl::Declaration> parse_declaration();

@@ -107,18 +107,52 @@ bool promote(const Shared<Type>& t, IntKind& kind, Signedness& sign) {
 
 const char* binary_symbol(BinaryOp op) {
   switch (op) {
+    case BinaryOp::Add: return "+";
+    case BinaryOp::Sub: return "-";
+    case BinaryOp::Mul: return "*";
+    case BinaryOp::Div: return "/";
     case BinaryOp::Mod: return "%";
-    case BinaryOp::Shl: return "<<";
-    case BinaryOp::Shr: return ">>";
+    case BinaryOp::Eq: return "==";
+    case BinaryOp::Ne: return "!=";
+    case BinaryOp::Lt: return "<";
+    case BinaryOp::Gt: return ">";
+    case BinaryOp::Le: return "<=";
+    case BinaryOp::Ge: return ">=";
+    case BinaryOp::LogicalAnd: return "&&";
+    case BinaryOp::LogicalOr: return "||";
     case BinaryOp::BitAnd: return "&";
     case BinaryOp::BitOr: return "|";
     case BinaryOp::BitXor: return "^";
-    default: return nullptr;
+    case BinaryOp::Shl: return "<<";
+    case BinaryOp::Shr: return ">>";
+  }
+  return "?";
+}
+
+// Only integer operands have a meaning for these operators in C.
+bool integer_only(BinaryOp op) {
+  switch (op) {
+    case BinaryOp::Mod:
+    case BinaryOp::Shl:
+    case BinaryOp::Shr:
+    case BinaryOp::BitAnd:
+    case BinaryOp::BitOr:
+    case BinaryOp::BitXor: return true;
+    default: return false;
   }
 }
 
-// Floating operands of these operators have no meaning in C.
-bool integer_only(BinaryOp op) { return binary_symbol(op) != nullptr; }
+// Classes of operand types in C's operator constraints.
+bool is_integer(const Type& t) { return t.kind.is<TypeKind::Int>() || t.kind.is<TypeKind::Enum>(); }
+bool is_arithmetic(const Type& t) { return is_integer(t) || t.kind.is<TypeKind::Float>(); }
+// A pointer, or an array or function that stands for one.
+bool is_address(const Type& t) {
+  return t.kind.is<TypeKind::Pointer>() || t.kind.is<TypeKind::Array>() || t.kind.is<TypeKind::Function>();
+}
+bool is_scalar(const Type& t) { return is_arithmetic(t) || is_address(t); }
+bool is_aggregate(const Type& t) { return t.kind.is<TypeKind::Struct>() || t.kind.is<TypeKind::Union>(); }
+
+constexpr const char* kNotScalar = "used struct or union value where a scalar is required";
 
 std::string incomplete_message(const char* keyword, const std::string& tag) {
   return std::string("incomplete type '") + keyword + " " + tag + "' (undefined or forward-declared)";
@@ -260,9 +294,15 @@ Type SemanticChecker::build_function_type(const Type& ret_base, const std::vecto
 }
 
 common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& def) {
+  note_tags(def.ty, def.declarator.span);
+  check_written_body(def.ty);
   def.ty = resolve_base_type(def.ty);
   if (auto* params = def.params_mut())
-    for (auto& p : *params) p.ty = resolve_base_type(p.ty);
+    for (auto& p : *params) {
+      note_tags(p.ty, p.span);
+      check_written_body(p.ty);
+      p.ty = resolve_base_type(p.ty);
+    }
 
   // Both the return type and the parameter types are complete here: they
   // keep their declarators' pointer and array steps.
@@ -276,7 +316,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
     define_function(*def.declarator.name, std::move(fn));
   }
 
-  symbols.push_scope();
+  push_scope();
   if (auto* params = def.params_mut()) {
     for (auto& p : *params) {
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
@@ -289,8 +329,53 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   // so `int f(int x) { int x; }` is a redefinition.
   if (auto* body = def.body->kind.as<ast::stmt::StmtKind::Compound>()) walk_block_items(*body);
   else walk_stmt(*def.body);
-  symbols.pop_scope();
+  pop_scope();
   return {};
+}
+
+void SemanticChecker::push_scope() {
+  symbols.push_scope();
+  tag_scopes_.emplace_back();
+}
+
+void SemanticChecker::pop_scope() {
+  symbols.pop_scope();
+  if (tag_scopes_.size() > 1) tag_scopes_.pop_back();
+}
+
+void SemanticChecker::note_tag(const std::string& tag, TagKind kind, bool declares, common::span::Span span) {
+  // A body or `struct T;` declares the tag in the current scope; any other
+  // use refers to the visible one, and declares it when there is none.
+  auto& innermost = tag_scopes_.back();
+  const TagKind* seen = nullptr;
+  if (auto found = innermost.find(tag); found != innermost.end()) seen = &found->second;
+  for (size_t i = tag_scopes_.size() - 1; !seen && !declares && i-- > 0;)
+    if (auto found = tag_scopes_[i].find(tag); found != tag_scopes_[i].end()) seen = &found->second;
+  if (!seen) innermost.emplace(tag, kind);
+  else if (*seen != kind)
+    emitter.error("use of '" + tag + "' with tag type that does not match previous declaration", span);
+}
+
+void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alone) {
+  const Type* cur = &t;
+  for (;;) {
+    if (auto* p = cur->kind.as<TypeKind::Pointer>()) cur = p->pointee.get();
+    else if (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    else break;
+  }
+  const Shared<FieldList>* body = nullptr;
+  if (auto* st = cur->kind.as<TypeKind::Struct>()) {
+    if (st->name) note_tag(*st->name, TagKind::Struct, st->fields || alone, span);
+    body = &st->fields;
+  } else if (auto* u = cur->kind.as<TypeKind::Union>()) {
+    if (u->name) note_tag(*u->name, TagKind::Union, u->fields || alone, span);
+    body = &u->fields;
+  } else if (auto* e = cur->kind.as<TypeKind::Enum>()) {
+    if (e->name) note_tag(*e->name, TagKind::Enum, e->variants.has_value(), span);
+  }
+  // The tags of a body's members belong to the same scope as the body.
+  if (body && *body)
+    for (const auto& f : **body) note_tags(f.ty, f.span.has_location() ? f.span : span);
 }
 
 void SemanticChecker::note_definition(const std::string& name, common::span::Span span) {
@@ -354,12 +439,52 @@ void SemanticChecker::report_if_incomplete(const Type& t, const std::unordered_s
   if (auto* u = cur->kind.as<TypeKind::Union>()) check(u->name, u->fields, "union");
 }
 
+void SemanticChecker::check_bit_field(const StructField& f) {
+  if (!f.bit_width) return;
+  const std::string who = f.name ? "bit-field '" + *f.name + "'" : "anonymous bit-field";
+  const Type t = resolve_typedefs(f.ty);
+  uint64_t type_bits = 0;
+  if (t.kind.is<TypeKind::Enum>()) type_bits = 32;
+  else if (auto* i = t.kind.as<TypeKind::Int>()) {
+    switch (i->kind) {
+      case IntKind::Bool: type_bits = 1; break;
+      case IntKind::Char: type_bits = 8; break;
+      case IntKind::Short: type_bits = 16; break;
+      case IntKind::Int: type_bits = 32; break;
+      case IntKind::Long:
+      case IntKind::LongLong: type_bits = 64; break;
+    }
+  } else {
+    emitter.error(who + " has non-integral type", f.span);
+    return;
+  }
+  const uint64_t w = *f.bit_width;
+  auto bits = [](uint64_t n) { return std::to_string(n) + (n == 1 ? " bit" : " bits"); };
+  if (w > type_bits)
+    emitter.error("width of " + who + " (" + bits(w) + ") exceeds the width of its type (" + bits(type_bits) + ")",
+                  f.span);
+  // Bit-fields are packed into 32-bit units.
+  else if (w > 32) emitter.error("bit-fields wider than 32 bits are not supported", f.span);
+}
+
+void SemanticChecker::check_written_body(const Type& t) {
+  const Type* cur = &t;
+  for (;;) {
+    if (auto* p = cur->kind.as<TypeKind::Pointer>()) cur = p->pointee.get();
+    else if (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    else break;
+  }
+  if (auto* st = cur->kind.as<TypeKind::Struct>(); st && st->fields) report_incomplete_members(*st->fields);
+  if (auto* u = cur->kind.as<TypeKind::Union>(); u && u->fields) report_incomplete_members(*u->fields);
+}
+
 void SemanticChecker::report_incomplete_members(const FieldList& fields) {
   // A member is stored in place, so its struct or union type needs a body;
   // a body written by an earlier member of the same list counts.
   std::unordered_set<std::string> inline_tags;
   for (const auto& f : fields) {
     report_if_incomplete(f.ty, &inline_tags);
+    check_bit_field(f);
     const Type* cur = &f.ty;
     while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
     const Shared<std::string>* tag = nullptr;
@@ -393,6 +518,10 @@ size_t SemanticChecker::body_depth(const Shared<FieldList>& fields, size_t level
 }
 
 void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
+  // Reported at the first declarator, or at the end of a declaration of
+  // the type alone.
+  note_tags(decl.ty, decl.init_declarators.empty() ? decl.span : decl.init_declarators[0].declarator.span,
+            decl.init_declarators.empty());
   bool too_deep = false;
   auto record_body = [this, &decl, &too_deep](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
     if (fields) report_incomplete_members(*fields);
@@ -671,6 +800,7 @@ void SemanticChecker::walk_stmt(ast::stmt::Stmt& top) {
     auto& k = stmt->kind;
     if (auto* s = k.as<K::If>()) {
       walk_expr(s->cond);
+      require_scalar(s->cond);
       walk_stmt(*s->then_branch);
       if (s->else_branch) next = s->else_branch->get();
     } else if (auto* s = k.as<K::Case>()) {
@@ -691,30 +821,35 @@ void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
   auto& k = stmt.kind;
   if (auto* s = k.as<K::Expr>()) return walk_expr(s->expr);
   if (auto* s = k.as<K::Compound>()) {
-    symbols.push_scope();
+    push_scope();
     walk_block_items(*s);
-    symbols.pop_scope();
+    pop_scope();
     return;
   }
   if (auto* s = k.as<K::While>()) {
     walk_expr(s->cond);
+    require_scalar(s->cond);
     return walk_stmt(*s->body);
   }
   if (auto* s = k.as<K::DoWhile>()) {
     walk_stmt(*s->body);
-    return walk_expr(s->cond);
+    walk_expr(s->cond);
+    return require_scalar(s->cond);
   }
   if (auto* s = k.as<K::For>()) {
-    symbols.push_scope();
+    push_scope();
     if (s->init) {
       auto& init = **s->init;
       if (auto* d = std::get_if<ast::decl::Declaration>(&init)) walk_declaration(*d);
       else walk_expr(std::get<Expr>(init));
     }
-    if (s->cond) walk_expr(**s->cond);
+    if (s->cond) {
+      walk_expr(**s->cond);
+      require_scalar(**s->cond);
+    }
     if (s->step) walk_expr(**s->step);
     walk_stmt(*s->body);
-    symbols.pop_scope();
+    pop_scope();
     return;
   }
   if (auto* s = k.as<K::Switch>()) {
@@ -850,12 +985,55 @@ void SemanticChecker::walk_binary(Expr& e, ExprKind::Binary& b, bool link_walked
   type_binary(e, b);
 }
 
+void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Shared<Type>& left,
+                                            const Shared<Type>& right) {
+  // An operand without a type has had its finding already.
+  const Shared<Type> l = follow_top(symbols, left), r = follow_top(symbols, right);
+  if (!l || !r) return;
+  bool ok = !is_aggregate(*l) && !is_aggregate(*r) && !l->kind.is<TypeKind::Void>() && !r->kind.is<TypeKind::Void>();
+  if (ok && integer_only(op)) ok = is_integer(*l) && is_integer(*r);
+  if (ok && (op == BinaryOp::Mul || op == BinaryOp::Div)) ok = is_arithmetic(*l) && is_arithmetic(*r);
+  // Pointer arithmetic: a pointer plus or minus an integer, or the
+  // difference of two pointers.
+  if (ok && op == BinaryOp::Add)
+    ok = (is_arithmetic(*l) && is_arithmetic(*r)) || (is_address(*l) && is_integer(*r)) ||
+         (is_integer(*l) && is_address(*r));
+  if (ok && op == BinaryOp::Sub)
+    ok = (is_arithmetic(*l) && is_arithmetic(*r)) || (is_address(*l) && (is_integer(*r) || is_address(*r)));
+  if (!ok) emitter.error(std::string("invalid operands to binary ") + binary_symbol(op), e.span);
+}
+
+void SemanticChecker::require_scalar(const Expr& e) {
+  const Shared<Type> t = follow_top(symbols, e.ty);
+  if (t && is_aggregate(*t)) emitter.error(kNotScalar, e.span);
+}
+
+bool SemanticChecker::is_bit_field_member(const Expr& e) const {
+  const Expr* object = nullptr;
+  const std::string* field = nullptr;
+  bool arrow = false;
+  if (auto* m = e.kind.as<ExprKind::Member>()) object = m->object.get(), field = &m->field;
+  else if (auto* m = e.kind.as<ExprKind::PtrMember>()) object = m->object.get(), field = &m->field, arrow = true;
+  if (!object || !object->ty) return false;
+  const Shared<Type> t = follow_top(symbols, object->ty);
+  const Type* holder = &*t;
+  if (arrow) {
+    auto* p = holder->kind.as<TypeKind::Pointer>();
+    if (!p) return false;
+    holder = p->pointee.get();
+  }
+  const FieldList* fields = resolve_struct_union_fields(*holder);
+  if (!fields) return false;
+  for (const auto& f : *fields)
+    if (f.name && *f.name == *field) return f.bit_width.has_value();
+  return false;
+}
+
 void SemanticChecker::type_binary(Expr& e, const ExprKind::Binary& b) {
   const auto& l = b.left->ty;
   const auto& r = b.right->ty;
   Signedness sign;
-  if (integer_only(b.op) && (has<TypeKind::Float>(l) || has<TypeKind::Float>(r)))
-    emitter.error(std::string("invalid operands to binary ") + binary_symbol(b.op), e.span);
+  check_binary_operands(e, b.op, l, r);
   switch (b.op) {
     case BinaryOp::Add:
       if (is_pointer_like(l)) e.ty = decayed(l);
@@ -891,12 +1069,15 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
   const auto& t = u.operand->ty;
   Signedness sign;
   if (!t) return;
+  const Type& plain = *follow_top(symbols, t);
   switch (u.op) {
     case UnaryOp::AddrOf: {
       const auto* id = u.operand->kind.as<ExprKind::Ident>();
       const Symbol* sym = id ? symbols.lookup(id->name) : nullptr;
       if (!designates_object(*u.operand) && !(sym && sym->kind == SymbolKind::Function))
         emitter.error("cannot take the address of an rvalue", u.operand->span);
+      else if (is_bit_field_member(*u.operand))
+        emitter.error("cannot take the address of a bit-field", u.operand->span);
       e.ty = share(Type::pointer_to(*t));
       break;
     }
@@ -904,14 +1085,22 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
       if (auto* arr = t->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
       else if (auto* p = t->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
       else e.ty = t;
+      // A function designator stands for a pointer to itself.
+      if (!is_address(plain)) {
+        emitter.error("invalid operand to unary *", e.span);
+        e.ty = Shared<Type>();  // reported: the expressions around stay quiet
+      }
       break;
     case UnaryOp::Not:
+      if (!is_scalar(plain)) emitter.error("invalid operand to unary !", e.span);
       e.ty = shared_int(IntKind::Int, Signedness::Signed);
       break;
     case UnaryOp::BitNot:
-      if (t->kind.is<TypeKind::Float>()) emitter.error("invalid operand to unary ~", e.span);
-      [[fallthrough]];
     case UnaryOp::Neg:
+      if (u.op == UnaryOp::BitNot ? !is_integer(plain) : !is_arithmetic(plain)) {
+        emitter.error(u.op == UnaryOp::BitNot ? "invalid operand to unary ~" : "invalid operand to unary -", e.span);
+        if (!is_scalar(plain)) break;  // no type: the expressions around stay quiet
+      }
       if (IntKind pk; promote(t, pk, sign)) e.ty = shared_int(pk, sign);
       else e.ty = t;
       break;
@@ -1040,6 +1229,9 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     if (!a) return;
     // a[i] is *(a + i), so i[a] names the same element.
     const auto& base = is_pointer_like(a) || !is_pointer_like(ix->index->ty) ? a : ix->index->ty;
+    const auto& other = &base == &a ? ix->index->ty : a;
+    if (!is_pointer_like(base)) emitter.error("subscripted value is not an array or pointer", e.span);
+    else if (other && !is_integer(*follow_top(symbols, other))) emitter.error("array subscript is not an integer", e.span);
     if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
     else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);
@@ -1055,19 +1247,35 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     check_member(e, *m->object, m->field, true);
     return;
   }
-  auto same_as_operand = [&](Expr& operand) {
+  auto same_as_operand = [&](Expr& operand, const char* what) {
     if (!link_walked) walk_expr(operand);
     require_object(operand);
+    // Only a real or pointer object can be stepped.
+    const Shared<Type> t = follow_top(symbols, operand.ty);
+    if (t && !(is_arithmetic(*t) || t->kind.is<TypeKind::Pointer>())) {
+      emitter.error(std::string("invalid operand to ") + what, e.span);
+      return;  // no type: the expressions around stay quiet
+    }
     e.ty = operand.ty;
     return;
   };
-  if (auto* x = k.as<ExprKind::PostIncrement>()) return same_as_operand(*x->operand);
-  if (auto* x = k.as<ExprKind::PostDecrement>()) return same_as_operand(*x->operand);
-  if (auto* x = k.as<ExprKind::PreIncrement>()) return same_as_operand(*x->operand);
-  if (auto* x = k.as<ExprKind::PreDecrement>()) return same_as_operand(*x->operand);
+  if (auto* x = k.as<ExprKind::PostIncrement>()) return same_as_operand(*x->operand, "++");
+  if (auto* x = k.as<ExprKind::PostDecrement>()) return same_as_operand(*x->operand, "--");
+  if (auto* x = k.as<ExprKind::PreIncrement>()) return same_as_operand(*x->operand, "++");
+  if (auto* x = k.as<ExprKind::PreDecrement>()) return same_as_operand(*x->operand, "--");
   if (auto* c = k.as<ExprKind::Cast>()) {
     walk_expr(*c->expr);
+    note_tags(*c->ty, e.span);
+    check_written_body(*c->ty);
     e.ty = share(resolve_typedefs(*c->ty));
+    // A cast converts scalars (or discards a value as void).
+    const Shared<Type> to = follow_top(symbols, e.ty);
+    if (is_aggregate(*to)) {
+      emitter.error("conversion to non-scalar type requested", e.span);
+      e.ty = Shared<Type>();  // reported: the expressions around stay quiet
+    } else if (!to->kind.is<TypeKind::Void>()) {
+      require_scalar(*c->expr);
+    }
     return;
   }
   if (auto* s = k.as<ExprKind::SizeofExpr>()) {
@@ -1076,12 +1284,15 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     return;
   }
   if (auto* st = k.as<ExprKind::SizeofType>()) {
+    note_tags(*st->ty, e.span);
+    check_written_body(*st->ty);
     report_if_incomplete(resolve_typedefs(*st->ty), nullptr);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
     return;
   }
   if (auto* c = k.as<ExprKind::Conditional>()) {
     walk_expr(*c->condition);
+    require_scalar(*c->condition);
     walk_expr(*c->then_expr);
     walk_expr(*c->else_expr);
     const auto& t = c->then_expr->ty;
@@ -1114,9 +1325,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     walk_expr(*a->target);
     walk_expr(*a->value);
     require_object(*a->target);
-    if (a->op && integer_only(*a->op) &&
-        (has<TypeKind::Float>(a->target->ty) || has<TypeKind::Float>(a->value->ty)))
-      emitter.error(std::string("invalid operands to binary ") + binary_symbol(*a->op), e.span);
+    if (a->op) check_binary_operands(e, *a->op, a->target->ty, a->value->ty);
     e.ty = a->target->ty;
     return;
   }

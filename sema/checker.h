@@ -136,7 +136,12 @@ struct SemanticChecker {
   // The incomplete-type diagnostic for an object (or array of objects) of a
   // struct or union type whose body is not known.
   void report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known);
+  // Also checks the members' bit-field widths against their types.
   void report_incomplete_members(const FieldList& fields);
+  void check_bit_field(const StructField& f);
+  // report_incomplete_members for a body written in a type outside a
+  // declaration's specifiers (a cast, sizeof, a parameter).
+  void check_written_body(const Type& t);
   void define_function(const std::string& name, Type fn_type);
   void define_variable(const std::string& name, Type t);
   // Names given a body or an initialized definition at file scope: a second
@@ -144,6 +149,25 @@ struct SemanticChecker {
   std::unordered_set<std::string> defined_;
   // Reports `name` when it was defined before; records it otherwise.
   void note_definition(const std::string& name, common::span::Span span);
+  // Struct, union and enum tags by scope, innermost last, with the keyword
+  // that declared them: one tag names one kind of type in a scope.
+  enum class TagKind : uint8_t { Struct, Union, Enum };
+  std::vector<std::unordered_map<std::string, TagKind>> tag_scopes_{1};
+  // Opens and closes a scope for names and tags together.
+  void push_scope();
+  void pop_scope();
+  // Records the tags that the specifier type `t` uses or declares (in
+  // bodies written in it too), reporting a tag used with another keyword
+  // than the one visible for it. `alone`: `struct T;`, which declares T in
+  // the current scope even when an outer scope has one.
+  void note_tags(const Type& t, common::span::Span span, bool alone = false);
+  void note_tag(const std::string& tag, TagKind kind, bool declares, common::span::Span span);
+  // Whether a member access `e` names a bit-field.
+  bool is_bit_field_member(const ast::expr::Expr& e) const;
+  // Operand checks of C's constraints on operators, reported at `e`.
+  void check_binary_operands(const ast::expr::Expr& e, ast::expr::BinaryOp op, const Shared<Type>& l,
+                             const Shared<Type>& r);
+  void require_scalar(const ast::expr::Expr& e);
   // Whether `e` designates an object (may be assigned to, given its type).
   bool designates_object(const ast::expr::Expr& e) const;
   // Reports an operand of =, ++ or -- that designates no object.

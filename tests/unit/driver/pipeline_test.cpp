@@ -114,14 +114,14 @@ TEST(PipelineTest, ReportsTheEarliestStagesFailure) {
   };
   const Case cases[] = {
       // A checker error after a function the IR builder refuses.
-      {"struct S { long a : 40; };\nint f(struct S *s) { return s->a; }\nint g(void) { return nope; }\n",
+      {"int h;\nint f(int x) { return x(1); }\nint g(void) { return nope; }\n",
        Stop::SemanticErrors, 1},
       // A syntax error after a checker error: only the syntax error counts.
       {"int g(void) { return nope; }\nint x int y;\nint h(void) { return also_nope; }\n", Stop::SyntaxErrors, 1},
       // Two checker errors in different functions are both reported.
       {"int g(void) { return nope; }\nint h(void) { return also_nope; }\n", Stop::SemanticErrors, 2},
       // A lowering error alone, as a diagnostic at its place.
-      {"struct S { long a : 40; };\nint f(struct S *s) { return s->a; }\nint g(void) { return 1; }\n", Stop::Lowering, 1},
+      {"int h;\nint f(int x) { return x(1); }\nint g(void) { return 1; }\n", Stop::Lowering, 1},
   };
   for (const Case& c : cases) {
     auto out = compile_streamed(c.source, 1, Product::Object);

@@ -361,14 +361,13 @@ TEST(ExprLowering, Errors) {
     const char* message;
   };
   const Case cases[] = {
-      // (&E, 5++ and &(x + 1) are refused by the checker before lowering.)
+      // (&E, 5++, &(x + 1) and bit-fields wider than 32 bits are refused by the
+      // checker before lowering.)
       {"int f(int x) { return x(1); }", "called object is not a function"},
       {"struct S { int a; }; int g(struct S); int f(struct S *s) { return g(*s); }",
        "passing a struct or union by value is not supported"},
       {"struct S { int a; }; struct S g(void); int f(void) { g(); return 0; }",
        "passing a struct or union by value is not supported"},
-      {"struct S { int a : 8; long b : 40; }; long f(struct S *s) { return s->b; }",
-       "bit-fields wider than 32 bits are not supported"},
   };
   for (const auto& c : cases) {
     Lowered l = lower(c.src);

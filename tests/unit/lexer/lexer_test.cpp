@@ -3,6 +3,7 @@
 #include <string>
 #include <vector>
 
+#include "ast/expr.h"
 #include "lexer/lexer.h"
 
 using lexer::lexer::Lexer;
@@ -246,6 +247,47 @@ TEST(Lexer, StringEscapeBytes) {
     EXPECT_EQ(toks[0].kind.text, c.text) << c.src;
     EXPECT_EQ(toks[0].span.end, std::string_view(c.src).size()) << c.src;
   }
+}
+
+// A character written in UTF-8 is its code point, also from U+0080 to U+00FF
+// where it has the same number as a byte; only a numeric escape is a byte
+// (of a signed char). Both forms of 0xE9 must stay apart.
+TEST(Lexer, CharLiteralCodePointOrByte) {
+  struct Case { const char* src; char32_t value; bool byte; int64_t int_value; };
+  const Case cases[] = {
+      {"'a'", U'a', false, 97},
+      {"'\x7f'", 0x7f, false, 127},
+      {"'\xc2\x80'", 0x80, false, 128},
+      {"'\xc3\xa9'", 0xe9, false, 233},
+      {"'\xc3\xbf'", 0xff, false, 255},
+      {"'\xc4\x81'", 0x101, false, 257},
+      {"'\xe2\x82\xac'", 0x20ac, false, 8364},
+      {"'\xf0\x9f\x98\x80'", 0x1f600, false, 128512},
+      {"'\\\xc3\xa9'", 0xe9, false, 233},  // an unknown escape stands for its character
+      {"'\\xe9'", 0xe9, true, -23},
+      {"'\\351'", 0xe9, true, -23},
+      {"'\\x7f'", 0x7f, true, 127},
+      {"'\\200'", 0x80, true, -128},
+      {"'\\n'", U'\n', false, 10},
+  };
+  for (const auto& c : cases) {
+    auto toks = tokens(c.src);
+    ASSERT_EQ(toks.size(), 2u) << c.src;
+    const TokenKind& k = toks[0].kind;
+    ASSERT_EQ(k.tag, TokenKind::CharLiteral) << c.src;
+    EXPECT_EQ(k.code_point, c.value) << c.src;
+    EXPECT_EQ(k.char_byte, c.byte) << c.src;
+    EXPECT_EQ(ast::expr::char_literal_value(ast::expr::ExprKind::CharLiteral{k.code_point, k.char_byte}),
+              c.int_value)
+        << c.src;
+  }
+  // The flag is part of the token: a reused slot does not keep it.
+  EXPECT_NE(tokens("'\\xe9'")[0].kind, tokens("'\xc3\xa9'")[0].kind);
+  Lexer lx("'\\xe9' 'a'", common::span::FileId(0));
+  Token slot;
+  lx.next_into(slot);
+  lx.next_into(slot);
+  EXPECT_FALSE(slot.kind.char_byte);
 }
 
 // One token slot read over and over, as the parser does: each token's tag

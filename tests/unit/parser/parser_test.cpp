@@ -323,6 +323,22 @@ TEST(ParserDecl, ConstantFolding) {
                             "1:66: array size is not an integer constant",
                             "1:77: array size is negative",
                         }));
+
+  // Bit-field widths too; what fits the member's type is the checker's.
+  auto bits = parse("enum { K = 3 }; struct B { int a : K * 2 + 1; unsigned : 0; int big : 300; long l : 1 - 0; };");
+  ASSERT_TRUE(bits.errors.empty()) << bits.errors.at(0);
+  const auto& bf = *decl_at(bits.unit, 1).ty.kind.as<types::TypeKind::Struct>()->fields;
+  const std::vector<std::optional<uint64_t>> widths = {7, 0, 300, 1};
+  ASSERT_EQ(bf.size(), widths.size());
+  for (size_t i = 0; i < widths.size(); ++i) EXPECT_EQ(bf[i].bit_width, widths[i]) << i;
+  auto bad_bits = parse("int v; struct B { int a : v; int b : -1; int : -2 * 3; int z : 0; int : 0; int c : 1 - 1; };");
+  EXPECT_EQ(bad_bits.errors, (std::vector<std::string>{
+                                 "1:19: bit-field width is not an integer constant",
+                                 "1:30: bit-field 'b' has negative width (-1)",
+                                 "1:42: anonymous bit-field has negative width (-6)",
+                                 "1:56: named bit-field 'z' has zero width",
+                                 "1:76: named bit-field 'c' has zero width",
+                             }));
 }
 
 TEST(ParserDecl, TypedefNamesPersist) {
@@ -421,8 +437,10 @@ TEST(ParserErrors, DiagnosticsAndRecovery) {
       {"inline int f(void);", {"1:1: Parser error: expected Semicolon, found Inline"}, 1},
       {"enum { 1 };", {"1:8: Parser error: expected enum variant name"}, 0},
       {"enum { A 2 };", {"1:10: Parser error: expected RBrace, found IntLiteral(2)"}, 0},
-      {"struct S { int x : 2 + 1; };",
-       {"1:22: Parser error: expected Semicolon, found Plus", "1:27: Parser error: expected Semicolon, found RBrace"}, 0},
+      {"struct S { int x : 2 1; };",
+       {"1:22: Parser error: expected Semicolon, found IntLiteral(1)",
+        "1:25: Parser error: expected Semicolon, found RBrace"},
+       0},
       {"struct S { int a, b; };",
        {"1:17: Parser error: expected Semicolon, found Comma", "1:22: Parser error: expected Semicolon, found RBrace"},
        0},

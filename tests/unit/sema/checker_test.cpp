@@ -119,7 +119,6 @@ TEST(CheckerTypes, RecordedExpressionTypes) {
       {"", "double d;", "d < d", "Int(Int, Signed)"},
       {"", "unsigned char uc;", "-uc", "Int(Int, Signed)"},
       {"", "unsigned u;", "~u", "Int(Int, Unsigned)"},
-      {"", "int i;", "*i", "Int(Int, Signed)"},
       {"", "int i;", "&i", "Pointer(Int(Int, Signed))"},
       {"", "int x;", "sizeof x", "Int(Long, Unsigned)"},
       {"", "", "sizeof(int)", "Int(Long, Unsigned)"},
@@ -234,9 +233,49 @@ TEST(CheckerDiagnostics, Findings) {
       // A prototype is a function: its call yields the declared pointer.
       {"struct P { int x; }; struct P *mk(void); int f(void) { return mk()->x + mk()->y; }",
        {"no member named 'y' in struct/union"}},
-      // A union body replaces a struct body of the same tag.
-      {"struct u { int a; }; union u { int b; }; int f(void) { struct u s; return s.a + s.b; }",
-       {"no member named 'a' in struct/union"}},
+      // One tag names one kind of type in a scope; an inner scope may
+      // declare the tag anew with a body or alone.
+      {"struct u { int a; }; union u { int b; }; enum u { E }; struct v { int a; }; union v *p; enum w { W }; "
+       "struct x { union w *q; };",
+       {"use of 'u' with tag type that does not match previous declaration",
+        "use of 'u' with tag type that does not match previous declaration",
+        "use of 'v' with tag type that does not match previous declaration",
+        "use of 'w' with tag type that does not match previous declaration"}},
+      {"struct u { int a; }; int f(void *p) { return sizeof(union u) + ((union u *)p)->a; } "
+       "int g(void) { union u *x; return 0; } struct o { struct i { int a; } m; union i *n; };",
+       {"use of 'u' with tag type that does not match previous declaration",
+        "use of 'u' with tag type that does not match previous declaration",
+        "use of 'u' with tag type that does not match previous declaration",
+        "use of 'i' with tag type that does not match previous declaration"}},
+      {"struct u { int a; }; int f(void) { union u { int b; } x; return x.b; } "
+       "int g(void) { union u; union u *y; return 0; }",
+       {}},
+      // Operators take the operand types C allows; an operand refused makes
+      // no type, so the expressions around it stay quiet.
+      {"struct S { int a; int b : 3; } s, *ps; union U { int a; } u; int i, *p, arr[2]; float f; "
+       "int g(void) { *i; *f; *s; -s; ~u; !s; -p; ~p; s++; --u; &s.b; &ps->b; (long)*p + *arr + !p + -f + p[i]; "
+       "return (long)-*i; }",
+       {"invalid operand to unary *", "invalid operand to unary *", "invalid operand to unary *",
+        "invalid operand to unary -", "invalid operand to unary ~", "invalid operand to unary !",
+        "invalid operand to unary -", "invalid operand to unary ~", "invalid operand to ++", "invalid operand to --",
+        "cannot take the address of a bit-field", "cannot take the address of a bit-field",
+        "invalid operand to unary *"}},
+      {"struct S { int a; } s; int i, *p; float f; "
+       "int g(void) { s + 1; s == s; s && 1; p * 2; p + p; p + 1.0; 1 - p; p % 2; p << 1; p / 2; i[i]; f[p]; p[f]; "
+       "p *= 2; s += 1; 1 + p; p - p; p == 0; p < p; return 0; }",
+       {"invalid operands to binary +", "invalid operands to binary ==", "invalid operands to binary &&",
+        "invalid operands to binary *", "invalid operands to binary +", "invalid operands to binary +",
+        "invalid operands to binary -", "invalid operands to binary %", "invalid operands to binary <<",
+        "invalid operands to binary /", "subscripted value is not an array or pointer",
+        "array subscript is not an integer", "array subscript is not an integer", "invalid operands to binary *",
+        "invalid operands to binary +"}},
+      {"struct S { int a; } s; union U { int a; } u; int i; "
+       "int g(void) { if (s) {} while (u) {} for (; s;) {} do {} while (u); (int)s; (struct S)i; (void)s; "
+       "return s ? 1 : 2; }",
+       {"used struct or union value where a scalar is required", "used struct or union value where a scalar is required",
+        "used struct or union value where a scalar is required", "used struct or union value where a scalar is required",
+        "used struct or union value where a scalar is required", "conversion to non-scalar type requested",
+        "used struct or union value where a scalar is required"}},
       // Tentative definitions repeat freely; a parameter and a local of the
       // function's outermost block share a scope, an inner block may shadow.
       {"int x; int x; int f(int a) { int a; return a; }", {"redefinition of 'a'"}},
@@ -254,6 +293,27 @@ TEST(CheckerDiagnostics, Findings) {
        {"invalid operands to binary %", "invalid operands to binary <<", "invalid operands to binary >>",
         "invalid operands to binary &", "invalid operands to binary |", "invalid operands to binary ^",
         "invalid operand to unary ~", "invalid operands to binary %", "invalid operands to binary <<"}},
+      // A bit-field width must fit its type (through typedefs) and the 32-bit
+      // units bit-fields are packed in, wherever the body is written.
+      {"typedef unsigned U; typedef double D; enum E { A }; struct B { int a : 32; unsigned : 0; _Bool t : 1; "
+       "char c : 8; short s : 16; long l : 32; U u : 32; enum E e : 32; int w : 257; int v : 288; int z : 256; "
+       "int : 33; _Bool t2 : 2; char c2 : 9; long l2 : 33; long l3 : 65; U u2 : 33; D d : 3; int *p : 1; };",
+       {"width of bit-field 'w' (257 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 'v' (288 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 'z' (256 bits) exceeds the width of its type (32 bits)",
+        "width of anonymous bit-field (33 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 't2' (2 bits) exceeds the width of its type (1 bit)",
+        "width of bit-field 'c2' (9 bits) exceeds the width of its type (8 bits)",
+        "bit-fields wider than 32 bits are not supported",
+        "width of bit-field 'l3' (65 bits) exceeds the width of its type (64 bits)",
+        "width of bit-field 'u2' (33 bits) exceeds the width of its type (32 bits)",
+        "bit-field 'd' has non-integral type", "bit-field 'p' has non-integral type"}},
+      {"struct O { struct { int in : 40; } i; }; int f(struct P { short s : 17; } *p) "
+       "{ return sizeof(struct { char c : 9; }) + (int)(long)(union { int u : 33; } *)0; }",
+       {"width of bit-field 'in' (40 bits) exceeds the width of its type (32 bits)",
+        "width of bit-field 's' (17 bits) exceeds the width of its type (16 bits)",
+        "width of bit-field 'c' (9 bits) exceeds the width of its type (8 bits)",
+        "width of bit-field 'u' (33 bits) exceeds the width of its type (32 bits)"}},
   };
   for (const auto& c : cases) {
     auto checked = check(c.src);

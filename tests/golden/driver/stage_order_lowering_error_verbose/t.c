@@ -1,3 +1,3 @@
-struct S { long a : 40; };
-int f(struct S *s) { return s->a; }
+// x is no function: the IR lowering refuses the call.
+int f(int x) { return x(1); }
 int g(void) { return 1; }
