@@ -28,10 +28,6 @@ TEST(Preprocessor, Lines) {
       {"a\r", "a\r\n"},
       {"\n  \n", "\n  \n"},
       {"  #  define X 1\nX\n", "1\n"},
-      {"#define X 1 \\\n+ 2\nX\n", "+ 2\n1\n"},
-      {"int a = 1 + \\\n2;\n", "int a = 1 + \n2;\n"},
-      {"\\\n", "\n"},
-      {"a \\\\\nb\n", "a \\\\\nb\n"},
       {"#if 0\ntext\n#endif\n", ""},
       {"#if 0\n#define X 1\n#endif\n#ifdef X\nyes\n#endif\n", ""},
       {"#if 0\n#include \"missing.h\"\n#endif\n", ""},
@@ -41,6 +37,36 @@ TEST(Preprocessor, Lines) {
       {"/* a\n#define X 1\nX */\n", "/* a\n1 */\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+}
+
+// A backslash before a line feed joins the lines before anything else reads
+// them; a joined text line is followed by one empty line for each line
+// joined to it, so that the lines after it keep their places.
+TEST(Preprocessor, ContinuedLines) {
+  struct Case { const char* src; const char* out; };
+  const Case cases[] = {
+      {"#define X 1 \\\n+ 2\nX\n", "1 + 2\n"},
+      {"int a = 1 + \\\n2;\nnext\n", "int a = 1 + 2;\n\nnext\n"},
+      {"a\\\nb\\\nc\nd\n", "abc\n\n\nd\n"},
+      {"in\\\nt s = \"a\\\nb\"; // c \\\nd\ne\n", "int s = \"ab\"; // c d\n\n\n\ne\n"},
+      {"a \\\\\nb\n", "a \\b\n\n"},
+      {"a\\ \t\r\nb\r\n", "ab\n\n"},
+      {"\\\n", "\n"},
+      {"x \\", "x \n"},
+      {"\\\n#def\\\nine X 1\nX\n", "1\n"},
+      {"#if 0\na \\\n#endif\n#endif\nb\n", "b\n"},
+      {"#define F(x) <x>\nF(1, \\\n2) F\\\n(3)\n", "<1> <3>\n\n\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+  // A megabyte of continued lines is one line, read in one pass.
+  std::string big = "#define BIG";
+  for (int i = 0; i < 250000; ++i) big += " x\\\n";
+  Preprocessor p;
+  auto r = p.process(big + "\nBIG\n", "", 0);
+  ASSERT_TRUE(r);
+  std::string want;
+  for (int i = 0; i < 250000; ++i) want += " x";
+  EXPECT_EQ(*r, want.substr(1) + "\n");
 }
 
 TEST(Preprocessor, Conditionals) {
@@ -85,7 +111,6 @@ TEST(Preprocessor, Macros) {
       {"#define F(x, x) x\nF(1, 2)\n", "1\n"},
       {"#define F(x\nF(1)\n", "\n"},
       {"#define F(x) x\nF(1,\n", "1\n"},
-      {"#define F(x) <x>\nF(1, \\\n2)\n", "<1>\n2)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
 }
@@ -217,7 +242,7 @@ TEST(Preprocessor, LargeInputIsLinear) {
     if (i % 16 == 0) src += "#if 0\nskipped F(1, 2)\n#endif\n";
     if (i % 16 == 8) {
       src += "a = 1 + \\\n  N;\n";
-      expected += "a = 1 + \n  10;\n";
+      expected += "a = 1 +   10;\n\n";
     }
   }
   EXPECT_TRUE(pp(src) == expected);
