@@ -154,13 +154,21 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
 
 common::Result<void, std::string> Preprocessor::directive(std::string_view name, std::string_view arg,
                                                           const std::optional<std::string>& dir, std::string& out) {
-  if (name == "if") {
-    conditionals.push_if(directives::eval_pp_expr(arg, macros));
+  if (name == "if" || name == "elif") {
+    // A condition that cannot choose the branch is not evaluated: inside a
+    // skipped group, or after the group's branch was taken.
+    const bool decides = name == "if" ? conditionals.is_active() : conditionals.elif_decides();
+    bool cond = false;
+    if (decides) {
+      auto r = condition(name, arg);
+      if (!r) return common::err(std::move(r).error());
+      cond = *r;
+    }
+    if (name == "if") conditionals.push_if(cond);
+    else conditionals.push_elif(cond);
   } else if (name == "ifdef" || name == "ifndef") {
     bool defined = macros.find(macros::first_word(arg)) != macros.end();
     conditionals.push_if(name == "ifdef" ? defined : !defined);
-  } else if (name == "elif") {
-    conditionals.push_elif(directives::eval_pp_expr(arg, macros));
   } else if (name == "else") {
     conditionals.push_else();
   } else if (name == "endif") {
@@ -183,6 +191,17 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
   }
   // Any other directive (#pragma, #line, a lone "#") is ignored.
   return {};
+}
+
+common::Result<bool, std::string> Preprocessor::condition(std::string_view directive, std::string_view arg) {
+  // `defined X` first, so that X is not expanded; then the macros.
+  auto resolved = directives::resolve_defined(arg, macros, directive);
+  if (!resolved) return common::err(std::move(resolved).error());
+  rescan_objects_ = true;
+  auto expanded = expand_line(*resolved, 0);
+  rescan_objects_ = false;
+  if (!expanded) return common::err(std::move(expanded).error());
+  return directives::eval_pp_expr(*expanded, macros, directive);
 }
 
 common::Result<void, std::string> Preprocessor::include(std::string_view arg, const std::optional<std::string>& dir,

@@ -79,8 +79,15 @@ TEST(Preprocessor, Conditionals) {
       {"#if 0\n#if 1\nA\n#else\nB\n#endif\nC\n#endif\nD\n", "D\n"},
       {"#define X\n#ifdef X Y\nA\n#endif\n#ifndef X\nB\n#endif\n", "A\n"},
       {"#define X\n#if defined(X)\nA\n#endif\n#undef X\n#if defined(X)\nB\n#endif\n", "A\n"},
-      {"#if\nA\n#endif\n#if 00\nB\n#endif\n#if +5\nC\n#endif\n", "C\n"},
-      {"#if 1+1\nA\n#endif\n#if -1\nB\n#endif\n#if 9223372036854775808\nC\n#endif\n", "B\n"},
+      {"#if 00\nB\n#endif\n#if +5\nC\n#endif\n", "C\n"},
+      {"#if 1+1\nA\n#endif\n#if -1\nB\n#endif\n#if 9223372036854775808\nC\n#endif\n", "A\nB\nC\n"},
+      {"#define X\n#if defined(X) && !defined Y\nA\n#endif\n#if 0 || 1\nB\n#endif\n", "A\nB\n"},
+      // Macros in conditions expand, object-like replacements included.
+      {"#define A B + 1\n#define B 2\n#define F(x) x * A\n#if F(2) == 5 && A == 3\nC\n#endif\n", "C\n"},
+      // Conditions that cannot choose a branch are not evaluated.
+      {"#if 0\n#if 1 / 0\n#endif\n#elif 1\nA\n#endif\n#if 1\nB\n#elif 1 / 0\n#endif\n#elif 1 / 0\n", "A\nB\n"},
+      {"#if\nA\n#endif\n", "error: #if with no expression"},
+      {"#if 0\n#elif 1 / 0\n#endif\n", "error: division by zero in #elif"},
       {"#ifdef\nA\n#endif\n#ifndef\nB\n#endif\n", "B\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
