@@ -15,6 +15,10 @@ namespace {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
+bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
+
 size_t skip_ascii_space(std::string_view s, size_t i) {
   while (i < s.size() && is_ascii_space(s[i])) ++i;
   return i;
@@ -26,11 +30,12 @@ std::optional<std::pair<std::string_view, std::string_view>> parse_directive_lin
   size_t i = skip_ascii_space(line, 0);
   if (i >= line.size() || line[i] != '#') return std::nullopt;
   i = skip_ascii_space(line, i + 1);
+  // The name is an identifier: what follows it right away, as in #if(1)
+  // or #include<a.h>, is already the argument.
   size_t name_end = i;
-  while (name_end < line.size() && !is_ascii_space(line[name_end])) ++name_end;
+  while (name_end < line.size() && is_name_byte(line[name_end])) ++name_end;
   std::string_view name = line.substr(i, name_end - i);
-  std::string_view arg;
-  if (name_end < line.size()) arg = common::unicode::trim(line.substr(name_end + 1));
+  std::string_view arg = common::unicode::trim(line.substr(name_end));
   return std::make_pair(name, arg);
 }
 

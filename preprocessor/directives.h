@@ -12,7 +12,7 @@
 namespace preprocessor::directives {
 
 // (name, argument) when the first non-blank character of `line` is "#".
-// The name runs to the next ASCII white space; the argument is the rest,
+// The name is the identifier after the "#"; the argument is the rest,
 // trimmed.
 std::optional<std::pair<std::string_view, std::string_view>> parse_directive_line(std::string_view line);
 

@@ -86,6 +86,8 @@ TEST(Preprocessor, Conditionals) {
       {"#define A B + 1\n#define B 2\n#define F(x) x * A\n#if F(2) == 5 && A == 3\nC\n#endif\n", "C\n"},
       // Conditions that cannot choose a branch are not evaluated.
       {"#if 0\n#if 1 / 0\n#endif\n#elif 1\nA\n#endif\n#if 1\nB\n#elif 1 / 0\n#endif\n#elif 1 / 0\n", "A\nB\n"},
+      // A directive name ends where the identifier ends.
+      {"#if(0)\nA\n#elif(1)\nB\n#else/* c */\nC\n#endif// d\nD\n", "B\nD\n"},
       {"#if\nA\n#endif\n", "error: #if with no expression"},
       {"#if 0\n#elif 1 / 0\n#endif\n", "error: division by zero in #elif"},
       {"#ifdef\nA\n#endif\n#ifndef\nB\n#endif\n", "B\n"},
