@@ -20,6 +20,9 @@ struct ConditionalStack {
   // Every open group is active (true when none is open). Inactive entries
   // always form the top of the stack, so the innermost one tells.
   bool is_active() const { return entries.empty() || entries.back().active; }
+  // Whether an #elif condition now can choose its branch: a group is open,
+  // no branch of it was taken, and the groups around it are active.
+  bool elif_decides() const { return !entries.empty() && !entries.back().taken && parent_active(); }
 
  private:
   // Every group but the innermost is active.

@@ -2,20 +2,31 @@
 #pragma once
 
 #include <optional>
+#include <string>
 #include <string_view>
 #include <utility>
 
+#include "common/result.h"
 #include "preprocessor/macros.h"
 
 namespace preprocessor::directives {
 
 // (name, argument) when the first non-blank character of `line` is "#".
-// The name runs to the next ASCII white space; the argument is the rest,
+// The name is the identifier after the "#"; the argument is the rest,
 // trimmed.
 std::optional<std::pair<std::string_view, std::string_view>> parse_directive_line(std::string_view line);
 
-// An #if / #elif condition: "defined NAME" in its spellings, or a plain
-// signed decimal integer that is not zero. Everything else is false.
-bool eval_pp_expr(std::string_view cond, const macros::MacroTable& macros);
+// An #if / #elif condition before macro expansion: each `defined NAME` and
+// `defined ( NAME )` replaced by 1 or 0, since its name must not expand.
+// `directive` ("if" or "elif") names the directive in messages.
+common::Result<std::string, std::string> resolve_defined(std::string_view cond, const macros::MacroTable& macros,
+                                                         std::string_view directive);
+
+// The value of an expanded #if / #elif condition, a C integer constant
+// expression evaluated in intmax_t / uintmax_t: names left are 0, `defined`
+// that expansion brought in is answered from `macros`. Malformed conditions
+// and division by zero where it is evaluated are errors.
+common::Result<bool, std::string> eval_pp_expr(std::string_view expanded, const macros::MacroTable& macros,
+                                               std::string_view directive);
 
 }  // namespace preprocessor::directives

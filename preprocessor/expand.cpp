@@ -582,9 +582,18 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       continue;
     }
     if (const auto* obj = std::get_if<macros::ObjectMacro>(&it->second)) {
-      // Object-like replacements are inserted as they stand, not rescanned.
+      // In text lines object-like replacements are inserted as they stand;
+      // #if conditions rescan them, as C does, since a name left in one
+      // would silently count as 0.
       if (!charge(obj->replacement.size())) return common::err(kTooLarge);
-      f.out->add(obj->replacement);
+      if (!rescan_objects_) {
+        f.out->add(obj->replacement);
+        continue;
+      }
+      MarkedText repl;
+      repl.append(obj->replacement, hide.add(set, &it->first));
+      Piece* target = f.out;
+      frames.push_back(std::make_unique<Frame>(std::move(repl), line, target));
       continue;
     }
     const auto& fm = std::get<macros::FunctionMacro>(it->second);

@@ -54,6 +54,17 @@ uint32_t count_lines(std::string_view text) {
 
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
+// The length of `line` before the backslash that continues it, or npos
+// when it does not end in one. Blanks after the backslash still continue
+// the line, as they are invisible.
+size_t continued_length(std::string_view line) {
+  size_t end = line.size();
+  while (end > 0 && (line[end - 1] == ' ' || line[end - 1] == '\t' || line[end - 1] == '\f' ||
+                     line[end - 1] == '\v' || line[end - 1] == '\r'))
+    --end;
+  return end > 0 && line[end - 1] == '\\' ? end - 1 : std::string_view::npos;
+}
+
 }  // namespace
 
 common::Result<std::string, std::string> Preprocessor::process_text(std::string_view source,
@@ -67,40 +78,44 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
   // The output is about as long as the input: growing it by doubling would
   // copy it over and over and touch twice the memory.
   out.reserve(source.size() + source.size() / 8 + 64);
-  std::string pending;  // a continued line, read again by itself next round
-  std::string line_buf;
+  std::string joined;  // a line continued over several source lines
   size_t pos = 0;
-  for (;;) {
+  // The next source line, without its line feed and one carriage return
+  // before it.
+  auto next_source_line = [&]() {
+    ++source_line;
     std::string_view text;
-    if (!pending.empty()) {
-      line_buf.swap(pending);
-      pending.clear();
-      text = line_buf;
+    size_t nl = source.find('\n', pos);
+    if (nl == std::string_view::npos) {
+      text = source.substr(pos);
+      pos = source.size();
     } else {
-      if (pos >= source.size()) break;
-      ++source_line;
-      size_t nl = source.find('\n', pos);
-      if (nl == std::string_view::npos) {
-        text = source.substr(pos);
-        pos = source.size();
-      } else {
-        text = source.substr(pos, nl - pos);
-        pos = nl + 1;
-        if (text.ends_with('\r')) text.remove_suffix(1);
-      }
+      text = source.substr(pos, nl - pos);
+      pos = nl + 1;
+      if (text.ends_with('\r')) text.remove_suffix(1);
     }
-
-    // Only a line whose last byte is a backslash, white space or part of a
-    // non-ASCII character can be continued: the others skip the trim.
-    const unsigned char last = text.empty() ? 'x' : static_cast<unsigned char>(text.back());
-    if (last <= ' ' || last >= 0x7F || last == '\\') {
-      std::string_view t = common::unicode::trim_end(text);
-      if (t.ends_with('\\') && !t.ends_with("\\\\")) {
-        t.remove_suffix(1);
-        pending.assign(t);
-        pending += '\n';
-        continue;
+    return text;
+  };
+  while (pos < source.size()) {
+    std::string_view text = next_source_line();
+    const uint32_t first_line = source_line;
+    // A backslash at the end of a line (blanks after it are forgiven)
+    // joins the next line to it, before anything else looks at the text:
+    // inside a token, a literal, a comment or a directive alike.
+    uint32_t joins = 0;  // source lines joined to the first
+    if (size_t cut = continued_length(text); cut != std::string_view::npos) {
+      joined.assign(text.substr(0, cut));
+      while (pos < source.size()) {
+        std::string_view more = next_source_line();
+        ++joins;
+        cut = continued_length(more);
+        if (cut == std::string_view::npos) {
+          joined += more;
+          break;
+        }
+        joined += more.substr(0, cut);
       }
+      text = joined;
     }
 
     // Only a line whose first non-blank byte is '#' can be a directive.
@@ -115,7 +130,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       continue;
     }
     if (!conditionals.is_active()) continue;
-    origins.mark(output_lines_, file, source_line);
+    origins.mark(output_lines_, file, first_line);
     const size_t before = out.size();
     // Most lines name no macro: they go to the output as they are.
     if (expands_to_itself(text)) {
@@ -129,6 +144,9 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       // ended inside a macro call that swallowed the one it had.
       if (expanded->empty() || expanded->back() != '\n') out += '\n';
     }
+    // One empty line for each line joined to this one, so that the lines
+    // after it keep their places.
+    out.append(joins, '\n');
     output_lines_ += count_lines(std::string_view(out).substr(before));
   }
   return out;
@@ -136,13 +154,21 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
 
 common::Result<void, std::string> Preprocessor::directive(std::string_view name, std::string_view arg,
                                                           const std::optional<std::string>& dir, std::string& out) {
-  if (name == "if") {
-    conditionals.push_if(directives::eval_pp_expr(arg, macros));
+  if (name == "if" || name == "elif") {
+    // A condition that cannot choose the branch is not evaluated: inside a
+    // skipped group, or after the group's branch was taken.
+    const bool decides = name == "if" ? conditionals.is_active() : conditionals.elif_decides();
+    bool cond = false;
+    if (decides) {
+      auto r = condition(name, arg);
+      if (!r) return common::err(std::move(r).error());
+      cond = *r;
+    }
+    if (name == "if") conditionals.push_if(cond);
+    else conditionals.push_elif(cond);
   } else if (name == "ifdef" || name == "ifndef") {
     bool defined = macros.find(macros::first_word(arg)) != macros.end();
     conditionals.push_if(name == "ifdef" ? defined : !defined);
-  } else if (name == "elif") {
-    conditionals.push_elif(directives::eval_pp_expr(arg, macros));
   } else if (name == "else") {
     conditionals.push_else();
   } else if (name == "endif") {
@@ -165,6 +191,17 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
   }
   // Any other directive (#pragma, #line, a lone "#") is ignored.
   return {};
+}
+
+common::Result<bool, std::string> Preprocessor::condition(std::string_view directive, std::string_view arg) {
+  // `defined X` first, so that X is not expanded; then the macros.
+  auto resolved = directives::resolve_defined(arg, macros, directive);
+  if (!resolved) return common::err(std::move(resolved).error());
+  rescan_objects_ = true;
+  auto expanded = expand_line(*resolved, 0);
+  rescan_objects_ = false;
+  if (!expanded) return common::err(std::move(expanded).error());
+  return directives::eval_pp_expr(*expanded, macros, directive);
 }
 
 common::Result<void, std::string> Preprocessor::include(std::string_view arg, const std::optional<std::string>& dir,

@@ -57,6 +57,8 @@ class Preprocessor {
   // Runs one directive; appends an included file's text to `out`.
   common::Result<void, std::string> directive(std::string_view name, std::string_view arg,
                                               const std::optional<std::string>& dir, std::string& out);
+  // The value of an #if or #elif (`directive`) condition.
+  common::Result<bool, std::string> condition(std::string_view directive, std::string_view arg);
   common::Result<void, std::string> include(std::string_view arg, const std::optional<std::string>& dir,
                                             std::string& out);
   bool expands_to_itself(std::string_view text) const;
@@ -66,6 +68,9 @@ class Preprocessor {
   // collected, and fails with kRetry where that could differ from rescanning.
   common::Result<std::string, std::string> expand_calls(std::string_view text, uint32_t line, bool early);
   static constexpr std::string_view kRetry = "expand again without early calls";
+  // Set while an #if condition expands: object-like replacements are
+  // rescanned too.
+  bool rescan_objects_ = false;
   uint64_t expansion_used_ = 0;
   uint32_t output_lines_ = 0;  // line feeds written so far, in output order
   uint64_t source_bytes_ = 0;

@@ -11,8 +11,10 @@ TEST(Directives, ParseDirectiveLine) {
       {"#define X 1", true, "define", "X 1"},
       {"  #  include \"a.h\"  ", true, "include", "\"a.h\""},
       {"#", true, "", ""},
-      {"#if(1)", true, "if(1)", ""},
-      {"#include<a.h>", true, "include<a.h>", ""},
+      {"#if(1)", true, "if", "(1)"},
+      {"#include<a.h>", true, "include", "<a.h>"},
+      {"#endif// c", true, "endif", "// c"},
+      {"#!x", true, "", "!x"},
       {"#endif\t\v junk \xC2\xA0", true, "endif", "junk"},
       {"int x; # no", false, "", ""},
       {"", false, "", ""},
@@ -29,22 +31,78 @@ TEST(Directives, ParseDirectiveLine) {
   }
 }
 
+// Conditions as they come out of macro expansion. Values against gcc are
+// checked by the run tests; here the rules that run tests cannot show.
 TEST(Directives, EvalPpExpr) {
   macros::MacroTable table;
   table["X"] = macros::ObjectMacro{"1"};
-  table["FOO"] = macros::ObjectMacro{"1"};
-  struct Case { const char* cond; bool value; };
+  struct Case { const char* cond; const char* want; };  // "1", "0" or the message
   const Case cases[] = {
-      {"", false}, {"  ", false}, {"0", false}, {"00", false}, {"1", true}, {"007", true},
-      {"+5", true}, {"-1", true}, {"+0", false}, {"-0", false}, {"+", false}, {"-", false},
-      {"1+1", false}, {"0x10", false}, {"FOO", false}, {" 1 ", true}, {"1 ", true},
-      {"9223372036854775807", true}, {"9223372036854775808", false},
-      {"-9223372036854775808", true}, {"-9223372036854775809", false},
-      {"defined X", true}, {"defined(X)", true}, {"defined ( X )", true}, {"defineddefined X", true}, {"defined defined X", false},
-      {"defined((X))", true}, {"defined Y", false}, {"defined X && defined FOO", false},
-      {"defined", false},
+      {"1", "1"}, {"0", "0"}, {" 00 ", "0"}, {"-1", "1"}, {"+0", "0"}, {"/* c */ 2 // d", "1"},
+      // `defined` that expansion brought in is answered, not expanded.
+      {"defined X && defined(X) && !defined Y", "1"}, {"defined ( Y )", "0"},
+      // Unknown names and keywords are 0.
+      {"Y", "0"}, {"int + Y", "0"},
+      // Only evaluated operands can divide by zero.
+      {"0 && 1 / 0", "0"}, {"1 || 1 % 0", "1"}, {"0 ? 1 / 0 : 2", "1"}, {"1 ? 2 : 1 / 0", "1"},
+      {"1 ? 0 ? 1 / 0 : 0 : 1 / 0", "0"}, {"0 && (1 || 1 / 0)", "0"}, {"(0 && 1) + 1 / 0", "division by zero in #if"},
+      {"1 / 0 && 0", "division by zero in #if"}, {"1 % (0 && 1)", "division by zero in #if"},
+      {"", "#if with no expression"}, {"// only a comment", "#if with no expression"},
+      {"1 +", "missing operand after '+' in #if"}, {"(1 *)", "missing operand before ')' in #if"},
+      {"1 2", "missing operator before '2' in #if"}, {"X (1)", "missing operator before '(' in #if"},
+      {"(1", "missing ')' in #if"}, {"1)", "unmatched ')' in #if"},
+      {"1 ? 2", "'?' without ':' in #if"}, {"(1 ? 2) : 3", "'?' without ':' in #if"},
+      {"1 : 2", "':' without '?' in #if"},
+      {"defined", "missing identifier after 'defined' in #if"}, {"defined(X", "missing ')' after 'defined' in #if"},
+      {"1 = 1", "unexpected '=' in #if"}, {"\"s\"", "unexpected '\"s\"' in #if"}, {"x++", "unexpected '++' in #if"},
+      {"1.0", "floating constant '1.0' in #if"}, {"1e5", "floating constant '1e5' in #if"},
+      {"1abc", "invalid integer constant '1abc' in #if"}, {"0x1p3", "invalid integer constant '0x1p3' in #if"},
+      {"09", "invalid digit in octal literal '09' in #if"}, {"1lul", "invalid suffix on integer literal '1lul' in #if"},
+      {"18446744073709551616", "integer literal too large for unsigned long '18446744073709551616' in #if"},
+      {"'ab'", "invalid character constant 'ab' in #if"}, {"''", "invalid character constant '' in #if"},
+      {"'\\'", "invalid character constant '\\' in #if"},
   };
-  for (const auto& c : cases) EXPECT_EQ(directives::eval_pp_expr(c.cond, table), c.value) << c.cond;
+  for (const auto& c : cases) {
+    auto r = directives::eval_pp_expr(c.cond, table, "if");
+    EXPECT_EQ(r ? std::string(*r ? "1" : "0") : r.error(), c.want) << c.cond;
+  }
+  EXPECT_EQ(directives::eval_pp_expr("1 / 0", table, "elif").error(), "division by zero in #elif");
+}
+
+// `defined` is answered before expansion, so that its name is not expanded.
+TEST(Directives, ResolveDefined) {
+  macros::MacroTable table;
+  table["X"] = macros::ObjectMacro{"0"};
+  struct Case { const char* cond; const char* want; };
+  const Case cases[] = {
+      {"X", "X"}, {"defined X&&defined(Y)", " 1 && 0 "}, {"!defined ( X ) || \"defined\"", "! 1  || \"defined\""},
+      {"defined", "missing identifier after 'defined' in #elif"},
+      {"defined(X Y)", "missing ')' after 'defined' in #elif"},
+  };
+  for (const auto& c : cases) {
+    auto r = directives::resolve_defined(c.cond, table, "elif");
+    EXPECT_EQ(r ? *r : r.error(), c.want) << c.cond;
+  }
+}
+
+// Nesting costs no native stack, and the work grows with the length.
+TEST(Directives, DeepConditions) {
+  const macros::MacroTable table;
+  const size_t n = 200000;
+  auto eval = [&](const std::string& s) {
+    auto r = directives::eval_pp_expr(s, table, "if");
+    return r ? std::string(*r ? "1" : "0") : r.error();
+  };
+  EXPECT_EQ(eval(std::string(n, '(') + "1" + std::string(n, ')')), "1");
+  EXPECT_EQ(eval(std::string(n, '(') + "1" + std::string(n - 1, ')')), "missing ')' in #if");
+  std::string neg;
+  for (size_t i = 0; i < n; ++i) neg += "- ";
+  EXPECT_EQ(eval(neg + "1 == 1"), "1");  // an even number of minus signs
+  std::string chain, tail;
+  for (size_t i = 0; i < n / 4; ++i) chain += "0 ? 1 / 0 : ";
+  EXPECT_EQ(eval(chain + "1"), "1");
+  for (size_t i = 0; i < n / 4; ++i) tail += " + 1";
+  EXPECT_EQ(eval("0 - 50000" + tail), "0");
 }
 
 TEST(Conditional, Groups) {

@@ -28,10 +28,6 @@ TEST(Preprocessor, Lines) {
       {"a\r", "a\r\n"},
       {"\n  \n", "\n  \n"},
       {"  #  define X 1\nX\n", "1\n"},
-      {"#define X 1 \\\n+ 2\nX\n", "+ 2\n1\n"},
-      {"int a = 1 + \\\n2;\n", "int a = 1 + \n2;\n"},
-      {"\\\n", "\n"},
-      {"a \\\\\nb\n", "a \\\\\nb\n"},
       {"#if 0\ntext\n#endif\n", ""},
       {"#if 0\n#define X 1\n#endif\n#ifdef X\nyes\n#endif\n", ""},
       {"#if 0\n#include \"missing.h\"\n#endif\n", ""},
@@ -41,6 +37,36 @@ TEST(Preprocessor, Lines) {
       {"/* a\n#define X 1\nX */\n", "/* a\n1 */\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+}
+
+// A backslash before a line feed joins the lines before anything else reads
+// them; a joined text line is followed by one empty line for each line
+// joined to it, so that the lines after it keep their places.
+TEST(Preprocessor, ContinuedLines) {
+  struct Case { const char* src; const char* out; };
+  const Case cases[] = {
+      {"#define X 1 \\\n+ 2\nX\n", "1 + 2\n"},
+      {"int a = 1 + \\\n2;\nnext\n", "int a = 1 + 2;\n\nnext\n"},
+      {"a\\\nb\\\nc\nd\n", "abc\n\n\nd\n"},
+      {"in\\\nt s = \"a\\\nb\"; // c \\\nd\ne\n", "int s = \"ab\"; // c d\n\n\n\ne\n"},
+      {"a \\\\\nb\n", "a \\b\n\n"},
+      {"a\\ \t\r\nb\r\n", "ab\n\n"},
+      {"\\\n", "\n"},
+      {"x \\", "x \n"},
+      {"\\\n#def\\\nine X 1\nX\n", "1\n"},
+      {"#if 0\na \\\n#endif\n#endif\nb\n", "b\n"},
+      {"#define F(x) <x>\nF(1, \\\n2) F\\\n(3)\n", "<1> <3>\n\n\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+  // A megabyte of continued lines is one line, read in one pass.
+  std::string big = "#define BIG";
+  for (int i = 0; i < 250000; ++i) big += " x\\\n";
+  Preprocessor p;
+  auto r = p.process(big + "\nBIG\n", "", 0);
+  ASSERT_TRUE(r);
+  std::string want;
+  for (int i = 0; i < 250000; ++i) want += " x";
+  EXPECT_EQ(*r, want.substr(1) + "\n");
 }
 
 TEST(Preprocessor, Conditionals) {
@@ -53,8 +79,17 @@ TEST(Preprocessor, Conditionals) {
       {"#if 0\n#if 1\nA\n#else\nB\n#endif\nC\n#endif\nD\n", "D\n"},
       {"#define X\n#ifdef X Y\nA\n#endif\n#ifndef X\nB\n#endif\n", "A\n"},
       {"#define X\n#if defined(X)\nA\n#endif\n#undef X\n#if defined(X)\nB\n#endif\n", "A\n"},
-      {"#if\nA\n#endif\n#if 00\nB\n#endif\n#if +5\nC\n#endif\n", "C\n"},
-      {"#if 1+1\nA\n#endif\n#if -1\nB\n#endif\n#if 9223372036854775808\nC\n#endif\n", "B\n"},
+      {"#if 00\nB\n#endif\n#if +5\nC\n#endif\n", "C\n"},
+      {"#if 1+1\nA\n#endif\n#if -1\nB\n#endif\n#if 9223372036854775808\nC\n#endif\n", "A\nB\nC\n"},
+      {"#define X\n#if defined(X) && !defined Y\nA\n#endif\n#if 0 || 1\nB\n#endif\n", "A\nB\n"},
+      // Macros in conditions expand, object-like replacements included.
+      {"#define A B + 1\n#define B 2\n#define F(x) x * A\n#if F(2) == 5 && A == 3\nC\n#endif\n", "C\n"},
+      // Conditions that cannot choose a branch are not evaluated.
+      {"#if 0\n#if 1 / 0\n#endif\n#elif 1\nA\n#endif\n#if 1\nB\n#elif 1 / 0\n#endif\n#elif 1 / 0\n", "A\nB\n"},
+      // A directive name ends where the identifier ends.
+      {"#if(0)\nA\n#elif(1)\nB\n#else/* c */\nC\n#endif// d\nD\n", "B\nD\n"},
+      {"#if\nA\n#endif\n", "error: #if with no expression"},
+      {"#if 0\n#elif 1 / 0\n#endif\n", "error: division by zero in #elif"},
       {"#ifdef\nA\n#endif\n#ifndef\nB\n#endif\n", "B\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
@@ -85,7 +120,6 @@ TEST(Preprocessor, Macros) {
       {"#define F(x, x) x\nF(1, 2)\n", "1\n"},
       {"#define F(x\nF(1)\n", "\n"},
       {"#define F(x) x\nF(1,\n", "1\n"},
-      {"#define F(x) <x>\nF(1, \\\n2)\n", "<1>\n2)\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
 }
@@ -217,7 +251,7 @@ TEST(Preprocessor, LargeInputIsLinear) {
     if (i % 16 == 0) src += "#if 0\nskipped F(1, 2)\n#endif\n";
     if (i % 16 == 8) {
       src += "a = 1 + \\\n  N;\n";
-      expected += "a = 1 + \n  10;\n";
+      expected += "a = 1 +   10;\n\n";
     }
   }
   EXPECT_TRUE(pp(src) == expected);

@@ -1,7 +1,4 @@
 #define FOO 1
-#if 
-cond: 
-#endif
 #if 0
 cond: 0
 #endif

@@ -1,0 +1,3 @@
+#define EMPTY
+#if EMPTY /* nothing left */
+#endif
