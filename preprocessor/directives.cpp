@@ -388,7 +388,7 @@ common::Result<bool, std::string> eval_pp_expr(std::string_view expanded, const 
           const std::string_view literal = char_literal_text(expanded, r.tok.span.start);
           return common::err("invalid character constant " + std::string(literal) + where);
         }
-        ev.push_value({static_cast<uint64_t>(ast::expr::char_literal_value(r.tok.kind.code_point)), false});
+        ev.push_value({static_cast<uint64_t>(ast::expr::char_literal_value(ast::expr::ExprKind::CharLiteral{r.tok.kind.code_point, r.tok.kind.char_byte})), false});
         want_operand = false;
       } else if (r.at_name()) {
         Value v;
