@@ -9,7 +9,10 @@ set -u
 vorn=$1
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
-python3 "$(dirname "$0")/../bench/gen.py" 100000 > "$work/big.c"
+# A sanitizer build is many times slower: it takes a smaller program.
+lines=100000
+[ "${VORN_SANITIZED:-0}" = 1 ] && lines=20000
+python3 "$(dirname "$0")/../bench/gen.py" $lines > "$work/big.c"
 printf 'int main(void) { return 7; }\n' > "$work/small.c"
 # A linker that writes part of its output, says it has started, and on a
 # signal writes once more a little later, as a slow linker would. It gives
@@ -140,7 +143,7 @@ def limited(limit):
 for args in (["-S"], ["-c"], ["-E"]):
     name = "limit" + args[0]
     d, out = fresh_output(name)
-    p = subprocess.run([vorn] + args + ["-o", out, big], env=env, capture_output=True, preexec_fn=limited(1 << 20))
+    p = subprocess.run([vorn] + args + ["-o", out, big], env=env, capture_output=True, preexec_fn=limited(1 << 16))
     msg = p.stderr.decode(errors="replace")
     check(name, p.returncode == 1 and msg == f"failed to write {out}: File too large (os error 27)\n", f"{p.returncode} {msg!r}")
     check(name, content(out) == OLD, "the earlier output is gone or changed")
