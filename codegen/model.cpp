@@ -78,6 +78,20 @@ std::vector<std::optional<Value>> bind_parameters(const Function& fn) {
   return slots;
 }
 
+bool may_exceed_branch_range(const Function& fn) {
+  uint64_t words = 0;
+  for (const auto& block : fn.blocks) {
+    words += 8;
+    for (const auto& inst : block.instructions) {
+      words += 32;
+      if (const auto* c = inst.kind.as<InstructionKind::Call>()) words += 8 * c->args.size();
+      if (const auto* l = inst.kind.as<InstructionKind::Load>()) words += type_size(l->ty);
+      if (const auto* s = inst.kind.as<InstructionKind::Store>()) words += type_size(s->ty);
+    }
+  }
+  return words >= (uint64_t{1} << 17);
+}
+
 std::size_t estimate_text_size(const Module& module) {
   // About 65 bytes come out per instruction; a little more is reserved so
   // that the text is rarely moved. Pages never written are never touched.

@@ -14,6 +14,7 @@
 #include "common/error.h"
 #include "common/fs.h"
 #include "common/unicode.h"
+#include "driver/output.h"
 
 extern char** environ;
 
@@ -239,24 +240,35 @@ common::Result<void, std::string> link(const LinkOptions& o) {
   for (auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
   argv.push_back(nullptr);
 
-  posix_spawnattr_t attr;
-  posix_spawnattr_init(&attr);
-  sigset_t defaults;
-  sigemptyset(&defaults);
-  sigaddset(&defaults, SIGPIPE);
-  posix_spawnattr_setsigdefault(&attr, &defaults);
-  posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF);
-
   std::fflush(stdout);
   pid_t pid;
-  int rc = program.empty() ? ENOENT : posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
-  posix_spawnattr_destroy(&attr);
+  int rc;
+  {
+    // An interrupt is held back until the linker is known to the handlers,
+    // which pass it on; the linker itself starts with the usual mask.
+    driver::output::SignalBlock hold;
+    posix_spawnattr_t attr;
+    posix_spawnattr_init(&attr);
+    sigset_t defaults;
+    sigemptyset(&defaults);
+    sigaddset(&defaults, SIGPIPE);
+    posix_spawnattr_setsigdefault(&attr, &defaults);
+    posix_spawnattr_setsigmask(&attr, &hold.previous_mask());
+    posix_spawnattr_setflags(&attr, POSIX_SPAWN_SETSIGDEF | POSIX_SPAWN_SETSIGMASK);
+    rc = program.empty() ? ENOENT : posix_spawnp(&pid, program.c_str(), nullptr, &attr, argv.data(), environ);
+    posix_spawnattr_destroy(&attr);
+    if (rc == 0) driver::output::set_child(pid);
+  }
   if (rc != 0) return common::err("failed to run " + program + ": " + common::system_error_text(rc));
 
   int status = 0;
   while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return common::err("failed to run " + program + ": " + common::system_error_text(errno));
+    if (errno != EINTR) {
+      driver::output::set_child(0);
+      return common::err("failed to run " + program + ": " + common::system_error_text(errno));
+    }
   }
+  driver::output::set_child(0);
   if (!(WIFEXITED(status) && WEXITSTATUS(status) == 0))
     return common::err("linker " + program + " exited with " + status_text(status));
   return {};

@@ -1,5 +1,4 @@
 // vorn's entry point: the command line, the stages in order, and the outputs.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -20,6 +19,7 @@
 #include "common/fs.h"
 #include "common/source.h"
 #include "driver/linker.h"
+#include "driver/output.h"
 #include "driver/pipeline.h"
 #include "preprocessor/preprocessor.h"
 
@@ -191,42 +191,11 @@ void progress(const Args& a, const std::string& line) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-// Writes all bytes to an open descriptor; returns 0 or the errno.
-int write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-std::optional<std::string> write_file(const std::string& path, const std::vector<std::string_view>& pieces) {
-  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
-  if (fd < 0) return "failed to write " + path + ": " + common::system_error_text(errno);
-  // Only a regular file is ours to remove after a failure: a device or FIFO
-  // (-o /dev/full) stays.
-  struct stat st;
-  const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
-  int e = 0;
-  for (std::string_view piece : pieces)
-    if (e == 0) e = write_all(fd, piece);
-  if (::close(fd) != 0 && e == 0) e = errno;
-  if (e != 0) {
-    if (regular) ::unlink(path.c_str());  // never leave a half-written output behind
-    return "failed to write " + path + ": " + common::system_error_text(e);
-  }
-  return std::nullopt;
-}
-
 std::optional<std::string> write_stdout(const std::vector<std::string_view>& pieces) {
   std::fflush(stdout);
   int e = 0;
   for (std::string_view piece : pieces)
-    if (e == 0) e = write_all(STDOUT_FILENO, piece);
+    if (e == 0) e = driver::output::write_all(STDOUT_FILENO, piece);
   if (e != 0) return "failed to write standard output: " + common::system_error_text(e);
   return std::nullopt;
 }
@@ -243,39 +212,25 @@ std::optional<std::string> check_not_input(const std::string& input, const std::
 std::optional<std::string> write_output(const Args& a, const std::string& path,
                                         const std::vector<std::string_view>& pieces) {
   if (auto e = check_not_input(a.input, path)) return e;
-  return write_file(path, pieces);
+  return driver::output::write_file(path, pieces);
 }
 
 std::optional<std::string> write_output(const Args& a, const std::string& path, std::string_view data) {
   return write_output(a, path, std::vector<std::string_view>{data});
 }
 
-// A fresh object file in the temporary directory, removed when it goes out of
-// scope, whatever happened in between.
-class TempObject {
- public:
-  ~TempObject() {
-    if (!path_.empty()) ::unlink(path_.c_str());
-  }
-  // Creates the file exclusively and writes the bytes; returns an error message.
-  std::optional<std::string> create(std::string_view bytes) {
-    const char* dir = std::getenv("TMPDIR");
-    std::string tmpl = std::string(dir && *dir ? dir : "/tmp") + "/vorn-XXXXXX.o";
-    std::vector<char> buf(tmpl.begin(), tmpl.end());
-    buf.push_back('\0');
-    int fd = ::mkstemps(buf.data(), 2);
-    if (fd < 0) return "failed to write " + tmpl + ": " + common::system_error_text(errno);
-    path_ = buf.data();
-    int e = write_all(fd, bytes);
-    if (::close(fd) != 0 && e == 0) e = errno;
-    if (e != 0) return "failed to write " + path_ + ": " + common::system_error_text(e);
-    return std::nullopt;
-  }
-  const std::string& path() const { return path_; }
-
- private:
-  std::string path_;
-};
+// Writes the object bytes to a fresh file in the temporary directory, which
+// `file` removes when it goes out of scope or the run is interrupted.
+std::optional<std::string> write_temp_object(driver::output::TempFile& file, std::string_view bytes) {
+  const char* dir = std::getenv("TMPDIR");
+  std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vorn-XXXXXX.o";
+  const int fd = file.create(pattern, 2);
+  if (fd < 0) return "failed to write " + pattern + ": " + common::system_error_text(errno);
+  int e = driver::output::write_all(fd, bytes);
+  if (::close(fd) != 0 && e == 0) e = errno;
+  if (e != 0) return "failed to write " + file.path() + ": " + common::system_error_text(e);
+  return std::nullopt;
+}
 
 using RunResult = common::Result<void, std::string>;
 
@@ -300,14 +255,18 @@ RunResult write_object(const Args& a, std::string_view bytes, codegen::Target ta
   }
 
   if (auto e = check_not_input(a.input, a.output)) return fail(*e);
-  TempObject temp;
-  if (auto e = temp.create(bytes)) return fail(*e);
+  driver::output::TempFile temp;
+  if (auto e = write_temp_object(temp, bytes)) return fail(*e);
+  // The linker writes a fresh name beside the executable, which takes the
+  // executable's name only once the link has worked.
+  driver::output::StagedOutput exe;
+  if (auto e = exe.prepare(a.output, false)) return fail(*e);
 
   progress(a, "vorn: linking (" + a.target + ")...");
   linker::LinkOptions lo;
   lo.linker = a.linker;
   lo.object = temp.path();
-  lo.output = a.output;
+  lo.output = exe.write_path();
   lo.library_dirs = a.library_dirs;
   lo.linker_args = a.linker_args;
   lo.target = target;
@@ -315,6 +274,7 @@ RunResult write_object(const Args& a, std::string_view bytes, codegen::Target ta
   lo.verbose = a.verbose;
   auto linked = linker::link(lo);
   if (!linked) return fail("linking failed: " + linked.error());
+  if (auto e = exe.commit()) return fail(*e);
 
   progress(a, "vorn: wrote executable to " + a.output);
   return {};
@@ -418,6 +378,7 @@ RunResult run(int argc, char** argv) {
 int main(int argc, char** argv) {
   // A closed standard output must show up as a write error, not kill us.
   std::signal(SIGPIPE, SIG_IGN);
+  driver::output::install_signal_handlers();
   auto result = run(argc, argv);
   if (!result) {
     std::string text = result.error() + "\n";

@@ -8,7 +8,8 @@ shell would split them) and the expected `stdout`, `stderr` and `status`
 Expected output files named `expect.<path>` are compared with the file <path>
 that the run leaves in that directory ("%2F" in the name stands for "/").
 The random name of vorn's temporary object is shown as vorn-XXXXXX.o in the
-output that is compared.
+output that is compared, and that of a staged output beside its target as
+.vorn-XXXXXX.
 
 usage: golden.py VORN DIR... [--update]   (--update rewrites the expectations)
 """
@@ -64,7 +65,9 @@ def run_case(vorn, case, update):
         except subprocess.TimeoutExpired:
             return ["timed out after 60 s"]
         temp_name = re.compile(rb"\S*/vorn-[A-Za-z0-9]{6}\.o")
-        actual = {"stdout": proc.stdout, "stderr": temp_name.sub(b"$TMPDIR/vorn-XXXXXX.o", proc.stderr),
+        staged_name = re.compile(rb"\.vorn-[A-Za-z0-9]{6}")
+        stderr = staged_name.sub(b".vorn-XXXXXX", temp_name.sub(b"$TMPDIR/vorn-XXXXXX.o", proc.stderr))
+        actual = {"stdout": proc.stdout, "stderr": stderr,
                   "status": f"{proc.returncode}\n".encode()}
         for name in os.listdir(case):
             if name.startswith("expect."):

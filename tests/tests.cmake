@@ -48,6 +48,12 @@ set_tests_properties(gnu_as PROPERTIES LABELS run TIMEOUT 600)
 add_test(NAME temp_object COMMAND bash ${CMAKE_SOURCE_DIR}/tests/temp_object.sh $<TARGET_FILE:vorn>)
 set_tests_properties(temp_object PROPERTIES LABELS golden)
 
+add_test(NAME interrupt COMMAND bash ${CMAKE_SOURCE_DIR}/tests/interrupt.sh $<TARGET_FILE:vorn>)
+set_tests_properties(interrupt PROPERTIES LABELS golden TIMEOUT 300)
+if(VORN_SANITIZE)
+  set_tests_properties(interrupt PROPERTIES ENVIRONMENT VORN_SANITIZED=1)
+endif()
+
 add_test(NAME bad_input COMMAND bash ${CMAKE_SOURCE_DIR}/tests/bad_input.sh $<TARGET_FILE:vorn>)
 set_tests_properties(bad_input PROPERTIES LABELS golden TIMEOUT 300)
 if(VORN_SANITIZE)

@@ -49,6 +49,7 @@ enum class Form : uint8_t {
   La,           // rd, symbol
   Call,         // symbol
   Tail,         // symbol
+  Jump,         // symbol, rt: any distance, through rt
 };
 
 struct OpInfo {
@@ -240,6 +241,7 @@ constexpr OpInfo kOps[] = {
     {"lla", Form::La, 0},
     {"call", Form::Call, 0},
     {"tail", Form::Tail, 0},
+    {"jump", Form::Jump, 0},
 };
 constexpr size_t kOpCount = sizeof kOps / sizeof kOps[0];
 
@@ -473,7 +475,8 @@ Res<size_t> instruction_size(uint16_t op, const Operand* ops, size_t n) {
     }
     case Form::La:
     case Form::Call:
-    case Form::Tail: return 8;
+    case Form::Tail:
+    case Form::Jump: return 8;
     default: return 4;
   }
 }
@@ -649,11 +652,15 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
       break;
     }
     case Form::Call:
-    case Form::Tail: {
+    case Form::Tail:
+    case Form::Jump: {
       if (!(r.symbol(0, sym))) break;
-      // call: auipc ra / jalr ra, 0(ra); tail: auipc t1 / jalr zero, 0(t1).
+      // call: auipc ra / jalr ra, 0(ra); tail: auipc t1 / jalr zero, 0(t1);
+      // jump: auipc rt / jalr zero, 0(rt). Like GNU as, always through the
+      // linker, also to a label of the same section.
       const uint32_t link = info.form == Form::Call ? kRa : 0;
-      const uint32_t via = info.form == Form::Call ? kRa : kT1;
+      uint32_t via = info.form == Form::Call ? kRa : kT1;
+      if (info.form == Form::Jump && !r.reg(1, via)) break;
       out.words[0] = kAuipc | rd(via);
       out.words[1] = kJalr | rd(link) | rs1(via);
       out.count = 2;

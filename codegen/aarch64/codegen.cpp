@@ -24,22 +24,6 @@ namespace {
 // The largest frame total: sp moves and slot offsets stay within 31 bits.
 constexpr int64_t kMaxTotal = 0x7FFFFFFF;
 
-// Whether a function's code may come near cbnz's reach of 1 MiB, counted
-// generously in instruction words (half of that reach is the bound).
-bool may_exceed_branch_range(const Function& fn) {
-  uint64_t words = 0;
-  for (const auto& block : fn.blocks) {
-    words += 8;
-    for (const auto& inst : block.instructions) {
-      words += 32;
-      if (const auto* c = inst.kind.as<InstructionKind::Call>()) words += 8 * c->args.size();
-      if (const auto* l = inst.kind.as<InstructionKind::Load>()) words += model::type_size(l->ty);
-      if (const auto* s = inst.kind.as<InstructionKind::Store>()) words += model::type_size(s->ty);
-    }
-  }
-  return words >= (uint64_t{1} << 17);
-}
-
 }  // namespace
 
 common::Res<std::string> generate(const Module& module) {
@@ -109,7 +93,7 @@ common::Res<common::Unit> Aarch64Codegen::generate_function(const Function& fn) 
     output.newline();
     return common::Unit{};
   }
-  far_branches_ = may_exceed_branch_range(fn);
+  far_branches_ = model::may_exceed_branch_range(fn);
   store_parameters(fn);
 
   for (std::size_t b = 0; b < fn.blocks.size(); ++b) {

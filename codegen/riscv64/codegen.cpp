@@ -103,6 +103,7 @@ common::Res<common::Unit> RiscvCodegen::generate_function(const Function& fn) {
     output.newline();
     return common::Unit{};
   }
+  far_jumps_ = model::may_exceed_branch_range(fn);
   store_parameters(fn);
 
   for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
@@ -164,6 +165,18 @@ void RiscvCodegen::epilogue() {
   output.inst("ret");
 }
 
+void RiscvCodegen::jump_to(std::string_view label) {
+  if (!far_jumps_) {
+    output.inst1_joined("j", label_prefix_, label);
+    return;
+  }
+  // auipc t0 and jr t0 with a relocation the linker settles; GNU as
+  // encodes the same words. t0 holds nothing at the end of a block.
+  jump_target_.assign(label_prefix_);
+  jump_target_ += label;
+  output.inst2("jump", jump_target_, "t0");
+}
+
 void RiscvCodegen::generate_terminator(const Terminator& term, const IrType& return_type) {
   if (auto* r = term.as<Terminator::Ret>()) {
     if (r->value) {
@@ -183,10 +196,10 @@ void RiscvCodegen::generate_terminator(const Terminator& term, const IrType& ret
     }
     epilogue();
   } else if (auto* br = term.as<Terminator::Br>()) {
-    output.inst1_joined("j", label_prefix_, br->target);
+    jump_to(br->target);
   } else if (auto* cb = term.as<Terminator::CondBr>()) {
     // The condition picks one of two jumps; the conditional branch only
-    // hops over the first, so any distance within the function works.
+    // hops over the first, so its own reach never matters.
     asm_::ShortText skip;
     skip.add(".L.sk").add(skip_labels_++);
     if (is_float_operand(cb->cond)) {
@@ -205,9 +218,9 @@ void RiscvCodegen::generate_terminator(const Terminator& term, const IrType& ret
       else if (size == 4) output.inst2("sext.w", "t0", "t0");
       output.inst2("beqz", "t0", skip);
     }
-    output.inst1_joined("j", label_prefix_, cb->then_label);
+    jump_to(cb->then_label);
     output.label(skip);
-    output.inst1_joined("j", label_prefix_, cb->else_label);
+    jump_to(cb->else_label);
   } else {
     output.inst("unimp");
   }

@@ -83,6 +83,10 @@ struct RiscvCodegen {
   std::vector<CallArg> call_args_;
   std::string label_prefix_;  // ".L{function}."
   uint64_t skip_labels_ = 0;  // module-wide counter of ".L.sk{n}"
+  // Set when a function's code may be too long for "j" to reach across
+  // it: its jumps then go through t0 ("jump"), which reaches any distance.
+  bool far_jumps_ = false;
+  std::string jump_target_;
   // First failure of an operand loader in the current instruction.
   std::optional<common::Error> error_;
 
@@ -100,6 +104,8 @@ struct RiscvCodegen {
   void store_result(const ir::Instruction& inst, bool is_float);
   void store_parameters(const ir::Function& fn);
   void epilogue();
+  // An unconditional jump to the block `label` of the current function.
+  void jump_to(std::string_view label);
   // The memory of a load or store: a frame slot, or what t1 points at.
   struct Address {
     bool frame = true;

@@ -78,6 +78,22 @@ TEST(RiscvFunction, ConditionsAtTheirWidthOverSkipLabels) {
                ".L.sk1:", "j\t.Lf.a");
 }
 
+TEST(RiscvFunction, FarJumpsGoThroughT0) {
+  // Long enough that "j" might not reach across it.
+  Fn f("long_one");
+  Operand p = f.alloca_(i64());
+  for (int i = 0; i < 6000; ++i) f.store(i64(), c(i), p);
+  f.condbr(f.load(i64(), p), "a", "b");
+  f.block("a");
+  f.br("b");
+  f.block("b");
+  f.ret(c(1));
+  std::string s = gen(f);
+  EXPECT_LINES(s, "ld\tt0, -32(s0)", "beqz\tt0, .L.sk0", "jump\t.Llong_one_a, t0", ".L.sk0:",
+               "jump\t.Llong_one_b, t0", ".Llong_one_a:", "jump\t.Llong_one_b, t0", ".Llong_one_b:");
+  EXPECT_EQ(s.find("\tj\t"), std::string::npos);
+}
+
 TEST(RiscvFunction, LargeOffsetsThroughT6) {
   Fn f("f");
   f.alloca_(IrType::array(i8(), 4000));
