@@ -188,6 +188,8 @@ class Struct:
 
 
 class Gen:
+    EXPR_DEPTH = (1, 4)   # the depths of the expressions assigned
+
     def __init__(self, seed, known=False):
         self.r = random.Random(seed)
         self.known = known
@@ -218,16 +220,26 @@ class Gen:
                     members.append(("m%d" % j, t, None, None))
             self.structs.append(Struct("S%d" % i, members, False))
         for i in range(r.randint(0, 2)):
-            members = [("u0", r.choice(WIDE_U), None, None)]
-            for j in range(1, r.randint(2, 4)):
-                if r.random() < 0.5:
-                    t = r.choice([("int", 32, True), ("unsigned", 32, False)])
-                    members.append(("u%d" % j, t, r.randint(1, 31), None))
-                else:
-                    members.append(("u%d" % j, r.choice(INT_TYPES), None, None))
+            self.structs.append(self.make_union("U%d" % i))
+
+    def make_union(self, name):
+        r = self.r
+        members = [("u0", r.choice(WIDE_U), None, None)]
+        for j in range(1, r.randint(2, 4)):
             if r.random() < 0.5:
-                members[0], members[-1] = members[-1], members[0]
-            self.structs.append(Struct("U%d" % i, members, True))
+                t = r.choice([("int", 32, True), ("unsigned", 32, False)])
+                members.append(("u%d" % j, t, r.randint(1, 31), None))
+            else:
+                members.append(("u%d" % j, r.choice(INT_TYPES), None, None))
+        if r.random() < 0.5:
+            members[0], members[-1] = members[-1], members[0]
+        return Struct(name, members, True)
+
+    def extra_globals(self, out, gscope):
+        """More global declarations, for generators built on this one."""
+
+    def before_return(self, scope, lines):
+        """Statements ending each function, for generators built on this one."""
 
     # ---- initializers
     def init_struct(self, s):
@@ -454,7 +466,7 @@ class Gen:
         if is_float(t):
             return (self.fexpr if r.random() < 0.7 else self.expr)(scope, depth)[0]
         if r.random() < 0.15:
-            return self.to_int(scope, depth, t if len(t) == 3 else INT_T)[0]
+            return self.to_int(scope, depth, t if t in INT_TYPES else INT_T)[0]
         return self.expr(scope, depth)[0]
 
     def arg_for(self, scope, t):
@@ -475,16 +487,18 @@ class Gen:
             lt = lv[1]
             if is_float(lt):
                 op = r.choice(["=", "=", "+=", "-=", "*=", "/="])
-                e = self.value_for(scope, r.randint(1, 4), lt)
+                e = self.value_for(scope, r.randint(*self.EXPR_DEPTH), lt)
                 if op == "/=":
                     e = "nzd(%s)" % e
                 lines.append("%s%s %s %s;" % (pad, lv[0], op, e))
                 return
-            e = self.value_for(scope, r.randint(1, 4), lt)
+            e = self.value_for(scope, r.randint(*self.EXPR_DEPTH), lt)
             if r.random() < 0.3:
                 ops = ["&=", "|=", "^="]
                 if not lt[2] and lt[1] >= 32 and len(lt) == 3:
                     ops += ["+=", "-=", "*=", "<<="]
+                    # (a long right operand would make the sum signed)
+                    e = "(%s)(%s)" % (lt[0], e)
                 if lt[1] < 32 and len(lt) == 3:
                     ops += ["+=", "-="]
                     e = "(signed char)(%s)" % e
@@ -540,7 +554,7 @@ class Gen:
             lv = self.lvalue(scope)
             call = "%s(%s)" % (name, ", ".join(args))
             if lv and is_float(rt) and not is_float(lv[1]):
-                call = "%s(%s)" % (conv_name(rt, lv[1] if len(lv[1]) == 3 else INT_T), call)
+                call = "%s(%s)" % (conv_name(rt, lv[1] if lv[1] in INT_TYPES else INT_T), call)
             if lv:
                 lines.append("%s%s = %s;" % (pad, lv[0], call))
             elif is_float(rt):
@@ -719,6 +733,7 @@ class Gen:
         for s in self.structs:
             out.append("%s g_%s;" % (s.kw(), s.name))
             gscope.append(("g_" + s.name, "struct", s, None))
+        self.extra_globals(out, gscope)
         for fi in range(r.randint(1, 5)):
             rt = r.choice(INT_TYPES + FLOAT_TYPES)
             if rt[1] < 32 and not self.known:
@@ -750,6 +765,7 @@ class Gen:
             lines = ["static %s %s(%s) {" % (rt[0], name, ", ".join(plist) or "void")]
             self.locals(lines, scope)
             self.block(scope, 2, fi, lines, 1, True)
+            self.before_return(scope, lines)
             lines.append("  return %s;" % self.value_for(scope, 3, rt))
             lines.append("}")
             out.extend(lines)
