@@ -892,7 +892,10 @@ def main(gen_class=None):
         return 0
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        for seed, problem, src in pool.map(lambda s: check(vorn, s, targets, gen), range(a.seed, a.seed + a.count)):
+        results = pool.map(lambda s: check(vorn, s, targets, gen), range(a.seed, a.seed + a.count))
+        for done, (seed, problem, src) in enumerate(results, 1):
+            if done % 25 == 0:
+                print("(%d of %d checked)" % (done, a.count), file=sys.stderr, flush=True)
             if problem:
                 failures += 1
                 os.makedirs(a.keep, exist_ok=True)
