@@ -134,12 +134,12 @@ class DeepGen(Gen):
 
     def make_union(self, name):
         """A union whose members all have one size, so that reading any of
-        them reads only bytes the last store wrote."""
+        them reads only bytes the last store wrote. Its members are all
+        integers or all floating: the bits of a NaN differ between targets,
+        and must not be read as an integer."""
         r = self.r
-        if r.random() < 0.5:
-            pool = [("int", 32, True), ("unsigned", 32, False), FLOAT_TYPES[0]]
-        else:
-            pool = [("long", 64, True), ("unsigned long", 64, False), ("long long", 64, True), DOUBLE_T]
+        pool = r.choice([[("int", 32, True), ("unsigned", 32, False)], [FLOAT_TYPES[0]],
+                         [("long", 64, True), ("unsigned long", 64, False), ("long long", 64, True)], [DOUBLE_T]])
         members = []
         for j in range(r.randint(2, 4)):
             t = r.choice(pool)

@@ -793,6 +793,10 @@ def run(cmd, timeout=20):
 
 # How an executable built for each target is run here.
 RUNNERS = {"x86_64": [], "aarch64": ["qemu-aarch64"], "riscv64": ["qemu-riscv64"]}
+# gcc building for a foreign target as vorn does: signed plain char, no fused
+# multiply-add, linked statically for qemu-user.
+CROSS_GCC = {t: ["%s-linux-gnu-gcc" % t, "-w", "-fsigned-char", "-ffp-contract=off", "-static"]
+             for t in ("aarch64", "riscv64")}
 
 
 def builds(targets):
@@ -817,7 +821,14 @@ def check(vorn, seed, targets, gen):
                 return seed, "%s -O%s: vorn fails: %s" % (target, level, (out + err).strip()[:300]), src
             got = run(RUNNERS[target] + [exe])
             if got[:2] != want[:2]:
-                return seed, "%s -O%s differs: gcc %r, vorn %r" % (target, level, want[:2], got[:2]), src
+                problem = "%s -O%s differs: gcc %r, vorn %r" % (target, level, want[:2], got[:2])
+                if target in CROSS_GCC:
+                    # gcc's own build for the target tells a fault of vorn
+                    # from a program whose meaning depends on the target.
+                    cross = os.path.join(tmp, "g-" + target)
+                    if run(CROSS_GCC[target] + ["-o", cross, c])[0] == 0 and run(RUNNERS[target] + [cross])[:2] == got[:2]:
+                        problem += " (as gcc's %s build: the program depends on the target)" % target
+                return seed, problem, src
     return seed, None, src
 
 
