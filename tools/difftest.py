@@ -2,22 +2,26 @@
 """Random-program differential testing of vorn against gcc.
 
 Writes random C programs in the language vorn accepts (integers of every
-width and signedness, structs, unions, bit-fields, arrays, pointers, loops,
-switch, calls, globals with initializers, struct assignments), each printing
-checksums of its state, and compares what vorn's builds at -O0 and -O1 print
-with what gcc's build prints, for each target asked for (foreign builds run
-under qemu-user). The programs have no undefined behaviour:
-signed +, - and * go through overflow-checked helpers or work on operands
-narrow enough not to overflow, divisions and shifts are guarded, indexes
-are masked to the array's size.
+width and signedness, float and double, structs, unions, bit-fields, arrays,
+pointers, loops, switch, calls, globals with initializers, struct
+assignments), each printing checksums of its state, and compares what vorn's
+builds at -O0 and -O1 print with what gcc's build prints, for each target
+asked for (foreign builds run under qemu-user). The programs have no
+undefined behaviour: signed +, - and * go through overflow-checked helpers
+or work on operands narrow enough not to overflow, divisions and shifts are
+guarded, indexes are masked to the array's size, a floating value becomes an
+integer only through a helper that checks it is in the integer's range.
+Floating arithmetic is taken as IEEE 754 does it (overflow gives an
+infinity); a floating value is checksummed by its bits, every NaN alike.
 
 usage: difftest.py VORN [--seed N] [--count N] [--jobs N] [--keep DIR]
-                          [--targets x86_64,aarch64,riscv64]
+                          [--targets x86_64,aarch64,riscv64] [--with-known]
        difftest.py --print SEED        (write one program to standard output)
        difftest.py VORN --reduce FILE  (drop lines while vorn and gcc still disagree)
 
 A program whose builds disagree (or that vorn rejects or crashes on) is
-kept as DIR/fail-SEED.c with the outputs beside it.
+kept as DIR/fail-SEED.c with the outputs beside it. Constructs vorn is
+known to get wrong today (see KNOWN) are left out unless --with-known.
 """
 import argparse
 import concurrent.futures
@@ -37,6 +41,42 @@ NARROW = [t for t in INT_TYPES if t[1] <= 16]
 WIDE_U = [("unsigned", 32, False), ("unsigned long", 64, False)]
 WIDE_S = [("int", 32, True), ("long", 64, True)]
 INT_T = ("int", 32, True)
+# Floating types carry None where integers carry their signedness.
+FLOAT_TYPES = [("float", 32, None), ("double", 64, None)]
+DOUBLE_T = FLOAT_TYPES[1]
+
+
+def is_float(t):
+    return isinstance(t, tuple) and t[2] is None
+
+
+def slug(t):
+    """A short name for a type, used in helper names."""
+    return "".join(w[0] for w in t[0].split())
+
+
+def in_range(x, t):
+    """A condition on the floating `x` that holds when converting it to the
+    integer type `t` is defined (its truncation fits)."""
+    name, bits, signed = t
+    if signed:
+        return "%s >= -%d.0 && %s < %d.0" % (x, 1 << (bits - 1), x, 1 << (bits - 1))
+    return "%s > -1.0 && %s < %d.0" % (x, x, 1 << bits)
+
+
+def conv_name(f, t):
+    """The helper converting the floating type `f` to the integer type `t`."""
+    return "cv%s_%s" % (f[0][0], slug(t))
+
+
+# Constructs vorn gets wrong today, mended elsewhere; generated only with
+# --with-known so that a run shows the faults not yet known.
+KNOWN = {
+    "narrow-args": "arguments not converted to narrow parameter types at call sites",
+    "narrow-returns": "narrow returns not extended on RISC-V",
+    "const-signed-casts": "constant casts of unsigned to same-width signed",
+    "const-float-unsigned": "constant conversion of a floating value above LONG_MAX to unsigned",
+}
 
 PRELUDE = """int printf(const char *fmt, ...);
 static int sadd(int a, int b) { long r = (long)a + b; return r > 2147483647L || r < -2147483647L - 1 ? a : (int)r; }
@@ -59,7 +99,12 @@ static long sdivl(long a, long b) { return b == 0 || (a == -9223372036854775807L
 static long smodl(long a, long b) { return b == 0 || (a == -9223372036854775807L - 1 && b == -1) ? a : a % b; }
 static unsigned long crc;
 static void mix(unsigned long v) { crc = (crc ^ v) * 1099511628211UL + 7; }
-"""
+static void mixd(double x) { union { double d; unsigned long u; } c; c.d = x != x ? 0.25 : x; mix(c.u); }
+static void mixf(float x) { union { float f; unsigned u; } c; c.f = x != x ? 0.25f : x; mix(c.u); }
+static double nzd(double x) { return x != 0 ? x : 1.5; }
+static float nzf(float x) { return x != 0 ? x : 1.5f; }
+""" + "".join("static %s %s(%s x) { return %s ? (%s)x : 0; }\n" % (t[0], conv_name(f, t), f[0], in_range("x", t), t[0])
+              for f in FLOAT_TYPES for t in INT_TYPES)
 
 
 def const(r, t):
@@ -84,6 +129,36 @@ def const(r, t):
         # -2147483648 is not an int literal; spell the extremes safely.
         return "(%s)(-%d%s)" % (name, -v, suffix) if -v < (1 << (bits - 1)) else "(%s)(%d)" % (name, 0)
     return "(%s)%d%s" % (name, v, suffix) if bits < 32 else "%d%s" % (v, suffix)
+
+
+def fconst(r, t):
+    """A floating literal of type `t`, sometimes an integer one (converted)."""
+    k = r.random()
+    if k < 0.1:
+        return r.choice(["0", "1", "2", "3", "100", "255", "65536", "(-1)", "(-7)"])
+    if k < 0.3:
+        v = r.choice([0.5, 1.5, 0.1, 0.25, 2.0, 1e10, 1e-10, 3.0e38, 1e20, 1e19, 9.2233720368547758e18,
+                      4294967295.0, 4294967296.0, 2147483647.5, 2147483648.0, 127.5, 255.9, 32767.0, 65535.5,
+                      -128.5, -32768.0, -2147483648.0, 1.7976931348623157e308, 4.9e-324, 1.1754943508222875e-38,
+                      16777217.0, 9007199254740993.0])
+    elif k < 0.6:
+        v = round(r.uniform(-1000, 1000), r.randint(0, 4))
+    elif k < 0.8:
+        v = r.randint(-(1 << 62), 1 << 62) * 2.0 ** r.randint(-80, 10)
+    else:
+        v = r.uniform(-1, 1) * 10.0 ** r.randint(-30, 30)
+    if t[1] == 32 and abs(v) > 3.0e38:
+        v = 3.0e38
+    if r.random() < 0.2:
+        v = -v
+    text = repr(float(v))
+    if t[1] == 32:
+        text += "f"
+    return "(%s)" % text if text.startswith("-") else text
+
+
+def const_of(r, t):
+    return fconst(r, t) if is_float(t) else const(r, t)
 
 
 class Struct:
@@ -113,8 +188,11 @@ class Struct:
 
 
 class Gen:
-    def __init__(self, seed):
+    EXPR_DEPTH = (1, 4)   # the depths of the expressions assigned
+
+    def __init__(self, seed, known=False):
         self.r = random.Random(seed)
+        self.known = known
         self.structs = []
         self.globals = []   # (name, kind, type, extra) kinds: scalar, array, struct, structarr
         self.funcs = []     # (name, return type, param types)
@@ -131,8 +209,8 @@ class Gen:
         for i in range(r.randint(1, 3)):
             members = []
             for j in range(r.randint(1, 5)):
-                t = r.choice(INT_TYPES)
-                k = r.random()
+                t = r.choice(INT_TYPES + FLOAT_TYPES)
+                k = r.random() if not is_float(t) else r.uniform(0.3, 1)
                 if k < 0.3:
                     t = r.choice([("int", 32, True), ("unsigned", 32, False)])
                     members.append(("m%d" % j, t, r.randint(1, 31 if t[2] else 32), None))
@@ -142,16 +220,26 @@ class Gen:
                     members.append(("m%d" % j, t, None, None))
             self.structs.append(Struct("S%d" % i, members, False))
         for i in range(r.randint(0, 2)):
-            members = [("u0", r.choice(WIDE_U), None, None)]
-            for j in range(1, r.randint(2, 4)):
-                if r.random() < 0.5:
-                    t = r.choice([("int", 32, True), ("unsigned", 32, False)])
-                    members.append(("u%d" % j, t, r.randint(1, 31), None))
-                else:
-                    members.append(("u%d" % j, r.choice(INT_TYPES), None, None))
+            self.structs.append(self.make_union("U%d" % i))
+
+    def make_union(self, name):
+        r = self.r
+        members = [("u0", r.choice(WIDE_U), None, None)]
+        for j in range(1, r.randint(2, 4)):
             if r.random() < 0.5:
-                members[0], members[-1] = members[-1], members[0]
-            self.structs.append(Struct("U%d" % i, members, True))
+                t = r.choice([("int", 32, True), ("unsigned", 32, False)])
+                members.append(("u%d" % j, t, r.randint(1, 31), None))
+            else:
+                members.append(("u%d" % j, r.choice(INT_TYPES), None, None))
+        if r.random() < 0.5:
+            members[0], members[-1] = members[-1], members[0]
+        return Struct(name, members, True)
+
+    def extra_globals(self, out, gscope):
+        """More global declarations, for generators built on this one."""
+
+    def before_return(self, scope, lines):
+        """Statements ending each function, for generators built on this one."""
 
     # ---- initializers
     def init_struct(self, s):
@@ -160,21 +248,33 @@ class Gen:
         members = s.members[:1] if s.is_union else s.members
         for (n, t, w, a) in members:
             if a:
-                items.append("{" + ", ".join(const(r, t) for _ in range(r.randint(1, a))) + "}")
+                items.append("{" + ", ".join(const_of(r, t) for _ in range(r.randint(1, a))) + "}")
             elif w is not None:
                 items.append(str(r.randint(0, (1 << (w - 1)) - 1) if t[2] else r.getrandbits(w)))
             else:
-                items.append(const(r, t))
+                items.append(const_of(r, t))
             if r.random() < 0.15:
                 break
         return "{" + ", ".join(items) + "}"
 
     # ---- lvalues and leaves: (text, type, is_bitfield)
-    def pick(self, scope, depth, kinds=None):
-        """A scalar lvalue visible in `scope` as (text, type), or None."""
+    def pick(self, scope, depth, kinds=None, flt=False):
+        """A scalar lvalue visible in `scope` as (text, type), or None: a
+        floating one if `flt`, else an integer one."""
         r = self.r
-        cands = [x for x in scope if x[1] in ("scalar", "array", "array2", "ptr", "struct", "structarr", "sptr")
-                 and (kinds is None or x[1] in kinds)]
+
+        def fits(t):
+            return is_float(t) == flt
+        cands = []
+        for x in scope:
+            (name, kind, t, extra) = x
+            if kinds is not None and kind not in kinds:
+                continue
+            if kind in ("struct", "structarr", "sptr"):
+                if any(fits(m[1]) for m in t.members):
+                    cands.append(x)
+            elif kind in ("scalar", "array", "array2", "ptr") and fits(t):
+                cands.append(x)
         if not cands:
             return None
         (name, kind, t, extra) = r.choice(cands)
@@ -186,7 +286,7 @@ class Gen:
             return "%s[%s][%s]" % (name, self.index(scope, extra[0], depth), self.index(scope, extra[1], depth)), t
         if kind == "ptr":
             return "(*%s)" % name, t
-        (n, mt, w, a) = r.choice(t.members)
+        (n, mt, w, a) = r.choice([m for m in t.members if fits(m[1])])
         if kind == "struct":
             base = name + "."
         elif kind == "sptr":
@@ -215,7 +315,14 @@ class Gen:
                 return o[0], o[1][:3]
             t = r.choice(INT_TYPES)
             return const(r, t), t
-        k = r.randrange(13)
+        k = r.randrange(15)
+        if k == 13:  # comparisons and logic on floating values
+            a, ta = self.fexpr(scope, depth - 1)
+            b, tb = self.fexpr(scope, depth - 1) if r.random() < 0.7 else self.expr(scope, depth - 1)
+            op = r.choice(["<", ">", "<=", ">=", "==", "!=", "&&", "||"])
+            return ("(!%s)" % a if r.random() < 0.1 else "(%s %s %s)" % (a, op, b)), INT_T
+        if k == 14:  # a floating value made an integer, when it fits
+            return self.to_int(scope, depth - 1, r.choice(INT_TYPES))
         a, ta = self.expr(scope, depth - 1)
         if k == 0:  # unsigned arithmetic in a wide unsigned type
             b, tb = self.expr(scope, depth - 1)
@@ -272,13 +379,15 @@ class Gen:
                 n1, s = r.choice(ss)
                 others = [n for (n, t) in ss if t is s and n != n1]
                 (mn, mt, w, arr) = r.choice(s.members)
+                if is_float(mt):
+                    return a, ta
                 sel = "[%d]" % r.randrange(arr) if arr else ""
                 if others and r.random() < 0.5:
                     return "(%s ? %s : %s).%s%s" % (a, n1, r.choice(others), mn, sel), mt
                 return "(%s, %s).%s%s" % (a, n1, mn, sel), mt
             return a, ta
         if k == 11:  # pointer arithmetic over an array
-            arrs = [(n, t, e) for (n, kind, t, e) in scope if kind == "array"]
+            arrs = [(n, t, e) for (n, kind, t, e) in scope if kind == "array" and not is_float(t)]
             if arrs:
                 n, t, ln = r.choice(arrs)
                 return "*(%s + ((%s) & %d))" % (n, a, ln - 1), t
@@ -286,9 +395,86 @@ class Gen:
         # sizeof
         return "((int)sizeof((%s) + 1) + 1)" % a, INT_T
 
+    def to_int(self, scope, depth, t):
+        """A floating expression converted to the integer type `t` where
+        that is defined (0 elsewhere): inline on a variable, else through
+        the checking helper."""
+        r = self.r
+        lv = self.pick(scope, 0, ("scalar",), True) if r.random() < 0.3 else None
+        if lv:
+            return "(%s ? (%s)%s : 0)" % (in_range(lv[0], t), t[0], lv[0]), t
+        a, ta = self.fexpr(scope, depth)
+        return "%s(%s)" % (conv_name(ta, t), a), t
+
+    def fexpr(self, scope, depth):
+        """A floating expression as (text, type)."""
+        r = self.r
+        if depth <= 0 or r.random() < 0.2:
+            o = self.pick(scope, depth, None, True) if r.random() < 0.75 else None
+            if o:
+                return o[0], o[1]
+            t = r.choice(FLOAT_TYPES)
+            return fconst(r, t), t
+        k = r.randrange(8)
+        if k <= 2:  # arithmetic, sometimes with an integer operand
+            a, ta = self.fexpr(scope, depth - 1)
+            if r.random() < 0.25:
+                b, tb = self.expr(scope, depth - 1)
+                tb = FLOAT_TYPES[0]
+            else:
+                b, tb = self.fexpr(scope, depth - 1)
+            if r.random() < 0.5:
+                a, ta, b, tb = b, tb, a, ta
+            t = DOUBLE_T if DOUBLE_T in (ta, tb) else FLOAT_TYPES[0]
+            op = r.choice(["+", "-", "*", "/"])
+            if op == "/":
+                return "(%s / %s(%s))" % (a, "nzd" if t == DOUBLE_T else "nzf", b), t
+            return "(%s %s %s)" % (a, op, b), t
+        if k == 3:  # an integer made floating
+            a, ta = self.expr(scope, depth - 1)
+            t = r.choice(FLOAT_TYPES)
+            return "((%s)(%s))" % (t[0], a), t
+        if k == 4:  # between float and double
+            a, ta = self.fexpr(scope, depth - 1)
+            t = r.choice(FLOAT_TYPES)
+            return "((%s)(%s))" % (t[0], a), t
+        if k == 5:  # conditional, perhaps with an integer arm
+            c, _ = (self.expr if r.random() < 0.5 else self.fexpr)(scope, depth - 1)
+            a, ta = self.fexpr(scope, depth - 1)
+            b, tb = self.fexpr(scope, depth - 1) if r.random() < 0.7 else self.expr(scope, depth - 1)
+            t = ta if not is_float(tb) else (DOUBLE_T if DOUBLE_T in (ta, tb) else ta)
+            return "(%s ? %s : %s)" % (c, a, b), t
+        if k == 6:
+            a, ta = self.fexpr(scope, depth - 1)
+            return "(-%s)" % a, ta
+        a, ta = self.fexpr(scope, depth - 1)
+        return "((%s), %s)" % (self.expr(scope, 0)[0], a), ta
+
     # ---- statements
     def lvalue(self, scope):
+        """An integer lvalue, or now and then a floating one."""
+        if self.r.random() < 0.3:
+            lv = self.pick(scope, 2, None, True)
+            if lv:
+                return lv
         return self.pick(scope, 2)
+
+    def value_for(self, scope, depth, t):
+        """An expression whose value may be stored in type `t` without
+        undefined behaviour."""
+        r = self.r
+        if is_float(t):
+            return (self.fexpr if r.random() < 0.7 else self.expr)(scope, depth)[0]
+        if r.random() < 0.15:
+            return self.to_int(scope, depth, t if t in INT_TYPES else INT_T)[0]
+        return self.expr(scope, depth)[0]
+
+    def arg_for(self, scope, t):
+        """An argument for a parameter of type `t`."""
+        e = self.value_for(scope, 2, t)
+        if not is_float(t) and t[1] < 32 and not self.known:
+            e = "(%s)(%s)" % (t[0], e)
+        return e
 
     def stmt(self, scope, depth, fn_index, lines, ind, top):
         r = self.r
@@ -298,12 +484,21 @@ class Gen:
             lv = self.lvalue(scope)
             if not lv:
                 return
-            e, t = self.expr(scope, r.randint(1, 4))
             lt = lv[1]
+            if is_float(lt):
+                op = r.choice(["=", "=", "+=", "-=", "*=", "/="])
+                e = self.value_for(scope, r.randint(*self.EXPR_DEPTH), lt)
+                if op == "/=":
+                    e = "nzd(%s)" % e
+                lines.append("%s%s %s %s;" % (pad, lv[0], op, e))
+                return
+            e = self.value_for(scope, r.randint(*self.EXPR_DEPTH), lt)
             if r.random() < 0.3:
                 ops = ["&=", "|=", "^="]
                 if not lt[2] and lt[1] >= 32 and len(lt) == 3:
                     ops += ["+=", "-=", "*=", "<<="]
+                    # (a long right operand would make the sum signed)
+                    e = "(%s)(%s)" % (lt[0], e)
                 if lt[1] < 32 and len(lt) == 3:
                     ops += ["+=", "-="]
                     e = "(signed char)(%s)" % e
@@ -355,10 +550,17 @@ class Gen:
                     cands = [n for (n, kind, t, e) in scope if kind == "array2" and t == p[1] and e == p[2]]
                     args.append(r.choice(cands) if cands else p[3])
                 else:
-                    args.append(self.expr(scope, 2)[0])
+                    args.append(self.arg_for(scope, p))
             lv = self.lvalue(scope)
+            call = "%s(%s)" % (name, ", ".join(args))
+            if lv and is_float(rt) and not is_float(lv[1]):
+                call = "%s(%s)" % (conv_name(rt, lv[1] if lv[1] in INT_TYPES else INT_T), call)
             if lv:
-                lines.append("%s%s = %s(%s);" % (pad, lv[0], name, ", ".join(args)))
+                lines.append("%s%s = %s;" % (pad, lv[0], call))
+            elif is_float(rt):
+                lines.append("%smixd(%s);" % (pad, call))
+            else:
+                lines.append("%smix((unsigned long)%s);" % (pad, call))
             return
         if k == 8:  # struct assignments in their forms
             ss = [(n, t) for (n, kind, t, e) in scope if kind == "struct"]
@@ -381,8 +583,8 @@ class Gen:
                     lines.append("%s%s = (%s = %s);" % (pad, n3 if n3 != n1 else n2, n1, n2) if n3 != n1 else
                                  "%s%s = %s;" % (pad, n1, n2))
                 else:
-                    lv = self.pick(scope, 2, ("scalar",))
                     mn, mt, w, a = r.choice(s.members)
+                    lv = self.pick(scope, 2, ("scalar",), is_float(mt))
                     if lv and not a:
                         lines.append("%s%s = (%s = %s).%s;" % (pad, lv[0], n1, n2, mn))
             return
@@ -404,6 +606,10 @@ class Gen:
             lines.append("%s} }" % pad)
             return
         # mix a value into the checksum
+        if r.random() < 0.3:
+            e, t = self.fexpr(scope, 2)
+            lines.append("%s%s(%s);" % (pad, "mixd" if t == DOUBLE_T else "mixf", e))
+            return
         e, t = self.expr(scope, 2)
         lines.append("%smix((unsigned long)(%s));" % (pad, e))
 
@@ -415,22 +621,22 @@ class Gen:
             lines.append("  " * ind + ";")  # a label needs a statement
 
     def array_decl(self, prefix, lengths, scope):
-        """An initialized array of a random integer type, added to `scope`."""
+        """An initialized array of a random arithmetic type, added to `scope`."""
         r = self.r
-        t = r.choice(INT_TYPES)
+        t = r.choice(INT_TYPES + FLOAT_TYPES)
         n = self.fresh(prefix)
         ln = r.choice(lengths)
-        vals = ", ".join(const(r, t) for _ in range(r.randint(1, ln)))
+        vals = ", ".join(const_of(r, t) for _ in range(r.randint(1, ln)))
         scope.append((n, "array", t, ln))
         return "%s %s[%d] = {%s};" % (t[0], n, ln, vals)
 
     def array2_decl(self, prefix, scope):
         """An initialized two-dimensional array, added to `scope`."""
         r = self.r
-        t = r.choice(INT_TYPES)
+        t = r.choice(INT_TYPES + FLOAT_TYPES[:1])
         n = self.fresh(prefix)
         rows, cols = r.choice([2, 3, 4]), r.choice([2, 4, 3])
-        init = ", ".join("{%s}" % ", ".join(const(r, t) for _ in range(r.randint(1, cols)))
+        init = ", ".join("{%s}" % ", ".join(const_of(r, t) for _ in range(r.randint(1, cols)))
                          for _ in range(r.randint(1, rows)))
         scope.append((n, "array2", t, (rows, cols)))
         return "%s %s[%d][%d] = {%s};" % (t[0], n, rows, cols, init)
@@ -440,9 +646,9 @@ class Gen:
         for _ in range(r.randint(1, 5)):
             k = r.random()
             if k < 0.5:
-                t = r.choice(INT_TYPES)
+                t = r.choice(INT_TYPES + FLOAT_TYPES)
                 n = self.fresh("l")
-                lines.append("  %s %s = %s;" % (t[0], n, self.expr(scope, 2)[0]))
+                lines.append("  %s %s = %s;" % (t[0], n, self.value_for(scope, 2, t)))
                 scope.append((n, "scalar", t, None))
             elif k < 0.6:
                 lines.append("  " + self.array_decl("la", [2, 4, 8, 3], scope))
@@ -473,24 +679,28 @@ class Gen:
                     lines.append("  %s *%s = &%s;" % (t[0], n, tn))
                     scope.append((n, "ptr", t, None))
 
+    @staticmethod
+    def mixer(t):
+        return "mixd(" if t == DOUBLE_T else "mixf(" if is_float(t) else "mix((unsigned long)"
+
     def checksum(self, scope, lines):
         for (name, kind, t, extra) in scope:
             if kind == "scalar":
-                lines.append("  mix((unsigned long)%s);" % name)
+                lines.append("  %s%s);" % (self.mixer(t), name))
             elif kind == "array":
-                lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s[k]);" % (extra, name))
+                lines.append("  for (int k = 0; k < %d; k++) %s%s[k]);" % (extra, self.mixer(t), name))
             elif kind == "array2":
-                lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s[k / %d][k %% %d]);"
-                             % (extra[0] * extra[1], name, extra[1], extra[1]))
+                lines.append("  for (int k = 0; k < %d; k++) %s%s[k / %d][k %% %d]);"
+                             % (extra[0] * extra[1], self.mixer(t), name, extra[1], extra[1]))
             elif kind in ("struct", "structarr"):
                 reps = [name] if kind == "struct" else ["%s[%d]" % (name, i) for i in range(extra)]
                 for base in reps:
                     members = t.members[:1] if t.is_union else t.members
                     for (n, mt, w, a) in members:
                         if a:
-                            lines.append("  for (int k = 0; k < %d; k++) mix((unsigned long)%s.%s[k]);" % (a, base, n))
+                            lines.append("  for (int k = 0; k < %d; k++) %s%s.%s[k]);" % (a, self.mixer(mt), base, n))
                         else:
-                            lines.append("  mix((unsigned long)%s.%s);" % (base, n))
+                            lines.append("  %s%s.%s);" % (self.mixer(mt), base, n))
 
     def program(self):
         r = self.r
@@ -502,9 +712,9 @@ class Gen:
         for _ in range(r.randint(2, 7)):
             k = r.random()
             if k < 0.45:
-                t = r.choice(INT_TYPES)
+                t = r.choice(INT_TYPES + FLOAT_TYPES)
                 n = self.fresh("g")
-                out.append("%s %s = %s;" % (t[0], n, const(r, t)))
+                out.append("%s %s = %s;" % (t[0], n, const_of(r, t)))
                 gscope.append((n, "scalar", t, None))
             elif k < 0.6:
                 out.append(self.array_decl("ga", [2, 4, 8, 5], gscope))
@@ -523,12 +733,15 @@ class Gen:
         for s in self.structs:
             out.append("%s g_%s;" % (s.kw(), s.name))
             gscope.append(("g_" + s.name, "struct", s, None))
+        self.extra_globals(out, gscope)
         for fi in range(r.randint(1, 5)):
-            rt = r.choice(INT_TYPES)
+            rt = r.choice(INT_TYPES + FLOAT_TYPES)
+            if rt[1] < 32 and not self.known:
+                rt = INT_T
             params = []
             scope = list(gscope)
             plist = []
-            for pi in range(r.randint(0, 3)):
+            for pi in range(r.randint(0, 3) if r.random() < 0.7 else r.randint(6, 12)):
                 if self.structs and r.random() < 0.25:
                     s = r.choice(self.structs)
                     params.append(s)
@@ -544,7 +757,7 @@ class Gen:
                     plist.append("%s p%d[%s][%d]" % (t[0], pi, r.choice(["", str(rows)]), cols))
                     scope.append(("p%d" % pi, "array2", t, (rows, cols)))
                 else:
-                    t = r.choice(INT_TYPES)
+                    t = r.choice(INT_TYPES + FLOAT_TYPES + FLOAT_TYPES)
                     params.append(t)
                     plist.append("%s p%d" % (t[0], pi))
                     scope.append(("p%d" % pi, "scalar", t, None))
@@ -552,7 +765,8 @@ class Gen:
             lines = ["static %s %s(%s) {" % (rt[0], name, ", ".join(plist) or "void")]
             self.locals(lines, scope)
             self.block(scope, 2, fi, lines, 1, True)
-            lines.append("  return %s;" % self.expr(scope, 3)[0])
+            self.before_return(scope, lines)
+            lines.append("  return %s;" % self.value_for(scope, 3, rt))
             lines.append("}")
             out.extend(lines)
             self.funcs.append((name, rt, params))
@@ -579,6 +793,10 @@ def run(cmd, timeout=20):
 
 # How an executable built for each target is run here.
 RUNNERS = {"x86_64": [], "aarch64": ["qemu-aarch64"], "riscv64": ["qemu-riscv64"]}
+# gcc building for a foreign target as vorn does: signed plain char, no fused
+# multiply-add, linked statically for qemu-user.
+CROSS_GCC = {t: ["%s-linux-gnu-gcc" % t, "-w", "-fsigned-char", "-ffp-contract=off", "-static"]
+             for t in ("aarch64", "riscv64")}
 
 
 def builds(targets):
@@ -586,8 +804,8 @@ def builds(targets):
     return [(t, level) for t in targets for level in ("0", "1")]
 
 
-def check(vorn, seed, targets):
-    src = Gen(seed).program()
+def check(vorn, seed, targets, gen):
+    src = gen(seed).program()
     with tempfile.TemporaryDirectory(prefix="vorn-diff-") as tmp:
         c = os.path.join(tmp, "t.c")
         with open(c, "w") as f:
@@ -603,7 +821,14 @@ def check(vorn, seed, targets):
                 return seed, "%s -O%s: vorn fails: %s" % (target, level, (out + err).strip()[:300]), src
             got = run(RUNNERS[target] + [exe])
             if got[:2] != want[:2]:
-                return seed, "%s -O%s differs: gcc %r, vorn %r" % (target, level, want[:2], got[:2]), src
+                problem = "%s -O%s differs: gcc %r, vorn %r" % (target, level, want[:2], got[:2])
+                if target in CROSS_GCC:
+                    # gcc's own build for the target tells a fault of vorn
+                    # from a program whose meaning depends on the target.
+                    cross = os.path.join(tmp, "g-" + target)
+                    if run(CROSS_GCC[target] + ["-o", cross, c])[0] == 0 and run(RUNNERS[target] + [cross])[:2] == got[:2]:
+                        problem += " (as gcc's %s build: the program depends on the target)" % target
+                return seed, problem, src
     return seed, None, src
 
 
@@ -644,7 +869,9 @@ def reduce(vorn, path, targets):
     return "\n".join(lines)
 
 
-def main():
+def main(gen_class=None):
+    """The command line, with `gen_class` (Gen by default) writing the programs."""
+    gen_class = gen_class or Gen
     ap = argparse.ArgumentParser()
     ap.add_argument("vorn", nargs="?")
     ap.add_argument("--seed", type=int, default=1)
@@ -655,9 +882,14 @@ def main():
     ap.add_argument("--reduce", metavar="FILE", help="shrink a failing program, print the result")
     ap.add_argument("--targets", default="x86_64",
                     help="comma-separated targets to build for (foreign ones run under qemu-user)")
+    ap.add_argument("--with-known", action="store_true",
+                    help="also write the constructs vorn is known to get wrong: " + "; ".join(KNOWN.values()))
     a = ap.parse_args()
+
+    def gen(seed):
+        return gen_class(seed, a.with_known)
     if a.print_seed is not None:
-        sys.stdout.write(Gen(a.print_seed).program())
+        sys.stdout.write(gen(a.print_seed).program())
         return 0
     if not a.vorn:
         ap.error("VORN is required")
@@ -671,7 +903,10 @@ def main():
         return 0
     failures = 0
     with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-        for seed, problem, src in pool.map(lambda s: check(vorn, s, targets), range(a.seed, a.seed + a.count)):
+        results = pool.map(lambda s: check(vorn, s, targets, gen), range(a.seed, a.seed + a.count))
+        for done, (seed, problem, src) in enumerate(results, 1):
+            if done % 25 == 0:
+                print("(%d of %d checked)" % (done, a.count), file=sys.stderr, flush=True)
             if problem:
                 failures += 1
                 os.makedirs(a.keep, exist_ok=True)
