@@ -89,8 +89,8 @@ TEST(RiscvFunction, FarJumpsGoThroughT0) {
   f.block("b");
   f.ret(c(1));
   std::string s = gen(f);
-  EXPECT_LINES(s, "ld\tt0, -32(s0)", "beqz\tt0, .L.sk0", "jump\t.Llong_one_a, t0", ".L.sk0:",
-               "jump\t.Llong_one_b, t0", ".Llong_one_a:", "jump\t.Llong_one_b, t0", ".Llong_one_b:");
+  EXPECT_LINES(s, "ld\tt0, -32(s0)", "beqz\tt0, .L.sk0", "jump\t.Llong_one.a, t0", ".L.sk0:",
+               "jump\t.Llong_one.b, t0", ".Llong_one.a:", "jump\t.Llong_one.b, t0", ".Llong_one.b:");
   EXPECT_EQ(s.find("\tj\t"), std::string::npos);
 }
 
