@@ -1,17 +1,31 @@
 #!/usr/bin/env python3
 """Writes a large, deterministic C program inside vorn's accepted language.
 
-usage: gen.py LINES > big.c      (LINES from 10000 to 400000)
+usage: gen.py [--kind uniform|mixed] LINES > big.c      (LINES from 10000 to 400000)
 
-The program is made of many small functions (for, while and do loops,
-integer, unsigned and floating arithmetic, structs through values and
-pointers, local arrays, switch, calls between functions); main calls every
-one and prints a checksum, so the same output from vorn's and gcc's builds
-shows that the benchmark measured real compilation. The same LINES always
-gives the same program.
+--kind uniform (the default) repeats two function shapes: many small
+functions (for, while and do loops, integer, unsigned and floating
+arithmetic, structs through values and pointers, local arrays, switch, calls
+between functions).
+
+--kind mixed strings together many small, different programs, each with
+its own names: recursion, string handling, sorting initialized global
+arrays, linked lists in a static pool, bit twiddling on every unsigned
+width, floating point, unions and enums, goto and nested loops, 2-D arrays,
+nested structs copied by assignment, macros and static locals, 64-bit signed
+division, arrays of pointers, a small bytecode interpreter, and random
+expression trees. Sizes and constants vary from program to program, so
+the figures are not tuned to one shape of code.
+
+Either way main calls every function and prints a checksum, so the same
+output from vorn's and gcc's builds shows that the benchmark measured real
+compilation. The same kind and LINES always give the same program.
 """
+import argparse
 import random
 import sys
+
+from gen_mixed import mixed_program
 
 HEADER = """int printf(const char *fmt, ...);
 
@@ -79,10 +93,7 @@ long work{n}(int seed) {{
 MIN_LINES, MAX_LINES = 10000, 400000
 
 
-def main():
-    lines = int(sys.argv[1]) if len(sys.argv) > 1 else MIN_LINES
-    if not MIN_LINES <= lines <= MAX_LINES:
-        sys.exit(f"gen.py: LINES must be from {MIN_LINES} to {MAX_LINES}")
+def uniform_program(lines):
     rng = random.Random(lines)
     out = [HEADER]
     used = HEADER.count("\n") + 6  # the header and main's fixed lines
@@ -103,7 +114,20 @@ def main():
     for n in range(0, count, 1):
         out.append(f"  sum = mix(sum, work{n}({n % 17}));\n")
     out.append('  printf("checksum %ld\\n", sum);\n  return 0;\n}\n')
-    sys.stdout.write("".join(out))
+    return "".join(out)
+
+
+KINDS = {"uniform": uniform_program, "mixed": mixed_program}
+
+
+def main():
+    ap = argparse.ArgumentParser(description="Writes a large, deterministic C program for the benchmark.")
+    ap.add_argument("lines", nargs="?", type=int, default=MIN_LINES)
+    ap.add_argument("--kind", choices=sorted(KINDS), default="uniform")
+    args = ap.parse_args()
+    if not MIN_LINES <= args.lines <= MAX_LINES:
+        sys.exit(f"gen.py: LINES must be from {MIN_LINES} to {MAX_LINES}")
+    sys.stdout.write(KINDS[args.kind](args.lines))
 
 
 if __name__ == "__main__":
