@@ -108,8 +108,8 @@ class NestedStruct(Struct):
 class DeepGen(Gen):
     EXPR_DEPTH = (3, 6)
 
-    def __init__(self, seed, known=False):
-        Gen.__init__(self, seed, known)
+    def __init__(self, seed):
+        Gen.__init__(self, seed)
         self.statics = []
         self.labels = 0
 
@@ -181,14 +181,10 @@ class DeepGen(Gen):
         a, ta, va = self.cexpr(depth - 1)
         if k == 0:  # a cast
             t = r.choice(INT_TYPES)
-            if (not self.known and not ta[2] and t[2] and t[1] == ta[1] and va >= 1 << (t[1] - 1)):
-                t = (t[0].replace("signed ", "unsigned ") if t[1] == 8 else "unsigned " + t[0], t[1], False)
             return "((%s)%s)" % (t[0], a), t, wrap(va, t)
         if k == 1:  # a floating constant made an integer
             t = r.choice(INT_TYPES)
             lo, hi = (-(1 << (t[1] - 1)), 1 << (t[1] - 1)) if t[2] else (0, 1 << t[1])
-            if t[1] == 64 and not t[2] and not self.known:
-                hi = 1 << 63
             f = r.uniform(lo, hi) if r.random() < 0.7 else r.choice([lo, hi - 1, 0.5, -0.5, 2.75])
             f = float(f)
             v = math.trunc(f)

@@ -15,13 +15,12 @@ Floating arithmetic is taken as IEEE 754 does it (overflow gives an
 infinity); a floating value is checksummed by its bits, every NaN alike.
 
 usage: difftest.py VORN [--seed N] [--count N] [--jobs N] [--keep DIR]
-                          [--targets x86_64,aarch64,riscv64] [--with-known]
+                          [--targets x86_64,aarch64,riscv64]
        difftest.py --print SEED        (write one program to standard output)
        difftest.py VORN --reduce FILE  (drop lines while vorn and gcc still disagree)
 
 A program whose builds disagree (or that vorn rejects or crashes on) is
-kept as DIR/fail-SEED.c with the outputs beside it. Constructs vorn is
-known to get wrong today (see KNOWN) are left out unless --with-known.
+kept as DIR/fail-SEED.c with the outputs beside it.
 """
 import argparse
 import concurrent.futures
@@ -68,15 +67,6 @@ def conv_name(f, t):
     """The helper converting the floating type `f` to the integer type `t`."""
     return "cv%s_%s" % (f[0][0], slug(t))
 
-
-# Constructs vorn gets wrong today, mended elsewhere; generated only with
-# --with-known so that a run shows the faults not yet known.
-KNOWN = {
-    "narrow-args": "arguments not converted to narrow parameter types at call sites",
-    "narrow-returns": "narrow returns not extended on RISC-V",
-    "const-signed-casts": "constant casts of unsigned to same-width signed",
-    "const-float-unsigned": "constant conversion of a floating value above LONG_MAX to unsigned",
-}
 
 PRELUDE = """int printf(const char *fmt, ...);
 static int sadd(int a, int b) { long r = (long)a + b; return r > 2147483647L || r < -2147483647L - 1 ? a : (int)r; }
@@ -190,9 +180,8 @@ class Struct:
 class Gen:
     EXPR_DEPTH = (1, 4)   # the depths of the expressions assigned
 
-    def __init__(self, seed, known=False):
+    def __init__(self, seed):
         self.r = random.Random(seed)
-        self.known = known
         self.structs = []
         self.globals = []   # (name, kind, type, extra) kinds: scalar, array, struct, structarr
         self.funcs = []     # (name, return type, param types)
@@ -471,10 +460,7 @@ class Gen:
 
     def arg_for(self, scope, t):
         """An argument for a parameter of type `t`."""
-        e = self.value_for(scope, 2, t)
-        if not is_float(t) and t[1] < 32 and not self.known:
-            e = "(%s)(%s)" % (t[0], e)
-        return e
+        return self.value_for(scope, 2, t)
 
     def stmt(self, scope, depth, fn_index, lines, ind, top):
         r = self.r
@@ -736,8 +722,6 @@ class Gen:
         self.extra_globals(out, gscope)
         for fi in range(r.randint(1, 5)):
             rt = r.choice(INT_TYPES + FLOAT_TYPES)
-            if rt[1] < 32 and not self.known:
-                rt = INT_T
             params = []
             scope = list(gscope)
             plist = []
@@ -882,12 +866,10 @@ def main(gen_class=None):
     ap.add_argument("--reduce", metavar="FILE", help="shrink a failing program, print the result")
     ap.add_argument("--targets", default="x86_64",
                     help="comma-separated targets to build for (foreign ones run under qemu-user)")
-    ap.add_argument("--with-known", action="store_true",
-                    help="also write the constructs vorn is known to get wrong: " + "; ".join(KNOWN.values()))
     a = ap.parse_args()
 
     def gen(seed):
-        return gen_class(seed, a.with_known)
+        return gen_class(seed)
     if a.print_seed is not None:
         sys.stdout.write(gen(a.print_seed).program())
         return 0
