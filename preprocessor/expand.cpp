@@ -34,14 +34,19 @@ using pp_lexer::PpTokenKind;
 
 // Hide sets as persistent lists: a set is a node naming one macro (by its
 // table key's address, stable during one expansion) and its parent set.
-// Id 0 is the empty set.
+// Id 0 is the empty set. A chain of macros each calling the next makes sets
+// as long as the chain, so membership is not found by walking the list: a
+// set holds a name when one of the nodes naming it is the set's node or an
+// ancestor of it, which jump pointers tell in logarithmic time.
 class HideSets {
  public:
-  HideSets() { nodes_.push_back({0, nullptr}); }
+  HideSets() { nodes_.push_back({0, 0, 0, nullptr}); }
 
   bool contains(uint32_t set, const std::string* name) const {
-    for (; set != 0; set = nodes_[set].parent)
-      if (nodes_[set].name == name) return true;
+    auto it = by_name_.find(name);
+    if (it == by_name_.end()) return false;
+    for (uint32_t node : it->second)
+      if (nodes_[node].depth <= nodes_[set].depth && ancestor_at(set, nodes_[node].depth) == node) return true;
     return false;
   }
 
@@ -50,7 +55,13 @@ class HideSets {
     auto it = cache_.find(key);
     if (it != cache_.end()) return it->second;
     auto id = static_cast<uint32_t>(nodes_.size());
-    nodes_.push_back({set, name});
+    // The jump of a node skips ahead so that any ancestor is reached in
+    // logarithmically many steps.
+    const Node& p = nodes_[set];
+    const Node& pj = nodes_[p.jump];
+    uint32_t jump = set != 0 && p.depth - pj.depth == pj.depth - nodes_[pj.jump].depth ? pj.jump : set;
+    nodes_.push_back({set, jump, p.depth + 1, name});
+    by_name_[name].push_back(id);
     cache_.emplace(key, id);
     return id;
   }
@@ -58,8 +69,16 @@ class HideSets {
  private:
   struct Node {
     uint32_t parent;
+    uint32_t jump;
+    uint32_t depth;
     const std::string* name;
   };
+  // The ancestor of `set` (or `set` itself) at `depth`.
+  uint32_t ancestor_at(uint32_t set, uint32_t depth) const {
+    while (nodes_[set].depth > depth)
+      set = nodes_[nodes_[set].jump].depth >= depth ? nodes_[set].jump : nodes_[set].parent;
+    return set;
+  }
   struct KeyHash {
     size_t operator()(const std::pair<uint32_t, const std::string*>& k) const {
       return std::hash<const void*>()(k.second) * 31 + k.first;
@@ -67,6 +86,8 @@ class HideSets {
   };
   std::vector<Node> nodes_;
   std::unordered_map<std::pair<uint32_t, const std::string*>, uint32_t, KeyHash> cache_;
+  // The nodes naming each macro.
+  std::unordered_map<const std::string*, std::vector<uint32_t>> by_name_;
 };
 
 // The hide set id of finished text: the expansion of an argument's call.

@@ -1,5 +1,7 @@
 #include "preprocessor/macros.h"
 
+#include <unordered_map>
+
 #include "common/unicode.h"
 #include "preprocessor/pp_lexer.h"
 
@@ -17,6 +19,11 @@ size_t find_ascii_space(std::string_view s) {
 
 std::vector<MacroToken> body_tokens(std::string_view body, const std::vector<std::string>& params, bool variadic) {
   using pp_lexer::PpTokenKind;
+  // Names to parameter numbers by hash, so that a body naming many
+  // parameters stays linear; a name given twice means its first place.
+  std::unordered_map<std::string_view, size_t, StringHash> index;
+  index.reserve(params.size());
+  for (size_t i = 0; i < params.size(); ++i) index.emplace(params[i], i);
   std::vector<MacroToken> out;
   pp_lexer::PpLexer lx(body, 0);
   for (;;) {
@@ -30,16 +37,13 @@ std::vector<MacroToken> body_tokens(std::string_view body, const std::vector<std
           m.kind = MacroToken::Kind::VaArgs;
           break;
         }
+        if (auto found = index.find(t.text); found != index.end()) {
+          m.kind = MacroToken::Kind::Param;
+          m.param = found->second;
+          break;
+        }
         m.kind = MacroToken::Kind::Ident;
         m.text = std::string(t.text);
-        for (size_t i = 0; i < params.size(); ++i) {
-          if (params[i] == t.text) {
-            m.kind = MacroToken::Kind::Param;
-            m.param = i;
-            m.text.clear();
-            break;
-          }
-        }
         break;
       }
       case PpTokenKind::Number: m.kind = MacroToken::Kind::Number; m.text = std::string(t.text); break;

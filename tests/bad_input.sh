@@ -105,6 +105,28 @@ fast "$secs" 2 || note "macro nest took $secs s"
 [ "$(grep -o '+ 1' nest.i | wc -l)" = "$((2 * nest))" ] || note "macro nest: wrong expansion"
 grep -qx 'int i = 0;' nest.i || note "macro nest: wrong expansion of the one-parameter nest"
 
+# A chain of 128,000 macros each calling the next, and a macro of 128,000
+# parameters all named in its body, each expand in under a second.
+deep=128000
+[ "$sanitized" = 1 ] && deep=8000
+python3 -c "
+n = $deep
+print('#define F0(x) x')
+for i in range(1, n): print('#define F%d(x) F%d(x)' % (i, i - 1))
+print('int y = F%d(7);' % (n - 1))" > chain.c
+run -E chain.c -o chain.i
+[ "$status" = 0 ] || note "macro chain: status $status: ${out:0:200}"
+fast "$secs" 1 || note "macro chain took $secs s"
+grep -qx 'int y = 7;' chain.i || note "macro chain: wrong expansion"
+python3 -c "
+n = $deep
+print('#define M(%s) %s' % (','.join('p%d' % i for i in range(n)), ' + '.join('p%d' % i for i in range(n))))
+print('int z = M(%s);' % ','.join('1' for i in range(n)))" > wide.c
+run -E wide.c -o wide.i
+[ "$status" = 0 ] || note "wide macro: status $status: ${out:0:200}"
+fast "$secs" 1 || note "wide macro took $secs s"
+[ "$(grep '^int z' wide.i | grep -o '1' | wc -l)" = "$deep" ] || note "wide macro: wrong expansion"
+
 # Outputs that are not regular files are never removed.
 printf 'int main(void) { return 0; }\n' > ok.c
 for product in -E --emit-ir -S -c ""; do
