@@ -90,19 +90,13 @@ class NestedStruct(Struct):
                 members.append((n, t, w, a))
         Struct.__init__(self, name, members, False)
 
-    def decl(self):
-        out = [self.kw() + " {"]
-        for (n, t, w, a) in self.fields:
-            if isinstance(t, Struct):
-                out.append("  %s %s;" % (t.kw(), n))
-            elif w is not None:
-                out.append("  %s %s : %d;" % (t[0], n, w))
-            elif a:
-                out.append("  %s %s[%d];" % (t[0], n, a))
-            else:
-                out.append("  %s %s;" % (t[0], n))
-        out.append("};")
-        return "\n".join(out)
+    def declared(self):
+        return self.fields
+
+    def member_line(self, n, t, w, a):
+        if isinstance(t, Struct):
+            return "  %s %s;" % (t.kw(), n)
+        return Struct.member_line(self, n, t, w, a)
 
 
 class DeepGen(Gen):

@@ -161,16 +161,18 @@ class Struct:
         return ("union " if self.is_union else "struct ") + self.name
 
     def decl(self):
-        out = [self.kw() + " {"]
-        for (n, t, w, a) in self.members:
-            if w is not None:
-                out.append("  %s %s : %d;" % (t[0], n, w))
-            elif a:
-                out.append("  %s %s[%d];" % (t[0], n, a))
-            else:
-                out.append("  %s %s;" % (t[0], n))
-        out.append("};")
-        return "\n".join(out)
+        return "\n".join([self.kw() + " {"] + [self.member_line(*m) for m in self.declared()] + ["};"])
+
+    def declared(self):
+        """The members as written in the declaration."""
+        return self.members
+
+    def member_line(self, n, t, w, a):
+        if w is not None:
+            return "  %s %s : %d;" % (t[0], n, w)
+        if a:
+            return "  %s %s[%d];" % (t[0], n, a)
+        return "  %s %s;" % (t[0], n)
 
     def scalars(self):
         for (n, t, w, a) in self.members:
