@@ -544,7 +544,9 @@ class Gen:
             if lv and is_float(rt) and not is_float(lv[1]):
                 call = "%s(%s)" % (conv_name(rt, lv[1] if lv[1] in INT_TYPES else INT_T), call)
             if lv:
-                lines.append("%s%s = %s;" % (pad, lv[0], call))
+                # The call may change what the lvalue's indexes read, and C
+                # leaves open whether they are read before or after it.
+                lines.append("%s{ %s r_ = %s; %s = r_; }" % (pad, lv[1][0], call, lv[0]))
             elif is_float(rt):
                 lines.append("%smixd(%s);" % (pad, call))
             else:
