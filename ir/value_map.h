@@ -113,17 +113,4 @@ inline std::size_t dense_value_limit(const ir::Function& fn) {
   return detail::limit_for(count);
 }
 
-// The bound for a function's ValueFlags: one past its largest result
-// number, within the value-map limit.
-inline std::size_t result_bound(const ir::Function& fn) {
-  uint64_t top = 0;
-  std::size_t count = 0;
-  for (const auto& block : fn.blocks) {
-    count += block.instructions.size();
-    for (const auto& inst : block.instructions)
-      if (inst.result && inst.result->id + 1 > top) top = inst.result->id + 1;
-  }
-  return static_cast<std::size_t>(std::min<uint64_t>(top, detail::limit_for(count)));
-}
-
 }  // namespace ir::value_map
