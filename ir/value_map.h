@@ -69,22 +69,35 @@ class ValueMap {
 };
 
 // One flag per value number, for passes that only mark values: a byte per
-// number below a bound fixed up front, a hash set beyond it.
+// number below a bound fixed up front, a hash set beyond it. The bytes are
+// added as numbers are set, so a generous bound costs nothing.
 class ValueFlags {
  public:
-  explicit ValueFlags(std::size_t bound) : dense_(bound, 0) {}
+  explicit ValueFlags(std::size_t bound) : limit_(bound) {}
   void set(uint64_t id) {
     if (id < dense_.size()) dense_[id] = 1;
-    else sparse_.insert(id);
+    else set_beyond(id);
   }
   bool test(uint64_t id) const {
-    if (id < dense_.size()) return dense_[id] != 0;
+    if (id < limit_) return id < dense_.size() && dense_[id] != 0;
     return !sparse_.empty() && sparse_.count(id) != 0;
   }
 
  private:
+  [[gnu::noinline]] void set_beyond(uint64_t id) {
+    if (id < limit_) {
+      // Grown in few steps: a function's numbers mostly run to the hundreds.
+      const std::size_t want = std::max<std::size_t>({id + 1, 2 * dense_.size(), 1024});
+      dense_.resize(std::min<std::size_t>(limit_, want), 0);
+      dense_[id] = 1;
+    } else {
+      sparse_.insert(id);
+    }
+  }
+
   std::vector<char> dense_;
   std::unordered_set<uint64_t> sparse_;
+  std::size_t limit_;
 };
 
 namespace detail {
@@ -98,19 +111,6 @@ inline std::size_t dense_value_limit(const ir::Function& fn) {
   std::size_t count = 0;
   for (const auto& block : fn.blocks) count += block.instructions.size();
   return detail::limit_for(count);
-}
-
-// The bound for a function's ValueFlags: one past its largest result
-// number, within the value-map limit.
-inline std::size_t result_bound(const ir::Function& fn) {
-  uint64_t top = 0;
-  std::size_t count = 0;
-  for (const auto& block : fn.blocks) {
-    count += block.instructions.size();
-    for (const auto& inst : block.instructions)
-      if (inst.result && inst.result->id + 1 > top) top = inst.result->id + 1;
-  }
-  return static_cast<std::size_t>(std::min<uint64_t>(top, detail::limit_for(count)));
 }
 
 }  // namespace ir::value_map

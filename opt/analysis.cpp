@@ -60,6 +60,7 @@ const std::vector<char>& Reachability::mark(const Function& function) {
   std::size_t mask = 0;
   index_labels(blocks, slots_, mask);
   stack_.clear();
+  stack_.reserve(2 * blocks.size() + 1);  // at most two pushes per block
   stack_.push_back(0);
   auto push_label = [&](const std::string& label) {
     std::size_t i = find_label(blocks, slots_, mask, label);

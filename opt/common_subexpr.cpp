@@ -128,43 +128,37 @@ std::optional<Value> RepeatFinder::repeat_of(const Instruction& inst) {
   }
 }
 
-void eliminate_common_subexprs(Function& function) {
-  // Finding: keys from the operands as they stand, before any rewriting.
-  ::ir::value_map::ValueMap<Value> replacement;  // duplicate -> first
-  replacement.reset(::ir::value_map::dense_value_limit(function));
-  bool any = false;
+Repeats find_repeats(const Function& function) {
+  Repeats repeats;
+  repeats.replacement_.reset(::ir::value_map::dense_value_limit(function));
   RepeatFinder finder;
   for (const BasicBlock& block : function.blocks) {
     finder.start_block(block.instructions.size());
     for (const Instruction& inst : block.instructions) {
+      const std::size_t tag = inst.kind.tag();
+      if (tag != InstructionKind::tag_of<InstructionKind::BinOp>() &&
+          tag != InstructionKind::tag_of<InstructionKind::ICmp>())
+        continue;  // the finder passes over everything else
       std::optional<Value> first = finder.repeat_of(inst);
-      if (first && !replacement.contains(inst.result->id)) {
-        replacement.insert_or_assign(inst.result->id, *first);
-        any = true;
+      if (first && !repeats.replacement_.contains(inst.result->id)) {
+        repeats.replacement_.insert_or_assign(inst.result->id, *first);
+        repeats.any_ = true;
       }
     }
   }
-  if (!any) return;
+  return repeats;
+}
 
-  // Rewriting: a first result is never itself a duplicate, so one lookup
-  // per operand suffices.
+void eliminate_common_subexprs(Function& function) {
+  const Repeats repeats = find_repeats(function);
+  if (repeats.empty()) return;
   for (BasicBlock& block : function.blocks) {
-    ::ir::visit::for_each_operand(block, [&](Operand& op) {
-      if (Value* v = op.as_value()) {
-        if (const Value* first = replacement.find(v->id)) *v = *first;
-      }
-    });
+    ::ir::visit::for_each_operand(block, [&](Operand& op) { repeats.rewrite(op); });
   }
-
-  // Deleting the duplicates; everything else keeps its order.
+  // Deleting the repeats; everything else keeps its order.
   for (BasicBlock& block : function.blocks) {
     auto& insts = block.instructions;
-    insts.erase(std::remove_if(insts.begin(), insts.end(),
-                               [&](const Instruction& i) {
-                                 return i.result &&
-                                        (i.kind.is<InstructionKind::BinOp>() || i.kind.is<InstructionKind::ICmp>()) &&
-                                        replacement.contains(i.result->id);
-                               }),
+    insts.erase(std::remove_if(insts.begin(), insts.end(), [&](const Instruction& i) { return repeats.is_repeat(i); }),
                 insts.end());
   }
 }

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "ir/ir.h"
+#include "ir/value_map.h"
 
 namespace opt::common_subexpr {
 
@@ -71,6 +72,34 @@ class RepeatFinder {
   std::vector<Slot> slots_;
   uint32_t stamp_ = 0;
 };
+
+// The repeats of one function: each repeating BinOp or ICmp with the
+// earlier result that takes its place.
+class Repeats {
+ public:
+  bool empty() const { return !any_; }
+  // Makes an operand that names a repeat name the earlier result instead.
+  // An earlier result is never itself a repeat, so once is enough.
+  void rewrite(ir::Operand& op) const {
+    if (ir::Value* v = op.as_value()) {
+      if (const ir::Value* first = replacement_.find(v->id)) *v = *first;
+    }
+  }
+  // Whether `inst` is one of the repeats, to be deleted.
+  bool is_repeat(const ir::Instruction& inst) const {
+    return any_ && inst.result &&
+           (inst.kind.is<ir::InstructionKind::BinOp>() || inst.kind.is<ir::InstructionKind::ICmp>()) &&
+           replacement_.contains(inst.result->id);
+  }
+
+ private:
+  friend Repeats find_repeats(const ir::Function& function);
+  ::ir::value_map::ValueMap<ir::Value> replacement_;  // repeat -> first
+  bool any_ = false;
+};
+
+// The finding walk: keys from the operands as they stand, nothing changed.
+Repeats find_repeats(const ir::Function& function);
 
 // Merges each BinOp or ICmp that repeats an earlier one of the same block
 // (same operation, same operands as written, same computation width) into

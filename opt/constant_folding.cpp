@@ -125,16 +125,16 @@ std::optional<int64_t> fold_instruction(const InstructionKind& kind, const Const
 }  // namespace
 
 FoldMap fold_constants_in_function(const Function& function) {
-  FoldMap folds;
+  FoldMap folds(function);
   // An operand naming a value folded earlier in the pass reads as its
   // constant, as it will once substituted: a chain whose links come in block
   // order folds in one pass.
   auto constant = [&](const Operand& op) -> std::optional<int64_t> {
     if (const Value* v = op.as_value()) {
       if (folds.empty()) return std::nullopt;
-      auto it = folds.find(*v);
-      if (it == folds.end()) return std::nullopt;
-      return it->second.as<Constant::Int>()->value;
+      const Fold* f = folds.find(*v);
+      if (!f) return std::nullopt;
+      return f->value;
     }
     return op.as_int();
   };
@@ -145,52 +145,64 @@ FoldMap fold_constants_in_function(const Function& function) {
       if (tag != InstructionKind::tag_of<InstructionKind::BinOp>() &&
           tag != InstructionKind::tag_of<InstructionKind::ICmp>())
         continue;
-      if (auto folded = fold_instruction(inst.kind, constant)) folds.emplace(*inst.result, Constant::int_(*folded));
+      if (auto folded = fold_instruction(inst.kind, constant)) {
+        const auto* b = inst.kind.as<InstructionKind::BinOp>();
+        folds.insert(*inst.result, Fold{*folded, b ? width_of(b->ty) : 0});
+      }
     }
   }
   return folds;
 }
 
-void substitute_constants(Function& function, const FoldMap& folds) {
-  if (folds.empty()) return;
-  // A folded constant is kept sign-extended from its width, and a zero
-  // extension of a constant does not say which width it extends from: give
-  // it the zero-extended number, which only the folded operation's type tells.
-  std::unordered_map<Value, unsigned, ValueHash> widths;
-  for (const BasicBlock& block : function.blocks) {
-    for (const Instruction& inst : block.instructions) {
-      const auto* b = inst.kind.as<InstructionKind::BinOp>();
-      if (b && inst.result && folds.count(*inst.result)) widths.emplace(*inst.result, width_of(b->ty));
-    }
-  }
-  for (BasicBlock& block : function.blocks) {
-    for (Instruction& inst : block.instructions) {
-      auto* z = inst.kind.as<InstructionKind::ZExt>();
-      const Value* v = z ? z->value.as_value() : nullptr;
-      auto w = v ? widths.find(*v) : widths.end();
-      if (w == widths.end()) continue;
-      auto c = Operand(folds.at(*v)).as_int();
-      if (c) z->value = Operand(Constant::int_(static_cast<int64_t>(zext(static_cast<uint64_t>(*c), w->second))));
-    }
-  }
-  for (BasicBlock& block : function.blocks) {
-    ::ir::visit::for_each_operand(block, [&](Operand& op) {
-      if (const Value* v = op.as_value()) {
-        auto it = folds.find(*v);
-        if (it != folds.end()) op = Operand(it->second);
-      }
-    });
-  }
-}
-
-void remove_folded_instructions(Function& function, const FoldMap& folds) {
-  if (folds.empty()) return;
+bool apply_folds(Function& function, const FoldMap& folds, ::ir::value_map::ValueFlags& used) {
+  if (folds.empty()) return false;
+  bool more = false;
   for (BasicBlock& block : function.blocks) {
     auto& insts = block.instructions;
-    insts.erase(std::remove_if(insts.begin(), insts.end(),
-                               [&](const Instruction& i) { return i.result && folds.count(*i.result); }),
-                insts.end());
+    std::size_t kept = 0;
+    for (std::size_t i = 0; i < insts.size(); ++i) {
+      Instruction& inst = insts[i];
+      if (inst.result && folds.find(*inst.result)) continue;
+      // A folded constant is kept sign-extended from its width, and a zero
+      // extension of a constant does not say which width it extends from:
+      // give it the zero-extended number, which only the folded operation's
+      // type tells.
+      if (auto* z = inst.kind.as<InstructionKind::ZExt>()) {
+        if (const Value* v = z->value.as_value()) {
+          const Fold* f = folds.find(*v);
+          if (f && f->width != 0)
+            z->value = Operand(Constant::int_(static_cast<int64_t>(zext(static_cast<uint64_t>(f->value), f->width))));
+        }
+      }
+      bool substituted = false;
+      ::ir::visit::for_each_operand(inst, [&](Operand& op) {
+        if (const Value* v = op.as_value()) {
+          if (const Fold* f = folds.find(*v)) {
+            op = Operand(Constant::int_(f->value));
+            substituted = true;
+          } else {
+            used.set(v->id);
+          }
+        }
+      });
+      if (substituted && !more) {
+        if (const auto* b = inst.kind.as<InstructionKind::BinOp>()) more = b->lhs.as_int() && b->rhs.as_int();
+        else if (const auto* c = inst.kind.as<InstructionKind::ICmp>()) more = c->lhs.as_int() && c->rhs.as_int();
+      }
+      if (kept != i) insts[kept] = std::move(inst);
+      ++kept;
+    }
+    insts.erase(insts.begin() + static_cast<std::ptrdiff_t>(kept), insts.end());
+    if (block.terminator) {
+      ::ir::visit::for_each_operand(*block.terminator, [&](Operand& op) {
+        if (const Value* v = op.as_value()) {
+          if (const Fold* f = folds.find(*v)) op = Operand(Constant::int_(f->value));
+          else used.set(v->id);
+        }
+      });
+    }
   }
+  return more;
 }
 
 }  // namespace opt::constant_folding

@@ -6,15 +6,16 @@ namespace opt::constant_propagation {
 
 namespace ir = ::ir::ir;
 
-void run_until_fixpoint(ir::Function& function) {
+std::optional<::ir::value_map::ValueFlags> run_until_fixpoint(ir::Function& function) {
   // A pass folds every chain whose links come in block order; another is
-  // needed only for a value read before the place it is computed. Every
+  // needed only for a value read before the place it is computed, which the
+  // substitution sees: without one, the next pass would fold nothing. Every
   // pass that folds something removes at least one instruction, so this ends.
   for (;;) {
     constant_folding::FoldMap folds = constant_folding::fold_constants_in_function(function);
-    if (folds.empty()) return;
-    constant_folding::substitute_constants(function, folds);
-    constant_folding::remove_folded_instructions(function, folds);
+    if (folds.empty()) return std::nullopt;
+    ::ir::value_map::ValueFlags used(::ir::value_map::dense_value_limit(function));
+    if (!constant_folding::apply_folds(function, folds, used)) return used;
   }
 }
 

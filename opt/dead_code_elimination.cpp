@@ -24,8 +24,9 @@ bool keeps(const Instruction& inst, const IsUsed& is_used) {
   return is_used(*inst.result);
 }
 
-template <typename IsUsed>
-void eliminate_dead(Function& function, const IsUsed& is_used) {
+// `drop(inst)` says whether an instruction goes whatever is said of it here.
+template <typename IsUsed, typename Drop>
+void eliminate_dead(Function& function, const IsUsed& is_used, const Drop& drop) {
   for (std::size_t b = 0; b < function.blocks.size(); ++b) {
     auto& insts = function.blocks[b].instructions;
     // Parameter slots: the code generators bind arguments to them by position.
@@ -37,7 +38,7 @@ void eliminate_dead(Function& function, const IsUsed& is_used) {
         slot = true;
         --slots_left;
       }
-      if (!slot && !keeps(insts[i], is_used)) continue;
+      if (!slot && (drop(insts[i]) || !keeps(insts[i], is_used))) continue;
       if (kept != i) insts[kept] = std::move(insts[i]);
       ++kept;
     }
@@ -45,18 +46,26 @@ void eliminate_dead(Function& function, const IsUsed& is_used) {
   }
 }
 
-// The instruction step of run; returns the function's value-number bound.
-std::size_t remove_unread(Function& function) {
+constexpr auto kNoRewrite = [](Operand&) {};
+constexpr auto kNoDrop = [](const Instruction&) { return false; };
+
+// The instruction step of run, each operand first passed through
+// `rewrite(op)` and the instructions for which `drop(inst)` holds deleted
+// as well; returns the function's value-number bound.
+template <typename Rewrite, typename Drop>
+std::size_t remove_unread(Function& function, const Rewrite& rewrite, const Drop& drop) {
   // Value numbers are dense within a function: a flag per number instead
-  // of a hash set of every operand.
-  const std::size_t bound = ::ir::value_map::result_bound(function);
+  // of a hash set of every operand. The bound from the instruction count
+  // alone spares a walk over the results.
+  const std::size_t bound = ::ir::value_map::dense_value_limit(function);
   ValueFlags used(bound);
-  for (const BasicBlock& block : function.blocks) {
-    ::ir::visit::for_each_operand(block, [&](const Operand& op) {
+  for (BasicBlock& block : function.blocks) {
+    ::ir::visit::for_each_operand(block, [&](Operand& op) {
+      rewrite(op);
       if (const Value* v = op.as_value()) used.set(v->id);
     });
   }
-  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); });
+  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); }, drop);
   return bound;
 }
 
@@ -139,12 +148,12 @@ void drop_unreachable_blocks(Function& function, const std::vector<char>& reacha
 }  // namespace
 
 void eliminate_dead_instructions(Function& function, const analysis::ValueSet& used) {
-  eliminate_dead(function, [&](const Value& v) { return used.count(v) != 0; });
+  eliminate_dead(function, [&](const Value& v) { return used.count(v) != 0; }, kNoDrop);
 }
 
-void run(Function& function) {
-  if (function.blocks.empty()) return;
-  const std::size_t bound = remove_unread(function);
+namespace {
+
+void drop_unreachable(Function& function, std::size_t bound) {
   std::vector<char> reachable = analysis::reachable_mask(function);
   std::size_t reached = 0;
   for (char r : reachable) reached += r != 0;
@@ -152,9 +161,33 @@ void run(Function& function) {
   drop_unreachable_blocks(function, reachable, bound);
 }
 
+}  // namespace
+
+void run(Function& function) {
+  if (function.blocks.empty()) return;
+  drop_unreachable(function, remove_unread(function, kNoRewrite, kNoDrop));
+}
+
+void run(Function& function, const ValueFlags& used) {
+  if (function.blocks.empty()) return;
+  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); }, kNoDrop);
+  drop_unreachable(function, ::ir::value_map::dense_value_limit(function));
+}
+
 void run_on_reachable(Function& function) {
   if (function.blocks.empty()) return;
-  remove_unread(function);
+  remove_unread(function, kNoRewrite, kNoDrop);
+}
+
+void run_on_reachable(Function& function, const common_subexpr::Repeats& repeats) {
+  if (function.blocks.empty()) return;
+  if (repeats.empty()) {
+    remove_unread(function, kNoRewrite, kNoDrop);
+    return;
+  }
+  remove_unread(
+      function, [&](Operand& op) { repeats.rewrite(op); },
+      [&](const Instruction& inst) { return repeats.is_repeat(inst); });
 }
 
 }  // namespace opt::dead_code_elimination

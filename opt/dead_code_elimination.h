@@ -3,7 +3,9 @@
 #pragma once
 
 #include "ir/ir.h"
+#include "ir/value_map.h"
 #include "opt/analysis.h"
+#include "opt/common_subexpr.h"
 
 namespace opt::dead_code_elimination {
 
@@ -13,10 +15,19 @@ namespace ir = ::ir::ir;
 // fixpoint: an instruction whose only readers die in this step dies in the
 // next one.
 void run(ir::Function& function);
+// The same with the used set already known (the values read anywhere in
+// the function as it stands).
+void run(ir::Function& function, const ::ir::value_map::ValueFlags& used);
 // The instruction step of run alone, for a function whose blocks are all
 // reachable: run has been through it, and nothing since has changed a
 // terminator's labels or added a block.
 void run_on_reachable(ir::Function& function);
+// The same with common-subexpression merging riding on its two walks: the
+// walk that collects the read values first rewrites each operand naming a
+// repeat, and the deleting walk drops the repeats with the dead. What it
+// leaves is what merging and then run_on_reachable leave: a repeat reads
+// what the instruction it repeats reads.
+void run_on_reachable(ir::Function& function, const common_subexpr::Repeats& repeats);
 
 // Deletes every instruction that has a result nobody in `used` reads, except
 // Calls and the parameter slots (the first params.size() Allocas of block 0).

@@ -73,6 +73,38 @@ TEST(CommonSubexprTest, MergesRepeatsWithinABlock) {
             "    br i1 %10, label %entry, label %entry\n");
 }
 
+// The second dead-code step with the merging riding on its walks leaves what
+// merging and then that step leave.
+TEST(CommonSubexprTest, MergingOnTheDeadCodeWalksMatchesMergingFirst) {
+  auto make = [] {
+    return fn({BasicBlock{"entry",
+                          {inst(0, alloca_i32()), inst(1, load(0)), inst(2, load(0)),
+                           inst(3, binop(BinOpKind::Add, v(1), v(2))), inst(4, binop(BinOpKind::Add, v(1), v(2))),
+                           inst(5, binop(BinOpKind::Mul, v(3), c(2))), inst(6, binop(BinOpKind::Mul, v(4), c(2))),
+                           inst(7, K::SIToFP{IrType::F64{}, v(4)}), inst(8, load(0)),
+                           inst(9, icmp(CmpPredicate::Slt, v(1), v(2))), inst(10, icmp(CmpPredicate::Slt, v(1), v(2))),
+                           store(v(6), v(0))},
+                          Terminator::CondBr{v(10), "entry", "entry"}}},
+              1);
+  };
+  Function apart = make();
+  opt::common_subexpr::eliminate_common_subexprs(apart);
+  opt::dead_code_elimination::run_on_reachable(apart);
+  Function fused = make();
+  opt::dead_code_elimination::run_on_reachable(fused, opt::common_subexpr::find_repeats(fused));
+  EXPECT_EQ(body(fused), body(apart));
+  EXPECT_EQ(body(fused),
+            "entry:\n"
+            "    %0 = alloca i32\n"
+            "    %1 = load i32, i32* %0\n"
+            "    %2 = load i32, i32* %0\n"
+            "    %3 = add i32 %1, %2\n"
+            "    %6 = mul i32 %3, 2\n"
+            "    %9 = icmp slt i32 %1, %2\n"
+            "    store i32 %6, ptr %0\n"
+            "    br i1 %9, label %entry, label %entry\n");
+}
+
 TEST(CommonSubexprTest, KeepsDifferentKeys) {
   Function fun = fn({BasicBlock{"entry",
                                 {inst(0, alloca_i32()), inst(1, load(0)),

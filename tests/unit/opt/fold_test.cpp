@@ -5,6 +5,7 @@
 #include "ir/ir.h"
 #include "ir/printer.h"
 #include "opt/constant_folding.h"
+#include "opt/analysis.h"
 #include "opt/constant_propagation.h"
 
 using namespace ir::ir;
@@ -233,6 +234,42 @@ TEST(ConstantPropagationTest, ReadsBeforeTheirValueAndNarrowZeroExtensions) {
             "b:\n"
             "    ret %4\n"
             "}\n");
+}
+
+// A read placed before its value needs a second pass; what comes back is
+// what the folded function reads, and nothing when nothing folded.
+TEST(ConstantPropagationTest, SecondPassForEarlyReadsAndTheReadSetLeft) {
+  using K = InstructionKind;
+  Function f;
+  f.name = "f";
+  f.return_type = IrType::I64{};
+  BasicBlock entry{"entry", {}, Terminator::Br{"b"}};
+  entry.instructions.push_back(inst(0, K::Alloca{IrType::I64{}}));
+  entry.instructions.push_back(inst(3, binop(BinOpKind::Add, v(2), c(1))));
+  entry.instructions.push_back(Instruction{std::nullopt, K::Store{IrType::I64{}, v(3), v(0)}});
+  BasicBlock b{"b", {}, Terminator::Ret{v(4)}};
+  b.instructions.push_back(inst(1, binop(BinOpKind::Add, c(1), c(2))));
+  b.instructions.push_back(inst(2, binop(BinOpKind::Mul, v(1), c(3))));
+  b.instructions.push_back(inst(4, K::Load{IrType::I64{}, v(0)}));
+  f.blocks.push_back(std::move(entry));
+  f.blocks.push_back(std::move(b));
+
+  auto used = opt::constant_propagation::run_until_fixpoint(f);
+  EXPECT_EQ(print(f),
+            "define i64 @f() {\n"
+            "entry:\n"
+            "    %0 = alloca i64\n"
+            "    store i64 10, ptr %0\n"
+            "    br label %b\n"
+            "b:\n"
+            "    %4 = load i64, i64* %0\n"
+            "    ret %4\n"
+            "}\n");
+  ASSERT_TRUE(used.has_value());
+  auto want = opt::analysis::used_values(f);
+  for (uint64_t id = 0; id < 6; ++id) EXPECT_EQ(used->test(id), want.count(Value{id}) != 0) << id;
+
+  EXPECT_FALSE(opt::constant_propagation::run_until_fixpoint(f).has_value());
 }
 
 }  // namespace
