@@ -356,6 +356,16 @@ void SemanticChecker::note_tag(const std::string& tag, TagKind kind, bool declar
     emitter.error("use of '" + tag + "' with tag type that does not match previous declaration", span);
 }
 
+void SemanticChecker::refuse_inner_body(const std::string& tag, common::span::Span span) {
+  // Struct and union bodies are kept by tag for the whole file, so a body
+  // that hides an outer tag of the same name would also replace it there.
+  for (size_t i = 0; i + 1 < tag_scopes_.size(); ++i)
+    if (tag_scopes_[i].count(tag)) {
+      emitter.error("redefinition of tag '" + tag + "' in an inner scope is not supported", span);
+      return;
+    }
+}
+
 void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alone) {
   const Type* cur = &t;
   for (;;) {
@@ -365,9 +375,11 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
   }
   const Shared<FieldList>* body = nullptr;
   if (auto* st = cur->kind.as<TypeKind::Struct>()) {
+    if (st->name && st->fields) refuse_inner_body(*st->name, span);
     if (st->name) note_tag(*st->name, TagKind::Struct, st->fields || alone, span);
     body = &st->fields;
   } else if (auto* u = cur->kind.as<TypeKind::Union>()) {
+    if (u->name && u->fields) refuse_inner_body(*u->name, span);
     if (u->name) note_tag(*u->name, TagKind::Union, u->fields || alone, span);
     body = &u->fields;
   } else if (auto* e = cur->kind.as<TypeKind::Enum>()) {

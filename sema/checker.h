@@ -162,6 +162,8 @@ struct SemanticChecker {
   // the current scope even when an outer scope has one.
   void note_tags(const Type& t, common::span::Span span, bool alone = false);
   void note_tag(const std::string& tag, TagKind kind, bool declares, common::span::Span span);
+  // Reports a struct or union body given to a tag that an outer scope has.
+  void refuse_inner_body(const std::string& tag, common::span::Span span);
   // Whether a member access `e` names a bit-field.
   bool is_bit_field_member(const ast::expr::Expr& e) const;
   // Operand checks of C's constraints on operators, reported at `e`.
