@@ -247,9 +247,12 @@ TEST(CheckerDiagnostics, Findings) {
         "use of 'u' with tag type that does not match previous declaration",
         "use of 'u' with tag type that does not match previous declaration",
         "use of 'i' with tag type that does not match previous declaration"}},
+      // An inner scope may declare its own tag of an outer tag's name
+      // (`union u;`), but a body for it would replace the outer body in the
+      // file-wide table of bodies: refused.
       {"struct u { int a; }; int f(void) { union u { int b; } x; return x.b; } "
        "int g(void) { union u; union u *y; return 0; }",
-       {}},
+       {"redefinition of tag 'u' in an inner scope is not supported"}},
       // Operators take the operand types C allows; an operand refused makes
       // no type, so the expressions around it stay quiet.
       {"struct S { int a; int b : 3; } s, *ps; union U { int a; } u; int i, *p, arr[2]; float f; "
