@@ -1,25 +1,35 @@
 #!/usr/bin/env python3
 """Writes a large, deterministic C program inside vorn's accepted language.
 
-usage: gen.py [--kind uniform|mixed] LINES > big.c      (LINES from 10000 to 400000)
+usage: gen.py [--kind KIND] N > big.c
 
---kind uniform (the default) repeats two function shapes: many small
-functions (for, while and do loops, integer, unsigned and floating
-arithmetic, structs through values and pointers, local arrays, switch, calls
-between functions).
+--kind uniform (the default; N is the number of lines, 10,000 to 400,000)
+repeats two function shapes: many small functions (for, while and do loops,
+integer, unsigned and floating arithmetic, structs through values and
+pointers, local arrays, switch, calls between functions).
 
---kind mixed strings together many small, different programs, each with
-its own names: recursion, string handling, sorting initialized global
-arrays, linked lists in a static pool, bit twiddling on every unsigned
-width, floating point, unions and enums, goto and nested loops, 2-D arrays,
-nested structs copied by assignment, macros and static locals, 64-bit signed
-division, arrays of pointers, a small bytecode interpreter, and random
-expression trees. Sizes and constants vary from program to program, so
-the figures are not tuned to one shape of code.
+--kind mixed (N lines, 10,000 to 400,000) strings together many small,
+different programs, each with its own names: recursion, string handling,
+sorting initialized global arrays, linked lists in a static pool, bit
+twiddling on every unsigned width, floating point, unions and enums, goto
+and nested loops, 2-D arrays, nested structs copied by assignment, macros
+and static locals, 64-bit signed division, arrays of pointers, a small
+bytecode interpreter, and random expression trees. Sizes and constants vary
+from program to program, so the figures are not tuned to one shape of code.
 
-Either way main calls every function and prints a checksum, so the same
-output from vorn's and gcc's builds shows that the benchmark measured real
-compilation. The same kind and LINES always give the same program.
+The other kinds each grow one construct to N (at least 1), for the scaling
+run of bench/run.py:
+  ifs      one function of N statements `if (c > K) a += K;`
+  switch   one switch of N cases
+  array    a global array initializer of N elements
+  line     N statements `a = a + 1;` on one line
+  elseif   N functions, each an else-if chain of 249 branches
+  macros   a chain of N function-like macros, each calling the next
+  params   a #define with N parameters, each named in its body
+
+Every program prints what it computed (a checksum for uniform and mixed),
+so the same output from vorn's and gcc's builds shows that the benchmark
+measured real compilation. The same kind and N always give the same program.
 """
 import argparse
 import random
@@ -117,17 +127,91 @@ def uniform_program(lines):
     return "".join(out)
 
 
-KINDS = {"uniform": uniform_program, "mixed": mixed_program}
+# The scaling shapes: each grows one construct to n and prints what it computed.
+PRE = "int printf(const char *fmt, ...);\n"
+CHAIN = 249  # branches of each else-if chain in the elseif shape
+
+
+def ifs_program(n):
+    body = "".join(f"  if (c > {k}) a += {k};\n" for k in range(n))
+    return (PRE + "long f(int c) {\n  long a = 0;\n" + body + "  return a;\n}\n"
+            f'int main(void) {{ printf("%ld %ld %ld\\n", f(0), f({n // 2}), f({n})); return 0; }}\n')
+
+
+def switch_program(n):
+    cases = "".join(f"  case {k}: return {k * 7919 % 1000};\n" for k in range(n))
+    return (PRE + "int f(int x) {\n  switch (x) {\n" + cases + "  default: return -1;\n  }\n}\n"
+            "int main(void) {\n  long s = 0;\n  int x;\n"
+            f"  for (x = -1; x <= {n}; x++) s = (s * 31 + f(x)) % 1000003;\n"
+            '  printf("%ld\\n", s);\n  return 0;\n}\n')
+
+
+def array_program(n):
+    rows = [", ".join(str(k * 7919 % 1000) for k in range(i, min(i + 16, n))) for i in range(0, n, 16)]
+    return (PRE + f"int t[{n}] = {{\n  " + ",\n  ".join(rows) + "\n};\n"
+            "int main(void) {\n  long s = 0;\n  int i;\n"
+            f"  for (i = 0; i < {n}; i++) s = (s * 31 + t[i]) % 1000003;\n"
+            '  printf("%ld\\n", s);\n  return 0;\n}\n')
+
+
+def line_program(n):
+    return (PRE + "int f(int a) { " + "a = a + 1; " * n + "return a; }\n"
+            'int main(void) { printf("%d\\n", f(0)); return 0; }\n')
+
+
+def elseif_program(n):
+    out = [PRE]
+    for k in range(n):
+        out.append(f"int f{k}(int x) {{\n  if (x == 0) return {k * 31 % 1000};\n")
+        out.append("".join(f"  else if (x == {i}) return {(k * 31 + i * 7) % 1000};\n" for i in range(1, CHAIN)))
+        out.append(f"  else return f{k - 1}(x - {CHAIN}) + 1;\n}}\n" if k else "  else return -1;\n}\n")
+    # Each call walks down the functions, CHAIN values of x per function.
+    out.append("int main(void) {\n  long s = 0;\n  int x;\n"
+               f"  for (x = 0; x < {CHAIN * n + 3}; x += {CHAIN * n // 40 + 1}) s = (s * 31 + f{n - 1}(x)) % 1000003;\n"
+               '  printf("%ld\\n", s);\n  return 0;\n}\n')
+    return "".join(out)
+
+
+def macros_program(n):
+    defs = "".join(f"#define M{k}(x) M{k + 1}(x) + 1\n" for k in range(n - 1))
+    return (PRE + defs + f"#define M{n - 1}(x) (x)\n"
+            'int main(void) { printf("%d\\n", M0(1)); return 0; }\n')
+
+
+def params_program(n):
+    names = ", ".join(f"a{k}" for k in range(n))
+    body = "".join((" - " if k % 2 else " + ") + f"a{k}" for k in range(1, n))
+    args = ", ".join(str(k % 10) for k in range(n))
+    return (PRE + f"#define P({names}) (a0{body})\n"
+            f'int main(void) {{ printf("%d\\n", P({args})); return 0; }}\n')
+
+
+# Every kind: (name, generator, N at 4x in `bench/run.py --scaling`, what grows with N).
+SHAPES = [
+    ("uniform", uniform_program, 400000, "lines of small functions"),
+    ("mixed", mixed_program, 400000, "lines of small, different programs"),
+    ("ifs", ifs_program, 128000, "`if (c > K) a += K;` in one function"),
+    ("switch", switch_program, 128000, "cases of one switch"),
+    ("array", array_program, 1600000, "elements of one global array initializer"),
+    ("line", line_program, 320000, "`a = a + 1;` on one line"),
+    ("elseif", elseif_program, 3200, "functions of 249-branch else-if chains"),
+    ("macros", macros_program, 128000, "function-like macros, each calling the next"),
+    ("params", params_program, 128000, "parameters of one #define, each named in its body"),
+]
+KINDS = {name: gen for name, gen, _, _ in SHAPES}
+SIZED_BY_LINES = ("uniform", "mixed")
 
 
 def main():
     ap = argparse.ArgumentParser(description="Writes a large, deterministic C program for the benchmark.")
-    ap.add_argument("lines", nargs="?", type=int, default=MIN_LINES)
+    ap.add_argument("n", nargs="?", type=int, default=MIN_LINES, help="lines (uniform, mixed) or the construct's size")
     ap.add_argument("--kind", choices=sorted(KINDS), default="uniform")
     args = ap.parse_args()
-    if not MIN_LINES <= args.lines <= MAX_LINES:
+    if args.kind in SIZED_BY_LINES and not MIN_LINES <= args.n <= MAX_LINES:
         sys.exit(f"gen.py: LINES must be from {MIN_LINES} to {MAX_LINES}")
-    sys.stdout.write(KINDS[args.kind](args.lines))
+    if args.n < 1:
+        sys.exit("gen.py: N must be at least 1")
+    sys.stdout.write(KINDS[args.kind](args.n))
 
 
 if __name__ == "__main__":
