@@ -2,7 +2,9 @@
 """Times vorn's stages on generated programs and compares with other compilers.
 
 usage: run.py VORN [--lines 100000] [--runs 5] [--input uniform|mixed|both]
-                   [--scaling] [--cpu] [--targets aarch64,riscv64]
+                   [--cpu] [--targets aarch64,riscv64]
+       run.py VORN --scaling [--runs 3] [--cpu] [--targets x86_64,aarch64,riscv64]
+                   [--shapes ifs,switch,...] [--scale 1.0]
 
 For each input (bench/gen.py --kind uniform, --kind mixed, or both; both by
 default) it times whole runs of `vorn -E`, `--parse-only`, `--emit-ir -O0`,
@@ -17,33 +19,43 @@ every command once in its own shuffled order (the same order for the same
 round number), so a slow spell of the machine falls on all of them alike
 instead of on one command timed in a block. Each command's time is the
 median over the rounds; each ratio (vorn against tcc and gcc -O0, a foreign
-target against x86-64, 4x against 1x) is the median of the ratios taken
-round by round, printed with their lowest and highest value so the spread
-shows. The memory figures come from one run of each command under
-/usr/bin/time, made before the rounds (it doubles as a warm-up).
+target against x86-64) is the median of the ratios taken round by round,
+printed with their lowest and highest value so the spread shows. The
+memory figures come from one run of each command under /usr/bin/time, made
+before the rounds (it doubles as a warm-up).
 
 --targets also times `-S` and `-c` with `--target T` for each foreign target
 T, with the ratio of its `-c` to x86-64's `-c` and, when the cross compiler
 T-linux-gnu-gcc is installed, of that compiler's `-O0 -c` to it; the program
 built for T runs under qemu and must print the same checksum as gcc's.
 
---scaling times every mode (with --targets, each target's too) at 1x, 2x and
-4x of a quarter of --lines (at least 10,000 lines), all interleaved in the
-same rounds, and reports the time per line and the 4x/1x ratio: the median
-4x/1x ratio must be at most 4.6.
+--scaling runs instead the scaling check: every kind in bench/gen.py's table
+(uniform, mixed and the shapes that each grow one construct) at 1x, 2x and
+4x of its size (the 4x size is in the table; --scale multiplies it, --shapes
+picks kinds), compiled with `vorn -c` for each target (all three unless
+--targets names them), all in the same interleaved rounds, together with an
+empty program whose peak memory is the baseline. For each size it reports
+the median time and peak memory (each run's own, from wait4) and the bytes
+of the largest function, initializer or line (as written and, with gcc
+installed, after preprocessing). A shape fails on a target when the median
+4x/1x time ratio is over 4.6, or when at some size its peak memory above
+the baseline is more than 50 times that largest unit, or (uniform at
+400,000 lines) its peak is more than 10 times the source.
 
 --cpu times user plus system CPU instead of wall-clock time, which is
 steadier on a machine busy with other work.
 
-At the end a markdown summary of the ratios (and of the median times and
-peak memory) is printed, one column per input.
+At the end a markdown summary is printed: of the ratios (and of the median
+times and peak memory), one column per input; with --scaling, one row per
+shape and target.
 
 Exit status: 0, or 1 when a compiler fails, the two builds disagree, or
-(with --scaling) a mode grows faster than the limit.
+(with --scaling) a shape breaks the time or memory limit.
 """
 import argparse
 import os
 import random
+import re
 import resource
 import shutil
 import statistics
@@ -231,34 +243,157 @@ def benchmark(vorn, kind, lines, runs, tmp, targets):
     return ok, ratios, rows
 
 
-def scaling(vorn, kind, lines, runs, tmp, targets):
-    """The 4x/1x growth of every mode; returns (ok, ratios as (label, text))."""
-    base = max(10000, lines // 4)
-    sizes, cmds = [], []
-    for factor in (1, 2, 4):
-        src = os.path.join(tmp, f"{kind}-scale{factor}.c")
-        sizes.append((factor, generate(kind, base * factor, src)))
-        out = os.path.join(tmp, f"out-{kind}-{factor}")
-        cmds += [(f"{name} @{factor}", cmd) for name, cmd in vorn_cmds(vorn, src, out, targets)]
-    for _, cmd in cmds:  # warm-up
-        run_once(cmd)
-    samples = interleaved(cmds, runs)
-    print(f"scaling of input {kind} from {sizes[0][1]} lines, microseconds per line "
-          f"(median of {rounds(runs)})")
-    print("  mode            " + "".join(f"{f}x{'':9s}" for f, _ in sizes) + "4x/1x time (lowest-highest)")
-    ok, ratios, worst = True, [], None
-    for name, _ in vorn_modes(targets):
-        per_line = "".join(f"{statistics.median(samples[f'{name} @{f}']) / n * 1e6:<11.2f}" for f, n in sizes)
-        r = ratio(samples, f"{name} @4", f"{name} @1")
-        good = r[0] <= SCALING_LIMIT
-        ok = ok and good
-        print(f"  {name:14s}  {per_line}{show(r)} {'ok' if good else f'OVER {SCALING_LIMIT}x'}")
-        if name.endswith("-c"):
-            ratios.append((f"`{shown(name)}` time at 4x / at 1x the lines", show(r)))
-        if worst is None or r[0] > worst[1][0]:
-            worst = (name, r)
-    ratios.append(("slowest-growing mode, time at 4x / at 1x the lines", f"{show(worst[1])} `{shown(worst[0])}`"))
-    return ok, ratios
+# The scaling run: every shape of bench/gen.py at 1x, 2x and 4x, `vorn -c` on each target.
+MEMORY_PER_UNIT = 50  # peak memory above the baseline, per byte of the largest function, initializer or line
+MEMORY_PER_SOURCE = 10  # peak memory per byte of source, for `bench/gen.py 400000`
+DIRECTIVE = re.compile(r"^[ \t]*#(?:[^\n]*\\\n)*[^\n]*", re.M)
+UNIT_TOKENS = re.compile(r'"(?:\\.|[^"\\\n])*"|\'(?:\\.|[^\'\\\n])*\'|/\*.*?\*/|//[^\n]*|[{};]', re.S)
+
+
+def largest_declaration(text):
+    """Bytes of the largest file-scope declaration (a function, an initialized object...) of C text."""
+    text = DIRECTIVE.sub("", text)
+    depth, start, largest = 0, 0, 0
+    for m in UNIT_TOKENS.finditer(text):
+        c = m.group()
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+        if depth == 0 and c in ("}", ";"):
+            largest = max(largest, m.end() - start)
+            start = m.end()
+    return largest
+
+
+def largest_unit(path):
+    """Bytes of the largest function, initializer or line of a source: its lines and declarations
+    as written and, when gcc is installed, its declarations after preprocessing."""
+    with open(path, "rb") as f:
+        raw = f.read()
+    text = raw.decode(errors="replace")
+    largest = max(max(len(line) for line in raw.split(b"\n")), largest_declaration(text))
+    if shutil.which("gcc"):
+        p = subprocess.run(["gcc", "-E", "-P", "-w", path], capture_output=True)
+        if p.returncode == 0:
+            largest = max(largest, largest_declaration(p.stdout.decode(errors="replace")))
+    return largest
+
+
+def measured(cmd):
+    """(seconds, peak KiB) of one run, or the first lines of its error; seconds as with run_once."""
+    with tempfile.TemporaryFile() as err:
+        start = time.perf_counter()
+        p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err)
+        _, status, use = os.wait4(p.pid, 0)
+        wall = time.perf_counter() - start
+        p.returncode = os.waitstatus_to_exitcode(status)
+        if p.returncode != 0:
+            err.seek(0)
+            text = err.read().decode(errors="replace").strip().splitlines()[:3]
+            return f"exit status {p.returncode}: " + " / ".join(text)
+    return (use.ru_utime + use.ru_stime if USE_CPU else wall), use.ru_maxrss
+
+
+def scaling(vorn, runs, tmp, targets, shapes, scale):
+    """Every shape at 1x, 2x, 4x on every target, interleaved; returns (ok, markdown rows)."""
+    import gen  # bench/gen.py, next to this script (main puts it on the path)
+    plan = []  # (shape, target, factor, n, source, source bytes, largest unit bytes)
+    base_src = os.path.join(tmp, "empty.c")
+    with open(base_src, "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    for name, generator, n4, what in gen.SHAPES:
+        if shapes and name not in shapes:
+            continue
+        low = gen.MIN_LINES if name in gen.SIZED_BY_LINES else 1
+        for factor in (1, 2, 4):
+            n = max(low, round(n4 * scale) * factor // 4)
+            src = os.path.join(tmp, f"{name}{n}.c")
+            with open(src, "w") as f:
+                f.write(generator(n))
+            size, unit = os.path.getsize(src), largest_unit(src)
+            plan += [(name, t, factor, n, src, size, unit) for t in targets]
+    cmds = [(("baseline", t, 0), [vorn, "--target", t, "-c", "-o", os.path.join(tmp, f"empty-{t}.o"), base_src])
+            for t in targets]
+    cmds += [((name, t, factor), [vorn, "--target", t, "-c", "-o", os.path.join(tmp, f"{name}-{factor}-{t}.o"), src])
+             for name, t, factor, n, src, size, unit in plan]
+    samples, broken = {key: [] for key, _ in cmds}, {}
+    for r in range(runs):
+        order = list(cmds)
+        random.Random(r).shuffle(order)
+        for key, cmd in order:
+            if key[:2] in broken:
+                continue
+            got = measured(cmd)
+            if isinstance(got, str):
+                broken[key[:2]] = f"`{' '.join(cmd[1:])}`: {got}"
+            else:
+                samples[key].append(got)
+    clock = "CPU" if USE_CPU else "wall-clock"
+    print(f"scaling: `vorn -c` on every shape at 1x, 2x and 4x, {rounds(runs)}, median {clock} time and peak "
+          f"memory;\nmemory bound: peak above the empty program's at most {MEMORY_PER_UNIT}x the largest function, "
+          f"initializer or line (and at most {MEMORY_PER_SOURCE}x the source for `gen.py 400000`)")
+    base = {t: statistics.median(kib for _, kib in samples[("baseline", t, 0)]) for t in targets
+            if samples[("baseline", t, 0)]}
+    print("  baseline: " + ", ".join(f"{t} {mib(base[t])}" for t in base))
+    print(f"  {'shape':8s} {'target':8s} {'N':>9s} {'source':>9s} {'largest':>9s} {'time':>9s} {'peak':>9s}"
+          f" {'above base / largest':>21s}")
+    ok, rows, seen = True, [], []
+    for name, t, factor, n, src, size, unit in plan:
+        if (name, t) not in seen:
+            seen.append((name, t))
+    for name, t in seen:
+        mine = [p for p in plan if p[:2] == (name, t)]
+        if (name, t) in broken or t not in base:
+            ok = False
+            why = broken.get((name, t), "the empty program failed")
+            print(f"  {name:8s} {t:8s} FAILED {why}")
+            rows.append((name, t, [(p[3], p[6], None) for p in mine], None, None, f"FAILED {why}"))
+            continue
+        worst, problems, stats = 0.0, [], []
+        for _, _, factor, n, src, size, unit in mine:
+            runs_here = samples[(name, t, factor)]
+            secs = statistics.median(s for s, _ in runs_here)
+            peak = statistics.median(k for _, k in runs_here)
+            per_unit = (peak - base[t]) * 1024 / unit
+            worst = max(worst, per_unit)
+            extra = ""
+            if name == "uniform" and n == gen.MAX_LINES:
+                per_source = peak * 1024 / size
+                extra = f"  peak / source {per_source:.1f}x"
+                if per_source > MEMORY_PER_SOURCE:
+                    problems.append(f"peak {per_source:.1f}x the source at {n} lines")
+            stats.append((n, unit, peak))
+            print(f"  {name:8s} {t:8s} {n:>9d} {size / 1e6:>7.2f}MB {unit / 1e3:>7.1f}kB {seconds(secs):>9s}"
+                  f" {mib(peak):>9s} {per_unit:>20.1f}x{extra}")
+        grew = [a / b for (a, _), (b, _) in zip(samples[(name, t, 4)], samples[(name, t, 1)])]
+        r = (statistics.median(grew), min(grew), max(grew))
+        if r[0] > SCALING_LIMIT:
+            problems.insert(0, f"time grew {r[0]:.2f}x")
+        if worst > MEMORY_PER_UNIT:
+            problems.append(f"memory {worst:.0f}x the largest unit")
+        ok = ok and not problems
+        verdict_text = "ok" if not problems else "OVER: " + ", ".join(problems)
+        print(f"  {name:8s} {t:8s} time 4x/1x {show(r)}, memory above base / largest unit at most {worst:.1f}x:"
+              f" {verdict_text}")
+        rows.append((name, t, stats, r, worst, verdict_text))
+    return ok, rows
+
+
+def scaling_markdown(rows, runs):
+    clock = "CPU" if USE_CPU else "wall-clock"
+    print(f"\nsummary of the scaling run ({rounds(runs)}, median {clock} time; time ratio: median of the "
+          "round-by-round ratios, lowest-highest in brackets; memory: peak above the empty program's "
+          "per byte of the largest function, initializer or line, the worst of the three sizes)\n")
+    print("| shape | N at 1x / 4x | target | time 4x/1x | peak at 4x | largest at 4x | memory / largest | verdict |")
+    print("|---" * 8 + "|")
+    for name, t, stats, r, worst, verdict_text in rows:
+        (n1, _, _), (n4, unit, peak) = stats[0], stats[-1]
+        if r is None:
+            print(f"| {name} | {n1} / {n4} | {t} | | | | | {verdict_text} |")
+            continue
+        print(f"| {name} | {n1} / {n4} | {t} | {show(r)} | {mib(peak)} | {unit / 1e3:.1f} kB | {worst:.1f}x | "
+              f"{verdict_text} |")
 
 
 def markdown(inputs, results, lines, runs):
@@ -285,33 +420,47 @@ def main():
     ap = argparse.ArgumentParser(description="Times vorn against tcc and gcc on generated programs.")
     ap.add_argument("vorn")
     ap.add_argument("--lines", type=int, default=100000)
-    ap.add_argument("--runs", type=int, default=5, help="interleaved rounds (default 5)")
+    ap.add_argument("--runs", type=int, help="interleaved rounds (default 5, with --scaling 3)")
     ap.add_argument("--input", choices=INPUTS + ("both",), default="both",
                     help="the generated program: gen.py --kind uniform, --kind mixed, or both (default)")
-    ap.add_argument("--scaling", action="store_true")
+    ap.add_argument("--scaling", action="store_true",
+                    help="instead, grow every shape of gen.py to 1x, 2x and 4x and check time and memory")
+    ap.add_argument("--shapes", default="", help="with --scaling, only these shapes, e.g. ifs,switch")
+    ap.add_argument("--scale", type=float, default=1.0, help="with --scaling, multiply every shape's size")
     ap.add_argument("--cpu", action="store_true", help="time user+system CPU instead of wall clock (busy machines)")
-    ap.add_argument("--targets", default="", help="foreign targets to time too, e.g. aarch64,riscv64")
+    ap.add_argument("--targets", help="foreign targets to time too, e.g. aarch64,riscv64 "
+                    "(with --scaling: the targets, default x86_64,aarch64,riscv64)")
     args = ap.parse_args()
-    targets = [t for t in args.targets.split(",") if t]
     global USE_CPU
     USE_CPU = args.cpu
     vorn = os.path.abspath(args.vorn)
     if not os.access(vorn, os.X_OK):
         sys.exit(f"run.py: not an executable: {args.vorn}")
-    if args.runs < 1:
+    runs = args.runs if args.runs is not None else 3 if args.scaling else 5
+    if runs < 1:
         sys.exit("run.py: --runs must be at least 1")
+    if args.scaling:
+        sys.path.insert(0, HERE)
+        import gen
+        shapes = [s for s in args.shapes.split(",") if s]
+        unknown = [s for s in shapes if s not in gen.KINDS]
+        if unknown or args.scale <= 0:
+            sys.exit(f"run.py: no such shape: {', '.join(unknown)}" if unknown else "run.py: --scale must be positive")
+        targets = [t for t in (args.targets or "x86_64,aarch64,riscv64").split(",") if t]
+        with tempfile.TemporaryDirectory(prefix="vorn-scaling-") as tmp:
+            ok, rows = scaling(vorn, runs, tmp, targets, shapes, args.scale)
+        scaling_markdown(rows, runs)
+        return 0 if ok else 1
+    targets = [t for t in (args.targets or "").split(",") if t]
     inputs = list(INPUTS) if args.input == "both" else [args.input]
     status, results = 0, {}
     with tempfile.TemporaryDirectory(prefix="vorn-bench-") as tmp:
         for kind in inputs:
-            ok, ratios, rows = benchmark(vorn, kind, args.lines, args.runs, tmp, targets)
-            if args.scaling:
-                grew_ok, grew = scaling(vorn, kind, args.lines, args.runs, tmp, targets)
-                ok, ratios = ok and grew_ok, ratios + grew
+            ok, ratios, rows = benchmark(vorn, kind, args.lines, runs, tmp, targets)
             status = status if ok else 1
             results[kind] = {"ratios": ratios, "rows": rows}
             print()
-    markdown(inputs, results, args.lines, args.runs)
+    markdown(inputs, results, args.lines, runs)
     return status
 
 

@@ -1,0 +1,82 @@
+#!/usr/bin/env python3
+"""Smoke test of the benchmark's programs: every kind of bench/gen.py at a
+small size is compiled by `vorn -c` for x86-64, linked, run, and must print
+what gcc's build prints; and bench/run.py's measure of the largest function,
+initializer or line (the unit of its memory bound) counts what it should.
+
+usage: bench_shapes.py VORN
+"""
+import concurrent.futures
+import os
+import subprocess
+import sys
+import tempfile
+
+BENCH = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "bench")
+sys.path.insert(0, BENCH)
+import gen  # noqa: E402
+import run  # noqa: E402
+
+# Small sizes, in lines for uniform and mixed.
+SIZES = {"uniform": 2000, "mixed": 2000, "elseif": 3}
+SMALL = 40
+
+
+def check(vorn, tmp, name, generator):
+    """A failure text, or None."""
+    n = SIZES.get(name, SMALL)
+    src = os.path.join(tmp, name + ".c")
+    with open(src, "w") as f:
+        f.write(generator(n))
+    obj, exe_v, exe_g = (os.path.join(tmp, name + suffix) for suffix in (".o", ".v", ".g"))
+    p = subprocess.run([vorn, "--target", "x86_64", "-c", "-o", obj, src], capture_output=True, text=True)
+    if p.returncode != 0:
+        return f"vorn -c exited {p.returncode}: {p.stderr[:300]}"
+    subprocess.run(["gcc", "-o", exe_v, obj], check=True)
+    subprocess.run(["gcc", "-w", "-o", exe_g, src], check=True)
+    rv = subprocess.run([exe_v], capture_output=True, text=True, timeout=60)
+    rg = subprocess.run([exe_g], capture_output=True, text=True, timeout=60)
+    if (rv.stdout, rv.returncode) != (rg.stdout, rg.returncode) or not rg.stdout:
+        return f"vorn's build printed {rv.stdout!r} (status {rv.returncode}), gcc's {rg.stdout!r}"
+    return None
+
+
+def unit_checks(tmp):
+    """The largest unit: a declaration as written, a line, and a function after its macros expand."""
+    decl = "int t[8] = { 1,\n 2, 3, 4, 5, 6, 7, 8 }"
+    line = "#define LONG_LINE_OF_A_DEFINE_THAT_IS_NOT_A_DECLARATION 1"
+    cases = [
+        ("int a;\nint f(void) { return 1; }\n" + decl + ";\n", len(decl) + 1),  # with the newline before it
+        (line + "\nint b;\n", len(line)),
+        # 32 bytes as written, 16 terms once expanded.
+        ("#define S(x) x + x + x + x\nint f(void) { return S(S(1)); }\n", None),
+    ]
+    problems = []
+    for text, want in cases:
+        path = os.path.join(tmp, "unit.c")
+        with open(path, "w") as f:
+            f.write(text)
+        got = run.largest_unit(path)
+        if got != want if want is not None else got < 16 * len("1 + "):
+            problems.append(f"largest unit of {text!r}: {got}, expected {want or 'the expanded function'}")
+    return problems
+
+
+def main():
+    vorn = os.path.abspath(sys.argv[1])
+    failures = 0
+    with tempfile.TemporaryDirectory() as tmp, concurrent.futures.ThreadPoolExecutor(4) as pool:
+        jobs = [(name, pool.submit(check, vorn, tmp, name, generator)) for name, generator, _, _ in gen.SHAPES]
+        for name, job in jobs:
+            problem = job.result()
+            failures += problem is not None
+            print(f"FAIL {name}: {problem}" if problem else f"ok   {name}")
+        for problem in unit_checks(tmp):
+            failures += 1
+            print(f"FAIL {problem}")
+    print(f"{failures} failure{'' if failures == 1 else 's'}")
+    return 1 if failures else 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
