@@ -319,6 +319,7 @@ def scaling(vorn, runs, tmp, targets, shapes, scale):
              for name, t, factor, n, src, size, unit in plan]
     samples, broken = {key: [] for key, _ in cmds}, {}
     for r in range(runs):
+        print(f"scaling: round {r + 1} of {runs}", file=sys.stderr, flush=True)
         order = list(cmds)
         random.Random(r).shuffle(order)
         for key, cmd in order:
