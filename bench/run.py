@@ -35,7 +35,7 @@ built for T runs under qemu and must print the same checksum as gcc's.
 picks kinds), compiled with `vorn -c` for each target (all three unless
 --targets names them), all in the same interleaved rounds, together with an
 empty program whose peak memory is the baseline. For each size it reports
-the median time and peak memory (each run's own, from wait4) and the bytes
+the median time and peak memory (from /usr/bin/time) and the bytes
 of the largest function, initializer or line (as written and, with gcc
 installed, after preprocessing). A shape fails on a target when the median
 4x/1x time ratio is over 4.6, or when at some size its peak memory above
@@ -281,10 +281,15 @@ def largest_unit(path):
 
 
 def measured(cmd):
-    """(seconds, peak KiB) of one run, or the first lines of its error; seconds as with run_once."""
-    with tempfile.TemporaryFile() as err:
+    """(seconds, peak KiB) of one run, or the first lines of its error; seconds as with run_once.
+
+    The peak comes from /usr/bin/time: a child's own peak counts the memory of the process it was
+    forked from, and this script holds every generated program. The times come from wait4 on
+    /usr/bin/time, whose figures include the compiler's and are finer than its printed ones."""
+    with tempfile.TemporaryFile() as err, tempfile.NamedTemporaryFile("r") as peak:
         start = time.perf_counter()
-        p = subprocess.Popen(cmd, stdout=subprocess.DEVNULL, stderr=err)
+        p = subprocess.Popen(["/usr/bin/time", "-f", "%M", "-o", peak.name] + cmd, stdout=subprocess.DEVNULL,
+                             stderr=err)
         _, status, use = os.wait4(p.pid, 0)
         wall = time.perf_counter() - start
         p.returncode = os.waitstatus_to_exitcode(status)
@@ -292,7 +297,8 @@ def measured(cmd):
             err.seek(0)
             text = err.read().decode(errors="replace").strip().splitlines()[:3]
             return f"exit status {p.returncode}: " + " / ".join(text)
-    return (use.ru_utime + use.ru_stime if USE_CPU else wall), use.ru_maxrss
+        kib = int(peak.read().split()[-1])
+    return (use.ru_utime + use.ru_stime if USE_CPU else wall), kib
 
 
 def scaling(vorn, runs, tmp, targets, shapes, scale):
@@ -441,6 +447,8 @@ def main():
     if runs < 1:
         sys.exit("run.py: --runs must be at least 1")
     if args.scaling:
+        if not HAVE_TIME:
+            sys.exit("run.py: --scaling takes peak memory from /usr/bin/time, which is not installed")
         sys.path.insert(0, HERE)
         import gen
         shapes = [s for s in args.shapes.split(",") if s]
