@@ -3,7 +3,7 @@
 
 usage: run.py VORN [--lines 100000] [--runs 5] [--input uniform|mixed|both]
                    [--cpu] [--targets aarch64,riscv64]
-       run.py VORN --scaling [--runs 3] [--cpu] [--targets x86_64,aarch64,riscv64]
+       run.py VORN --scaling [--runs 3] [--cpu | --instructions] [--targets x86_64,aarch64,riscv64]
                    [--shapes ifs,switch,...] [--scale 1.0]
 
 For each input (bench/gen.py --kind uniform, --kind mixed, or both; both by
@@ -43,7 +43,11 @@ the baseline is more than 50 times that largest unit, or (uniform at
 400,000 lines) its peak is more than 10 times the source.
 
 --cpu times user plus system CPU instead of wall-clock time, which is
-steadier on a machine busy with other work.
+steadier on a machine busy with other work. With --scaling, --instructions
+counts the instructions of each run under valgrind instead (one round by
+default; the counts do not vary, but the kernel's work, such as the page
+faults of a growing peak, is not in them); the peak comes from a separate
+plain run.
 
 At the end a markdown summary is printed: of the ratios (and of the median
 times and peak memory), one column per input; with --scaling, one row per
@@ -71,6 +75,7 @@ MODES = [("-E", ["-E", "-o", "{out}.i"]), ("parse", ["--parse-only"]),
 INPUTS = ("uniform", "mixed")
 SCALING_LIMIT = 4.6
 USE_CPU = False  # set by --cpu
+COUNT_INSTRUCTIONS = False  # set by --instructions (--scaling only)
 HAVE_TIME = os.access("/usr/bin/time", os.X_OK)
 
 
@@ -298,7 +303,23 @@ def measured(cmd):
             text = err.read().decode(errors="replace").strip().splitlines()[:3]
             return f"exit status {p.returncode}: " + " / ".join(text)
         kib = int(peak.read().split()[-1])
+    if COUNT_INSTRUCTIONS:
+        p = subprocess.run(["valgrind", "--tool=callgrind", "--callgrind-out-file=/dev/null"] + cmd,
+                           capture_output=True, text=True)
+        m = re.search(r"refs:\s*([\d,]+)", p.stderr)
+        if p.returncode != 0 or not m:
+            return f"under valgrind, exit status {p.returncode}"
+        return int(m.group(1).replace(",", "")), kib
     return (use.ru_utime + use.ru_stime if USE_CPU else wall), kib
+
+
+def time_kind():
+    return "instructions" if COUNT_INSTRUCTIONS else "CPU time" if USE_CPU else "wall-clock time"
+
+
+def work(v):
+    """A time, or with --instructions a count."""
+    return f"{v / 1e9:.2f} G" if COUNT_INSTRUCTIONS else seconds(v)
 
 
 def scaling(vorn, runs, tmp, targets, shapes, scale):
@@ -336,8 +357,7 @@ def scaling(vorn, runs, tmp, targets, shapes, scale):
                 broken[key[:2]] = f"`{' '.join(cmd[1:])}`: {got}"
             else:
                 samples[key].append(got)
-    clock = "CPU" if USE_CPU else "wall-clock"
-    print(f"scaling: `vorn -c` on every shape at 1x, 2x and 4x, {rounds(runs)}, median {clock} time and peak "
+    print(f"scaling: `vorn -c` on every shape at 1x, 2x and 4x, {rounds(runs)}, median {time_kind()} and peak "
           f"memory;\nmemory bound: peak above the empty program's at most {MEMORY_PER_UNIT}x the largest function, "
           f"initializer or line (and at most {MEMORY_PER_SOURCE}x the source for `gen.py 400000`)")
     base = {t: statistics.median(kib for _, kib in samples[("baseline", t, 0)]) for t in targets
@@ -371,12 +391,12 @@ def scaling(vorn, runs, tmp, targets, shapes, scale):
                 if per_source > MEMORY_PER_SOURCE:
                     problems.append(f"peak {per_source:.1f}x the source at {n} lines")
             stats.append((n, unit, peak))
-            print(f"  {name:8s} {t:8s} {n:>9d} {size / 1e6:>7.2f}MB {unit / 1e3:>7.1f}kB {seconds(secs):>9s}"
+            print(f"  {name:8s} {t:8s} {n:>9d} {size / 1e6:>7.2f}MB {unit / 1e3:>7.1f}kB {work(secs):>9s}"
                   f" {mib(peak):>9s} {per_unit:>20.1f}x{extra}")
         grew = [a / b for (a, _), (b, _) in zip(samples[(name, t, 4)], samples[(name, t, 1)])]
         r = (statistics.median(grew), min(grew), max(grew))
         if r[0] > SCALING_LIMIT:
-            problems.insert(0, f"time grew {r[0]:.2f}x")
+            problems.insert(0, f"{'instructions' if COUNT_INSTRUCTIONS else 'time'} grew {r[0]:.2f}x")
         if worst > MEMORY_PER_UNIT:
             problems.append(f"memory {worst:.0f}x the largest unit")
         ok = ok and not problems
@@ -388,8 +408,7 @@ def scaling(vorn, runs, tmp, targets, shapes, scale):
 
 
 def scaling_markdown(rows, runs):
-    clock = "CPU" if USE_CPU else "wall-clock"
-    print(f"\nsummary of the scaling run ({rounds(runs)}, median {clock} time; time ratio: median of the "
+    print(f"\nsummary of the scaling run ({rounds(runs)}, median {time_kind()}; time ratio: median of the "
           "round-by-round ratios, lowest-highest in brackets; memory: peak above the empty program's "
           "per byte of the largest function, initializer or line, the worst of the three sizes)\n")
     print("| shape | N at 1x / 4x | target | time 4x/1x | peak at 4x | largest at 4x | memory / largest | verdict |")
@@ -435,15 +454,19 @@ def main():
     ap.add_argument("--shapes", default="", help="with --scaling, only these shapes, e.g. ifs,switch")
     ap.add_argument("--scale", type=float, default=1.0, help="with --scaling, multiply every shape's size")
     ap.add_argument("--cpu", action="store_true", help="time user+system CPU instead of wall clock (busy machines)")
+    ap.add_argument("--instructions", action="store_true",
+                    help="with --scaling, count instructions under valgrind instead of timing (slow, steady)")
     ap.add_argument("--targets", help="foreign targets to time too, e.g. aarch64,riscv64 "
                     "(with --scaling: the targets, default x86_64,aarch64,riscv64)")
     args = ap.parse_args()
-    global USE_CPU
-    USE_CPU = args.cpu
+    global USE_CPU, COUNT_INSTRUCTIONS
+    USE_CPU, COUNT_INSTRUCTIONS = args.cpu, args.instructions
+    if args.instructions and not (args.scaling and shutil.which("valgrind")):
+        sys.exit("run.py: --instructions goes with --scaling and needs valgrind")
     vorn = os.path.abspath(args.vorn)
     if not os.access(vorn, os.X_OK):
         sys.exit(f"run.py: not an executable: {args.vorn}")
-    runs = args.runs if args.runs is not None else 3 if args.scaling else 5
+    runs = args.runs if args.runs is not None else 1 if args.instructions else 3 if args.scaling else 5
     if runs < 1:
         sys.exit("run.py: --runs must be at least 1")
     if args.scaling:
