@@ -36,8 +36,8 @@ picks kinds), compiled with `vorn -c` for each target (all three unless
 --targets names them), all in the same interleaved rounds, together with an
 empty program whose peak memory is the baseline. For each size it reports
 the median time and peak memory (from /usr/bin/time) and the bytes
-of the largest function, initializer or line (as written and, with gcc
-installed, after preprocessing). A shape fails on a target when the median
+of the largest function, initializer or line (as written and after
+preprocessing). A shape fails on a target when the median
 4x/1x time ratio is over 4.6, or when at some size its peak memory above
 the baseline is more than 50 times that largest unit, or (uniform at
 400,000 lines) its peak is more than 10 times the source.
@@ -271,18 +271,17 @@ def largest_declaration(text):
     return largest
 
 
-def largest_unit(path):
+def largest_unit(path, vorn):
     """Bytes of the largest function, initializer or line of a source: its lines and declarations
-    as written and, when gcc is installed, its declarations after preprocessing."""
+    as written and after preprocessing (by vorn -E: gcc's preprocessor takes minutes on a long
+    chain of macros)."""
     with open(path, "rb") as f:
         raw = f.read()
-    text = raw.decode(errors="replace")
-    largest = max(max(len(line) for line in raw.split(b"\n")), largest_declaration(text))
-    if shutil.which("gcc"):
-        p = subprocess.run(["gcc", "-E", "-P", "-w", path], capture_output=True)
-        if p.returncode == 0:
-            largest = max(largest, largest_declaration(p.stdout.decode(errors="replace")))
-    return largest
+    largest = max(max(len(line) for line in raw.split(b"\n")), largest_declaration(raw.decode(errors="replace")))
+    p = subprocess.run([vorn, "-E", path], capture_output=True)
+    if p.returncode != 0:
+        sys.exit(f"failed: vorn -E {path}\n{p.stderr.decode(errors='replace')}")
+    return max(largest, largest_declaration(p.stdout.decode(errors="replace")))
 
 
 def measured(cmd):
@@ -338,7 +337,7 @@ def scaling(vorn, runs, tmp, targets, shapes, scale):
             src = os.path.join(tmp, f"{name}{n}.c")
             with open(src, "w") as f:
                 f.write(generator(n))
-            size, unit = os.path.getsize(src), largest_unit(src)
+            size, unit = os.path.getsize(src), largest_unit(src, vorn)
             plan += [(name, t, factor, n, src, size, unit) for t in targets]
     cmds = [(("baseline", t, 0), [vorn, "--target", t, "-c", "-o", os.path.join(tmp, f"empty-{t}.o"), base_src])
             for t in targets]

@@ -41,7 +41,7 @@ def check(vorn, tmp, name, generator):
     return None
 
 
-def unit_checks(tmp):
+def unit_checks(vorn, tmp):
     """The largest unit: a declaration as written, a line, and a function after its macros expand."""
     decl = "int t[8] = { 1,\n 2, 3, 4, 5, 6, 7, 8 }"
     line = "#define LONG_LINE_OF_A_DEFINE_THAT_IS_NOT_A_DECLARATION 1"
@@ -56,7 +56,7 @@ def unit_checks(tmp):
         path = os.path.join(tmp, "unit.c")
         with open(path, "w") as f:
             f.write(text)
-        got = run.largest_unit(path)
+        got = run.largest_unit(path, vorn)
         if got != want if want is not None else got < 16 * len("1 + "):
             problems.append(f"largest unit of {text!r}: {got}, expected {want or 'the expanded function'}")
     return problems
@@ -71,7 +71,7 @@ def main():
             problem = job.result()
             failures += problem is not None
             print(f"FAIL {name}: {problem}" if problem else f"ok   {name}")
-        for problem in unit_checks(tmp):
+        for problem in unit_checks(vorn, tmp):
             failures += 1
             print(f"FAIL {problem}")
     print(f"{failures} failure{'' if failures == 1 else 's'}")
