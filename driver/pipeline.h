@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codegen/codegen.h"
+#include "codegen/target.h"
 #include "common/diagnostic.h"
 #include "common/span.h"
 

@@ -19,6 +19,9 @@ namespace as::aarch64::assemble {
 // the one of the earliest line.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 
+// The ELF header fields of its objects.
+inline constexpr elf::ElfTarget kElf{183, 0};  // EM_AARCH64
+
 // Reads one AArch64 line for the shared stream (`stream::Stream`).
 struct Lines {
   static const stream::Isa kIsa;

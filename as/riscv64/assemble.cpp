@@ -116,7 +116,7 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
 }  // namespace
 
 const stream::Isa Lines::kIsa = {
-    elf::kRiscv64, 4, {}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
+    kElf, 4, {}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep& s) { return s.addend; }};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool) {

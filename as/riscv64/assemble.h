@@ -16,6 +16,9 @@ namespace as::riscv64::assemble {
 // The object bytes, or a one-line message naming the first problem.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 
+// The ELF header fields of its objects.
+inline constexpr elf::ElfTarget kElf{243, 4};  // EM_RISCV, EF_RISCV_FLOAT_ABI_DOUBLE
+
 // Reads one RISC-V 64 line for the shared stream (`stream::Stream`).
 struct Lines {
   static const stream::Isa kIsa;

@@ -19,6 +19,9 @@ namespace as::x86_64::assemble {
 // The object bytes, or a one-line message naming the first problem.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
 
+// The ELF header fields of its objects.
+inline constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
+
 // Reads one x86-64 line for the shared stream (`stream::Stream`).
 struct Lines {
   static const stream::Isa kIsa;
