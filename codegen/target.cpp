@@ -2,7 +2,6 @@
 
 #include "as/aarch64/assemble.h"
 #include "as/riscv64/assemble.h"
-#include "as/target.h"
 #include "as/x86_64/assemble.h"
 #include "codegen/aarch64/codegen.h"
 #include "codegen/riscv64/codegen.h"
@@ -33,11 +32,6 @@ std::unique_ptr<Generator> make_generator() {
   return std::make_unique<GeneratorOf<Codegen>>();
 }
 
-template <typename Stream>
-std::unique_ptr<as::target::Stream> make_stream() {
-  return std::make_unique<as::target::StreamOf<Stream>>();
-}
-
 constexpr std::string_view kX86_64Runtime[] = {"/usr/lib64", "/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu",
                                                "/usr/lib"};
 constexpr std::string_view kRiscv64Runtime[] = {"/usr/riscv64-linux-gnu/lib", "/usr/lib/riscv64-linux-gnu"};
@@ -54,7 +48,7 @@ constexpr TargetRow kTargets[] = {
      .data = x86_64::kData,
      .make_generator = make_generator<x86_64::Codegen>,
      .generate = x86_64::generate,
-     .make_stream = make_stream<as::x86_64::assemble::Stream>,
+     .make_stream = as::x86_64::assemble::make_stream,
      .elf_machine = as::x86_64::assemble::kElf.machine,
      .elf_flags = as::x86_64::assemble::kElf.flags,
      .failure_prefix = "assembly failed: ",
@@ -70,7 +64,7 @@ constexpr TargetRow kTargets[] = {
      .data = riscv64::kData,
      .make_generator = make_generator<riscv64::RiscvCodegen>,
      .generate = riscv64::generate,
-     .make_stream = make_stream<as::riscv64::assemble::Stream>,
+     .make_stream = as::riscv64::assemble::make_stream,
      .elf_machine = as::riscv64::assemble::kElf.machine,
      .elf_flags = as::riscv64::assemble::kElf.flags,
      .failure_prefix = "riscv64 assembly failed: ",
@@ -86,7 +80,7 @@ constexpr TargetRow kTargets[] = {
      .data = aarch64::kData,
      .make_generator = make_generator<aarch64::Aarch64Codegen>,
      .generate = aarch64::generate,
-     .make_stream = make_stream<as::aarch64::assemble::Stream>,
+     .make_stream = as::aarch64::assemble::make_stream,
      .elf_machine = as::aarch64::assemble::kElf.machine,
      .elf_flags = as::aarch64::assemble::kElf.flags,
      .failure_prefix = "aarch64 assembly failed: ",

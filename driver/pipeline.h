@@ -41,7 +41,7 @@ enum class Product : uint8_t {
 struct Options {
   uint32_t opt_level = 1;
   Product product = Product::Object;
-  codegen::Target target = codegen::Target::X86_64;
+  codegen::Target target = codegen::kDefaultTarget;
 };
 
 struct Outcome {

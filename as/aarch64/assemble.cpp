@@ -237,4 +237,6 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   return s.finish();
 }
 
+std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }
+
 }  // namespace as::aarch64::assemble

@@ -220,4 +220,6 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   return s.finish();
 }
 
+std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }
+
 }  // namespace as::riscv64::assemble

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,6 +10,7 @@
 #include "as/riscv64/encoder.h"
 #include "as/riscv64/types.h"
 #include "as/stream.h"
+#include "as/target.h"
 #include "common/result.h"
 
 namespace as::riscv64::assemble {
@@ -34,5 +36,8 @@ struct Lines {
 // Assembles RISC-V 64 text handed over in pieces, as if the pieces were
 // one text.
 using Stream = stream::Stream<Lines>;
+
+// A new stream behind the driver's interface.
+std::unique_ptr<target::Stream> make_stream();
 
 }  // namespace as::riscv64::assemble

@@ -209,4 +209,6 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   return s.finish();
 }
 
+std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }
+
 }  // namespace as::x86_64::assemble
