@@ -1,5 +1,6 @@
 // ELF64 little-endian relocatable object writer, shared by the three
-// assemblers: they differ only in e_machine and e_flags.
+// assemblers: they differ only in e_machine and e_flags, which each
+// assembler keeps as its `kElf`.
 #pragma once
 
 #include <cstdint>
@@ -16,8 +17,6 @@ struct ElfTarget {
   uint16_t machine;
   uint32_t flags;
 };
-constexpr ElfTarget kRiscv64{243, 4};  // EF_RISCV_FLOAT_ABI_DOUBLE
-constexpr ElfTarget kAarch64{183, 0};
 
 // One string table. A name that is the tail of an earlier one shares its
 // bytes; the offset is the first place in the table holding name + NUL.

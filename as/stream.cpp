@@ -71,6 +71,8 @@ bool Core::touch_first(size_t section) {
   return false;
 }
 
+void Core::flush_out_of_line() { flush(); }
+
 void Core::define(std::string_view name, bool step) {
   flush();
   const auto section = static_cast<uint32_t>(sections.current);

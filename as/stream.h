@@ -163,6 +163,8 @@ class Core {
   void end_front(size_t resume, size_t known);
   void end_walk(size_t lines);
   bool touch_first(size_t section);
+  // `flush` for the walk's loop, which comes out slower with its body inline.
+  void flush_out_of_line();
   void mark_needed(const Part& part);
   bool unwritten_label(uint32_t id) const;
   uint32_t symbol_of(uint32_t id);
@@ -263,7 +265,7 @@ void Core::walk(std::string_view text, Lines& lines) {
           blocked += size;
           if (blocked >= kBlock) {
             blocked_ = blocked;
-            flush();
+            flush_out_of_line();
             blocked = 0;
           }
           continue;

@@ -1,43 +1,38 @@
-// The assemblers, one row per target: its name, the prefix of its failure
-// message and the stream that turns its text, handed over in pieces, into
-// an ELF object.
+// A target's assembler as the driver drives it: text handed over in pieces,
+// then the object. Which assembler a target has is its row's business
+// (codegen/target.h); this header includes no assembler.
 #pragma once
 
 #include <cstdint>
 #include <string>
 #include <string_view>
-#include <variant>
+#include <vector>
 
-#include "as/aarch64/assemble.h"
-#include "as/riscv64/assemble.h"
-#include "as/x86_64/assemble.h"
 #include "common/result.h"
 
 namespace as::target {
 
-using Object = stream::Object;
+using Object = common::Result<std::vector<uint8_t>, std::string>;
 
-// Every stream has `feed`, `feed_front` and `finish` as `stream::Stream`
-// describes them.
-using Stream = std::variant<x86_64::assemble::Stream, aarch64::assemble::Stream, riscv64::assemble::Stream>;
-
-struct Target {
-  std::string_view name;            // as `codegen::name_of` gives it
-  std::string_view failure_prefix;  // put before the assembler's message
-  Stream (*create)();
+// `feed`, `feed_front` and `finish` as `stream::Stream` describes them.
+class Stream {
+ public:
+  virtual ~Stream() = default;
+  virtual void feed(std::string_view text) = 0;
+  virtual void feed_front(std::string_view text) = 0;
+  virtual Object finish() = 0;
 };
 
-// The row of the target of that name, or null.
-const Target* find(std::string_view name);
+// One target's `stream::Stream` behind the interface.
+template <typename S>
+class StreamOf final : public Stream {
+ public:
+  void feed(std::string_view text) override { s_.feed(text); }
+  void feed_front(std::string_view text) override { s_.feed_front(text); }
+  Object finish() override { return s_.finish(); }
 
-inline void feed(Stream& s, std::string_view text) {
-  std::visit([&](auto& st) { st.feed(text); }, s);
-}
-inline void feed_front(Stream& s, std::string_view text) {
-  std::visit([&](auto& st) { st.feed_front(text); }, s);
-}
-inline Object finish(Stream& s) {
-  return std::visit([](auto& st) { return st.finish(); }, s);
-}
+ private:
+  S s_;
+};
 
 }  // namespace as::target

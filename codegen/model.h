@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "codegen/asm.h"
+#include "codegen/target.h"
 #include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
@@ -21,18 +22,6 @@
 namespace codegen::model {
 
 namespace ir = ::ir::ir;
-
-// Target names of the data directives.
-struct DataDirectives {
-  const char* align;  // alignment of globals and pool entries
-  const char* half;   // 2-byte integer
-  const char* word;   // 4-byte integer
-  const char* quad;   // 8-byte integer, pool entries
-};
-
-inline constexpr DataDirectives kX86_64Data{"align", "value", "long", "quad"};
-inline constexpr DataDirectives kAarch64Data{"balign", "hword", "word", "xword"};
-inline constexpr DataDirectives kRiscv64Data{"balign", "half", "word", "dword"};
 
 // `IrType::size` answered inline for the scalar types, which are nearly
 // all the types instruction selection asks about.

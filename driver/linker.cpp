@@ -22,31 +22,6 @@ namespace linker {
 
 namespace {
 
-struct TargetInfo {
-  std::vector<std::string> runtime_dirs;
-  const char* triple;
-  const char* dir_prefix;
-  const char* program;
-  const char* emulation;
-  const char* loader;
-};
-
-TargetInfo target_info(codegen::Target t) {
-  switch (t) {
-    case codegen::Target::X86_64:
-      return {{"/usr/lib64", "/usr/lib/x86_64-linux-gnu", "/lib/x86_64-linux-gnu", "/usr/lib"},
-              "x86_64-linux-gnu", "x86_64-", "ld", "elf_x86_64", "/lib64/ld-linux-x86-64.so.2"};
-    case codegen::Target::Riscv64:
-      return {{"/usr/riscv64-linux-gnu/lib", "/usr/lib/riscv64-linux-gnu"},
-              "riscv64-linux-gnu", "riscv64-", "riscv64-linux-gnu-ld", "elf64lriscv",
-              "/lib/ld-linux-riscv64-lp64d.so.1"};
-    case codegen::Target::Aarch64:
-      break;
-  }
-  return {{"/usr/aarch64-linux-gnu/lib", "/usr/lib/aarch64-linux-gnu"},
-          "aarch64-linux-gnu", "aarch64-", "aarch64-linux-gnu-ld", "aarch64linux", "/lib/ld-linux-aarch64.so.1"};
-}
-
 bool exists(const std::string& path) {
   struct stat st;
   return ::stat(path.c_str(), &st) == 0;  // follows links: a dangling link is missing
@@ -114,7 +89,7 @@ struct Best {
 };
 
 // Newest compiler support directory for the target below `root`.
-std::optional<Best> scan_gcc_root(const std::string& root, const char* prefix) {
+std::optional<Best> scan_gcc_root(const std::string& root, const std::string& prefix) {
   std::optional<Best> best;
   auto entries = list_dir(root);
   if (!entries) return best;
@@ -180,30 +155,31 @@ std::string lossy(const std::string& s) {
 }  // namespace
 
 common::Result<void, std::string> link(const LinkOptions& o) {
-  const TargetInfo info = target_info(o.target);
+  const codegen::TargetRow& target = codegen::row(o.target);
 
   std::string runtime;
-  for (const std::string& d : info.runtime_dirs)
-    if (exists(join(d, "crt1.o"))) {
+  for (std::string_view d : target.runtime_dirs)
+    if (exists(join(std::string(d), "crt1.o"))) {
       runtime = d;
       break;
     }
   if (runtime.empty())
-    return common::err(std::string("cannot find CRT objects (crt1.o) for target ") + info.triple);
+    return common::err("cannot find CRT objects (crt1.o) for target " + std::string(target.triple));
 
   // Debian keeps cross compilers' support libraries under gcc-cross.
+  const std::string prefix = std::string(target.name) + "-";
   std::vector<std::string> support;
-  add_support_dirs(scan_gcc_root("/usr/lib/gcc", info.dir_prefix), support);
-  add_support_dirs(scan_gcc_root("/usr/lib/gcc-cross", info.dir_prefix), support);
+  add_support_dirs(scan_gcc_root("/usr/lib/gcc", prefix), support);
+  add_support_dirs(scan_gcc_root("/usr/lib/gcc-cross", prefix), support);
 
-  std::string program = o.linker ? *o.linker : std::string(info.program);
+  std::string program = o.linker ? *o.linker : std::string(target.linker_prefix) + "ld";
 
-  std::vector<std::string> args = {"-m", info.emulation};
+  std::vector<std::string> args = {"-m", std::string(target.emulation)};
   if (o.static_link) {
     args.push_back("-static");
   } else {
     args.push_back("-dynamic-linker");
-    args.push_back(info.loader);
+    args.push_back(std::string(target.loader));
   }
   args.push_back("-o");
   args.push_back(o.output);

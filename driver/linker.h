@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "codegen/codegen.h"
+#include "codegen/target.h"
 #include "common/result.h"
 
 namespace linker {
@@ -16,7 +16,7 @@ struct LinkOptions {
   std::string output;
   std::vector<std::string> library_dirs;
   std::vector<std::string> linker_args;
-  codegen::Target target = codegen::Target::X86_64;
+  codegen::Target target = codegen::kDefaultTarget;
   bool static_link = false;
   bool verbose = false;
 };

@@ -12,8 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "as/target.h"
-#include "codegen/codegen.h"
+#include "codegen/target.h"
 #include "common/diagnostic.h"
 #include "common/error.h"
 #include "common/fs.h"
@@ -29,7 +28,7 @@ struct Args {
   std::string input;
   std::string output = "a.out";
   std::vector<std::string> include_dirs;
-  std::string target = "x86_64";
+  std::string target{codegen::row(codegen::kDefaultTarget).name};
   std::vector<std::string> library_dirs;
   std::vector<std::string> linker_args;
   std::optional<std::string> linker;
@@ -43,29 +42,43 @@ struct Args {
   std::optional<bool> static_link;
 };
 
-constexpr const char* kUsage =
-    "Usage: vorn [OPTIONS] <INPUT>\n"
-    "\n"
-    "Arguments:\n"
-    "  <INPUT>        Input C source file\n"
-    "\n"
-    "Options:\n"
-    "  -o <FILE>      Output file [default: a.out]\n"
-    "  -c             Compile and assemble only (produce .o)\n"
-    "  -S             Emit assembly instead of executable\n"
-    "  --emit-ir      Emit IR instead of executable\n"
-    "  --parse-only   Only run preprocessor and parser\n"
-    "  -E             Run preprocessor only\n"
-    "  -I <DIR>       Include path (can be repeated)\n"
-    "  -L <DIR>       Library search path (can be repeated)\n"
-    "  -O<N>          Optimization level [default: 1]\n"
-    "  --target <T>   Target architecture [default: x86_64]\n"
-    "                 Values: x86_64, riscv64, aarch64\n"
-    "  -static        Link statically\n"
-    "  -Wl,<opts>     Pass comma-separated options to the linker\n"
-    "  -fuse-ld=<LD>  Use linker <LD> (e.g., lld, gold, mold)\n"
-    "  -v, --verbose  Verbose output\n"
-    "  -h, --help     Print help\n";
+// The help text. The default target and the values of --target are the
+// targets' own names, in the order of their rows.
+std::string usage() {
+  std::string text =
+      "Usage: vorn [OPTIONS] <INPUT>\n"
+      "\n"
+      "Arguments:\n"
+      "  <INPUT>        Input C source file\n"
+      "\n"
+      "Options:\n"
+      "  -o <FILE>      Output file [default: a.out]\n"
+      "  -c             Compile and assemble only (produce .o)\n"
+      "  -S             Emit assembly instead of executable\n"
+      "  --emit-ir      Emit IR instead of executable\n"
+      "  --parse-only   Only run preprocessor and parser\n"
+      "  -E             Run preprocessor only\n"
+      "  -I <DIR>       Include path (can be repeated)\n"
+      "  -L <DIR>       Library search path (can be repeated)\n"
+      "  -O<N>          Optimization level [default: 1]\n"
+      "  --target <T>   Target architecture [default: ";
+  text += codegen::row(codegen::kDefaultTarget).name;
+  text += "]\n                 Values: ";
+  const char* separator = "";
+  for (const codegen::TargetRow& t : codegen::targets()) {
+    text += separator;
+    text += t.name;
+    separator = ", ";
+  }
+  text +=
+      "\n"
+      "  -static        Link statically\n"
+      "  -Wl,<opts>     Pass comma-separated options to the linker\n"
+      "  -fuse-ld=<LD>  Use linker <LD> (e.g., lld, gold, mold)\n"
+      "  -v, --verbose  Verbose output\n"
+      "  -h, --help     Print help\n";
+  return text;
+}
 
 // What parsing the command line gives: the arguments, a request for help, or
 // an error message.
@@ -244,7 +257,7 @@ RunResult compilation_failed(const common::diagnostic::DiagnosticEmitter& diag,
 
 // The object file's bytes go to the -c output, or through the linker to the
 // executable.
-RunResult write_object(const Args& a, std::string_view bytes, codegen::Target target) {
+RunResult write_object(const Args& a, std::string_view bytes, const codegen::TargetRow& target) {
   const bool output_named = a.output != "a.out";
 
   if (a.compile_only) {
@@ -269,8 +282,8 @@ RunResult write_object(const Args& a, std::string_view bytes, codegen::Target ta
   lo.output = exe.write_path();
   lo.library_dirs = a.library_dirs;
   lo.linker_args = a.linker_args;
-  lo.target = target;
-  lo.static_link = a.static_link.value_or(target != codegen::Target::X86_64);
+  lo.target = target.target;
+  lo.static_link = a.static_link.value_or(target.links_statically);
   lo.verbose = a.verbose;
   auto linked = linker::link(lo);
   if (!linked) return fail("linking failed: " + linked.error());
@@ -321,6 +334,7 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
     return {};
   }
   if (!target) return fail("vorn: " + target.error());
+  const codegen::TargetRow& row = codegen::row(*target);
 
   progress(a, "vorn: generating " + a.target + " assembly...");
   if (out.stop == Stop::Codegen) return fail("code generation failed: " + out.message);
@@ -332,15 +346,15 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   }
   progress(a, "vorn: assembling (" + a.target + ")...");
   if (out.stop == Stop::Assembly)
-    return fail(std::string(as::target::find(codegen::name_of(*target))->failure_prefix) + out.message);
+    return fail(std::string(row.failure_prefix) + out.message);
   std::string_view bytes(reinterpret_cast<const char*>(out.object.data()), out.object.size());
-  return write_object(a, bytes, *target);
+  return write_object(a, bytes, row);
 }
 
 RunResult run(int argc, char** argv) {
   Parsed parsed = parse_args(argc, argv);
   if (parsed.kind == Parsed::Kind::Help) {
-    std::fputs(kUsage, stderr);
+    std::fputs(usage().c_str(), stderr);
     return {};
   }
   if (parsed.kind == Parsed::Kind::Error) return fail(parsed.error);

@@ -4,6 +4,7 @@
 #include <condition_variable>
 #include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <system_error>
@@ -13,7 +14,8 @@
 
 #include "as/target.h"
 #include "ast/ast.h"
-#include "codegen/codegen.h"
+#include "codegen/asm.h"
+#include "codegen/target.h"
 #include "ir/builder.h"
 #include "ir/printer.h"
 #include "lexer/lexer.h"
@@ -146,13 +148,14 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // own, on the text of the functions done so far, while this thread makes
   // the next ones. (Handing on the IR instead costs more than it saves: the
   // IR is far larger than its text.)
-  as::target::Stream stream = as::target::find(codegen::name_of(options.target))->create();
+  const codegen::TargetRow& target = codegen::row(options.target);
+  std::unique_ptr<as::target::Stream> stream = target.make_stream();
   Worker<AsmPiece> assembler(assemble, 8, [&](AsmPiece& piece) {
-    if (piece.front) as::target::feed_front(stream, piece.text);
-    else as::target::feed(stream, piece.text);
+    if (piece.front) stream->feed_front(piece.text);
+    else stream->feed(piece.text);
   });
-  codegen::Generator generator = codegen::create_generator(options.target);
-  codegen::asm_::AsmPrinter& output = codegen::output_of(generator);
+  std::unique_ptr<codegen::Generator> generator = target.make_generator();
+  codegen::asm_::AsmPrinter& output = generator->output();
   output.reserve(2 * kPiece);
   std::vector<std::string> body;
   std::string ir_text;
@@ -197,7 +200,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       append_text(body, ir_text);
       continue;
     }
-    if (auto r = std::visit([&](auto& g) { return g.generate_function(fn); }, generator); !r) {
+    if (auto r = generator->generate_function(fn); !r) {
       codegen_error = r.error().to_string();
       continue;
     }
@@ -231,11 +234,11 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
 
   hand_on();
-  std::visit([&](auto& g) { g.generate_prelude(module); }, generator);
+  generator->generate_prelude(module);
   if (assemble) assembler.push(AsmPiece{output.take(), true});
   else out.text.emplace_back(output.text());
   output.clear();
-  std::visit([](auto& g) { g.generate_module_end(); }, generator);
+  generator->generate_module_end();
   if (!assemble) {
     for (std::string& piece : body) out.text.push_back(std::move(piece));
     out.text.emplace_back(output.text());
@@ -243,7 +246,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   }
   assembler.push(AsmPiece{output.take(), false});
   assembler.finish();
-  auto object = as::target::finish(stream);
+  auto object = stream->finish();
   if (!object) return stop(Stop::Assembly, std::move(object.error()));
   out.object = std::move(object).value();
   return out;

@@ -14,7 +14,7 @@
 #include <string_view>
 #include <vector>
 
-#include "codegen/codegen.h"
+#include "codegen/target.h"
 #include "common/diagnostic.h"
 #include "common/span.h"
 
@@ -41,7 +41,7 @@ enum class Product : uint8_t {
 struct Options {
   uint32_t opt_level = 1;
   Product product = Product::Object;
-  codegen::Target target = codegen::Target::X86_64;
+  codegen::Target target = codegen::kDefaultTarget;
 };
 
 struct Outcome {

@@ -135,7 +135,7 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
 // Every branch step carries its line (for the precedence of its problem),
 // so none is kept short.
 const stream::Isa Lines::kIsa = {
-    elf::kAarch64, 4, {}, kFatal, kEncoding, kFatal, kEncoding, settles, settle, [](const SymbolStep& s) { return s.addend; }};
+    kElf, 4, {}, kFatal, kEncoding, kFatal, kEncoding, settles, settle, [](const SymbolStep& s) { return s.addend; }};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool) {
   if (auto st = parser::parse_line(raw, parsed); !st) {
@@ -236,5 +236,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   s.feed(text);
   return s.finish();
 }
+
+std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }
 
 }  // namespace as::aarch64::assemble

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "as/aarch64/encoder.h"
 #include "as/aarch64/types.h"
 #include "as/stream.h"
+#include "as/target.h"
 #include "common/result.h"
 
 namespace as::aarch64::assemble {
@@ -18,6 +20,9 @@ namespace as::aarch64::assemble {
 // line ("line {n}: ...") before any problem of encoding, and among those
 // the one of the earliest line.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
+
+// The ELF header fields of its objects.
+inline constexpr elf::ElfTarget kElf{183, 0};  // EM_AARCH64
 
 // Reads one AArch64 line for the shared stream (`stream::Stream`).
 struct Lines {
@@ -31,5 +36,8 @@ struct Lines {
 // Assembles AArch64 text handed over in pieces, as if the pieces were one
 // text, with the precedence of problems of `assemble`.
 using Stream = stream::Stream<Lines>;
+
+// A new stream behind the driver's interface.
+std::unique_ptr<target::Stream> make_stream();
 
 }  // namespace as::aarch64::assemble

@@ -116,7 +116,7 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
 }  // namespace
 
 const stream::Isa Lines::kIsa = {
-    elf::kRiscv64, 4, {}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
+    kElf, 4, {}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep& s) { return s.addend; }};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool) {
@@ -219,5 +219,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   s.feed(text);
   return s.finish();
 }
+
+std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }
 
 }  // namespace as::riscv64::assemble

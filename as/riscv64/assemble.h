@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -9,12 +10,16 @@
 #include "as/riscv64/encoder.h"
 #include "as/riscv64/types.h"
 #include "as/stream.h"
+#include "as/target.h"
 #include "common/result.h"
 
 namespace as::riscv64::assemble {
 
 // The object bytes, or a one-line message naming the first problem.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
+
+// The ELF header fields of its objects.
+inline constexpr elf::ElfTarget kElf{243, 4};  // EM_RISCV, EF_RISCV_FLOAT_ABI_DOUBLE
 
 // Reads one RISC-V 64 line for the shared stream (`stream::Stream`).
 struct Lines {
@@ -31,5 +36,8 @@ struct Lines {
 // Assembles RISC-V 64 text handed over in pieces, as if the pieces were
 // one text.
 using Stream = stream::Stream<Lines>;
+
+// A new stream behind the driver's interface.
+std::unique_ptr<target::Stream> make_stream();
 
 }  // namespace as::riscv64::assemble

@@ -22,7 +22,6 @@ uint32_t elf_reloc_type(uint8_t kind) { return static_cast<uint32_t>(kind) * 2 +
 // The encoder's relocation of a jmp/jcc/call field: kind 1, addend -4.
 constexpr uint8_t kBranchKind = 1;
 constexpr int64_t kBranchAddend = -4;
-constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 // An absolute 64-bit address in data.
 constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 
@@ -209,5 +208,7 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
   s.feed(text);
   return s.finish();
 }
+
+std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }
 
 }  // namespace as::x86_64::assemble

@@ -2,11 +2,13 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "as/stream.h"
+#include "as/target.h"
 #include "as/x86_64/encoder.h"
 #include "as/x86_64/types.h"
 #include "common/result.h"
@@ -18,6 +20,9 @@ namespace as::x86_64::assemble {
 
 // The object bytes, or a one-line message naming the first problem.
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text);
+
+// The ELF header fields of its objects.
+inline constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 
 // Reads one x86-64 line for the shared stream (`stream::Stream`).
 struct Lines {
@@ -33,5 +38,8 @@ struct Lines {
 // text. Problems rank: a bad line first (the first one fed), then the
 // first sizing problem, then the first writing problem.
 using Stream = stream::Stream<Lines>;
+
+// A new stream behind the driver's interface.
+std::unique_ptr<target::Stream> make_stream();
 
 }  // namespace as::x86_64::assemble

@@ -39,9 +39,9 @@ common::Error Aarch64Codegen::error(const std::string& what) const {
 
 common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
-void Aarch64Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kAarch64Data); }
+void Aarch64Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
 
-void Aarch64Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kAarch64Data); }
+void Aarch64Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
 
 common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
   values.reset(::ir::value_map::dense_value_limit(fn));

@@ -20,6 +20,9 @@ namespace codegen::aarch64 {
 
 namespace ir = ::ir::ir;
 
+// The names of its data directives.
+inline constexpr DataDirectives kData{"balign", "hword", "word", "xword"};
+
 // Register numbers as written in the operands; 31 is sp as a base.
 enum Reg : uint8_t { X0 = 0, X9 = 9, X10 = 10, X11 = 11, X29 = 29, X30 = 30, SP = 31 };
 // Floating registers: d16 and d17 are the scratch pair, d0 to d7 the

@@ -38,9 +38,9 @@ void RiscvCodegen::missing_value(uint64_t id) {
 
 common::Res<common::Unit> RiscvCodegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
-void RiscvCodegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kRiscv64Data); }
+void RiscvCodegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
 
-void RiscvCodegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kRiscv64Data); }
+void RiscvCodegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
 
 common::Res<common::Unit> RiscvCodegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);

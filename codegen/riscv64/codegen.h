@@ -20,6 +20,9 @@ namespace codegen::riscv64 {
 
 namespace ir = ::ir::ir;
 
+// The names of its data directives.
+inline constexpr DataDirectives kData{"balign", "half", "word", "dword"};
+
 // Argument registers, integer and floating, in order.
 inline constexpr std::string_view kIntArgRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
 inline constexpr std::string_view kFloatArgRegs[] = {"fa0", "fa1", "fa2", "fa3", "fa4", "fa5", "fa6", "fa7"};

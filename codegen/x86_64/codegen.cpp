@@ -32,9 +32,9 @@ common::Error Codegen::missing_value_error() const {
 
 common::Res<common::Unit> Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
 
-void Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, model::kX86_64Data); }
+void Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
 
-void Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, model::kX86_64Data); }
+void Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
   std::size_t limit = ::ir::value_map::dense_value_limit(fn);

@@ -21,6 +21,9 @@ namespace codegen::x86_64 {
 
 namespace ir = ::ir::ir;
 
+// The names of its data directives.
+inline constexpr DataDirectives kData{"align", "value", "long", "quad"};
+
 // "-24(%rbp)": a frame slot.
 inline asm_::ShortText slot(int64_t off) {
   asm_::ShortText t;

@@ -1,5 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "as/target.h"
+#include "codegen/asm.h"
 #include "codegen/codegen.h"
 
 using codegen::Target;
@@ -36,4 +42,60 @@ TEST(Target, GenerateDispatch) {
   auto rv = codegen::generate(empty, Target::Riscv64);
   ASSERT_TRUE(rv.ok());
   EXPECT_EQ(*rv, only_text);
+}
+
+// Every row is filled in, in the order of `Target`, and each of its names
+// selects it and no other row.
+TEST(TargetRow, CompleteAndNamesSelectIt) {
+  ASSERT_EQ(codegen::targets().size(), 3u);
+  for (size_t i = 0; i < codegen::targets().size(); ++i) {
+    const codegen::TargetRow& t = codegen::targets()[i];
+    EXPECT_EQ(static_cast<size_t>(t.target), i);
+    EXPECT_EQ(&codegen::row(t.target), &t);
+    for (std::string_view name : {t.name, t.alias, t.triple}) {
+      auto r = codegen::target_from_str(name);
+      ASSERT_TRUE(r.ok()) << name;
+      EXPECT_EQ(*r, t.target) << name;
+    }
+    for (const char* d : {t.data.align, t.data.half, t.data.word, t.data.quad}) EXPECT_TRUE(d && *d) << t.name;
+    EXPECT_TRUE(t.make_generator && t.generate && t.make_stream) << t.name;
+    EXPECT_NE(t.elf_machine, 0) << t.name;
+    EXPECT_TRUE(t.failure_prefix.ends_with("assembly failed: ")) << t.name;
+    EXPECT_FALSE(t.emulation.empty() || t.loader.empty() || t.runtime_dirs.empty()) << t.name;
+  }
+  EXPECT_EQ(codegen::row(Target::X86_64).failure_prefix, "assembly failed: ");
+  EXPECT_EQ(codegen::row(Target::Riscv64).failure_prefix, "riscv64 assembly failed: ");
+  EXPECT_EQ(codegen::row(Target::Aarch64).failure_prefix, "aarch64 assembly failed: ");
+}
+
+// A row's parts belong to one target: its generator, a function at a time,
+// writes what its whole-module entry writes, with the row's data
+// directives, and its assembler takes that text and writes an object with
+// the row's ELF header fields.
+TEST(TargetRow, PartsAreOneTarget) {
+  using namespace ::ir::ir;
+  std::vector<Global> globals;
+  for (IrType ty : {IrType(IrType::I16{}), IrType(IrType::I32{}), IrType(IrType::I64{})})
+    globals.push_back(Global{Constant::int_(5), "g" + std::to_string(ty.size()), ty});
+  Module m;
+  m.globals = std::move(globals);
+  for (const codegen::TargetRow& t : codegen::targets()) {
+    auto whole = t.generate(m);
+    ASSERT_TRUE(whole.ok()) << t.name;
+    std::unique_ptr<codegen::Generator> g = t.make_generator();
+    g->generate_prelude(m);
+    g->generate_module_end();
+    EXPECT_EQ(g->output().text(), *whole) << t.name;
+    for (const char* d : {t.data.align, t.data.half, t.data.word, t.data.quad})
+      EXPECT_NE(whole->find("\t." + std::string(d) + " "), std::string::npos) << t.name << " ." << d;
+
+    std::unique_ptr<as::target::Stream> s = t.make_stream();
+    s->feed(*whole);
+    auto object = s->finish();
+    ASSERT_TRUE(object.ok()) << t.name << ": " << object.error();
+    ASSERT_GE(object->size(), 64u);
+    const uint8_t* h = object->data();
+    EXPECT_EQ(h[18] | h[19] << 8, t.elf_machine) << t.name;
+    EXPECT_EQ(uint32_t(h[48] | h[49] << 8 | h[50] << 16 | uint32_t(h[51]) << 24), t.elf_flags) << t.name;
+  }
 }

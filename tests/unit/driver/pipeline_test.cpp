@@ -9,7 +9,6 @@
 #include <vector>
 
 #include "as/x86_64/assemble.h"
-#include "as/target.h"
 #include "codegen/codegen.h"
 #include "ir/builder.h"
 #include "ir/printer.h"
@@ -132,14 +131,3 @@ TEST(PipelineTest, ReportsTheEarliestStagesFailure) {
 }
 
 }  // namespace
-
-TEST(TargetTables, EveryCodeGeneratorHasItsAssembler) {
-  for (codegen::Target t : {codegen::Target::X86_64, codegen::Target::Riscv64, codegen::Target::Aarch64}) {
-    const as::target::Target* a = as::target::find(codegen::name_of(t));
-    ASSERT_NE(a, nullptr) << codegen::name_of(t);
-    EXPECT_EQ(codegen::create_generator(t).index(), static_cast<size_t>(t));
-  }
-  EXPECT_EQ(as::target::find("x86_64")->failure_prefix, "assembly failed: ");
-  EXPECT_EQ(as::target::find("riscv64")->failure_prefix, "riscv64 assembly failed: ");
-  EXPECT_EQ(as::target::find("aarch64")->failure_prefix, "aarch64 assembly failed: ");
-}
