@@ -263,17 +263,18 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type) {
   // The first declaration of a name in a scope wins and redefinitions are not
   // reported, except that `int f();` says nothing about the parameters: a
   // later declaration that lists them gives later calls their types.
-  auto [found, added] = symbols.scopes.back().try_emplace(name);
+  auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->second = Symbol{name, std::move(fn_type), SymbolKind::Function, std::nullopt};
+    found->ty = std::move(fn_type);
+    found->kind = SymbolKind::Function;
     return;
   }
-  auto* old_fn = found->second.ty.kind.as<TypeKind::Function>();
+  auto* old_fn = found->ty.kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
-  if (found->second.kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
+  if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
       !old_fn->func->is_variadic && !new_fn->func->params.empty()) {
-    found->second.ty = std::move(fn_type);
-    found->second.held = Shared<Type>();
+    found->ty = std::move(fn_type);
+    found->held = Shared<Type>();
   }
 }
 
@@ -416,16 +417,16 @@ void SemanticChecker::require_object(const Expr& e) {
 void SemanticChecker::define_variable(const std::string& name, Type t) {
   // The first declaration wins, but `extern int a[];` followed by
   // `int a[3];` gives the array its length, as C completes the type.
-  auto [found, added] = symbols.scopes.back().try_emplace(name);
+  auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->second = Symbol{name, std::move(t), SymbolKind::Variable, std::nullopt};
+    found->ty = std::move(t);
     return;
   }
-  auto* old_arr = found->second.ty.kind.as<TypeKind::Array>();
+  auto* old_arr = found->ty.kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
-  if (found->second.kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
-    found->second.ty = std::move(t);
-    found->second.held = Shared<Type>();
+  if (found->kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
+    found->ty = std::move(t);
+    found->held = Shared<Type>();
   }
 }
 
@@ -578,9 +579,9 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         complete_array_from_initializer(t, d, id.init);
         if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
           emitter.error("variable '" + *d.name + "' declared void", d.span);
-        if (id.init && symbols.scopes.size() == 1) note_definition(*d.name, d.span);
+        if (id.init && symbols.depth() == 1) note_definition(*d.name, d.span);
         // A block-scope object has no linkage: one declaration per block.
-        if (symbols.scopes.size() > 1 && !decl.is_extern && symbols.scopes.back().count(*d.name))
+        if (symbols.depth() > 1 && !decl.is_extern && symbols.find_innermost(*d.name))
           emitter.error("redefinition of '" + *d.name + "'", d.span);
         define_variable(*d.name, std::move(t));
       }

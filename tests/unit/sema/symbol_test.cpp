@@ -17,7 +17,7 @@ TEST(SymbolTable, PopKeepsTheGlobalScope) {
   ASSERT_TRUE(t.define(var("g")).ok());
   t.pop_scope();
   t.pop_scope();
-  ASSERT_EQ(t.scopes.size(), 1u);
+  ASSERT_EQ(t.depth(), 1u);
   EXPECT_NE(t.lookup("g"), nullptr);
 }
 
