@@ -234,7 +234,16 @@ void complete_array_from_initializer(Type& t, const ast::decl::Declarator& d,
 
 }  // namespace
 
-SemanticChecker::SemanticChecker(common::diagnostic::DiagnosticEmitter& e) : emitter(e) { add_builtins(); }
+SemanticChecker::SemanticChecker(common::diagnostic::DiagnosticEmitter& e) : emitter(e) {
+  // Every arithmetic type is made up front, so handing one out is a read.
+  for (size_t kind = 0; kind < 6; ++kind)
+    for (size_t sign = 0; sign < 2; ++sign)
+      arithmetic_types_[kind * 2 + sign] =
+          Shared<Type>(ast::types::make_int(static_cast<IntKind>(kind), static_cast<Signedness>(sign)));
+  for (size_t kind = 0; kind < 3; ++kind)
+    arithmetic_types_[12 + kind] = Shared<Type>(Type{TypeKind::Float{static_cast<FloatKind>(kind)}, {}});
+  add_builtins();
+}
 
 void SemanticChecker::add_builtins() {
   ast::types::FunctionType f{int_type(), {}, true};
@@ -341,6 +350,7 @@ void SemanticChecker::push_scope() {
 
 void SemanticChecker::pop_scope() {
   symbols.pop_scope();
+  named_expr_ = nullptr;  // its symbol may be gone
   if (tag_scopes_.size() > 1) tag_scopes_.pop_back();
 }
 
@@ -401,7 +411,7 @@ bool SemanticChecker::designates_object(const Expr& e) const {
   while (auto* m = cur->kind.as<ExprKind::Member>()) cur = m->object.get();
   const auto& k = cur->kind;
   if (auto* id = k.as<ExprKind::Ident>()) {
-    const Symbol* sym = symbols.lookup(id->name);
+    const Symbol* sym = symbol_of(*cur, id->name);
     // An undeclared name has had its diagnostic already.
     return !sym || (sym->kind == SymbolKind::Variable && !sym->constant);
   }
@@ -685,23 +695,22 @@ Shared<Type>* SemanticChecker::arithmetic_slot(const Type& t) {
 Shared<Type> SemanticChecker::share(const Type& t) {
   Shared<Type>* held = arithmetic_slot(t);
   if (!held) return Shared<Type>(t);
-  if (!*held) *held = Shared<Type>(t);
   return *held;
 }
 
 Shared<Type> SemanticChecker::share(Type&& t) {
   Shared<Type>* held = arithmetic_slot(t);
   if (!held) return Shared<Type>(std::move(t));
-  if (!*held) *held = Shared<Type>(std::move(t));
   return *held;
 }
 
-Shared<Type> SemanticChecker::share_symbol(const Symbol& sym) {
-  if (Shared<Type>* held = arithmetic_slot(sym.ty)) {
-    if (!*held) *held = Shared<Type>(sym.ty);
-    return *held;
+const Shared<Type>& SemanticChecker::share_symbol(const Symbol& sym) {
+  // Held on the symbol either way; an arithmetic type is the one held for
+  // every expression of that type.
+  if (!sym.held) {
+    if (Shared<Type>* held = arithmetic_slot(sym.ty)) sym.held = *held;
+    else sym.held = Shared<Type>(sym.ty);
   }
-  if (!sym.held) sym.held = Shared<Type>(sym.ty);
   return sym.held;
 }
 
@@ -938,24 +947,11 @@ const Shared<Type>& SemanticChecker::usual_arithmetic_shared(const Shared<Type>&
   return shared_int(kind, sign);
 }
 
-const Shared<Type>& SemanticChecker::shared_int(IntKind kind, Signedness sign) {
-  auto& held = arithmetic_types_[static_cast<size_t>(kind) * 2 + static_cast<size_t>(sign)];
-  if (!held) held = Shared<Type>(ast::types::make_int(kind, sign));
-  return held;
-}
-
-const Shared<Type>& SemanticChecker::shared_double() { return shared_float(FloatKind::Double); }
-
-const Shared<Type>& SemanticChecker::shared_float(FloatKind kind) {
-  auto& held = arithmetic_types_[12 + static_cast<size_t>(kind)];
-  if (!held) held = Shared<Type>(Type{TypeKind::Float{kind}, {}});
-  return held;
-}
-
 namespace {
 
-// A typedef name at the top of `t`, replaced by what it names.
-Shared<Type> follow_top(const symbol::SymbolTable& symbols, Shared<Type> t) {
+// A typedef name at the top of `t`, replaced by what it names. The result
+// is `t` itself or the typedef symbol's held type, so it is lent, not copied.
+const Shared<Type>& follow_top(const symbol::SymbolTable& symbols, const Shared<Type>& t) {
   if (!t) return t;
   if (auto* n = t->kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
@@ -1001,7 +997,8 @@ void SemanticChecker::walk_binary(Expr& e, ExprKind::Binary& b, bool link_walked
 void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Shared<Type>& left,
                                             const Shared<Type>& right) {
   // An operand without a type has had its finding already.
-  const Shared<Type> l = follow_top(symbols, left), r = follow_top(symbols, right);
+  const Shared<Type>& l = follow_top(symbols, left);
+  const Shared<Type>& r = follow_top(symbols, right);
   if (!l || !r) return;
   bool ok = !is_aggregate(*l) && !is_aggregate(*r) && !l->kind.is<TypeKind::Void>() && !r->kind.is<TypeKind::Void>();
   if (ok && integer_only(op)) ok = is_integer(*l) && is_integer(*r);
@@ -1017,7 +1014,7 @@ void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Sh
 }
 
 void SemanticChecker::require_scalar(const Expr& e) {
-  const Shared<Type> t = follow_top(symbols, e.ty);
+  const Shared<Type>& t = follow_top(symbols, e.ty);
   if (t && is_aggregate(*t)) emitter.error(kNotScalar, e.span);
 }
 
@@ -1028,7 +1025,7 @@ bool SemanticChecker::is_bit_field_member(const Expr& e) const {
   if (auto* m = e.kind.as<ExprKind::Member>()) object = m->object.get(), field = &m->field;
   else if (auto* m = e.kind.as<ExprKind::PtrMember>()) object = m->object.get(), field = &m->field, arrow = true;
   if (!object || !object->ty) return false;
-  const Shared<Type> t = follow_top(symbols, object->ty);
+  const Shared<Type>& t = follow_top(symbols, object->ty);
   const Type* holder = &*t;
   if (arrow) {
     auto* p = holder->kind.as<TypeKind::Pointer>();
@@ -1086,7 +1083,7 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
   switch (u.op) {
     case UnaryOp::AddrOf: {
       const auto* id = u.operand->kind.as<ExprKind::Ident>();
-      const Symbol* sym = id ? symbols.lookup(id->name) : nullptr;
+      const Symbol* sym = id ? symbol_of(*u.operand, id->name) : nullptr;
       if (!designates_object(*u.operand) && !(sym && sym->kind == SymbolKind::Function))
         emitter.error("cannot take the address of an rvalue", u.operand->span);
       else if (is_bit_field_member(*u.operand))
@@ -1151,16 +1148,21 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
   }
   // Found through a name index kept per member list (which the index holds,
   // so no other list can take its address).
-  auto [entry, added] = member_index_.try_emplace(body->get());
-  MemberIndex& index = entry->second;
-  if (added) {
-    index.body = *body;
-    const FieldList& fields = **body;
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (fields[i].name) index.by_name.emplace(*fields[i].name, i);
-    index.plain.resize(fields.size());
-    index.looked.resize(fields.size(), 0);
+  if (body->get() != last_fields_) {
+    auto [entry, added] = member_index_.try_emplace(body->get());
+    last_fields_ = body->get();
+    last_index_ = &entry->second;
+    if (added) {
+      MemberIndex& index = entry->second;
+      index.body = *body;
+      const FieldList& fields = **body;
+      for (size_t i = 0; i < fields.size(); ++i)
+        if (fields[i].name) index.by_name.emplace(*fields[i].name, i);
+      index.plain.resize(fields.size());
+      index.looked.resize(fields.size(), 0);
+    }
   }
+  MemberIndex& index = *last_index_;
   auto found = index.by_name.find(field);
   if (found == index.by_name.end()) {
     emitter.error("no member named '" + field + "' in struct/union", e.span);
@@ -1185,16 +1187,27 @@ void SemanticChecker::walk_expr(Expr& e) {
   // Each link's own operand is walked first, so the links are finished
   // from the innermost out. The spine lives on spine_ above the entries of
   // the enclosing chains, which nested calls leave as they found them.
-  auto* link = ast::expr::chain_link(e);
-  if (!link || !ast::expr::chain_link(**link)) return walk_node(e, false);
+  Box<Expr>* link = ast::expr::chain_link(e);
+  if (!link) return walk_node(e, false);
+  Expr* inner = link->get();
+  Box<Expr>* next = ast::expr::chain_link(*inner);
+  if (!next) {  // one link, the common case: no spine needed
+    walk_node(*inner, false);
+    return walk_node(e, true);
+  }
   const size_t base = spine_.size();
   struct Restore {
     std::vector<Expr*>& spine;
     size_t size;
     ~Restore() { spine.resize(size); }
   } restore{spine_, base};
-  for (Expr* cur = &e; ast::expr::chain_link(*cur); cur = ast::expr::chain_link(*cur)->get()) spine_.push_back(cur);
-  walk_node(**ast::expr::chain_link(*spine_.back()), false);
+  spine_.push_back(&e);
+  Expr* cur = inner;
+  for (; next; next = ast::expr::chain_link(*cur)) {
+    spine_.push_back(cur);
+    cur = next->get();
+  }
+  walk_node(*cur, false);
   for (size_t i = spine_.size(); i-- > base;) walk_node(*spine_[i], true);
 }
 
@@ -1220,7 +1233,10 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     return;
   }
   if (auto* id = k.as<ExprKind::Ident>()) {
-    if (const Symbol* sym = symbols.lookup(id->name)) e.ty = share_symbol(*sym);
+    const Symbol* sym = symbols.lookup(id->name);
+    named_expr_ = &e;
+    named_sym_ = sym;
+    if (sym) e.ty = share_symbol(*sym);
     else emitter.error("undeclared identifier '" + id->name + "'", e.span);
     return;
   }
@@ -1230,7 +1246,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     if (!link_walked) walk_expr(*c->callee);
     for (auto& a : c->args)
       walk_expr(a);
-    auto callee = follow_top(symbols, c->callee->ty);
+    const auto& callee = follow_top(symbols, c->callee->ty);
     if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = share(f->func->return_type);
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);
     return;
@@ -1264,7 +1280,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     if (!link_walked) walk_expr(operand);
     require_object(operand);
     // Only a real or pointer object can be stepped.
-    const Shared<Type> t = follow_top(symbols, operand.ty);
+    const Shared<Type>& t = follow_top(symbols, operand.ty);
     if (t && !(is_arithmetic(*t) || t->kind.is<TypeKind::Pointer>())) {
       emitter.error(std::string("invalid operand to ") + what, e.span);
       return;  // no type: the expressions around stay quiet
