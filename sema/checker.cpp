@@ -151,6 +151,15 @@ bool is_address(const Type& t) {
 }
 bool is_scalar(const Type& t) { return is_arithmetic(t) || is_address(t); }
 bool is_aggregate(const Type& t) { return t.kind.is<TypeKind::Struct>() || t.kind.is<TypeKind::Union>(); }
+// Types that resolve_base_type gives back as they are, without a finding:
+// they name no tag and no typedef.
+bool settled(const Type& t) {
+  const auto& k = t.kind;
+  return k.is<TypeKind::Int>() || k.is<TypeKind::Void>() || k.is<TypeKind::Float>() || k.is<TypeKind::Enum>();
+}
+
+// Member lists up to this long are searched by reading them through.
+constexpr size_t kScannedMembers = 8;
 
 constexpr const char* kNotScalar = "used struct or union value where a scalar is required";
 
@@ -306,12 +315,12 @@ Type SemanticChecker::build_function_type(const Type& ret_base, const std::vecto
 common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& def) {
   note_tags(def.ty, def.declarator.span);
   check_written_body(def.ty);
-  def.ty = resolve_base_type(def.ty);
+  if (!settled(def.ty)) def.ty = resolve_base_type(def.ty);
   if (auto* params = def.params_mut())
     for (auto& p : *params) {
       note_tags(p.ty, p.span);
       check_written_body(p.ty);
-      p.ty = resolve_base_type(p.ty);
+      if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
 
   // Both the return type and the parameter types are complete here: they
@@ -424,13 +433,13 @@ void SemanticChecker::require_object(const Expr& e) {
   if (!designates_object(e)) emitter.error("expression is not assignable", e.span);
 }
 
-void SemanticChecker::define_variable(const std::string& name, Type t) {
+bool SemanticChecker::define_variable(const std::string& name, Type t) {
   // The first declaration wins, but `extern int a[];` followed by
   // `int a[3];` gives the array its length, as C completes the type.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
     found->ty = std::move(t);
-    return;
+    return true;
   }
   auto* old_arr = found->ty.kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
@@ -438,6 +447,7 @@ void SemanticChecker::define_variable(const std::string& name, Type t) {
     found->ty = std::move(t);
     found->held = Shared<Type>();
   }
+  return false;
 }
 
 void SemanticChecker::define_enumerators(const Type& t) {
@@ -570,7 +580,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   if (too_deep) decl.ty = int_type();
   define_enumerators(decl.ty);
 
-  decl.ty = resolve_base_type(decl.ty);
+  if (!settled(decl.ty)) decl.ty = resolve_base_type(decl.ty);
 
   for (auto& id : decl.init_declarators) {
     const auto& d = id.declarator;
@@ -591,9 +601,8 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("variable '" + *d.name + "' declared void", d.span);
         if (id.init && symbols.depth() == 1) note_definition(*d.name, d.span);
         // A block-scope object has no linkage: one declaration per block.
-        if (symbols.depth() > 1 && !decl.is_extern && symbols.find_innermost(*d.name))
+        if (!define_variable(*d.name, std::move(t)) && symbols.depth() > 1 && !decl.is_extern)
           emitter.error("redefinition of '" + *d.name + "'", d.span);
-        define_variable(*d.name, std::move(t));
       }
     }
     // The name is visible in its own initializer, as in C.
@@ -715,7 +724,11 @@ const Shared<Type>& SemanticChecker::share_symbol(const Symbol& sym) {
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
-  return ast::declared_type(resolve_base_type(spec), steps, array_length_fn());
+  // Most declarators are a plain name over a plain type: no copy to resolve.
+  if (settled(spec)) return steps.empty() ? spec : ast::declared_type(spec, steps, array_length_fn());
+  Type base = resolve_base_type(spec);
+  if (steps.empty()) return base;
+  return ast::declared_type(std::move(base), steps, array_length_fn());
 }
 
 ast::ArrayLengthFn SemanticChecker::array_length_fn() const {
@@ -1156,21 +1169,30 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
       MemberIndex& index = entry->second;
       index.body = *body;
       const FieldList& fields = **body;
-      for (size_t i = 0; i < fields.size(); ++i)
-        if (fields[i].name) index.by_name.emplace(*fields[i].name, i);
+      if (fields.size() > kScannedMembers)
+        for (size_t i = 0; i < fields.size(); ++i)
+          if (fields[i].name) index.by_name.emplace(*fields[i].name, i);
       index.plain.resize(fields.size());
       index.looked.resize(fields.size(), 0);
     }
   }
   MemberIndex& index = *last_index_;
-  auto found = index.by_name.find(field);
-  if (found == index.by_name.end()) {
+  // A short list is read through, which beats hashing the name; either way
+  // the first member of that name is the one.
+  const FieldList& fields = **body;
+  size_t i = 0;
+  if (fields.size() > kScannedMembers) {
+    auto found = index.by_name.find(field);
+    i = found == index.by_name.end() ? fields.size() : found->second;
+  } else {
+    while (i < fields.size() && !(fields[i].name && *fields[i].name == field)) ++i;
+  }
+  if (i == fields.size()) {
     emitter.error("no member named '" + field + "' in struct/union", e.span);
     return;
   }
   // Most member types hold no typedef name: those are shared as they stand,
   // one held type per member.
-  const size_t i = found->second;
   const Type& member = (**body)[i].ty;
   if (!index.looked[i]) {
     index.looked[i] = 1;
@@ -1352,7 +1374,12 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
   }
   if (auto* a = k.as<ExprKind::Assign>()) {
     walk_expr(*a->target);
+    // The target's identifier, if it is one, for require_object.
+    const Expr* named = named_expr_;
+    const Symbol* sym = named_sym_;
     walk_expr(*a->value);
+    named_expr_ = named;
+    named_sym_ = sym;
     require_object(*a->target);
     if (a->op) check_binary_operands(e, *a->op, a->target->ty, a->value->ty);
     e.ty = a->target->ty;

@@ -105,6 +105,7 @@ struct SemanticChecker {
   // Member name to index, per member list met in a member access.
   struct MemberIndex {
     Shared<FieldList> body;
+    // Only for long lists (short ones are read through).
     std::unordered_map<std::string_view, size_t, symbol::NameHash, symbol::NameEq> by_name;
     // Per member, made on its first access: its type as an expression type
     // when it holds no typedef name (which would be looked up in the scope
@@ -150,7 +151,8 @@ struct SemanticChecker {
   // declaration's specifiers (a cast, sizeof, a parameter).
   void check_written_body(const Type& t);
   void define_function(const std::string& name, Type fn_type);
-  void define_variable(const std::string& name, Type t);
+  // False when the innermost scope held the name already.
+  bool define_variable(const std::string& name, Type t);
   // Names given a body or an initialized definition at file scope: a second
   // one is a redefinition.
   std::unordered_set<std::string> defined_;

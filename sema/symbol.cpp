@@ -46,7 +46,10 @@ std::pair<Symbol*, bool> SymbolTable::try_emplace(std::string_view name) {
     slots_[i] = Slot{hash, entry};
   }
   if (entry->head && entry->head->depth == depth()) return {&entry->head->sym, false};
-  Binding& b = bindings_.emplace_back(Binding{Symbol{}, depth(), entry->head, entry});
+  Binding& b = bindings_.emplace_back();  // made in place: no symbol moved in
+  b.depth = depth();
+  b.hidden = entry->head;
+  b.entry = entry;
   b.sym.name = entry->name;
   entry->head = &b;
   return {&b.sym, true};
@@ -57,12 +60,6 @@ common::Result<void, std::string> SymbolTable::define(Symbol sym) {
   if (!added) return common::err("redefinition of '" + sym.name + "'");
   *slot = std::move(sym);
   return {};
-}
-
-const Symbol* SymbolTable::find_innermost(std::string_view name) const {
-  const Entry* entry = find(name, common::hash::bytes(name));
-  if (!entry || !entry->head || entry->head->depth != depth()) return nullptr;
-  return &entry->head->sym;
 }
 
 const Symbol* SymbolTable::lookup(std::string_view name) const {

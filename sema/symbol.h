@@ -73,8 +73,6 @@ struct SymbolTable {
   // The innermost scope's symbol for `name`, made (named, otherwise
   // default) when it has none; the flag says whether it was made.
   std::pair<Symbol*, bool> try_emplace(std::string_view name);
-  // The innermost scope's symbol for `name`, or null.
-  const Symbol* find_innermost(std::string_view name) const;
   // Innermost first; null when no scope holds the name.
   const Symbol* lookup(std::string_view name) const;
 
@@ -82,9 +80,9 @@ struct SymbolTable {
   struct Entry;
   struct Binding {
     Symbol sym;
-    size_t depth;
-    Binding* hidden;  // the outer binding of the same name, or null
-    Entry* entry;     // the table's entry for the name
+    size_t depth = 0;
+    Binding* hidden = nullptr;  // the outer binding of the same name, or null
+    Entry* entry = nullptr;     // the table's entry for the name
   };
   // A name ever defined, with its innermost binding (null once the scopes
   // that bound it have closed; entries are never removed).
