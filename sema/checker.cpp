@@ -962,17 +962,21 @@ const Shared<Type>& SemanticChecker::usual_arithmetic_shared(const Shared<Type>&
 
 namespace {
 
+// The typedef symbol's held type for a typedef name at the top of `t`, or
+// `t` when the name names no typedef.
+const Shared<Type>& follow_typedef_name(const symbol::SymbolTable& symbols, const Shared<Type>& t,
+                                        const TypeKind::TypedefName& n) {
+  const Symbol* sym = symbols.lookup(*n.name);
+  if (!sym || sym->kind != SymbolKind::Typedef) return t;
+  if (!sym->held) sym->held = Shared<Type>(sym->ty);
+  return sym->held;
+}
+
 // A typedef name at the top of `t`, replaced by what it names. The result
 // is `t` itself or the typedef symbol's held type, so it is lent, not copied.
-const Shared<Type>& follow_top(const symbol::SymbolTable& symbols, const Shared<Type>& t) {
-  if (!t) return t;
-  if (auto* n = t->kind.as<TypeKind::TypedefName>()) {
-    const Symbol* sym = symbols.lookup(*n->name);
-    if (sym && sym->kind == SymbolKind::Typedef) {
-      if (!sym->held) sym->held = Shared<Type>(sym->ty);
-      return sym->held;
-    }
-  }
+inline const Shared<Type>& follow_top(const symbol::SymbolTable& symbols, const Shared<Type>& t) {
+  if (t)
+    if (auto* n = t->kind.as<TypeKind::TypedefName>()) return follow_typedef_name(symbols, t, *n);
   return t;
 }
 
@@ -1263,6 +1267,29 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     return;
   }
   if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b, link_walked);
+  if (auto* a = k.as<ExprKind::Assign>()) {
+    walk_expr(*a->target);
+    // The target's identifier, if it is one, for require_object.
+    const Expr* named = named_expr_;
+    const Symbol* sym = named_sym_;
+    walk_expr(*a->value);
+    named_expr_ = named;
+    named_sym_ = sym;
+    require_object(*a->target);
+    if (a->op) check_binary_operands(e, *a->op, a->target->ty, a->value->ty);
+    e.ty = a->target->ty;
+    return;
+  }
+  if (auto* m = k.as<ExprKind::Member>()) {
+    if (!link_walked) walk_expr(*m->object);
+    check_member(e, *m->object, m->field, false);
+    return;
+  }
+  if (auto* m = k.as<ExprKind::PtrMember>()) {
+    if (!link_walked) walk_expr(*m->object);
+    check_member(e, *m->object, m->field, true);
+    return;
+  }
   if (auto* u = k.as<ExprKind::Unary>()) return walk_unary(e, *u);
   if (auto* c = k.as<ExprKind::Call>()) {
     if (!link_walked) walk_expr(*c->callee);
@@ -1286,16 +1313,6 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
     else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);
-    return;
-  }
-  if (auto* m = k.as<ExprKind::Member>()) {
-    if (!link_walked) walk_expr(*m->object);
-    check_member(e, *m->object, m->field, false);
-    return;
-  }
-  if (auto* m = k.as<ExprKind::PtrMember>()) {
-    if (!link_walked) walk_expr(*m->object);
-    check_member(e, *m->object, m->field, true);
     return;
   }
   auto same_as_operand = [&](Expr& operand, const char* what) {
@@ -1370,19 +1387,6 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     for (auto& x : c->exprs)
       walk_expr(x);
     if (!c->exprs.empty()) e.ty = c->exprs.back().ty;
-    return;
-  }
-  if (auto* a = k.as<ExprKind::Assign>()) {
-    walk_expr(*a->target);
-    // The target's identifier, if it is one, for require_object.
-    const Expr* named = named_expr_;
-    const Symbol* sym = named_sym_;
-    walk_expr(*a->value);
-    named_expr_ = named;
-    named_sym_ = sym;
-    require_object(*a->target);
-    if (a->op) check_binary_operands(e, *a->op, a->target->ty, a->value->ty);
-    e.ty = a->target->ty;
     return;
   }
   return;  // CompoundLiteral: nothing inside is checked

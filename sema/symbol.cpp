@@ -15,7 +15,7 @@ void SymbolTable::pop_scope() {
   marks_.pop_back();
 }
 
-SymbolTable::Entry* SymbolTable::find(std::string_view name, size_t hash) const {
+inline SymbolTable::Entry* SymbolTable::find(std::string_view name, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
     const Slot& s = slots_[i];
