@@ -151,6 +151,15 @@ bool is_address(const Type& t) {
 }
 bool is_scalar(const Type& t) { return is_arithmetic(t) || is_address(t); }
 bool is_aggregate(const Type& t) { return t.kind.is<TypeKind::Struct>() || t.kind.is<TypeKind::Union>(); }
+// Types that resolve_base_type gives back as they are, without a finding:
+// they name no tag and no typedef.
+bool settled(const Type& t) {
+  const auto& k = t.kind;
+  return k.is<TypeKind::Int>() || k.is<TypeKind::Void>() || k.is<TypeKind::Float>() || k.is<TypeKind::Enum>();
+}
+
+// Member lists up to this long are searched by reading them through.
+constexpr size_t kScannedMembers = 8;
 
 constexpr const char* kNotScalar = "used struct or union value where a scalar is required";
 
@@ -234,7 +243,16 @@ void complete_array_from_initializer(Type& t, const ast::decl::Declarator& d,
 
 }  // namespace
 
-SemanticChecker::SemanticChecker(common::diagnostic::DiagnosticEmitter& e) : emitter(e) { add_builtins(); }
+SemanticChecker::SemanticChecker(common::diagnostic::DiagnosticEmitter& e) : emitter(e) {
+  // Every arithmetic type is made up front, so handing one out is a read.
+  for (size_t kind = 0; kind < 6; ++kind)
+    for (size_t sign = 0; sign < 2; ++sign)
+      arithmetic_types_[kind * 2 + sign] =
+          Shared<Type>(ast::types::make_int(static_cast<IntKind>(kind), static_cast<Signedness>(sign)));
+  for (size_t kind = 0; kind < 3; ++kind)
+    arithmetic_types_[12 + kind] = Shared<Type>(Type{TypeKind::Float{static_cast<FloatKind>(kind)}, {}});
+  add_builtins();
+}
 
 void SemanticChecker::add_builtins() {
   ast::types::FunctionType f{int_type(), {}, true};
@@ -263,17 +281,18 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type) {
   // The first declaration of a name in a scope wins and redefinitions are not
   // reported, except that `int f();` says nothing about the parameters: a
   // later declaration that lists them gives later calls their types.
-  auto [found, added] = symbols.scopes.back().try_emplace(name);
+  auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->second = Symbol{name, std::move(fn_type), SymbolKind::Function, std::nullopt};
+    found->ty = std::move(fn_type);
+    found->kind = SymbolKind::Function;
     return;
   }
-  auto* old_fn = found->second.ty.kind.as<TypeKind::Function>();
+  auto* old_fn = found->ty.kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
-  if (found->second.kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
+  if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
       !old_fn->func->is_variadic && !new_fn->func->params.empty()) {
-    found->second.ty = std::move(fn_type);
-    found->second.held = Shared<Type>();
+    found->ty = std::move(fn_type);
+    found->held = Shared<Type>();
   }
 }
 
@@ -296,12 +315,12 @@ Type SemanticChecker::build_function_type(const Type& ret_base, const std::vecto
 common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& def) {
   note_tags(def.ty, def.declarator.span);
   check_written_body(def.ty);
-  def.ty = resolve_base_type(def.ty);
+  if (!settled(def.ty)) def.ty = resolve_base_type(def.ty);
   if (auto* params = def.params_mut())
     for (auto& p : *params) {
       note_tags(p.ty, p.span);
       check_written_body(p.ty);
-      p.ty = resolve_base_type(p.ty);
+      if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
 
   // Both the return type and the parameter types are complete here: they
@@ -340,6 +359,7 @@ void SemanticChecker::push_scope() {
 
 void SemanticChecker::pop_scope() {
   symbols.pop_scope();
+  named_expr_ = nullptr;  // its symbol may be gone
   if (tag_scopes_.size() > 1) tag_scopes_.pop_back();
 }
 
@@ -400,7 +420,7 @@ bool SemanticChecker::designates_object(const Expr& e) const {
   while (auto* m = cur->kind.as<ExprKind::Member>()) cur = m->object.get();
   const auto& k = cur->kind;
   if (auto* id = k.as<ExprKind::Ident>()) {
-    const Symbol* sym = symbols.lookup(id->name);
+    const Symbol* sym = symbol_of(*cur, id->name);
     // An undeclared name has had its diagnostic already.
     return !sym || (sym->kind == SymbolKind::Variable && !sym->constant);
   }
@@ -413,20 +433,21 @@ void SemanticChecker::require_object(const Expr& e) {
   if (!designates_object(e)) emitter.error("expression is not assignable", e.span);
 }
 
-void SemanticChecker::define_variable(const std::string& name, Type t) {
+bool SemanticChecker::define_variable(const std::string& name, Type t) {
   // The first declaration wins, but `extern int a[];` followed by
   // `int a[3];` gives the array its length, as C completes the type.
-  auto [found, added] = symbols.scopes.back().try_emplace(name);
+  auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->second = Symbol{name, std::move(t), SymbolKind::Variable, std::nullopt};
-    return;
+    found->ty = std::move(t);
+    return true;
   }
-  auto* old_arr = found->second.ty.kind.as<TypeKind::Array>();
+  auto* old_arr = found->ty.kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
-  if (found->second.kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
-    found->second.ty = std::move(t);
-    found->second.held = Shared<Type>();
+  if (found->kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
+    found->ty = std::move(t);
+    found->held = Shared<Type>();
   }
+  return false;
 }
 
 void SemanticChecker::define_enumerators(const Type& t) {
@@ -559,7 +580,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   if (too_deep) decl.ty = int_type();
   define_enumerators(decl.ty);
 
-  decl.ty = resolve_base_type(decl.ty);
+  if (!settled(decl.ty)) decl.ty = resolve_base_type(decl.ty);
 
   for (auto& id : decl.init_declarators) {
     const auto& d = id.declarator;
@@ -578,11 +599,10 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         complete_array_from_initializer(t, d, id.init);
         if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
           emitter.error("variable '" + *d.name + "' declared void", d.span);
-        if (id.init && symbols.scopes.size() == 1) note_definition(*d.name, d.span);
+        if (id.init && symbols.depth() == 1) note_definition(*d.name, d.span);
         // A block-scope object has no linkage: one declaration per block.
-        if (symbols.scopes.size() > 1 && !decl.is_extern && symbols.scopes.back().count(*d.name))
+        if (!define_variable(*d.name, std::move(t)) && symbols.depth() > 1 && !decl.is_extern)
           emitter.error("redefinition of '" + *d.name + "'", d.span);
-        define_variable(*d.name, std::move(t));
       }
     }
     // The name is visible in its own initializer, as in C.
@@ -684,28 +704,31 @@ Shared<Type>* SemanticChecker::arithmetic_slot(const Type& t) {
 Shared<Type> SemanticChecker::share(const Type& t) {
   Shared<Type>* held = arithmetic_slot(t);
   if (!held) return Shared<Type>(t);
-  if (!*held) *held = Shared<Type>(t);
   return *held;
 }
 
 Shared<Type> SemanticChecker::share(Type&& t) {
   Shared<Type>* held = arithmetic_slot(t);
   if (!held) return Shared<Type>(std::move(t));
-  if (!*held) *held = Shared<Type>(std::move(t));
   return *held;
 }
 
-Shared<Type> SemanticChecker::share_symbol(const Symbol& sym) {
-  if (Shared<Type>* held = arithmetic_slot(sym.ty)) {
-    if (!*held) *held = Shared<Type>(sym.ty);
-    return *held;
+const Shared<Type>& SemanticChecker::share_symbol(const Symbol& sym) {
+  // Held on the symbol either way; an arithmetic type is the one held for
+  // every expression of that type.
+  if (!sym.held) {
+    if (Shared<Type>* held = arithmetic_slot(sym.ty)) sym.held = *held;
+    else sym.held = Shared<Type>(sym.ty);
   }
-  if (!sym.held) sym.held = Shared<Type>(sym.ty);
   return sym.held;
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
-  return ast::declared_type(resolve_base_type(spec), steps, array_length_fn());
+  // Most declarators are a plain name over a plain type: no copy to resolve.
+  if (settled(spec)) return steps.empty() ? spec : ast::declared_type(spec, steps, array_length_fn());
+  Type base = resolve_base_type(spec);
+  if (steps.empty()) return base;
+  return ast::declared_type(std::move(base), steps, array_length_fn());
 }
 
 ast::ArrayLengthFn SemanticChecker::array_length_fn() const {
@@ -937,32 +960,23 @@ const Shared<Type>& SemanticChecker::usual_arithmetic_shared(const Shared<Type>&
   return shared_int(kind, sign);
 }
 
-const Shared<Type>& SemanticChecker::shared_int(IntKind kind, Signedness sign) {
-  auto& held = arithmetic_types_[static_cast<size_t>(kind) * 2 + static_cast<size_t>(sign)];
-  if (!held) held = Shared<Type>(ast::types::make_int(kind, sign));
-  return held;
-}
-
-const Shared<Type>& SemanticChecker::shared_double() { return shared_float(FloatKind::Double); }
-
-const Shared<Type>& SemanticChecker::shared_float(FloatKind kind) {
-  auto& held = arithmetic_types_[12 + static_cast<size_t>(kind)];
-  if (!held) held = Shared<Type>(Type{TypeKind::Float{kind}, {}});
-  return held;
-}
-
 namespace {
 
-// A typedef name at the top of `t`, replaced by what it names.
-Shared<Type> follow_top(const symbol::SymbolTable& symbols, Shared<Type> t) {
-  if (!t) return t;
-  if (auto* n = t->kind.as<TypeKind::TypedefName>()) {
-    const Symbol* sym = symbols.lookup(*n->name);
-    if (sym && sym->kind == SymbolKind::Typedef) {
-      if (!sym->held) sym->held = Shared<Type>(sym->ty);
-      return sym->held;
-    }
-  }
+// The typedef symbol's held type for a typedef name at the top of `t`, or
+// `t` when the name names no typedef.
+const Shared<Type>& follow_typedef_name(const symbol::SymbolTable& symbols, const Shared<Type>& t,
+                                        const TypeKind::TypedefName& n) {
+  const Symbol* sym = symbols.lookup(*n.name);
+  if (!sym || sym->kind != SymbolKind::Typedef) return t;
+  if (!sym->held) sym->held = Shared<Type>(sym->ty);
+  return sym->held;
+}
+
+// A typedef name at the top of `t`, replaced by what it names. The result
+// is `t` itself or the typedef symbol's held type, so it is lent, not copied.
+inline const Shared<Type>& follow_top(const symbol::SymbolTable& symbols, const Shared<Type>& t) {
+  if (t)
+    if (auto* n = t->kind.as<TypeKind::TypedefName>()) return follow_typedef_name(symbols, t, *n);
   return t;
 }
 
@@ -1000,7 +1014,8 @@ void SemanticChecker::walk_binary(Expr& e, ExprKind::Binary& b, bool link_walked
 void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Shared<Type>& left,
                                             const Shared<Type>& right) {
   // An operand without a type has had its finding already.
-  const Shared<Type> l = follow_top(symbols, left), r = follow_top(symbols, right);
+  const Shared<Type>& l = follow_top(symbols, left);
+  const Shared<Type>& r = follow_top(symbols, right);
   if (!l || !r) return;
   bool ok = !is_aggregate(*l) && !is_aggregate(*r) && !l->kind.is<TypeKind::Void>() && !r->kind.is<TypeKind::Void>();
   if (ok && integer_only(op)) ok = is_integer(*l) && is_integer(*r);
@@ -1016,7 +1031,7 @@ void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Sh
 }
 
 void SemanticChecker::require_scalar(const Expr& e) {
-  const Shared<Type> t = follow_top(symbols, e.ty);
+  const Shared<Type>& t = follow_top(symbols, e.ty);
   if (t && is_aggregate(*t)) emitter.error(kNotScalar, e.span);
 }
 
@@ -1027,7 +1042,7 @@ bool SemanticChecker::is_bit_field_member(const Expr& e) const {
   if (auto* m = e.kind.as<ExprKind::Member>()) object = m->object.get(), field = &m->field;
   else if (auto* m = e.kind.as<ExprKind::PtrMember>()) object = m->object.get(), field = &m->field, arrow = true;
   if (!object || !object->ty) return false;
-  const Shared<Type> t = follow_top(symbols, object->ty);
+  const Shared<Type>& t = follow_top(symbols, object->ty);
   const Type* holder = &*t;
   if (arrow) {
     auto* p = holder->kind.as<TypeKind::Pointer>();
@@ -1085,7 +1100,7 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
   switch (u.op) {
     case UnaryOp::AddrOf: {
       const auto* id = u.operand->kind.as<ExprKind::Ident>();
-      const Symbol* sym = id ? symbols.lookup(id->name) : nullptr;
+      const Symbol* sym = id ? symbol_of(*u.operand, id->name) : nullptr;
       if (!designates_object(*u.operand) && !(sym && sym->kind == SymbolKind::Function))
         emitter.error("cannot take the address of an rvalue", u.operand->span);
       else if (is_bit_field_member(*u.operand))
@@ -1150,24 +1165,38 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
   }
   // Found through a name index kept per member list (which the index holds,
   // so no other list can take its address).
-  auto [entry, added] = member_index_.try_emplace(body->get());
-  MemberIndex& index = entry->second;
-  if (added) {
-    index.body = *body;
-    const FieldList& fields = **body;
-    for (size_t i = 0; i < fields.size(); ++i)
-      if (fields[i].name) index.by_name.emplace(*fields[i].name, i);
-    index.plain.resize(fields.size());
-    index.looked.resize(fields.size(), 0);
+  if (body->get() != last_fields_) {
+    auto [entry, added] = member_index_.try_emplace(body->get());
+    last_fields_ = body->get();
+    last_index_ = &entry->second;
+    if (added) {
+      MemberIndex& index = entry->second;
+      index.body = *body;
+      const FieldList& fields = **body;
+      if (fields.size() > kScannedMembers)
+        for (size_t i = 0; i < fields.size(); ++i)
+          if (fields[i].name) index.by_name.emplace(*fields[i].name, i);
+      index.plain.resize(fields.size());
+      index.looked.resize(fields.size(), 0);
+    }
   }
-  auto found = index.by_name.find(field);
-  if (found == index.by_name.end()) {
+  MemberIndex& index = *last_index_;
+  // A short list is read through, which beats hashing the name; either way
+  // the first member of that name is the one.
+  const FieldList& fields = **body;
+  size_t i = 0;
+  if (fields.size() > kScannedMembers) {
+    auto found = index.by_name.find(field);
+    i = found == index.by_name.end() ? fields.size() : found->second;
+  } else {
+    while (i < fields.size() && !(fields[i].name && *fields[i].name == field)) ++i;
+  }
+  if (i == fields.size()) {
     emitter.error("no member named '" + field + "' in struct/union", e.span);
     return;
   }
   // Most member types hold no typedef name: those are shared as they stand,
   // one held type per member.
-  const size_t i = found->second;
   const Type& member = (**body)[i].ty;
   if (!index.looked[i]) {
     index.looked[i] = 1;
@@ -1184,16 +1213,27 @@ void SemanticChecker::walk_expr(Expr& e) {
   // Each link's own operand is walked first, so the links are finished
   // from the innermost out. The spine lives on spine_ above the entries of
   // the enclosing chains, which nested calls leave as they found them.
-  auto* link = ast::expr::chain_link(e);
-  if (!link || !ast::expr::chain_link(**link)) return walk_node(e, false);
+  Box<Expr>* link = ast::expr::chain_link(e);
+  if (!link) return walk_node(e, false);
+  Expr* inner = link->get();
+  Box<Expr>* next = ast::expr::chain_link(*inner);
+  if (!next) {  // one link, the common case: no spine needed
+    walk_node(*inner, false);
+    return walk_node(e, true);
+  }
   const size_t base = spine_.size();
   struct Restore {
     std::vector<Expr*>& spine;
     size_t size;
     ~Restore() { spine.resize(size); }
   } restore{spine_, base};
-  for (Expr* cur = &e; ast::expr::chain_link(*cur); cur = ast::expr::chain_link(*cur)->get()) spine_.push_back(cur);
-  walk_node(**ast::expr::chain_link(*spine_.back()), false);
+  spine_.push_back(&e);
+  Expr* cur = inner;
+  for (; next; next = ast::expr::chain_link(*cur)) {
+    spine_.push_back(cur);
+    cur = next->get();
+  }
+  walk_node(*cur, false);
   for (size_t i = spine_.size(); i-- > base;) walk_node(*spine_[i], true);
 }
 
@@ -1219,17 +1259,43 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     return;
   }
   if (auto* id = k.as<ExprKind::Ident>()) {
-    if (const Symbol* sym = symbols.lookup(id->name)) e.ty = share_symbol(*sym);
+    const Symbol* sym = symbols.lookup(id->name);
+    named_expr_ = &e;
+    named_sym_ = sym;
+    if (sym) e.ty = share_symbol(*sym);
     else emitter.error("undeclared identifier '" + id->name + "'", e.span);
     return;
   }
   if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b, link_walked);
+  if (auto* a = k.as<ExprKind::Assign>()) {
+    walk_expr(*a->target);
+    // The target's identifier, if it is one, for require_object.
+    const Expr* named = named_expr_;
+    const Symbol* sym = named_sym_;
+    walk_expr(*a->value);
+    named_expr_ = named;
+    named_sym_ = sym;
+    require_object(*a->target);
+    if (a->op) check_binary_operands(e, *a->op, a->target->ty, a->value->ty);
+    e.ty = a->target->ty;
+    return;
+  }
+  if (auto* m = k.as<ExprKind::Member>()) {
+    if (!link_walked) walk_expr(*m->object);
+    check_member(e, *m->object, m->field, false);
+    return;
+  }
+  if (auto* m = k.as<ExprKind::PtrMember>()) {
+    if (!link_walked) walk_expr(*m->object);
+    check_member(e, *m->object, m->field, true);
+    return;
+  }
   if (auto* u = k.as<ExprKind::Unary>()) return walk_unary(e, *u);
   if (auto* c = k.as<ExprKind::Call>()) {
     if (!link_walked) walk_expr(*c->callee);
     for (auto& a : c->args)
       walk_expr(a);
-    auto callee = follow_top(symbols, c->callee->ty);
+    const auto& callee = follow_top(symbols, c->callee->ty);
     if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = share(f->func->return_type);
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);
     return;
@@ -1249,21 +1315,11 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);
     return;
   }
-  if (auto* m = k.as<ExprKind::Member>()) {
-    if (!link_walked) walk_expr(*m->object);
-    check_member(e, *m->object, m->field, false);
-    return;
-  }
-  if (auto* m = k.as<ExprKind::PtrMember>()) {
-    if (!link_walked) walk_expr(*m->object);
-    check_member(e, *m->object, m->field, true);
-    return;
-  }
   auto same_as_operand = [&](Expr& operand, const char* what) {
     if (!link_walked) walk_expr(operand);
     require_object(operand);
     // Only a real or pointer object can be stepped.
-    const Shared<Type> t = follow_top(symbols, operand.ty);
+    const Shared<Type>& t = follow_top(symbols, operand.ty);
     if (t && !(is_arithmetic(*t) || t->kind.is<TypeKind::Pointer>())) {
       emitter.error(std::string("invalid operand to ") + what, e.span);
       return;  // no type: the expressions around stay quiet
@@ -1331,14 +1387,6 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     for (auto& x : c->exprs)
       walk_expr(x);
     if (!c->exprs.empty()) e.ty = c->exprs.back().ty;
-    return;
-  }
-  if (auto* a = k.as<ExprKind::Assign>()) {
-    walk_expr(*a->target);
-    walk_expr(*a->value);
-    require_object(*a->target);
-    if (a->op) check_binary_operands(e, *a->op, a->target->ty, a->value->ty);
-    e.ty = a->target->ty;
     return;
   }
   return;  // CompoundLiteral: nothing inside is checked

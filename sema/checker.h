@@ -80,7 +80,7 @@ struct SemanticChecker {
   Shared<Type> share(const Type& t);
   Shared<Type> share(Type&& t);
   // share(sym.ty), without a copy of a type the symbol already lent out.
-  Shared<Type> share_symbol(const symbol::Symbol& sym);
+  const Shared<Type>& share_symbol(const symbol::Symbol& sym);
   // Value of an integer constant expression (literals, enumeration
   // constants, operators), or nothing.
   std::optional<int64_t> eval_const(const ast::expr::Expr& e) const;
@@ -92,15 +92,20 @@ struct SemanticChecker {
   // The entry of arithmetic_types_ for `t`, or null when `t` is not an
   // unqualified arithmetic type.
   Shared<Type>* arithmetic_slot(const Type& t);
-  // Held arithmetic types, made on first use.
-  const Shared<Type>& shared_int(ast::types::IntKind kind, ast::types::Signedness sign);
-  const Shared<Type>& shared_double();
-  const Shared<Type>& shared_float(ast::types::FloatKind kind);
+  // Held arithmetic types.
+  const Shared<Type>& shared_int(ast::types::IntKind kind, ast::types::Signedness sign) const {
+    return arithmetic_types_[static_cast<size_t>(kind) * 2 + static_cast<size_t>(sign)];
+  }
+  const Shared<Type>& shared_float(ast::types::FloatKind kind) const {
+    return arithmetic_types_[12 + static_cast<size_t>(kind)];
+  }
+  const Shared<Type>& shared_double() const { return shared_float(ast::types::FloatKind::Double); }
   // usual_arithmetic_type as a held type.
   const Shared<Type>& usual_arithmetic_shared(const Shared<Type>& a, const Shared<Type>& b);
   // Member name to index, per member list met in a member access.
   struct MemberIndex {
     Shared<FieldList> body;
+    // Only for long lists (short ones are read through).
     std::unordered_map<std::string_view, size_t, symbol::NameHash, symbol::NameEq> by_name;
     // Per member, made on its first access: its type as an expression type
     // when it holds no typedef name (which would be looked up in the scope
@@ -109,6 +114,9 @@ struct SemanticChecker {
     std::vector<uint8_t> looked;  // 1 once `plain` says
   };
   std::unordered_map<const FieldList*, MemberIndex> member_index_;
+  // The entry of member_index_ used last: accesses come in runs on one list.
+  const FieldList* last_fields_ = nullptr;
+  MemberIndex* last_index_ = nullptr;
   // How many struct or union bodies deep each member list met in a
   // declaration nests by value (1 for members of plain types); the body is
   // held so that its address stays its own.
@@ -143,7 +151,8 @@ struct SemanticChecker {
   // declaration's specifiers (a cast, sizeof, a parameter).
   void check_written_body(const Type& t);
   void define_function(const std::string& name, Type fn_type);
-  void define_variable(const std::string& name, Type t);
+  // False when the innermost scope held the name already.
+  bool define_variable(const std::string& name, Type t);
   // Names given a body or an initialized definition at file scope: a second
   // one is a redefinition.
   std::unordered_set<std::string> defined_;
@@ -170,6 +179,14 @@ struct SemanticChecker {
   void check_binary_operands(const ast::expr::Expr& e, ast::expr::BinaryOp op, const Shared<Type>& l,
                              const Shared<Type>& r);
   void require_scalar(const ast::expr::Expr& e);
+  // The identifier node walked last and the symbol it named (null when
+  // undeclared): the checks that follow on the same node take it from here
+  // rather than looking the name up again.
+  const ast::expr::Expr* named_expr_ = nullptr;
+  const symbol::Symbol* named_sym_ = nullptr;
+  const symbol::Symbol* symbol_of(const ast::expr::Expr& ident, const std::string& name) const {
+    return &ident == named_expr_ ? named_sym_ : symbols.lookup(name);
+  }
   // Whether `e` designates an object (may be assigned to, given its type).
   bool designates_object(const ast::expr::Expr& e) const;
   // Reports an operand of =, ++ or -- that designates no object.

@@ -2,10 +2,12 @@
 #pragma once
 
 #include <cstdint>
+#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "ast/types.h"
@@ -54,22 +56,53 @@ struct NameEq {
   }
 };
 
-using Scope = std::unordered_map<std::string, Symbol, NameHash, NameEq>;
-
+// One table for every open scope: each name maps to its innermost binding,
+// which links to the one it hides, so a lookup is one search however deep
+// the scopes nest. Closing a scope unlinks the bindings it made.
 struct SymbolTable {
-  // Outermost (global) first; never empty.
-  std::vector<Scope> scopes;
-
   SymbolTable();
 
   void push_scope();
   // Leaves the global scope in place.
   void pop_scope();
+  // How many scopes are open, the global one included (never 0).
+  size_t depth() const { return marks_.size() + 1; }
   // Fails with "redefinition of '{name}'" when the innermost scope already
   // holds the name; the first symbol then stays.
   common::Result<void, std::string> define(Symbol sym);
+  // The innermost scope's symbol for `name`, made (named, otherwise
+  // default) when it has none; the flag says whether it was made.
+  std::pair<Symbol*, bool> try_emplace(std::string_view name);
   // Innermost first; null when no scope holds the name.
   const Symbol* lookup(std::string_view name) const;
+
+ private:
+  struct Entry;
+  struct Binding {
+    Symbol sym;
+    size_t depth = 0;
+    Binding* hidden = nullptr;  // the outer binding of the same name, or null
+    Entry* entry = nullptr;     // the table's entry for the name
+  };
+  // A name ever defined, with its innermost binding (null once the scopes
+  // that bound it have closed; entries are never removed).
+  struct Entry {
+    std::string name;
+    Binding* head = nullptr;
+  };
+  struct Slot {
+    size_t hash = 0;
+    Entry* entry = nullptr;
+  };
+  // The entry for `name` (hashed as `hash`), or null.
+  Entry* find(std::string_view name, size_t hash) const;
+  // Open addressing over a power-of-two table kept at most half full.
+  std::vector<Slot> slots_ = std::vector<Slot>(64);
+  std::deque<Entry> entries_;
+  // Every open binding, outermost first; a deque keeps symbols in place.
+  std::deque<Binding> bindings_;
+  // Per open inner scope, the size of bindings_ when it opened.
+  std::vector<size_t> marks_;
 };
 
 }  // namespace sema::symbol

@@ -213,6 +213,16 @@ TEST(CheckerDiagnostics, Findings) {
   const std::string inc = "incomplete type 'struct node' (undefined or forward-declared)";
   const DiagCase cases[] = {
       {"int main(void) { return 0; }", {}},
+      // The target of an assignment is judged by its own name even when the
+      // value names others; only the innermost block's names clash.
+      {"enum { A }; int g; int f(int x) { A = x + g; g = A; f = x; &A; &f; return 0; }",
+       {"expression is not assignable", "expression is not assignable", "cannot take the address of an rvalue"}},
+      {"int f(int p) { int x; { int x; int p; } int p; int x; return x; }",
+       {"redefinition of 'p'", "redefinition of 'x'"}},
+      {"struct W { int a; int b; int c; int d; int e; int f; int g; int h; int i; int j; };"
+       "struct S { int a; int b; };"
+       "int k(struct W *w, struct S *s) { return w->j + w->a + s->b + w->zz + s->j; }",
+       {"no member named 'zz' in struct/union", "no member named 'j' in struct/union"}},
       {"int f(void) { return y + 1; }", {"undeclared identifier 'y'"}},
       {"int f(void) { for (int i = 0; i < 3; i++) {} return i; }", {"undeclared identifier 'i'"}},
       {"int f(void) { printf(\"%d\", 1); return foo(1); }", {"undeclared identifier 'foo'"}},

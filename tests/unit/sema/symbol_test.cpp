@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 using ast::types::IntKind;
@@ -17,7 +19,7 @@ TEST(SymbolTable, PopKeepsTheGlobalScope) {
   ASSERT_TRUE(t.define(var("g")).ok());
   t.pop_scope();
   t.pop_scope();
-  ASSERT_EQ(t.scopes.size(), 1u);
+  ASSERT_EQ(t.depth(), 1u);
   EXPECT_NE(t.lookup("g"), nullptr);
 }
 
@@ -40,6 +42,33 @@ TEST(SymbolTable, RedefinitionFailsAndKeepsTheFirst) {
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "redefinition of 'n'");
   EXPECT_EQ(t.lookup("n")->ty.kind.as<ast::types::TypeKind::Int>()->kind, IntKind::Short);
+}
+
+// Enough names to make the table grow while bindings at three depths hide
+// one another; closing a scope must bring back exactly what it hid.
+TEST(SymbolTable, ManyNamesShadowedAtSeveralDepths) {
+  SymbolTable t;
+  auto name = [](int i) { return "v" + std::to_string(i); };
+  auto kind_of = [&](int i) { return t.lookup(name(i))->ty.kind.as<ast::types::TypeKind::Int>()->kind; };
+  for (int i = 0; i < 500; ++i) ASSERT_TRUE(t.define(var(name(i).c_str(), IntKind::Char)).ok());
+  t.push_scope();
+  for (int i = 0; i < 500; i += 2) ASSERT_TRUE(t.define(var(name(i).c_str(), IntKind::Short)).ok());
+  t.push_scope();
+  for (int i = 0; i < 1000; i += 4) ASSERT_TRUE(t.define(var(name(i).c_str(), IntKind::Long)).ok());
+  EXPECT_EQ(t.depth(), 3u);
+  EXPECT_FALSE(t.define(var("v8")).ok());  // only the innermost scope counts
+  EXPECT_EQ(kind_of(8), IntKind::Long);
+  EXPECT_EQ(kind_of(6), IntKind::Short);
+  EXPECT_EQ(kind_of(7), IntKind::Char);
+  EXPECT_EQ(kind_of(996), IntKind::Long);
+  t.pop_scope();
+  EXPECT_EQ(kind_of(8), IntKind::Short);
+  EXPECT_EQ(t.lookup("v996"), nullptr);
+  EXPECT_TRUE(t.define(var("v996")).ok());  // a name seen before, bound again
+  t.pop_scope();
+  EXPECT_EQ(kind_of(8), IntKind::Char);
+  EXPECT_EQ(t.lookup("v996"), nullptr);
+  EXPECT_FALSE(t.define(var("v3")).ok());
 }
 
 }  // namespace
