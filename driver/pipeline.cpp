@@ -171,6 +171,14 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     append_text(body, output.text());
     output.clear();
   };
+  // A function whose text alone is many pieces long hands them on while it
+  // is being written.
+  output.spill_to(
+      [&](std::string text) {
+        if (assemble) assembler.push(AsmPiece{std::move(text), false});
+        else append_text(body, text);
+      },
+      4 * kPiece);
   while (auto decl = parser.next_external_decl()) {
     // After a syntax error only the parser's diagnostics are wanted.
     if (syntax.error_count != 0 || semantic_failure) continue;
@@ -231,6 +239,9 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
 
   hand_on();
+  // The prelude is one front piece: pieces fed in front stand before the
+  // ones fed in front earlier.
+  output.spill_to(nullptr, 0);
   std::visit([&](auto& g) { g.generate_prelude(module); }, generator);
   if (assemble) assembler.push(AsmPiece{output.take(), true});
   else out.text.emplace_back(output.text());

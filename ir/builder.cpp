@@ -48,7 +48,7 @@ BasicBlock& IrBuilder::current_block() {
 void IrBuilder::no_current_block() { internal_failure("no current block"); }
 
 void IrBuilder::make_room(std::vector<Instruction>& insts) {
-  insts.reserve(insts.capacity() < 16 ? 16 : 2 * insts.capacity());
+  insts.reserve(insts.capacity() < 4 ? 4 : 2 * insts.capacity());
 }
 
 std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {
