@@ -366,11 +366,13 @@ RunResult run(int argc, char** argv) {
     return {};
   }
 
-  common::span::FileId file_id = map.add_file(a.input, *text);
+  // One copy of the program is enough from here on: the map's.
+  std::string().swap(*source);
+  common::span::FileId file_id = map.add_file(a.input, std::move(*text));
   map.files.at(file_id).origins = std::move(pp.origins);
 
   progress(a, "vorn: parsing...");
-  return run_streamed(a, *text, file_id, map);
+  return run_streamed(a, map.files.at(file_id).content, file_id, map);
 }
 
 }  // namespace
