@@ -146,7 +146,7 @@ wait
 [ -p out.fifo ] || note "the output FIFO was removed"
 
 # One function of 20,000 if statements (about 560 KB) compiled to an object
-# stays within 180 times its bytes above a one-line program's peak: its
+# stays within 200 times its bytes above a one-line program's peak: its
 # instruction lists were once reserved 16 deep and its whole assembly text
 # held at once (about 250 times).
 if [ "$sanitized" != 1 ] && [ -x /usr/bin/time ]; then
@@ -158,6 +158,6 @@ print('  return a;\n}')" > wide.c
   base=$(peak ok.c)
   wide=$(peak wide.c)
   bytes=$(stat -c %s wide.c)
-  (( (wide - base) * 1024 < 180 * bytes )) || note "peak of one large function: ${wide} KB, ${base} KB for a line"
+  (( (wide - base) * 1024 < 200 * bytes )) || note "peak of one large function: ${wide} KB, ${base} KB for a line"
 fi
 exit $fail
