@@ -30,6 +30,8 @@ namespace {
 // Function text is handed to the assembler in pieces of about this size, so
 // that it stays in the cache between the two.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
+// IR or assembly text past this many bytes goes to a spool file.
+constexpr std::size_t kSpoolAt = std::size_t{4} << 20;
 
 // Appends `text` to blocks of about 1 MiB each: the text of a large program
 // is held without being copied as it grows, and without the slack of
@@ -154,7 +156,22 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   codegen::Generator generator = codegen::create_generator(options.target);
   codegen::asm_::AsmPrinter& output = codegen::output_of(generator);
   output.reserve(2 * kPiece);
+  // The functions' IR or assembly text, in memory up to kSpoolAt bytes and
+  // then put aside in a spool; should the spool fail, the rest stays here.
   std::vector<std::string> body;
+  size_t body_bytes = 0;
+  driver::output::Spool spool;
+  bool spool_failed = false;
+  const auto keep = [&](std::string_view text) {
+    append_text(body, text);
+    body_bytes += text.size();
+    if (body_bytes < kSpoolAt || spool_failed) return;
+    size_t sent = 0;
+    while (sent < body.size() && spool.append(body[sent]) == 0) ++sent;
+    spool_failed = sent < body.size();
+    body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(sent));
+    body_bytes = 0;
+  };
   std::string ir_text;
 
   // Each stage stops at its own first failure; the earlier stages go on, as
@@ -168,7 +185,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       output.reserve(2 * kPiece);
       return;
     }
-    append_text(body, output.text());
+    keep(output.text());
     output.clear();
   };
   // A function whose text alone is many pieces long hands them on while it
@@ -176,7 +193,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   output.spill_to(
       [&](std::string text) {
         if (assemble) assembler.push(AsmPiece{std::move(text), false});
-        else append_text(body, text);
+        else keep(text);
       },
       4 * kPiece);
   while (auto decl = parser.next_external_decl()) {
@@ -202,7 +219,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       ir_text.clear();
       ::ir::printer::IrPrinter::print_function(ir_text, fn);
       ir_text += '\n';
-      append_text(body, ir_text);
+      keep(ir_text);
       continue;
     }
     if (auto r = std::visit([&](auto& g) { return g.generate_function(fn); }, generator); !r) {
@@ -233,6 +250,8 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     // With its functions taken away the module prints as what stands
     // before them: string literals and globals.
     out.text.push_back(::ir::printer::IrPrinter::print_module(module));
+    out.spooled = std::move(spool);
+    out.spooled_at = out.text.size();
     for (std::string& piece : body) out.text.push_back(std::move(piece));
     return out;
   }
@@ -248,6 +267,8 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   output.clear();
   std::visit([](auto& g) { g.generate_module_end(); }, generator);
   if (!assemble) {
+    out.spooled = std::move(spool);
+    out.spooled_at = out.text.size();
     for (std::string& piece : body) out.text.push_back(std::move(piece));
     out.text.emplace_back(output.text());
     return out;
