@@ -1,5 +1,7 @@
 #include "codegen/asm.h"
 
+#include <string.h>
+
 namespace codegen::asm_ {
 
 std::string escape_string_for_asm(std::string_view text) {
@@ -32,7 +34,22 @@ void AsmPrinter::grow(std::size_t n) {
   // Room is made a small block at a time, zeroed just before it is written;
   // the capacity reserved up front usually holds the whole text.
   constexpr std::size_t kBlock = 1024;
+  if (sink_ && len_ >= spill_at_) spill();
   out_.resize(len_ + (n > kBlock ? n : kBlock));
+}
+
+void AsmPrinter::spill() {
+  // Only whole lines go: a reader takes the end of a piece as the end of a line.
+  const void* nl = ::memrchr(out_.data(), '\n', len_);
+  if (nl == nullptr) return;
+  const std::size_t cut = static_cast<std::size_t>(static_cast<const char*>(nl) - out_.data()) + 1;
+  std::string rest;
+  rest.reserve(spill_at_ + 1024);
+  rest.assign(out_.data() + cut, len_ - cut);
+  out_.resize(cut);
+  sink_(std::move(out_));
+  out_ = std::move(rest);
+  len_ = out_.size();
 }
 
 void AsmPrinter::inst_operands(std::string_view mn, std::initializer_list<std::string_view> operands) {

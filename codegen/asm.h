@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <functional>
 #include <initializer_list>
 #include <string>
 #include <string_view>
@@ -111,6 +112,13 @@ class AsmPrinter {
   // Room for `bytes` of text, so that a large module's text is not copied
   // again and again while it grows.
   void reserve(std::size_t bytes) { out_.reserve(bytes); }
+  // Once the text passes `limit` bytes, its whole lines go to `sink` as it
+  // grows, so that a very large function is never held whole. An empty sink
+  // keeps every byte until `take`.
+  void spill_to(std::function<void(std::string)> sink, std::size_t limit) {
+    sink_ = std::move(sink);
+    spill_at_ = limit;
+  }
   // "\t.{name}\n"
   void directive(std::string_view name) { put(kTabDot, name, kNewline); }
   // "{name}:\n"
@@ -249,7 +257,10 @@ class AsmPrinter {
     len_ += static_cast<std::size_t>(q - p);
   }
   void grow(std::size_t n);
+  void spill();
 
+  std::function<void(std::string)> sink_;
+  std::size_t spill_at_ = 0;
   // The first `len_` bytes are the text; the rest, up to `out_.size()`, is
   // room already made for the next lines (initialized, its bytes unused).
   std::string out_;

@@ -204,11 +204,9 @@ void progress(const Args& a, const std::string& line) {
   std::fwrite(text.data(), 1, text.size(), stderr);
 }
 
-std::optional<std::string> write_stdout(const std::vector<std::string_view>& pieces) {
+std::optional<std::string> write_stdout(const driver::output::Pieces& pieces) {
   std::fflush(stdout);
-  int e = 0;
-  for (std::string_view piece : pieces)
-    if (e == 0) e = driver::output::write_all(STDOUT_FILENO, piece);
+  const int e = driver::output::write_all(STDOUT_FILENO, pieces);
   if (e != 0) return "failed to write standard output: " + common::system_error_text(e);
   return std::nullopt;
 }
@@ -223,9 +221,18 @@ std::optional<std::string> check_not_input(const std::string& input, const std::
 }
 
 std::optional<std::string> write_output(const Args& a, const std::string& path,
-                                        const std::vector<std::string_view>& pieces) {
+                                        const driver::output::Pieces& pieces) {
   if (auto e = check_not_input(a.input, path)) return e;
   return driver::output::write_file(path, pieces);
+}
+
+std::optional<std::string> write_output(const Args& a, const std::string& path,
+                                        const std::vector<std::string_view>& pieces) {
+  return write_output(a, path, driver::output::Pieces{pieces});
+}
+
+std::optional<std::string> write_stdout(const std::vector<std::string_view>& pieces) {
+  return write_stdout(driver::output::Pieces{pieces});
 }
 
 std::optional<std::string> write_output(const Args& a, const std::string& path, std::string_view data) {
@@ -327,9 +334,10 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   }
   if (a.opt_level != 0) progress(a, "vorn: optimizing IR...");
   std::vector<std::string_view> pieces(out.text.begin(), out.text.end());
+  const driver::output::Pieces all{pieces, &out.spooled, out.spooled_at};
   if (a.emit_ir) {
     if (!output_named) pieces.push_back("\n");
-    auto e = output_named ? write_output(a, a.output, pieces) : write_stdout(pieces);
+    auto e = output_named ? write_output(a, a.output, all) : write_stdout(all);
     if (e) return fail(*e);
     return {};
   }
@@ -340,7 +348,7 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   if (out.stop == Stop::Codegen) return fail("code generation failed: " + out.message);
   if (a.emit_asm) {
     std::string path = output_named ? a.output : derived_name(a.input, "s");
-    if (auto e = write_output(a, path, pieces)) return fail(*e);
+    if (auto e = write_output(a, path, all)) return fail(*e);
     progress(a, "vorn: wrote assembly to " + path);
     return {};
   }
@@ -380,11 +388,13 @@ RunResult run(int argc, char** argv) {
     return {};
   }
 
-  common::span::FileId file_id = map.add_file(a.input, *text);
+  // One copy of the program is enough from here on: the map's.
+  std::string().swap(*source);
+  common::span::FileId file_id = map.add_file(a.input, std::move(*text));
   map.files.at(file_id).origins = std::move(pp.origins);
 
   progress(a, "vorn: parsing...");
-  return run_streamed(a, *text, file_id, map);
+  return run_streamed(a, map.files.at(file_id).content, file_id, map);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -177,12 +178,82 @@ int write_all(int fd, std::string_view data) {
   return 0;
 }
 
-std::optional<std::string> write_file(const std::string& path, const std::vector<std::string_view>& pieces) {
+Spool::~Spool() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Spool::Spool(Spool&& other) noexcept : fd_(other.fd_), size_(other.size_) {
+  other.fd_ = -1;
+  other.size_ = 0;
+}
+
+Spool& Spool::operator=(Spool&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    size_ = other.size_;
+    other.fd_ = -1;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+int Spool::append(std::string_view data) {
+  if (fd_ < 0) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string folder = dir && *dir ? dir : "/tmp";
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      // A file system without unnamed files: a named one, unlinked at once.
+      std::string pattern = folder + "/vorn-XXXXXX";
+      fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd_ < 0) return errno;
+      ::unlink(pattern.c_str());
+    }
+  }
+  // Past a failed write the file may hold stray bytes: write at the count.
+  if (::lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0) return errno;
+  if (int e = write_all(fd_, data)) return e;
+  size_ += data.size();
+  return 0;
+}
+
+int Spool::copy_to(int fd) const {
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::string buf(kChunk, '\0');
+  for (uint64_t at = 0; at < size_;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size_ - at));
+    const ssize_t n = ::pread(fd_, buf.data(), want, static_cast<off_t>(at));
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (n == 0) return EIO;
+    if (int e = write_all(fd, std::string_view(buf.data(), static_cast<size_t>(n)))) return e;
+    at += static_cast<uint64_t>(n);
+  }
+  return 0;
+}
+
+int write_all(int fd, const Pieces& pieces) {
+  for (size_t i = 0; i <= pieces.pieces.size(); ++i) {
+    if (pieces.spool && i == pieces.spool_at)
+      if (int e = pieces.spool->copy_to(fd)) return e;
+    if (i == pieces.pieces.size()) break;
+    if (int e = write_all(fd, pieces.pieces[i])) return e;
+  }
+  return 0;
+}
+
+std::optional<std::string> write_file(const std::string& path, const Pieces& pieces) {
   StagedOutput out;
   if (auto e = out.prepare(path, true)) return e;
-  for (std::string_view piece : pieces)
-    if (int e = write_all(out.fd(), piece)) return failure(path, e);
+  if (int e = write_all(out.fd(), pieces)) return failure(path, e);
   return out.commit();
+}
+
+std::optional<std::string> write_file(const std::string& path, const std::vector<std::string_view>& pieces) {
+  return write_file(path, Pieces{pieces});
 }
 
 }  // namespace driver::output

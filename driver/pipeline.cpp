@@ -32,6 +32,8 @@ namespace {
 // Function text is handed to the assembler in pieces of about this size, so
 // that it stays in the cache between the two.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
+// IR or assembly text past this many bytes goes to a spool file.
+constexpr std::size_t kSpoolAt = std::size_t{4} << 20;
 
 // Appends `text` to blocks of about 1 MiB each: the text of a large program
 // is held without being copied as it grows, and without the slack of
@@ -157,7 +159,22 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   std::unique_ptr<codegen::Generator> generator = target.make_generator();
   codegen::asm_::AsmPrinter& output = generator->output();
   output.reserve(2 * kPiece);
+  // The functions' IR or assembly text, in memory up to kSpoolAt bytes and
+  // then put aside in a spool; should the spool fail, the rest stays here.
   std::vector<std::string> body;
+  size_t body_bytes = 0;
+  driver::output::Spool spool;
+  bool spool_failed = false;
+  const auto keep = [&](std::string_view text) {
+    append_text(body, text);
+    body_bytes += text.size();
+    if (body_bytes < kSpoolAt || spool_failed) return;
+    size_t sent = 0;
+    while (sent < body.size() && spool.append(body[sent]) == 0) ++sent;
+    spool_failed = sent < body.size();
+    body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(sent));
+    body_bytes = 0;
+  };
   std::string ir_text;
 
   // Each stage stops at its own first failure; the earlier stages go on, as
@@ -171,9 +188,17 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       output.reserve(2 * kPiece);
       return;
     }
-    append_text(body, output.text());
+    keep(output.text());
     output.clear();
   };
+  // A function whose text alone is many pieces long hands them on while it
+  // is being written.
+  output.spill_to(
+      [&](std::string text) {
+        if (assemble) assembler.push(AsmPiece{std::move(text), false});
+        else keep(text);
+      },
+      4 * kPiece);
   while (auto decl = parser.next_external_decl()) {
     // After a syntax error only the parser's diagnostics are wanted.
     if (syntax.error_count != 0 || semantic_failure) continue;
@@ -197,7 +222,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       ir_text.clear();
       ::ir::printer::IrPrinter::print_function(ir_text, fn);
       ir_text += '\n';
-      append_text(body, ir_text);
+      keep(ir_text);
       continue;
     }
     if (auto r = generator->generate_function(fn); !r) {
@@ -228,18 +253,25 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     // With its functions taken away the module prints as what stands
     // before them: string literals and globals.
     out.text.push_back(::ir::printer::IrPrinter::print_module(module));
+    out.spooled = std::move(spool);
+    out.spooled_at = out.text.size();
     for (std::string& piece : body) out.text.push_back(std::move(piece));
     return out;
   }
   if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
 
   hand_on();
+  // The prelude is one front piece: pieces fed in front stand before the
+  // ones fed in front earlier.
+  output.spill_to(nullptr, 0);
   generator->generate_prelude(module);
   if (assemble) assembler.push(AsmPiece{output.take(), true});
   else out.text.emplace_back(output.text());
   output.clear();
   generator->generate_module_end();
   if (!assemble) {
+    out.spooled = std::move(spool);
+    out.spooled_at = out.text.size();
     for (std::string& piece : body) out.text.push_back(std::move(piece));
     out.text.emplace_back(output.text());
     return out;

@@ -17,6 +17,7 @@
 #include "codegen/target.h"
 #include "common/diagnostic.h"
 #include "common/span.h"
+#include "driver/output.h"
 
 namespace driver::pipeline {
 
@@ -53,6 +54,10 @@ struct Outcome {
   // The IR or assembly text in pieces, in output order. For assembly: the
   // prelude (string literals, globals), the functions, the float pool.
   std::vector<std::string> text;
+  // A long text's functions, put aside as they come: they stand just
+  // before `text[spooled_at]`.
+  driver::output::Spool spooled;
+  size_t spooled_at = 0;
   std::vector<uint8_t> object;
 };
 

@@ -48,7 +48,8 @@ BasicBlock& IrBuilder::current_block() {
 void IrBuilder::no_current_block() { internal_failure("no current block"); }
 
 void IrBuilder::make_room(std::vector<Instruction>& insts) {
-  insts.reserve(insts.capacity() < 16 ? 16 : 2 * insts.capacity());
+  const size_t have = insts.capacity();
+  insts.reserve(have < 8 ? 8 : have < 32 ? 32 : 2 * have);
 }
 
 std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {

@@ -223,8 +223,9 @@ class IrBuilder {
     return insts;
   }
   [[noreturn]] static void no_current_block();
-  // Blocks are short: one allocation holds most of them, and a long one
-  // grows by doubling from there.
+  // Blocks are short: room for 8 holds most of them without the slack
+  // of a deeper first reserve (an instruction is 128 bytes); a longer one
+  // goes to 32 in one step, not two, then grows by doubling.
   static void make_room(std::vector<ir::Instruction>& insts);
   // Sets (or replaces) the current block's terminator.
   void terminate(ir::Terminator term);

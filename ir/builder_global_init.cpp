@@ -379,7 +379,15 @@ common::Res<IrBuilder::GlobalInit> IrBuilder::lower_global_init(const std::strin
   auto r = w.value(init, w.slot(t, 0));
   if (!r) return common::err(std::move(r).error());
   // Lay the pieces end to end, zeros in every gap and up to the full size.
+  // Counted first: a large array's pieces are not copied as they grow.
   uint64_t at = 0;
+  size_t count = 1;
+  for (const auto& p : w.placed) {
+    count += 1 + (p.offset > at);
+    at = p.offset + p.piece.size();
+  }
+  out.data.reserve(count);
+  at = 0;
   for (auto& p : w.placed) {
     if (p.offset > at) out.data.push_back(InitPiece(InitPiece::Zero{p.offset - at}));
     at = p.offset + p.piece.size();

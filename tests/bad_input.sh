@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Bad input that must end quickly with status 1 and a short message: deep
 # declarators, files that are not regular, floods of errors, deep macro
-# nests, and outputs that are not regular files.
+# nests, and outputs that are not regular files. Also one very large
+# function, which must not take memory far beyond its own size.
 set -u
 vorn=$(realpath "$1")
 work=$(mktemp -d)
@@ -143,4 +144,20 @@ timeout 15 bash -c "exec 3<out.fifo" &
 expect 1 "failed to write out.fifo" -- -E big.c -o out.fifo
 wait
 [ -p out.fifo ] || note "the output FIFO was removed"
+
+# One function of 20,000 if statements (about 560 KB) compiled to an object
+# stays within 200 times its bytes above a one-line program's peak: its
+# instruction lists were once reserved 16 deep and its whole assembly text
+# held at once (about 250 times).
+if [ "$sanitized" != 1 ] && [ -x /usr/bin/time ]; then
+  python3 -c "
+print('int f(int c) {\n  int a = 0;')
+for k in range(20000): print(f'  if (c > {k}) a += {k};')
+print('  return a;\n}')" > wide.c
+  peak() { /usr/bin/time -f %M "$vorn" -c "$1" -o /dev/null 2>&1 >/dev/null | tail -1; }
+  base=$(peak ok.c)
+  wide=$(peak wide.c)
+  bytes=$(stat -c %s wide.c)
+  (( (wide - base) * 1024 < 200 * bytes )) || note "peak of one large function: ${wide} KB, ${base} KB for a line"
+fi
 exit $fail
