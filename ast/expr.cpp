@@ -41,19 +41,6 @@ IntLiteralType literal_type(const ExprKind::IntLiteral& lit) {
   return lit.type;
 }
 
-Box<Expr>* chain_link(Expr& e) {
-  using K = ExprKind;
-  auto& k = e.kind;
-  if (auto* x = k.as<K::Binary>()) return &x->left;
-  if (auto* x = k.as<K::Member>()) return &x->object;
-  if (auto* x = k.as<K::PtrMember>()) return &x->object;
-  if (auto* x = k.as<K::Index>()) return &x->array;
-  if (auto* x = k.as<K::Call>()) return &x->callee;
-  if (auto* x = k.as<K::PostIncrement>()) return &x->operand;
-  if (auto* x = k.as<K::PostDecrement>()) return &x->operand;
-  return nullptr;
-}
-
 std::string debug(const ExprKind& k) {
   using K = ExprKind;
   struct V {

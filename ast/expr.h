@@ -76,8 +76,24 @@ struct Expr {
 };
 
 // The operand through which an expression heads a flat chain (a+b+c,
-// p->a->b, a[1][2], f()()): freed link by link, walked by loops.
-Box<Expr>* chain_link(Expr& e);
+// p->a->b, a[1][2], f()()): freed link by link, walked by loops. Inline: every
+// node freed asks.
+inline Box<Expr>* chain_link(Expr& e) {
+  using K = ExprKind;
+  auto& v = e.kind.v;
+  switch (v.index()) {
+    case common::VariantIndex<K::Binary, decltype(K::v)>::value: return &std::get_if<K::Binary>(&v)->left;
+    case common::VariantIndex<K::Member, decltype(K::v)>::value: return &std::get_if<K::Member>(&v)->object;
+    case common::VariantIndex<K::PtrMember, decltype(K::v)>::value: return &std::get_if<K::PtrMember>(&v)->object;
+    case common::VariantIndex<K::Index, decltype(K::v)>::value: return &std::get_if<K::Index>(&v)->array;
+    case common::VariantIndex<K::Call, decltype(K::v)>::value: return &std::get_if<K::Call>(&v)->callee;
+    case common::VariantIndex<K::PostIncrement, decltype(K::v)>::value:
+      return &std::get_if<K::PostIncrement>(&v)->operand;
+    case common::VariantIndex<K::PostDecrement, decltype(K::v)>::value:
+      return &std::get_if<K::PostDecrement>(&v)->operand;
+    default: return nullptr;
+  }
+}
 inline const Box<Expr>* chain_link(const Expr& e) { return chain_link(const_cast<Expr&>(e)); }
 
 struct Designator {

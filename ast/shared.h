@@ -77,10 +77,13 @@ class Shared {
     size_t refs;
   };
 
+  // The count drops inline; freeing the value (which may free a whole type)
+  // stays out of line, so that a copy going away costs a few instructions.
   void release() {
-    if (p_ && --p_->refs == 0) delete p_;
+    if (p_ && --p_->refs == 0) destroy(p_);
     p_ = nullptr;
   }
+  [[gnu::noinline]] static void destroy(Node* p) { delete p; }
 
   Node* p_ = nullptr;
 };

@@ -17,16 +17,6 @@ std::string opt_be(const std::optional<Box<expr::Expr>>& x) {
 
 }  // namespace
 
-Box<Stmt>* chain_link(Stmt& s) {
-  using K = StmtKind;
-  auto& k = s.kind;
-  if (auto* x = k.as<K::If>()) return x->else_branch ? &*x->else_branch : nullptr;
-  if (auto* x = k.as<K::Case>()) return &x->body;
-  if (auto* x = k.as<K::Default>()) return &x->body;
-  if (auto* x = k.as<K::Label>()) return &x->body;
-  return nullptr;
-}
-
 std::string debug(const StmtKind& k) {
   using K = StmtKind;
   struct V {

@@ -57,7 +57,21 @@ struct Stmt {
 
 // The substatement through which a statement heads a flat chain (the else
 // branch of an else-if chain, the statement after a case or default label).
-Box<Stmt>* chain_link(Stmt& s);
+// Inline: every statement freed asks.
+inline Box<Stmt>* chain_link(Stmt& s) {
+  using K = StmtKind;
+  auto& v = s.kind.v;
+  switch (v.index()) {
+    case common::VariantIndex<K::If, decltype(K::v)>::value: {
+      auto& x = *std::get_if<K::If>(&v);
+      return x.else_branch ? &*x.else_branch : nullptr;
+    }
+    case common::VariantIndex<K::Case, decltype(K::v)>::value: return &std::get_if<K::Case>(&v)->body;
+    case common::VariantIndex<K::Default, decltype(K::v)>::value: return &std::get_if<K::Default>(&v)->body;
+    case common::VariantIndex<K::Label, decltype(K::v)>::value: return &std::get_if<K::Label>(&v)->body;
+    default: return nullptr;
+  }
+}
 
 std::string debug(const StmtKind& k);
 std::string debug(const Stmt& s);

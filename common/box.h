@@ -36,12 +36,10 @@ class Box {
     return *this;
   }
   Box& operator=(Box&&) noexcept = default;
+  // Inline for the many boxes that are empty by then (moved from while a
+  // tree was built); freeing a value stays out of line.
   ~Box() {
-    while (p_) {
-      Box* next = chain_link(*p_);
-      std::unique_ptr<T> doomed = std::move(p_);
-      if (next) p_ = std::move(next->p_);
-    }
+    if (p_) free_chain();
   }
 
   T& operator*() { return *p_; }
@@ -52,6 +50,14 @@ class Box {
   const T* get() const { return p_.get(); }
 
  private:
+  [[gnu::noinline]] void free_chain() {
+    while (p_) {
+      Box* next = chain_link(*p_);
+      std::unique_ptr<T> doomed = std::move(p_);
+      if (next) p_ = std::move(next->p_);
+    }
+  }
+
   std::unique_ptr<T> p_;
 };
 

@@ -64,6 +64,53 @@ bool is_decimal_float(std::string_view s) {
   return i == s.size();
 }
 
+// The value of a checked decimal floating literal (see is_decimal_float)
+// with at most 15 significant digits and a power of ten within 22 of them,
+// when that is exact: the digits and the power are both exact doubles, so
+// one multiplication or division rounds once, as strtod does. False for
+// any other literal, which strtod then reads.
+bool short_decimal_value(std::string_view s, double& out) {
+  static constexpr double kPow10[] = {1e0,  1e1,  1e2,  1e3,  1e4,  1e5,  1e6,  1e7,  1e8,  1e9,  1e10, 1e11,
+                                      1e12, 1e13, 1e14, 1e15, 1e16, 1e17, 1e18, 1e19, 1e20, 1e21, 1e22};
+  uint64_t m = 0;
+  int digits = 0, frac = 0;
+  bool point = false;
+  size_t i = 0;
+  for (; i < s.size(); ++i) {
+    const char c = s[i];
+    if (c == '.') {
+      point = true;
+    } else if (is_digit(c)) {
+      if (point) ++frac;
+      if (m == 0 && c == '0') continue;  // leading zeros are not significant
+      if (++digits > 15) return false;
+      m = m * 10 + static_cast<uint64_t>(c - '0');
+    } else {
+      break;
+    }
+  }
+  int exp = 0;
+  if (i < s.size()) {  // the exponent: e, a sign, digits
+    ++i;
+    const bool negative = s[i] == '-';
+    if (s[i] == '+' || s[i] == '-') ++i;
+    for (; i < s.size(); ++i) {
+      exp = exp * 10 + (s[i] - '0');
+      if (exp > 1000) return false;
+    }
+    if (negative) exp = -exp;
+  }
+  const int power = exp - frac;
+  if (m == 0) {
+    out = 0.0;
+    return true;
+  }
+  if (power < -22 || power > 22) return false;
+  const auto mantissa = static_cast<double>(m);
+  out = power < 0 ? mantissa / kPow10[-power] : mantissa * kPow10[power];
+  return true;
+}
+
 // Character classes of the bytes, for the loops that run over every byte.
 // kPunct1: a punctuator of one byte whatever follows it.
 // kNumberTail: a byte that, right after a run of digits, makes the number
@@ -193,70 +240,76 @@ Token Lexer::next_token() {
 }
 
 void Lexer::next_into(Token& out) {
-  // The common tokens (names, keywords, one-byte punctuators, short decimal
-  // integers) are read here without a call; everything else, comments
-  // included, goes to the out-of-line readers.
+  // The common tokens (names, keywords, one-byte punctuators, operators,
+  // short decimal integers) are read here without a call; everything else
+  // (comments, identifiers with their text, other literals) goes on to an
+  // out-of-line reader as the last thing done, so that this path needs no
+  // registers saved.
   const char* const text = src.data();
   const size_t n = src.size();
   size_t p = pos;
+  while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kSpace)) ++p;
+  start = p;
   TokenKind& kind = out.kind;
-  for (;;) {
-    while (p < n && (kCharClass[static_cast<unsigned char>(text[p])] & kSpace)) ++p;
-    start = p;
-    if (p >= n) {
-      kind.tag = TokenKind::Eof;
-      break;
-    }
+  size_t q = p;
+  if (p >= n) {
+    kind.tag = TokenKind::Eof;
+  } else {
     const char c = text[p];
     const uint8_t cls = kCharClass[static_cast<unsigned char>(c)];
     if (cls & kWordStart) {
-      size_t q = p + 1;
+      ++q;
       while (q < n && (kCharClass[static_cast<unsigned char>(text[q])] & kWord)) ++q;
-      const std::string_view word(text + p, q - p);
-      p = q;
-      kind.tag = TokenKind::keyword_tag(word);
-      if (kind.tag == TokenKind::Ident && ident_text) kind.text.assign(word);
-      break;
-    }
-    if (cls & kPunct1) {
-      ++p;
+      kind.tag = TokenKind::keyword_tag(std::string_view(text + p, q - p));
+      if (kind.tag == TokenKind::Ident && ident_text) return ident_into(out, q);
+    } else if (cls & kPunct1) {
+      ++q;
       kind.tag = kSinglePunct[static_cast<unsigned char>(c)];
-      break;
-    }
-    if (cls & kDigit) {
+    } else if (cls & kDigit) {
       // Most numbers are short decimal integers without a suffix. Up to 18
       // digits cannot leave the signed 64-bit range.
       uint64_t v = 0;
-      size_t q = p;
       while (q < n && is_digit(text[q])) v = v * 10 + static_cast<uint64_t>(text[q++] - '0');
       const size_t digits = q - p;
-      if (digits <= 18 && (c != '0' || digits == 1) &&
-          (q == n || !(kCharClass[static_cast<unsigned char>(text[q])] & kNumberTail))) {
-        p = q;
-        kind.tag = TokenKind::IntLiteral;
-        kind.int_value = static_cast<int64_t>(v);
-        kind.int_decimal = true;
-        kind.int_unsigned = false;
-        kind.int_long = false;
-        kind.text.clear();
-        break;
+      if (!(digits <= 18 && (c != '0' || digits == 1) &&
+            (q == n || !(kCharClass[static_cast<unsigned char>(text[q])] & kNumberTail)))) {
+        pos = p;
+        return other_into(out);
       }
+      kind.tag = TokenKind::IntLiteral;
+      kind.int_value = static_cast<int64_t>(v);
+      kind.int_decimal = true;
+      kind.int_unsigned = false;
+      kind.int_long = false;
+      kind.text.clear();
     } else if (c == '/' && p + 1 < n && (text[p + 1] == '/' || text[p + 1] == '*')) {
       pos = p;
-      skip_trivia();
-      p = pos;
-      continue;
+      return comment_then_next(out);
     } else if (cls & kOperator) {
-      kind.tag = read_operator(text, n, p);
-      break;
+      kind.tag = read_operator(text, n, q);
+    } else {
+      pos = p;
+      return other_into(out);
     }
-    pos = p;
-    read_other(kind);
-    p = pos;
-    break;
   }
-  pos = p;
-  out.span = common::span::Span(static_cast<uint32_t>(start), static_cast<uint32_t>(p), file_id);
+  pos = q;
+  out.span = common::span::Span(static_cast<uint32_t>(p), static_cast<uint32_t>(q), file_id);
+}
+
+void Lexer::ident_into(Token& out, size_t end) {
+  out.kind.text.assign(src.substr(start, end - start));
+  pos = end;
+  out.span = common::span::Span(static_cast<uint32_t>(start), static_cast<uint32_t>(end), file_id);
+}
+
+void Lexer::comment_then_next(Token& out) {
+  skip_trivia();
+  next_into(out);
+}
+
+void Lexer::other_into(Token& out) {
+  read_other(out.kind);
+  out.span = common::span::Span(static_cast<uint32_t>(start), static_cast<uint32_t>(pos), file_id);
 }
 
 void Lexer::read_other(TokenKind& kind) {
@@ -327,6 +380,7 @@ void Lexer::read_number(TokenKind& kind) {
     }
     kind.float_single = single;
     if (!is_decimal_float(text)) return invalid("invalid floating literal");
+    if (!single && short_decimal_value(text, kind.float_value)) return;
     std::string s(text);
     // strtod/strtof round correctly and give inf or 0 when out of range. An
     // f suffix rounds straight to single precision, as C's float constants do.

@@ -43,6 +43,11 @@ struct Lexer {
   bool starts_with(std::string_view s) const { return src.substr(pos).starts_with(s); }
   bool eat(char c);
   void skip_trivia();
+  // The rarer ends of next_into, each finishing the token (`start` set, the
+  // cursor at the token or, for ident_into, the name's end at `end`).
+  void ident_into(token::Token& out, size_t end);
+  void comment_then_next(token::Token& out);
+  void other_into(token::Token& out);
   // A token other than a name, keyword, one-byte punctuator or short
   // decimal integer, starting at the cursor.
   void read_other(token::TokenKind& kind);

@@ -14,6 +14,7 @@
 // and scanning the call's text again at every level of a nest. Where finished
 // text would meet a neighbour that rescanning would have joined to it into
 // one token, the line is expanded again without this shortcut.
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstring>
@@ -322,14 +323,21 @@ bool argument_used(const macros::FunctionMacro& fm, size_t index) {
 
 }  // namespace
 
-// Bytes that the expansion scan treats specially: comments, literals, line
-// continuations, line feeds and every non-ASCII byte.
+// Bytes that the expansion scan treats specially: literals, line
+// continuations, line feeds and every non-ASCII byte. A '/' is special only
+// where it opens a comment (see opens_comment).
 constexpr std::array<bool, 256> kSpecialBytes = [] {
   std::array<bool, 256> t{};
   for (int c = 0x80; c < 0x100; ++c) t[c] = true;
-  for (unsigned char c : {'\\', '"', '\'', '/', '\n'}) t[c] = true;
+  for (unsigned char c : {'\\', '"', '\'', '\n'}) t[c] = true;
   return t;
 }();
+
+// Whether the '/' at `i` starts a comment; any other '/' is a plain
+// punctuator, which the scan copies as it is.
+bool opens_comment(std::string_view text, size_t i) {
+  return i + 1 < text.size() && (text[i + 1] == '/' || text[i + 1] == '*');
+}
 
 // Bytes that end a run of plain argument text: those that open or end a
 // token the argument scan looks at (parentheses, commas, literals, comments,
@@ -341,10 +349,14 @@ constexpr std::array<bool, 256> kArgumentBytes = [] {
   return t;
 }();
 
-// Whether one of the eight ASCII bytes of `w` is `c`.
-bool has_byte(uint64_t w, char c) {
-  const uint64_t x = w ^ (0x0101010101010101u * static_cast<unsigned char>(c));
-  return ((x - 0x0101010101010101u) & ~x & 0x8080808080808080u) != 0;
+// Whether one of the eight bytes of `w` is non-ASCII, a special byte or '/'
+// (false positives are allowed: the caller then looks byte by byte). With
+// every byte below 0x80, x - 0x01.. sets the high bit of a byte only at or
+// above a zero byte of x, so one mask test serves all five comparisons.
+bool may_be_special(uint64_t w) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  auto zero_at = [&](unsigned char c) { return (w ^ (kOnes * c)) - kOnes; };
+  return ((w | zero_at('\\') | zero_at('"') | zero_at('\'') | zero_at('/') | zero_at('\n')) & (kOnes * 0x80)) != 0;
 }
 
 // Whether the line would come out of expansion unchanged: it names no macro
@@ -352,26 +364,31 @@ bool has_byte(uint64_t w, char c) {
 // continuations, non-ASCII bytes). Identifiers are cut as the scan cuts them,
 // so a suffix inside a number is never looked up.
 bool Preprocessor::expands_to_itself(std::string_view text) const {
+  const size_t n = text.size();
   if (macros.empty()) {
     // No name to look up: only the special characters matter. Eight bytes
-    // at a time: a byte with its high bit set, or equal to one of the
-    // special ASCII bytes, stops the quick pass.
-    size_t i = 0;
-    for (; i + 8 <= text.size(); i += 8) {
-      uint64_t w;
+    // at a time (the last eight overlapping those before them); from the
+    // first word that may hold a special byte or a '/', byte by byte.
+    auto from = [&](size_t i) {
+      for (; i < n; ++i) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        if (kSpecialBytes[c] || (c == '/' && opens_comment(text, i))) return false;
+      }
+      return true;
+    };
+    if (n < 8) return from(0);
+    uint64_t w;
+    for (size_t i = 0; i + 8 <= n; i += 8) {
       std::memcpy(&w, text.data() + i, 8);
-      if (w & 0x8080808080808080u || has_byte(w, '\\') || has_byte(w, '"') || has_byte(w, '\'') || has_byte(w, '/') ||
-          has_byte(w, '\n'))
-        break;
+      if (may_be_special(w)) return from(i);
     }
-    for (; i < text.size(); ++i)
-      if (kSpecialBytes[static_cast<unsigned char>(text[i])]) return false;
-    return true;
+    std::memcpy(&w, text.data() + n - 8, 8);
+    return !may_be_special(w) || from(n - 8);
   }
   size_t i = 0;
-  while (i < text.size()) {
+  while (i < n) {
     const auto c = static_cast<unsigned char>(text[i]);
-    if (kSpecialBytes[c]) return false;
+    if (kSpecialBytes[c] || (c == '/' && opens_comment(text, i))) return false;
     const bool alpha = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z');
     const bool digit = c >= '0' && c <= '9';
     if (!alpha && !digit && c != '_') {
@@ -379,13 +396,13 @@ bool Preprocessor::expands_to_itself(std::string_view text) const {
       continue;
     }
     const size_t from = i++;
-    while (i < text.size()) {
+    while (i < n) {
       const auto d = static_cast<unsigned char>(text[i]);
       const bool word = (d >= 'a' && d <= 'z') || (d >= 'A' && d <= 'Z') || (d >= '0' && d <= '9');
       if (!(word || (digit ? d == '.' : d == '_'))) break;
       ++i;
     }
-    if (!digit && !macros.empty() && macros.find(text.substr(from, i - from)) != macros.end()) return false;
+    if (!digit && macros.find(text.substr(from, i - from)) != macros.end()) return false;
   }
   return true;
 }

@@ -131,23 +131,26 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
     }
     if (!conditionals.is_active()) continue;
     origins.mark(output_lines_, file, first_line);
-    const size_t before = out.size();
-    // Most lines name no macro: they go to the output as they are.
+    // Most lines name no macro: they go to the output as they are, and
+    // hold no line feed of their own.
     if (expands_to_itself(text)) {
       out += text;
       out += '\n';
+      output_lines_ += 1;
     } else {
       auto expanded = expand_scanned(text, line);
       if (!expanded) return common::err(std::move(expanded).error());
       out += *expanded;
       // Every text line ends with exactly one line feed, also when the line
       // ended inside a macro call that swallowed the one it had.
-      if (expanded->empty() || expanded->back() != '\n') out += '\n';
+      const bool ended = !expanded->empty() && expanded->back() == '\n';
+      if (!ended) out += '\n';
+      output_lines_ += count_lines(*expanded) + (ended ? 0 : 1);
     }
     // One empty line for each line joined to this one, so that the lines
     // after it keep their places.
     out.append(joins, '\n');
-    output_lines_ += count_lines(std::string_view(out).substr(before));
+    output_lines_ += joins;
   }
   return out;
 }

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 #include <cmath>
+#include <cstdlib>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -196,6 +198,25 @@ TEST(Lexer, FloatLiteralSuffixes) {
     EXPECT_EQ(toks[0].kind, c.kind) << c.src;
   }
   EXPECT_NE(TokenKind::float_literal(1.5, true), TokenKind::float_literal(1.5));
+}
+
+// Every decimal floating literal has the value strtod gives its text, bit
+// for bit: the short ones read without it (a few digits, a small power of
+// ten) as much as the long and extreme ones it reads itself.
+TEST(Lexer, FloatLiteralValuesMatchStrtod) {
+  const char* texts[] = {
+      "0.0", "0.", "511.5", "0.25", "330.0", "0.1", "0.3", "1.7976931348623157", "123456789012345.",
+      "1234567890123456.", "9007199254740993.0", "0.000000000000000000001", "1e22", "1e23", "1e-22", "1e-23",
+      "4.5e15", "3.14159e-5", "000000000000000000012.5", "12.500000000000000000", "2.2250738585072014e-308",
+      "4.9e-324", "1e308", "1.8e308", "0e999999", "7e-1000", "8.0E+21", "99999999999999.9e+8",
+  };
+  for (const char* text : texts) {
+    auto toks = tokens(text);
+    ASSERT_EQ(toks.size(), 2u) << text;
+    ASSERT_EQ(toks[0].kind.tag, TokenKind::FloatLiteral) << text;
+    const double want = std::strtod(text, nullptr);
+    EXPECT_EQ(std::memcmp(&toks[0].kind.float_value, &want, sizeof want), 0) << text;
+  }
 }
 
 // A number C gives no value is one token that carries the reason as its

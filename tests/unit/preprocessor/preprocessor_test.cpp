@@ -264,3 +264,20 @@ TEST(Preprocessor, PlainLinesPassThrough) {
   EXPECT_EQ(pp("#define f(x) x\nf (1) f; g(2)\n"), "1 f; g(2)\n");
   EXPECT_EQ(pp("int a = 1;\t \f\n"), "int a = 1;\t \f\n");
 }
+
+// A '/' that opens no comment is a plain punctuator, on short and long lines
+// (with and without macros); a comment keeps the names in it unexpanded,
+// wherever in the line it starts.
+TEST(Preprocessor, DivisionAndComments) {
+  struct Case { const char* src; const char* out; };
+  const Case cases[] = {
+      {"a/b\n", "a/b\n"},
+      {"a /= b / c;\n", "a /= b / c;\n"},
+      {"mean = (double)total / count + y / 2;\n", "mean = (double)total / count + y / 2;\n"},
+      {"x = y / 2; /* b */\n", "x = y / 2; /* b */\n"},
+      {"#define b B\na / b /* b */ b // b\n", "a / B /* b */ B // b\n"},
+      {"#define b B\nx = y / z + b; // b b\n", "x = y / z + B; // b b\n"},
+      {"#define b B\n/ b /\n", "/ B /\n"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+}
