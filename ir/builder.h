@@ -383,10 +383,16 @@ class IrBuilder {
     ast::Shared<std::vector<ast::types::StructField>> fields;
     uint64_t version = 0;
     std::vector<FieldInfo> layout;
-    // Member name to its index in `layout` (the first member of that name).
+    // The named members with their index in `layout`, in order; and, for a
+    // type with more than kScannedMembers of them, name to index (the first
+    // member of that name).
+    std::vector<std::pair<std::string_view, size_t>> names;
     std::unordered_map<std::string_view, size_t> by_name;
   };
+  static constexpr size_t kScannedMembers = 8;
   std::unordered_map<const std::vector<ast::types::StructField>*, CachedLayout> layout_cache;
+  // The entry of layout_cache found last (null before the first).
+  CachedLayout* last_layout_ = nullptr;
   // Layouts found while tags are being lowered, which the cache does not
   // keep; held until the function is done, like the cached ones.
   std::deque<CachedLayout> uncached_layouts;
