@@ -174,6 +174,8 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
 
 common::Res<ast::types::Type> IrBuilder::declarator_ast_type(const ast::types::Type& base,
                                                              const std::vector<ast::decl::DerivedDeclarator>& derived) {
+  // Most declarators add nothing to their specifier type.
+  if (derived.empty()) return base;
   std::optional<common::Error> failure;
   auto length = [&](const ast::expr::Expr& size) -> std::optional<uint64_t> {
     if (failure) return std::nullopt;
@@ -371,7 +373,7 @@ IrType IrBuilder::get_index_element_type(const ast::expr::Expr& e) {
   if (const auto* id = e.kind.as<ast::expr::ExprKind::Ident>()) {
     auto it = locals.find(id->name);
     if (it != locals.end()) {
-      const IrType& t = it->second.ty;
+      const IrType& t = *it->second.ty;
       if (const auto* p = t.as<IrType::Ptr>()) return *p->pointee;
       if (const auto* a = t.as<IrType::Array>()) return *a->element;
       return IrType::I32{};
@@ -394,7 +396,7 @@ IrType IrBuilder::get_deref_element_type(const ast::expr::Expr& e) {
   if (const auto* id = e.kind.as<ast::expr::ExprKind::Ident>()) {
     auto it = locals.find(id->name);
     if (it != locals.end())
-      if (const auto* p = it->second.ty.as<IrType::Ptr>()) return *p->pointee;
+      if (const auto* p = it->second.ty->as<IrType::Ptr>()) return *p->pointee;
   }
   return IrType::I32{};
 }
