@@ -114,15 +114,24 @@ std::string IrBuilder::new_label(std::string_view prefix) {
 }
 
 void IrBuilder::set_local(const std::string& name, std::optional<LocalVar> var) {
+  if (var) {
+    bind_local(name, std::move(*var));
+    return;
+  }
   auto it = locals.find(name);
   if (open_scopes > 0)
     local_undo.emplace_back(name, it == locals.end() ? std::nullopt : std::optional<LocalVar>(it->second));
-  if (var) {
-    if (it == locals.end()) locals.insert_new(name, std::move(*var));
-    else it->second = std::move(*var);
-  } else if (it != locals.end()) {
-    locals.erase(it);
-  }
+  if (it != locals.end()) locals.erase(it);
+}
+
+LocalVar& IrBuilder::bind_local(const std::string& name, LocalVar&& var) {
+  LocalTable::Entry* e = locals.find(name);
+  // The binding replaced goes to the undo record as it is.
+  if (open_scopes > 0)
+    local_undo.emplace_back(name, e ? std::optional<LocalVar>(std::move(e->second)) : std::nullopt);
+  if (!e) return locals.insert_new(name, std::move(var))->second;
+  e->second = std::move(var);
+  return e->second;
 }
 
 LocalVar& LocalTable::at(std::string_view name) {
@@ -139,7 +148,7 @@ void LocalTable::insert_or_assign(const std::string& name, LocalVar var) {
   insert_new(name, std::move(var));
 }
 
-void LocalTable::insert_new(const std::string& name, LocalVar&& var) {
+LocalTable::Entry* LocalTable::insert_new(const std::string& name, LocalVar&& var) {
   // At most half the slots in use (live or erased) keeps probes short.
   if (2 * (used_ + 1) > slots_.size()) {
     size_t live = 0;
@@ -163,6 +172,7 @@ void LocalTable::insert_new(const std::string& name, LocalVar&& var) {
   while (slots_[i].entry || slots_[i].erased) i = (i + 1) & mask;
   slots_[i] = Slot{h, e, false};
   ++used_;
+  return e;
 }
 
 void LocalTable::erase(std::string_view name) {
@@ -289,7 +299,7 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
 
   for (auto& p : params) {
     Value slot = b.emit_value(InstructionKind::Alloca{p.ty});
-    if (p.name) b.set_local(*p.name, LocalVar{slot, p.ty, p.c_ty});
+    if (p.name) b.bind_local(*p.name, LocalVar{slot, b.keep(std::move(p.ty)), b.keep_c_type(std::move(p.c_ty)), {}});
   }
 
   auto body = b.lower_stmt(*def.body);
@@ -307,6 +317,7 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   b.current_return_type.reset();
   b.locals.clear();
   b.type_store.clear();
+  b.c_type_store.clear();
   b.uncached_layouts.clear();
   return {};
 }

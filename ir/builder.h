@@ -40,15 +40,50 @@ common::Res<ir::Module> lower(ast::TranslationUnit&& unit);
 
 namespace ir::builder {
 
+// The IR types that hold nothing (Void to F64), one shared instance each,
+// indexed by tag.
+inline const ir::IrType kPlainTypes[8] = {
+    ir::IrType::Void{}, ir::IrType::I1{},  ir::IrType::I8{},  ir::IrType::I16{},
+    ir::IrType::I32{},  ir::IrType::I64{}, ir::IrType::F32{}, ir::IrType::F64{}};
+
+// A borrowed IR type. Lowering passes types around with every value, and a
+// pointer or struct IrType allocates on each copy; this costs a pointer
+// copy instead. It points at one of kPlainTypes, or at a type that outlives
+// the expression being lowered (a local's or global's entry, or the
+// builder's store of made types, IrBuilder::keep).
+class TyRef {
+ public:
+  TyRef() : t_(&kPlainTypes[0]) {}
+  template <typename T, typename = std::enable_if_t<(ir::IrType::tag_of<T>() < 8)>>
+  TyRef(T) : t_(&kPlainTypes[ir::IrType::tag_of<T>()]) {}
+  // A type whose storage outlives every use of the reference.
+  static TyRef of(const ir::IrType& t) { return TyRef(&t); }
+  // The shared instance when `t` holds nothing, else nothing.
+  static std::optional<TyRef> plain(const ir::IrType& t) {
+    if (t.tag() < 8) return TyRef(&kPlainTypes[t.tag()]);
+    return std::nullopt;
+  }
+
+  const ir::IrType& operator*() const { return *t_; }
+  const ir::IrType* operator->() const { return t_; }
+  operator const ir::IrType&() const { return *t_; }
+
+ private:
+  explicit TyRef(const ir::IrType* t) : t_(t) {}
+  const ir::IrType* t_;
+};
+
 // A variable visible by name inside a function: the address of its storage
 // (an Alloca for ordinary locals and parameters; the global's address for a
 // `static` local) and its IR type.
+// Its types are borrowed from stores that the builder keeps until the
+// function is done, so that binding and unbinding copy no type.
 struct LocalVar {
   ir::Value slot;
-  ir::IrType ty;
-  // The C type as declared (typedef names resolved where known); absent when
+  TyRef ty;
+  // The C type as declared (typedef names resolved where known); null when
   // the variable was bound without one.
-  std::optional<ast::types::Type> c_ty;
+  const ast::types::Type* c_ty = nullptr;
   // For a `static` local: the name of the global that holds it.
   std::string static_symbol;
 };
@@ -84,8 +119,8 @@ class LocalTable {
   LocalVar& at(std::string_view name);
   // Binds `name` (replacing any binding).
   void insert_or_assign(const std::string& name, LocalVar var);
-  // Binds `name`, which is not bound.
-  void insert_new(const std::string& name, LocalVar&& var);
+  // Binds `name`, which is not bound; gives its entry.
+  Entry* insert_new(const std::string& name, LocalVar&& var);
   void erase(std::string_view name);
   void erase(Entry* e);
   void clear();
@@ -123,39 +158,6 @@ int64_t wrap_int(int64_t x, unsigned bits, bool is_unsigned);
 // of the most negative 64-bit value, as on x86-64, instead of undefined
 // behaviour in the compiler.
 int64_t float_to_int(double f, unsigned bits, bool is_unsigned);
-
-// The IR types that hold nothing (Void to F64), one shared instance each,
-// indexed by tag.
-inline const ir::IrType kPlainTypes[8] = {
-    ir::IrType::Void{}, ir::IrType::I1{},  ir::IrType::I8{},  ir::IrType::I16{},
-    ir::IrType::I32{},  ir::IrType::I64{}, ir::IrType::F32{}, ir::IrType::F64{}};
-
-// A borrowed IR type. Lowering passes types around with every value, and a
-// pointer or struct IrType allocates on each copy; this costs a pointer
-// copy instead. It points at one of kPlainTypes, or at a type that outlives
-// the expression being lowered (a local's or global's entry, or the
-// builder's store of made types, IrBuilder::keep).
-class TyRef {
- public:
-  TyRef() : t_(&kPlainTypes[0]) {}
-  template <typename T, typename = std::enable_if_t<(ir::IrType::tag_of<T>() < 8)>>
-  TyRef(T) : t_(&kPlainTypes[ir::IrType::tag_of<T>()]) {}
-  // A type whose storage outlives every use of the reference.
-  static TyRef of(const ir::IrType& t) { return TyRef(&t); }
-  // The shared instance when `t` holds nothing, else nothing.
-  static std::optional<TyRef> plain(const ir::IrType& t) {
-    if (t.tag() < 8) return TyRef(&kPlainTypes[t.tag()]);
-    return std::nullopt;
-  }
-
-  const ir::IrType& operator*() const { return *t_; }
-  const ir::IrType* operator->() const { return t_; }
-  operator const ir::IrType&() const { return *t_; }
-
- private:
-  explicit TyRef(const ir::IrType* t) : t_(t) {}
-  const ir::IrType* t_;
-};
 
 // The cases of one switch statement: (value, block label) in source order.
 using SwitchCases = std::vector<std::pair<int64_t, std::string>>;
@@ -384,16 +386,30 @@ class IrBuilder {
     ast::Shared<std::vector<ast::types::StructField>> fields;
     uint64_t version = 0;
     std::vector<FieldInfo> layout;
-    // Member name to its index in `layout` (the first member of that name).
+    // The named members with their index in `layout`, in order; and, for a
+    // type with more than kScannedMembers of them, name to index (the first
+    // member of that name).
+    std::vector<std::pair<std::string_view, size_t>> names;
     std::unordered_map<std::string_view, size_t> by_name;
   };
+  static constexpr size_t kScannedMembers = 8;
   std::unordered_map<const std::vector<ast::types::StructField>*, CachedLayout> layout_cache;
+  // The entry of layout_cache found last (null before the first).
+  CachedLayout* last_layout_ = nullptr;
+  // Struct and union bodies written in declarations and found to fit, with
+  // the type_names_version they were checked under; each entry holds its
+  // list, so no other list can take the same address.
+  std::unordered_map<const std::vector<ast::types::StructField>*,
+                     std::pair<ast::Shared<std::vector<ast::types::StructField>>, uint64_t>>
+      bodies_fitting;
   // Layouts found while tags are being lowered, which the cache does not
   // keep; held until the function is done, like the cached ones.
   std::deque<CachedLayout> uncached_layouts;
   // Binds a local name, or unbinds it given nothing. Inside a block scope the
   // old binding is recorded first, to come back when the block ends.
   void set_local(const std::string& name, std::optional<LocalVar> var);
+  // set_local with a variable; gives the binding made.
+  LocalVar& bind_local(const std::string& name, LocalVar&& var);
   // What set_local replaced in the open block scopes, innermost last.
   std::vector<std::pair<std::string, std::optional<LocalVar>>> local_undo;
   size_t open_scopes = 0;
@@ -470,6 +486,9 @@ class IrBuilder {
   // Types made while lowering the current function, for TyRef; a deque so
   // that growing it moves none of them.
   std::deque<ir::IrType> type_store;
+  // The C types of the current function's locals (LocalVar::c_ty), likewise.
+  std::deque<ast::types::Type> c_type_store;
+  const ast::types::Type* keep_c_type(ast::types::Type&& t) { return &c_type_store.emplace_back(std::move(t)); }
   common::Res<TypedValue> lower_typed(const ast::expr::Expr& expr);
   // lower_typed for one node, whose chain operand may be lowered already.
   common::Res<TypedValue> lower_node(const ast::expr::Expr& expr);

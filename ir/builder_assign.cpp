@@ -64,8 +64,8 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
   }
   if (const auto* id = x.kind.as<ExprKind::Ident>()) {
     if (auto it = b.locals.find(id->name); it != b.locals.end()) {
-      bool u = it->second.c_ty ? b.is_unsigned_c_type(*it->second.c_ty) : b.is_unsigned_c_type(x.ty);
-      return R(Target{Operand(it->second.slot), TyRef::of(it->second.ty), u, nullptr});
+      bool u = it->second.c_ty ? b.is_unsigned_c_type(it->second.c_ty) : b.is_unsigned_c_type(x.ty);
+      return R(Target{Operand(it->second.slot), it->second.ty, u, nullptr});
     }
     if (auto it = b.globals.find(id->name); it != b.globals.end()) {
       TyRef ty = b.keep(it->second);

@@ -275,7 +275,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     if (const auto* s = x.kind.as<EK::StringLiteral>()) {
       size = s->value.size() + 1;
     } else if (const auto* id = x.kind.as<EK::Ident>(); id && locals.count(id->name)) {
-      size = locals.at(id->name).ty.size();
+      size = locals.at(id->name).ty->size();
     } else if (x.ty) {
       size = lower_type(*x.ty).size();
     } else if (id && globals.count(id->name)) {
@@ -350,13 +350,18 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
 
 // A struct or union body written in a declaration must have a size even when
 // no object of it is declared.
+// Every object declared with the type brings its body along again: a body
+// found to fit stays so while no type name changes.
 static common::Res<void> check_body_fits(IrBuilder& b, const ast::decl::Declaration& decl) {
   const auto* s = decl.ty.kind.as<TK::Struct>();
   const auto* u = decl.ty.kind.as<TK::Union>();
-  if ((s && s->fields) || (u && u->fields)) {
-    auto r = b.lower_written_type(decl.ty, decl.span);
-    if (!r) return common::err(std::move(r).error());
-  }
+  const ast::Shared<std::vector<ast::types::StructField>>* body = s ? &s->fields : u ? &u->fields : nullptr;
+  if (!body || !*body) return {};
+  auto& known = b.bodies_fitting[body->get()];
+  if (known.first && known.second == b.type_names_version) return {};
+  auto r = b.lower_written_type(decl.ty, decl.span);
+  if (!r) return common::err(std::move(r).error());
+  known = {*body, b.type_names_version};
   return {};
 }
 
@@ -609,14 +614,16 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
       }
       module.globals.push_back(Global{std::move(initializer), gname, ty, std::move(data)});
       Value addr = emit_in_entry(InstructionKind::GlobalAddr{gname});
-      set_local(name, LocalVar{addr, ty, *cty, gname});
+      bind_local(name, LocalVar{addr, keep(std::move(ty)), keep_c_type(std::move(*cty)), std::move(gname)});
       continue;
     }
 
     Value slot = emit_value(InstructionKind::Alloca{ty});
-    set_local(name, LocalVar{slot, ty, *cty});
+    // The initializer sees the new binding, which nothing rebinds while it
+    // is lowered: its types are used from there.
+    const LocalVar& var = bind_local(name, LocalVar{slot, keep(std::move(ty)), keep_c_type(std::move(*cty)), {}});
     if (id.init) {
-      auto r = init_object(*id.init, ty, &*cty, Operand(slot));
+      auto r = init_object(*id.init, *var.ty, var.c_ty, Operand(slot));
       if (!r) return r;
     }
   }
@@ -802,7 +809,7 @@ class Initializer {
     }
     if (const auto* id = e.kind.as<EK::Ident>()) {
       auto it = b_.locals.find(id->name);
-      return it != b_.locals.end() && (it->second.ty.is<IrType::Struct>() || it->second.ty.is<IrType::Union>());
+      return it != b_.locals.end() && (it->second.ty->is<IrType::Struct>() || it->second.ty->is<IrType::Union>());
     }
     return false;
   }

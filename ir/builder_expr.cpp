@@ -349,14 +349,14 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
   if (const auto* id = kind.as<ExprKind::Ident>()) {
     if (auto it = locals.find(id->name); it != locals.end()) {
       const LocalVar& lv = it->second;
-      if (lv.ty.is<IrType::Array>()) return TV{Operand(lv.slot), keep(decay(lv.ty)), false};
+      if (lv.ty->is<IrType::Array>()) return TV{Operand(lv.slot), keep(decay(*lv.ty)), false};
       // A struct or union value is always the address of its object.
-      if (is_struct_or_union(lv.ty)) return TV{Operand(lv.slot), TyRef::of(lv.ty), false};
-      Value v = emit_value(InstructionKind::Load{lv.ty, Operand(lv.slot)});
+      if (is_struct_or_union(*lv.ty)) return TV{Operand(lv.slot), lv.ty, false};
+      Value v = emit_value(InstructionKind::Load{*lv.ty, Operand(lv.slot)});
       // Each holder is asked in place: a conditional between the two would
       // copy the declared type into a new holder. No binding changes inside
       // an expression, so the local's own type is referred to.
-      return TV{Operand(v), TyRef::of(lv.ty), lv.c_ty ? is_unsigned_c_type(*lv.c_ty) : is_unsigned_c_type(e.ty)};
+      return TV{Operand(v), lv.ty, lv.c_ty ? is_unsigned_c_type(lv.c_ty) : is_unsigned_c_type(e.ty)};
     }
     if (auto it = enum_constants.find(id->name); it != enum_constants.end()) {
       return TV{Operand::int_(it->second), fits_int32(it->second) ? TyRef(IrType::I32{}) : TyRef(IrType::I64{}),
@@ -493,7 +493,7 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
     } else if (x.ty) {
       size = lower_type(*x.ty).size();
     } else if (const auto* id = x.kind.as<ExprKind::Ident>()) {
-      if (auto it = locals.find(id->name); it != locals.end()) size = it->second.ty.size();
+      if (auto it = locals.find(id->name); it != locals.end()) size = it->second.ty->size();
     }
     return TV{Operand::int_(int64_t(size)), IrType::I64{}, true};
   }

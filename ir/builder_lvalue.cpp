@@ -97,7 +97,7 @@ common::Res<Operand> IrBuilder::get_array_base_addr(const Expr& e) {
   if (const auto* id = e.kind.as<ExprKind::Ident>()) {
     if (auto it = locals.find(id->name); it != locals.end()) {
       const LocalVar& lv = it->second;
-      if (lv.ty.is<IrType::Ptr>()) return Operand(emit_value(InstructionKind::Load{lv.ty, Operand(lv.slot)}));
+      if (lv.ty->is<IrType::Ptr>()) return Operand(emit_value(InstructionKind::Load{*lv.ty, Operand(lv.slot)}));
       return Operand(lv.slot);
     }
     if (auto it = globals.find(id->name); it != globals.end()) {
@@ -112,7 +112,7 @@ common::Res<Operand> IrBuilder::get_array_base_addr(const Expr& e) {
 
 IrType IrBuilder::get_lvalue_type(const Expr& e) {
   if (const auto* id = e.kind.as<ExprKind::Ident>()) {
-    if (auto it = locals.find(id->name); it != locals.end()) return it->second.ty;
+    if (auto it = locals.find(id->name); it != locals.end()) return *it->second.ty;
     // A global is read and written with its own type, like a local.
     if (auto it = globals.find(id->name); it != globals.end()) return it->second;
     return IrType::I32{};

@@ -174,6 +174,8 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
 
 common::Res<ast::types::Type> IrBuilder::declarator_ast_type(const ast::types::Type& base,
                                                              const std::vector<ast::decl::DerivedDeclarator>& derived) {
+  // Most declarators add nothing to their specifier type.
+  if (derived.empty()) return base;
   std::optional<common::Error> failure;
   auto length = [&](const ast::expr::Expr& size) -> std::optional<uint64_t> {
     if (failure) return std::nullopt;
@@ -189,9 +191,29 @@ common::Res<ast::types::Type> IrBuilder::declarator_ast_type(const ast::types::T
   return t;
 }
 
+// Whether an array is anywhere in `t` (pointees, members, parameters
+// included). Only an array multiplies a size: a type without one always
+// fits, which spares the full size check for most written types.
+static bool holds_array(const IrType& t) {
+  if (t.tag() < 8) return false;
+  if (t.is<IrType::Array>()) return true;
+  if (const auto* p = t.as<IrType::Ptr>()) return holds_array(*p->pointee);
+  const std::vector<IrType>* list = nullptr;
+  if (const auto* s = t.as<IrType::Struct>()) list = &s->members;
+  else if (const auto* u = t.as<IrType::Union>()) list = &u->members;
+  else if (const auto* f = t.as<IrType::Function>()) {
+    if (holds_array(*f->ret)) return true;
+    list = &f->params;
+  }
+  if (list)
+    for (const IrType& m : *list)
+      if (holds_array(m)) return true;
+  return false;
+}
+
 common::Res<IrType> IrBuilder::lower_written_type(const ast::types::Type& ty, common::span::Span span) {
   IrType t = lower_type(ty);
-  if (!t.fits()) return common::err(common::Error::semantic("type too large", span));
+  if (holds_array(t) && !t.fits()) return common::err(common::Error::semantic("type too large", span));
   return t;
 }
 
@@ -311,29 +333,47 @@ const FieldInfo* IrBuilder::find_field(const ast::types::Type& ty, std::string_v
   // A layout found while tags are being lowered depends on them: only the
   // plain case is cached, the other is built for this one query.
   const bool cached = tags_in_progress.empty();
-  CachedLayout& c = cached ? layout_cache[fields] : uncached_layouts.emplace_back();
-  if (!cached || !c.fields || c.version != type_names_version) {
-    c.fields = *body;
-    c.version = type_names_version;
-    c.layout = member_layout(t);
-    c.by_name.clear();
-    for (size_t i = 0; i < fields->size() && i < c.layout.size(); ++i) {
+  CachedLayout* c;
+  if (cached && last_layout_ && last_layout_->fields.get() == fields) {
+    // Member accesses come in runs on one type: the last layout asked for
+    // is taken without a lookup (entries of layout_cache never move).
+    c = last_layout_;
+  } else {
+    c = cached ? &layout_cache[fields] : &uncached_layouts.emplace_back();
+    if (cached) last_layout_ = c;
+  }
+  if (!cached || !c->fields || c->version != type_names_version) {
+    c->fields = *body;
+    c->version = type_names_version;
+    c->layout = member_layout(t);
+    c->names.clear();
+    c->by_name.clear();
+    for (size_t i = 0; i < fields->size() && i < c->layout.size(); ++i) {
       const auto& f = (*fields)[i];
       // A zero-width bit-field only closes a unit; it is never a member.
       if (f.bit_width && *f.bit_width == 0) continue;
-      if (f.name) c.by_name.emplace(*f.name, i);
+      if (f.name) c->names.emplace_back(*f.name, i);
     }
+    // A few names are compared in turn; many are hashed (the first member
+    // of a name wins either way).
+    if (c->names.size() > kScannedMembers)
+      for (const auto& [n, i] : c->names) c->by_name.emplace(n, i);
   }
-  auto it = c.by_name.find(name);
-  if (it == c.by_name.end()) return nullptr;
-  return &c.layout[it->second];
+  if (c->names.size() <= kScannedMembers) {
+    for (const auto& [n, i] : c->names)
+      if (n == name) return &c->layout[i];
+    return nullptr;
+  }
+  auto it = c->by_name.find(name);
+  if (it == c->by_name.end()) return nullptr;
+  return &c->layout[it->second];
 }
 
 IrType IrBuilder::get_index_element_type(const ast::expr::Expr& e) {
   if (const auto* id = e.kind.as<ast::expr::ExprKind::Ident>()) {
     auto it = locals.find(id->name);
     if (it != locals.end()) {
-      const IrType& t = it->second.ty;
+      const IrType& t = *it->second.ty;
       if (const auto* p = t.as<IrType::Ptr>()) return *p->pointee;
       if (const auto* a = t.as<IrType::Array>()) return *a->element;
       return IrType::I32{};
@@ -356,7 +396,7 @@ IrType IrBuilder::get_deref_element_type(const ast::expr::Expr& e) {
   if (const auto* id = e.kind.as<ast::expr::ExprKind::Ident>()) {
     auto it = locals.find(id->name);
     if (it != locals.end())
-      if (const auto* p = it->second.ty.as<IrType::Ptr>()) return *p->pointee;
+      if (const auto* p = it->second.ty->as<IrType::Ptr>()) return *p->pointee;
   }
   return IrType::I32{};
 }

@@ -17,7 +17,7 @@ using ir::builder::LocalVar;
 LocalVar var(uint64_t id) {
   LocalVar v;
   v.slot.id = id;
-  v.ty = ir::ir::IrType(ir::ir::IrType::I64{});
+  v.ty = ir::ir::IrType::I64{};
   return v;
 }
 
