@@ -114,6 +114,22 @@ struct ValueType {
   std::string text() const;
 };
 
+// What a back end knows of one value while it translates a function: its
+// slot (the offset from the target's own frame base), its recorded type,
+// and what an operand naming it stands for. One entry per value, so that
+// reading an operand takes one look-up.
+struct ValueEntry {
+  enum Kind : uint8_t {
+    Slot = 0,    // the value held in its slot
+    Alloca = 1,  // the slot's own address
+    String = 2,  // the address of string constant `string_id`
+  };
+  int64_t offset = 0;
+  uint64_t string_id = 0;
+  ValueType type;
+  Kind kind = Slot;
+};
+
 // The width (1, 2 or 4 bytes) an integer extension of `value`, whose
 // recorded type is `from` (null: not an instruction's result), to `to`
 // widens from; 0 when the loaded value already is the result.

@@ -32,10 +32,13 @@ class ValueMap {
     }
     if (!sparse_.empty()) sparse_.clear();
     limit_ = dense_limit;
+    dense_size_ = std::min(dense_.size(), limit_);
   }
   const T* find(uint64_t id) const {
-    if (id < limit_) return id < dense_.size() && dense_[id].stamp == stamp_ ? &dense_[id].value : nullptr;
-    if (sparse_.empty()) return nullptr;
+    // One comparison for the usual number: below both the bound and the
+    // vector's size.
+    if (id < dense_size_) return dense_[id].stamp == stamp_ ? &dense_[id].value : nullptr;
+    if (id < limit_ || sparse_.empty()) return nullptr;
     auto it = sparse_.find(id);
     return it == sparse_.end() ? nullptr : &it->second;
   }
@@ -43,11 +46,12 @@ class ValueMap {
   bool contains(uint64_t id) const { return find(id) != nullptr; }
   void insert_or_assign(uint64_t id, T value) {
     if (id < limit_) {
-      if (id >= dense_.size()) {
+      if (id >= dense_size_) {
         std::size_t n = std::min<std::size_t>(limit_, std::max<std::size_t>(id + 1, 2 * dense_.size()));
         // New entries are copies of this value under a stale stamp, so T
         // needs no empty state.
         dense_.resize(n, Entry{value, 0});
+        dense_size_ = n;  // n <= limit_
       }
       Entry& e = dense_[id];
       e.value = std::move(value);
@@ -63,6 +67,7 @@ class ValueMap {
     uint32_t stamp;  // current when equal to `stamp_`
   };
   std::vector<Entry> dense_;
+  std::size_t dense_size_ = 0;  // the smaller of dense_.size() and limit_
   std::unordered_map<uint64_t, T> sparse_;
   std::size_t limit_ = 0;
   uint32_t stamp_ = 1;

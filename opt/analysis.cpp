@@ -1,5 +1,6 @@
 #include "opt/analysis.h"
 
+#include <algorithm>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -20,6 +21,26 @@ ValueSet used_values(const Function& function) {
     });
   }
   return used;
+}
+
+void UseCounts::add_beyond(uint64_t id) {
+  if (id < limit_) {
+    // Grown in few steps: a function's numbers mostly run to the hundreds.
+    const std::size_t want = std::max<std::size_t>({id + 1, 2 * dense_.size(), 256});
+    dense_.resize(std::min<std::size_t>(limit_, want), 0);
+    ++dense_[id];
+  } else {
+    ++sparse_[id];
+  }
+}
+
+bool UseCounts::release_beyond(uint64_t id) {
+  if (id < limit_) return false;  // never added
+  auto it = sparse_.find(id);
+  if (it == sparse_.end()) return false;
+  if (--it->second != 0) return false;
+  sparse_.erase(it);
+  return true;
 }
 
 namespace {

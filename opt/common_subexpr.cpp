@@ -131,7 +131,9 @@ std::optional<Value> RepeatFinder::repeat_of(const Instruction& inst) {
 Repeats find_repeats(const Function& function) {
   Repeats repeats;
   repeats.replacement_.reset(::ir::value_map::dense_value_limit(function));
-  RepeatFinder finder;
+  // The table keeps its storage from function to function as it does from
+  // block to block: most functions would otherwise grow it afresh.
+  thread_local RepeatFinder finder;
   for (const BasicBlock& block : function.blocks) {
     finder.start_block(block.instructions.size());
     for (const Instruction& inst : block.instructions) {

@@ -154,7 +154,7 @@ FoldMap fold_constants_in_function(const Function& function) {
   return folds;
 }
 
-bool apply_folds(Function& function, const FoldMap& folds, ::ir::value_map::ValueFlags& used) {
+bool apply_folds(Function& function, const FoldMap& folds, analysis::UseCounts& used) {
   if (folds.empty()) return false;
   bool more = false;
   for (BasicBlock& block : function.blocks) {
@@ -181,7 +181,7 @@ bool apply_folds(Function& function, const FoldMap& folds, ::ir::value_map::Valu
             op = Operand(Constant::int_(f->value));
             substituted = true;
           } else {
-            used.set(v->id);
+            used.add(v->id);
           }
         }
       });
@@ -197,7 +197,7 @@ bool apply_folds(Function& function, const FoldMap& folds, ::ir::value_map::Valu
       ::ir::visit::for_each_operand(*block.terminator, [&](Operand& op) {
         if (const Value* v = op.as_value()) {
           if (const Fold* f = folds.find(*v)) op = Operand(Constant::int_(f->value));
-          else used.set(v->id);
+          else used.add(v->id);
         }
       });
     }

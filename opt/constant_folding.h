@@ -9,6 +9,7 @@
 
 #include "ir/ir.h"
 #include "ir/value_map.h"
+#include "opt/analysis.h"
 
 namespace opt::constant_folding {
 
@@ -50,10 +51,10 @@ std::optional<int64_t> fold_icmp(ir::CmpPredicate pred, const ir::IrType& ty, in
 // naming a result folded earlier in the pass counts as its constant.
 FoldMap fold_constants_in_function(const ir::Function& function);
 // Overwrites every operand that names a folded value with its constant and
-// deletes the folded instructions, in one walk, setting in `used` every
-// value that an operand names afterwards. Returns whether a BinOp or ICmp
+// deletes the folded instructions, in one walk, counting in `used` every
+// operand that names a value afterwards. Returns whether a BinOp or ICmp
 // that stays now has two integer constants where it had a folded value
 // before: only such an instruction can fold in another pass.
-bool apply_folds(ir::Function& function, const FoldMap& folds, ::ir::value_map::ValueFlags& used);
+bool apply_folds(ir::Function& function, const FoldMap& folds, analysis::UseCounts& used);
 
 }  // namespace opt::constant_folding

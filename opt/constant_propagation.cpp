@@ -1,12 +1,13 @@
 #include "opt/constant_propagation.h"
 
+#include "ir/value_map.h"
 #include "opt/constant_folding.h"
 
 namespace opt::constant_propagation {
 
 namespace ir = ::ir::ir;
 
-std::optional<::ir::value_map::ValueFlags> run_until_fixpoint(ir::Function& function) {
+std::optional<analysis::UseCounts> run_until_fixpoint(ir::Function& function) {
   // A pass folds every chain whose links come in block order; another is
   // needed only for a value read before the place it is computed, which the
   // substitution sees: without one, the next pass would fold nothing. Every
@@ -14,7 +15,7 @@ std::optional<::ir::value_map::ValueFlags> run_until_fixpoint(ir::Function& func
   for (;;) {
     constant_folding::FoldMap folds = constant_folding::fold_constants_in_function(function);
     if (folds.empty()) return std::nullopt;
-    ::ir::value_map::ValueFlags used(::ir::value_map::dense_value_limit(function));
+    analysis::UseCounts used(::ir::value_map::dense_value_limit(function));
     if (!constant_folding::apply_folds(function, folds, used)) return used;
   }
 }

@@ -24,9 +24,10 @@ bool keeps(const Instruction& inst, const IsUsed& is_used) {
   return is_used(*inst.result);
 }
 
-// `drop(inst)` says whether an instruction goes whatever is said of it here.
-template <typename IsUsed, typename Drop>
-void eliminate_dead(Function& function, const IsUsed& is_used, const Drop& drop) {
+// `drop(inst)` says whether an instruction goes whatever is said of it here;
+// `gone(inst)` is told of each instruction that goes, before it does.
+template <typename IsUsed, typename Drop, typename Gone>
+void eliminate_dead(Function& function, const IsUsed& is_used, const Drop& drop, const Gone& gone) {
   for (std::size_t b = 0; b < function.blocks.size(); ++b) {
     auto& insts = function.blocks[b].instructions;
     // Parameter slots: the code generators bind arguments to them by position.
@@ -38,7 +39,10 @@ void eliminate_dead(Function& function, const IsUsed& is_used, const Drop& drop)
         slot = true;
         --slots_left;
       }
-      if (!slot && (drop(insts[i]) || !keeps(insts[i], is_used))) continue;
+      if (!slot && (drop(insts[i]) || !keeps(insts[i], is_used))) {
+        gone(insts[i]);
+        continue;
+      }
       if (kept != i) insts[kept] = std::move(insts[i]);
       ++kept;
     }
@@ -48,6 +52,16 @@ void eliminate_dead(Function& function, const IsUsed& is_used, const Drop& drop)
 
 constexpr auto kNoRewrite = [](Operand&) {};
 constexpr auto kNoDrop = [](const Instruction&) { return false; };
+constexpr auto kNoCount = [](const Instruction&) {};
+
+// Takes the readers in `inst` away from `used`, noting in `orphaned` a
+// value that loses its last one.
+template <typename Operands>
+void release_reads(Operands& operands, analysis::UseCounts& used, bool& orphaned) {
+  ::ir::visit::for_each_operand(operands, [&](const Operand& op) {
+    if (const Value* v = op.as_value(); v && used.release(v->id)) orphaned = true;
+  });
+}
 
 // The instruction step of run, each operand first passed through
 // `rewrite(op)` and the instructions for which `drop(inst)` holds deleted
@@ -65,7 +79,7 @@ std::size_t remove_unread(Function& function, const Rewrite& rewrite, const Drop
       if (const Value* v = op.as_value()) used.set(v->id);
     });
   }
-  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); }, drop);
+  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); }, drop, kNoCount);
   return bound;
 }
 
@@ -84,7 +98,8 @@ std::size_t after_parameter_slots(const Function& function) {
 // Alloca in a block nothing branches to while later, reachable code still
 // uses its slot; Allocas are fixed frame slots, so such an Alloca moves into
 // the entry block instead of leaving a dangling value behind.
-void drop_unreachable_blocks(Function& function, const std::vector<char>& reachable, std::size_t bound) {
+void drop_unreachable_blocks(Function& function, const std::vector<char>& reachable, std::size_t bound,
+                             analysis::UseCounts& used, bool& orphaned) {
   // Only results computed in a dropped block need the uses of the kept
   // ones; the blocks after a jump are mostly empty.
   bool dropped_results = false;
@@ -115,6 +130,7 @@ void drop_unreachable_blocks(Function& function, const std::vector<char>& reacha
       ++out;
       continue;
     }
+    release_reads(block, used, orphaned);
     if (!dropped_results) continue;
     for (Instruction& inst : block.instructions) {
       if (!inst.result || !kept_uses.test(inst.result->id)) continue;
@@ -148,30 +164,34 @@ void drop_unreachable_blocks(Function& function, const std::vector<char>& reacha
 }  // namespace
 
 void eliminate_dead_instructions(Function& function, const analysis::ValueSet& used) {
-  eliminate_dead(function, [&](const Value& v) { return used.count(v) != 0; }, kNoDrop);
+  eliminate_dead(function, [&](const Value& v) { return used.count(v) != 0; }, kNoDrop, kNoCount);
 }
 
-namespace {
+bool run(Function& function) {
+  if (function.blocks.empty()) return false;
+  analysis::UseCounts used(::ir::value_map::dense_value_limit(function));
+  for (const BasicBlock& block : function.blocks) {
+    ::ir::visit::for_each_operand(block, [&](const Operand& op) {
+      if (const Value* v = op.as_value()) used.add(v->id);
+    });
+  }
+  return run(function, used);
+}
 
-void drop_unreachable(Function& function, std::size_t bound) {
+bool run(Function& function, analysis::UseCounts& used) {
+  if (function.blocks.empty()) return false;
+  // The counts stay exact as instructions and blocks go, so a value left
+  // unread by this step is one whose count reaches zero here.
+  bool orphaned = false;
+  eliminate_dead(
+      function, [&](const Value& v) { return used.test(v.id); }, kNoDrop,
+      [&](const Instruction& inst) { release_reads(inst, used, orphaned); });
   std::vector<char> reachable = analysis::reachable_mask(function);
   std::size_t reached = 0;
   for (char r : reachable) reached += r != 0;
-  if (reached == function.blocks.size()) return;
-  drop_unreachable_blocks(function, reachable, bound);
-}
-
-}  // namespace
-
-void run(Function& function) {
-  if (function.blocks.empty()) return;
-  drop_unreachable(function, remove_unread(function, kNoRewrite, kNoDrop));
-}
-
-void run(Function& function, const ValueFlags& used) {
-  if (function.blocks.empty()) return;
-  eliminate_dead(function, [&](const Value& v) { return used.test(v.id); }, kNoDrop);
-  drop_unreachable(function, ::ir::value_map::dense_value_limit(function));
+  if (reached != function.blocks.size())
+    drop_unreachable_blocks(function, reachable, ::ir::value_map::dense_value_limit(function), used, orphaned);
+  return orphaned;
 }
 
 void run_on_reachable(Function& function) {

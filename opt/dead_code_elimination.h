@@ -11,13 +11,14 @@ namespace opt::dead_code_elimination {
 
 namespace ir = ::ir::ir;
 
-// One step: used set, dead instructions, reachable blocks. Not repeated to a
-// fixpoint: an instruction whose only readers die in this step dies in the
-// next one.
-void run(ir::Function& function);
-// The same with the used set already known (the values read anywhere in
-// the function as it stands).
-void run(ir::Function& function, const ::ir::value_map::ValueFlags& used);
+// One step: read counts, dead instructions, reachable blocks. Not repeated
+// to a fixpoint: an instruction whose only readers die in this step dies in
+// the next one. Returns whether some value lost its last reader in this
+// step; without one the next step would find nothing.
+bool run(ir::Function& function);
+// The same with the read counts already known (every operand that names a
+// value anywhere in the function as it stands); the step uses them up.
+bool run(ir::Function& function, analysis::UseCounts& used);
 // The instruction step of run alone, for a function whose blocks are all
 // reachable: run has been through it, and nothing since has changed a
 // terminator's labels or added a block.

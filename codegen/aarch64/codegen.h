@@ -58,13 +58,7 @@ inline constexpr std::array<asm_::Piece, 32> kW = register_names('w');
 inline constexpr std::array<asm_::Piece, 32> kD = register_names('d');
 inline constexpr std::array<asm_::Piece, 32> kS = register_names('s');
 
-struct ValueEntry {
-  enum Kind : uint8_t { Slot = 0, Alloca = 1, String = 2 };
-  int64_t offset = 0;
-  uint64_t string_id = 0;
-  model::ValueType type;
-  Kind kind = Slot;
-};
+using model::ValueEntry;
 
 struct Aarch64Codegen {
   asm_::AsmPrinter output;

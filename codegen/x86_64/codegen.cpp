@@ -37,18 +37,11 @@ void Codegen::generate_prelude(const Module& module) { model::emit_prelude(outpu
 void Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
 
 common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
-  std::size_t limit = ::ir::value_map::dense_value_limit(fn);
-  locations.reset(limit);
-  value_info.reset(limit);
-  value_types.reset(limit);
+  values.reset(::ir::value_map::dense_value_limit(fn));
   model::FrameLayout layout =
       model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
-        uint64_t id = inst.result->id;
-        int64_t off = -after;
-        locations.insert_or_assign(id, Location{off});
-        value_info.insert_or_assign(id, is_alloca ? ValueInfo{ValueInfo::AllocaSlot{off}}
-                                                  : ValueInfo{ValueInfo::StackSlot{off}});
-        value_types.insert_or_assign(id, model::recorded_type_view(inst.kind));
+        values.insert_or_assign(inst.result->id, ValueEntry{-after, 0, model::recorded_type_view(inst.kind),
+                                                            is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});
       });
   if (layout.too_large) return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
   frame_size = layout.frame_size;
@@ -74,9 +67,7 @@ const asm_::Piece& Codegen::uncached_slot_text(int64_t off) {
 }
 
 common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
-  locations.reset(0);
-  value_info.reset(0);
-  value_types.reset(0);
+  values.reset(0);
   frame_size = 0;
   missing_value.reset();
   current_function = fn.name;
@@ -128,9 +119,9 @@ void Codegen::store_parameters(const Function& fn) {
       stack_word = 16 + 8 * static_cast<int64_t>(stacked++);
     }
     if (!bound[i]) continue;
-    const Location* loc = locations.find(bound[i]->id);
-    if (!loc) continue;
-    int64_t dst = loc->offset;
+    const ValueEntry* e = values.find(bound[i]->id);
+    if (!e) continue;
+    int64_t dst = e->offset;
     if (single) {
       // A float parameter arrives in single precision (from an xmm register
       // or the low half of its stack word) and its slot holds a 4-byte float.
@@ -217,33 +208,11 @@ void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {
   else if (c.is<Constant::Null>()) output.inst2_pieces("movq", "$0", reg);
 }
 
-void Codegen::load_other_operand(const Operand& op, const asm_::Piece& reg) {
-  const auto* value = op.as_value();
-  if (!value) {
-    load_constant(*op.as<Constant>(), reg);
-    return;
-  }
-  uint64_t id = value->id;
-  const ValueInfo* info = value_info.find(id);
-  if (info) {
-    if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) {
-      output.inst2_pieces("leaq", slot_text(a->offset), reg);
-      return;
-    }
-    if (auto* s = std::get_if<ValueInfo::StringAddress>(&info->v)) {
-      output.inst2("leaq", scratch_text_.clear().add(".LC").add(s->id).add("(%rip)"), reg.view());
-      return;
-    }
-  }
-  if (const Location* loc = locations.find(id)) {
-    output.inst2_pieces("movq", slot_text(loc->offset), reg);
-    return;
-  }
-  if (!info) return;
-  if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
-    output.inst2_pieces("movq", slot_text(s->offset), reg);
-  } else if (auto* k = std::get_if<ValueInfo::KnownConstant>(&info->v)) {
-    output.inst2_pieces("movq", imm(k->value), reg);
+void Codegen::load_address_entry(const ValueEntry& e, const asm_::Piece& reg) {
+  if (e.kind == ValueEntry::String) {
+    output.inst2("leaq", scratch_text_.clear().add(".LC").add(e.string_id).add("(%rip)"), reg.view());
+  } else {
+    output.inst2_pieces("leaq", slot_text(e.offset), reg);
   }
 }
 
@@ -257,19 +226,12 @@ void Codegen::load_operand_to_reg(const Operand& op) {
     return;
   }
   uint64_t id = op.as_value()->id;
-  const ValueInfo* info = value_info.find(id);
-  bool materialised = info && (std::holds_alternative<ValueInfo::StringAddress>(info->v) ||
-                               std::holds_alternative<ValueInfo::AllocaSlot>(info->v));
-  if (!materialised && !locations.contains(id)) {
+  const ValueEntry* e = values.find(id);
+  if (!e) {
     if (!missing_value) missing_value = id;
     return;
   }
-  // `load_operand_safe` with the entry already found.
-  if (const auto* slot = info ? std::get_if<ValueInfo::StackSlot>(&info->v) : nullptr) {
-    output.inst2_pieces("movq", slot_text(slot->offset), kRax);
-    return;
-  }
-  load_other_operand(op, kRax);
+  load_entry(e, kRax);
 }
 
 void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
@@ -283,23 +245,20 @@ void Codegen::load_float_operand(const Operand& op, const asm_::Piece& xmm) {
     }
     return;
   }
-  uint64_t id = op.as_value()->id;
-  const model::ValueType* t = type_of(op);
-  if (t && !t->is_float()) {
+  const ValueEntry* e = values.find(op.as_value()->id);
+  if (!e) return;
+  if (!e->type.is_float()) {
     // An integer value where a double is needed: converted by value, like
     // an integer constant.
-    if (!locations.contains(id)) return;
-    load_operand_safe(op, kRax);
-    uint64_t size = t->is_pointer() ? 8 : t->size();
+    load_entry(e, kRax);
+    uint64_t size = e->type.is_pointer() ? 8 : e->type.size();
     if (size == 1) output.inst2_pieces("movsbq", "%al", "%rax");
     else if (size == 2) output.inst2_pieces("movswq", "%ax", "%rax");
     else if (size == 4) output.inst2_pieces("movslq", "%eax", "%rax");
     output.inst2_pieces("cvtsi2sdq", "%rax", xmm);
     return;
   }
-  const Location* loc = locations.find(id);
-  if (!loc) return;
-  output.inst2_pieces("movsd", slot_text(loc->offset), xmm);
+  output.inst2_pieces("movsd", slot_text(e->offset), xmm);
 }
 
 void Codegen::load_other_int_operand(const Operand& op, const asm_::Piece& reg) {

@@ -45,35 +45,13 @@ inline constexpr asm_::Piece kXmmArgRegs[] = {"%xmm0", "%xmm1", "%xmm2", "%xmm3"
 // "$5": an immediate.
 inline asm_::Imm imm(int64_t v) { return asm_::Imm{v, '$'}; }
 
-// Where a value lives.
-struct Location {
-  int64_t offset = 0;  // of its frame slot, from %rbp
-};
-
-// How an operand naming a value is materialised.
-struct ValueInfo {
-  struct StackSlot {
-    int64_t offset = 0;
-  };
-  struct KnownConstant {
-    int64_t value = 0;
-  };
-  struct StringAddress {
-    uint64_t id = 0;
-  };
-  struct AllocaSlot {
-    int64_t offset = 0;
-  };
-  std::variant<StackSlot, KnownConstant, StringAddress, AllocaSlot> v;
-};
+using model::ValueEntry;
 
 struct Codegen {
   asm_::AsmPrinter output;
   model::FloatPool float_pool;
-  // Per function, keyed by value number.
-  ::ir::value_map::ValueMap<Location> locations;
-  ::ir::value_map::ValueMap<ValueInfo> value_info;
-  ::ir::value_map::ValueMap<model::ValueType> value_types;
+  // Per function, keyed by value number; offsets from %rbp.
+  ::ir::value_map::ValueMap<ValueEntry> values;
   int64_t frame_size = 0;
   // Name of the function being translated, for block labels and messages.
   std::string current_function;
@@ -93,7 +71,7 @@ struct Codegen {
   void generate_prelude(const ir::Module& module);
   // The floating-point constants the functions used, then the stack note.
   void generate_module_end();
-  // Frame pass: fills the three maps and the frame size.
+  // Frame pass: fills the value map and the frame size.
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
   void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
@@ -106,17 +84,8 @@ struct Codegen {
   // Operand loaders.
   void load_operand_to_reg(const ir::Operand& op);
   void load_operand_safe(const ir::Operand& op, const asm_::Piece& reg) {
-    // Nearly every operand is a value held in its slot, read here at once:
-    // the frame pass gave it the same offset in `locations`.
-    if (const auto* v = op.as_value()) {
-      if (const ValueInfo* info = value_info.find(v->id)) {
-        if (const auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
-          output.inst2_pieces("movq", slot_text(s->offset), reg);
-          return;
-        }
-      }
-    }
-    load_other_operand(op, reg);
+    if (const auto* v = op.as_value()) load_entry(values.find(v->id), reg);
+    else load_constant(*op.as<ir::Constant>(), reg);
   }
   void load_float_operand(const ir::Operand& op, const asm_::Piece& xmm);
 
@@ -153,7 +122,8 @@ struct Codegen {
 
   const model::ValueType* type_of(const ir::Operand& op) const {
     const auto* v = op.as_value();
-    return v ? value_types.find(v->id) : nullptr;
+    const ValueEntry* e = v ? values.find(v->id) : nullptr;
+    return e ? &e->type : nullptr;
   }
   void store_result(const ir::Instruction& inst, bool is_float);
   void store_parameters(const ir::Function& fn);
@@ -163,9 +133,9 @@ struct Codegen {
   // constant, between them nearly every operand, are loaded here.
   void load_int_operand(const ir::Operand& op, const asm_::Piece& reg) {
     if (const auto* v = op.as_value()) {
-      const model::ValueType* t = value_types.find(v->id);
-      if (!t || !t->is_float()) {
-        load_operand_safe(op, reg);
+      const ValueEntry* e = values.find(v->id);
+      if (!e || !e->type.is_float()) {
+        load_entry(e, reg);
         return;
       }
     } else if (const auto* i = op.as<ir::Constant>()->as<ir::Constant::Int>()) {
@@ -176,8 +146,15 @@ struct Codegen {
   }
   // `load_int_operand` of the other operands.
   void load_other_int_operand(const ir::Operand& op, const asm_::Piece& reg);
-  // `load_operand_safe` for every operand that is no value held in its slot.
-  void load_other_operand(const ir::Operand& op, const asm_::Piece& reg);
+  // `load_operand_safe` of a value with its entry found (null: a value the
+  // frame pass gave no place, which loads nothing). Nearly every operand is
+  // a value held in its slot.
+  void load_entry(const ValueEntry* e, const asm_::Piece& reg) {
+    if (e && e->kind == ValueEntry::Slot) output.inst2_pieces("movq", slot_text(e->offset), reg);
+    else if (e) load_address_entry(*e, reg);
+  }
+  // `load_entry` of an alloca's or a string constant's address.
+  void load_address_entry(const ValueEntry& e, const asm_::Piece& reg);
   // A memory operand: base register and displacement.
   struct Address {
     bool frame = true;  // off %rbp; otherwise off the pointer in %rcx
@@ -221,17 +198,12 @@ struct Codegen {
   // result, otherwise "(%rcx)" after loading the pointer into %rcx.
   Address access_address(const ir::Operand& ptr) {
     if (auto* v = ptr.as_value()) {
-      if (const ValueInfo* info = value_info.find(v->id)) {
-        if (auto* a = std::get_if<ValueInfo::AllocaSlot>(&info->v)) return Address{true, a->offset};
-        // A pointer held in its slot: `load_operand_safe` without a second
-        // look-up.
-        if (auto* s = std::get_if<ValueInfo::StackSlot>(&info->v)) {
-          output.inst2_pieces("movq", slot_text(s->offset), kRcx);
-          return Address{false, 0};
-        }
-      }
+      const ValueEntry* e = values.find(v->id);
+      if (e && e->kind == ValueEntry::Alloca) return Address{true, e->offset};
+      load_entry(e, kRcx);
+    } else {
+      load_constant(*ptr.as<ir::Constant>(), kRcx);
     }
-    load_operand_safe(ptr, kRcx);
     return Address{false, 0};
   }
   // Conversion of an operand to `to` by value, result in %rax or %xmm0;

@@ -56,12 +56,12 @@ const Regs& regs_for(uint64_t width) { return width == 4 ? kRegs32 : kRegs64; }
 
 void Codegen::store_result(const Instruction& inst, bool is_float) {
   if (!inst.result) return;
-  const Location* loc = locations.find(inst.result->id);
-  if (!loc) return;
+  const ValueEntry* e = values.find(inst.result->id);
+  if (!e) return;
   if (is_float) {
-    output.inst2_pieces("movsd", "%xmm0", slot_text(loc->offset));
+    output.inst2_pieces("movsd", "%xmm0", slot_text(e->offset));
   } else {
-    output.inst2_pieces("movq", "%rax", slot_text(loc->offset));
+    output.inst2_pieces("movq", "%rax", slot_text(e->offset));
   }
 }
 
@@ -88,10 +88,10 @@ void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) 
 void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
   uint64_t size = model::type_size(load.ty);
   if (size == 0 || !inst.result) return;
-  const Location* loc = locations.find(inst.result->id);
-  if (!loc) return;
+  const ValueEntry* e = values.find(inst.result->id);
+  if (!e) return;
   Address src = access_address(load.ptr);
-  copy_bytes(src, Address{true, loc->offset}, size);
+  copy_bytes(src, Address{true, e->offset}, size);
 }
 
 common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
@@ -110,14 +110,12 @@ common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Sto
     });
     return common::Unit{};
   }
-  const Location* loc = locations.find(store.value.as_value()->id);
-  if (!loc) return common::Unit{};
-  int64_t src = loc->offset;
-  const model::ValueType* t = type_of(store.value);
+  const ValueEntry* e = values.find(store.value.as_value()->id);
+  if (!e) return common::Unit{};
+  int64_t src = e->offset;
   // A value smaller than the stored type has no bytes for the rest.
-  if (!t || t->size() < size) {
-    return common::err(error("cannot store a value of type " + (t ? t->text() : std::string("unknown")) + " as " +
-                             store.ty.text()));
+  if (e->type.size() < size) {
+    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
   }
   Address dst = access_address(store.ptr);
   copy_bytes(Address{true, src}, dst, size);
@@ -448,7 +446,11 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
     case 6: {
       uint64_t id = kind.as<K::StringAddr>()->id;
       output.inst2("leaq", asm_::ShortText().add(".LC").add(id).add("(%rip)"), "%rax");
-      if (inst.result) value_info.insert_or_assign(inst.result->id, ValueInfo{ValueInfo::StringAddress{id}});
+      // Its readers take the address itself; the slot keeps its copy.
+      if (ValueEntry* e = inst.result ? values.find(inst.result->id) : nullptr) {
+        e->kind = ValueEntry::String;
+        e->string_id = id;
+      }
       break;
     }
     case 7:

@@ -225,6 +225,59 @@ TEST(DeadCodeTest, SlotDeclaredAfterAJumpMovesToTheEntryBlock) {
             "    ret %6\n");
 }
 
+TEST(UseCountsTest, CountsAndReleasesBelowAndBeyondTheBound) {
+  opt::analysis::UseCounts counts(8);
+  for (uint64_t id : {3, 3, 5, 1000, 1000}) counts.add(id);
+  EXPECT_TRUE(counts.test(3));
+  EXPECT_FALSE(counts.test(4));
+  EXPECT_TRUE(counts.test(1000));
+  EXPECT_FALSE(counts.release(3));  // one reader left
+  EXPECT_TRUE(counts.release(3));   // the last
+  EXPECT_FALSE(counts.test(3));
+  EXPECT_FALSE(counts.release(3));  // nothing left to take
+  EXPECT_FALSE(counts.release(4));  // never counted
+  EXPECT_TRUE(counts.release(5));
+  EXPECT_FALSE(counts.release(1000));
+  EXPECT_TRUE(counts.release(1000));
+  EXPECT_FALSE(counts.test(1000));
+  EXPECT_FALSE(counts.release(2000));
+}
+
+// The first dead-code step says whether some value lost its last reader;
+// only then can a second step delete anything, and then it does.
+TEST(DeadCodeTest, FirstStepSaysWhenASecondStepHasWork) {
+  struct Case {
+    const char* what;
+    std::vector<BasicBlock> blocks;
+    bool orphans;
+  };
+  Case cases[] = {
+      {"nothing dead", {BasicBlock{"entry", {inst(0, alloca_i32()), inst(1, load(0))}, Terminator::Ret{v(1)}}}, false},
+      {"a dead load whose slot is still read",
+       {BasicBlock{"entry", {inst(0, alloca_i32()), inst(1, load(0)), inst(2, load(0))}, Terminator::Ret{v(2)}}},
+       false},
+      {"a dead add, the last reader of its operand",
+       {BasicBlock{"entry", {inst(0, alloca_i32()), inst(1, load(0)), inst(2, binop(BinOpKind::Add, v(1), c(1)))},
+                   Terminator::Ret{c(0)}}},
+       true},
+      {"a dropped block, the last reader",
+       {BasicBlock{"entry", {inst(0, alloca_i32()), inst(1, load(0))}, Terminator::Ret{c(0)}},
+        BasicBlock{"dead", {}, Terminator::Ret{v(1)}}},
+       true},
+      {"a dropped block reading what is read elsewhere too",
+       {BasicBlock{"entry", {inst(0, alloca_i32()), inst(1, load(0))}, Terminator::Ret{v(1)}},
+        BasicBlock{"dead", {store(v(1), v(0))}, Terminator::Ret{v(1)}}},
+       false},
+  };
+  for (Case& c : cases) {
+    Function once = fn(c.blocks);
+    EXPECT_EQ(opt::dead_code_elimination::run(once), c.orphans) << c.what;
+    Function twice = once;
+    opt::dead_code_elimination::run_on_reachable(twice);
+    EXPECT_EQ(body(twice) != body(once), c.orphans) << c.what;
+  }
+}
+
 TEST(OptimizeTest, PipelineOnAWholeModule) {
   Module m;
   // int main() { return 1 + 2; }
