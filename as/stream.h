@@ -229,11 +229,9 @@ void Core::walk(std::string_view text, Lines& lines) {
   uint64_t room = 0;
   size_t blocked = blocked_;
   const char* const chars = text.data();
-  // Lines starting at or before this offset have a full window after them.
-  const size_t last_windowed = text.size() >= line_memo::LineMemo::kWindow
-                                   ? text.size() - line_memo::LineMemo::kWindow
-                                   : SIZE_MAX;
-  const bool any_windowed = last_windowed != SIZE_MAX;
+  // Lines starting before this offset have a full window after them.
+  const size_t windowed_end =
+      text.size() >= line_memo::LineMemo::kWindow ? text.size() - line_memo::LineMemo::kWindow + 1 : 0;
   constexpr uint64_t kRoom = section::kMaxSectionSize - kMaxInstruction + 1;
   while (true) {
     // Most lines are moves and arithmetic that the code generator writes
@@ -241,7 +239,7 @@ void Core::walk(std::string_view text, Lines& lines) {
     // read, and in a section with contents and room to spare they need no
     // check and join the block directly. Any other line is read by `lines`.
     const size_t line_start = reader.pos;
-    const bool windowed = any_windowed && line_start <= last_windowed;
+    const bool windowed = line_start < windowed_end;
     if (windowed) {
       uint8_t size;
       if (const size_t len = memo_.find(chars + line_start, block_ + blocked, size); len != 0) {
