@@ -28,7 +28,7 @@ class LineMemo {
   // they go to `out` (kMaxBytes are written) and their count to `size`.
   // Otherwise 0. kWindow bytes at `p` may be read.
   //
-  // A lookup does not look for the end of the line: the first 17 bytes
+  // A lookup does not look for the end of the line: its first 24 bytes
   // choose a set, and an entry there, which knows its own length, matches
   // when the text holds its line, "\n" included.
   size_t find(const char* p, uint8_t* out, uint8_t& size) const {
@@ -55,7 +55,7 @@ class LineMemo {
     fresh.size = size;
     fresh.len = static_cast<uint8_t>(len);
     // The newest line of a set comes first; the one it displaces stays as
-    // second, so two lines that share their first 17 bytes both stay.
+    // second, so two lines that share their first 24 bytes both stay.
     const uint64_t w[4] = {word(p), word(p + 8), word(p + 16), 0};
     Set& set = sets_[set_of(w)];
     set.way[1] = set.way[0];
@@ -119,12 +119,12 @@ class LineMemo {
     }
     return 0;
   }
-  // The set of the text in `w`, by its first 17 bytes: whether a slot
-  // number has two digits or three (or a line ends at 16 bytes) shows in
-  // the 17th.
+  // The set of the text in `w`, by its first 24 bytes: lines that differ
+  // only in a slot offset near their end stay apart. A shorter line takes
+  // in the start of the next one, nearly always the same few bytes.
   static size_t set_of(const uint64_t (&w)[4]) {
     constexpr uint64_t kMul = 0x9E3779B97F4A7C15ULL;
-    return static_cast<size_t>((((w[0] ^ (w[2] & 0xFF)) ^ (w[1] * kMul)) * kMul) >> (64 - kBits));
+    return static_cast<size_t>(((((w[0] ^ (w[1] * kMul)) * kMul) ^ w[2]) * kMul) >> (64 - kBits));
   }
 
   std::vector<Set> sets_;  // 2^kBits of them

@@ -43,12 +43,12 @@ size_t found(const LineMemo& memo, const std::string& t, const std::string& expe
 
 TEST(AsLineMemo, FindsALineOnlyWhereTheTextHoldsIt) {
   // Lines of lengths around the eight-byte words, short ones, and three
-  // that share their first 17 bytes, the set a lookup starts from.
+  // that share their first 24 bytes, the set a lookup starts from.
   const std::vector<std::string> lines = {
       "\tmovq\t%rax, -24(%rbp)\n",    "\tmovq\t%rax, -240(%rbp)\n",  "\tmovq\t%rax, -248(%rbp)\n",
       "\tmovsd\t%xmm0, -24(%rbp)\n",   "\tmovq\t%rax, %r10\n",        "\tret\n",
-      "\tcqto\n",                      "\tmovq\t$1000003, %rcx\n",    "\tcvtsi2sdq\t%rax, %xmm0\n",
-      "\tcvtsi2sdq\t%rax, %xmm1\n",    "\tcvtsi2sdq\t%rax, %xmm2\n",
+      "\tcqto\n",                      "\tmovq\t$1000003, %rcx\n",    "\tmovq\t$1234567890123456, %rax\n",
+      "\tmovq\t$1234567890123456, %rcx\n", "\tmovq\t$1234567890123456, %rdx\n",
   };
   LineMemo memo;
   for (const std::string& l : lines) EXPECT_EQ(found(memo, text(l), l), 0u) << l;
