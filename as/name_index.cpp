@@ -26,6 +26,7 @@ uint32_t NameIndex::find(std::string_view name) const {
 uint32_t NameIndex::add(std::string_view name, uint64_t hash) {
   chars_.append(name);
   ends_.push_back(chars_.size());
+  hashes_.push_back(hash);
   if (2 * ends_.size() > slots_.size()) {
     grow(slots_.size() * 2);  // re-slots every name, the new one included
   } else {
@@ -41,7 +42,7 @@ void NameIndex::grow(size_t slots) {
   slots_.assign(slots, 0);
   const size_t mask = slots_.size() - 1;
   for (size_t id = 0; id < ends_.size(); ++id) {
-    size_t i = common::hash::bytes(name(static_cast<uint32_t>(id))) & mask;
+    size_t i = hashes_[id] & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<uint32_t>(id + 1);
   }

@@ -51,6 +51,8 @@ class NameIndex {
   // The names back to back; name `id` ends at ends_[id].
   std::string chars_;
   std::vector<size_t> ends_;
+  // The hash of each name, so that growing the slots reads no name again.
+  std::vector<uint64_t> hashes_;
   // Open addressing, at most half full: a slot holds a number + 1 (0: free).
   std::vector<uint32_t> slots_;
 };

@@ -74,11 +74,11 @@ bool Core::touch_first(size_t section) {
 void Core::flush_out_of_line() { flush(); }
 
 void Core::define(std::string_view name, bool step) {
-  flush();
   const auto section = static_cast<uint32_t>(sections.current);
-  const uint64_t offset = sections.current_offset();
+  const uint64_t offset = this->offset();
   const uint32_t id = names.intern(name);
-  if (id >= info_.size()) info_.resize(id + 1);
+  // Grown by half again at a time (`finish` trims it to the names).
+  if (id >= info_.size()) info_.resize(std::max<size_t>(id + 1, info_.size() + info_.size() / 2));
   NameInfo& ni = info_[id];
   if (ni.defined) {
     // Two places for one name: every branch and symbol would take one of

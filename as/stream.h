@@ -221,46 +221,60 @@ void Core::walk(std::string_view text, Lines& lines) {
   const bool front = piece_ != 0;
   line::LineReader reader(text);
   std::string_view raw;
-  // What a remembered line needs to know of the current section, taken
-  // again after every other line: its end (the block included) and whether
-  // it has contents. Remembered lines only add to the block.
+  // What a remembered line needs to know, taken again after every other
+  // line: the end of the current section (the block included), and the
+  // end below which a remembered line joins it directly (0 when lines are
+  // only read, in a front piece, or when the section has no contents).
+  // Remembered lines only add to the block.
   bool stale = true;
-  bool contents = false;
   uint64_t at = 0;
+  uint64_t room = 0;
   size_t blocked = blocked_;
   const char* const chars = text.data();
+  // Lines starting before this offset have a full window after them.
+  const size_t windowed_end =
+      text.size() >= line_memo::LineMemo::kWindow ? text.size() - line_memo::LineMemo::kWindow + 1 : 0;
+  constexpr uint64_t kRoom = section::kMaxSectionSize - kMaxInstruction + 1;
   while (true) {
     // Most lines are moves and arithmetic that the code generator writes
     // over and over: one seen before gives its bytes again without being
     // read, and in a section with contents and room to spare they need no
     // check and join the block directly. Any other line is read by `lines`.
     const size_t line_start = reader.pos;
-    const bool windowed = text.size() - line_start >= line_memo::LineMemo::kWindow;
+    const bool windowed = line_start < windowed_end;
     if (windowed) {
       uint8_t size;
       if (const size_t len = memo_.find(chars + line_start, block_ + blocked, size); len != 0) {
-        if (parse_only()) {
-          reader.pos += len;
-          ++reader.number;
-          continue;
-        }
         if (stale) {
           const section::Section& cur = sections.current_section();
-          contents = cur.has_contents();
           at = cur.size() + blocked;
+          room = cur.has_contents() && !front && !parse_only() ? kRoom : 0;
           stale = false;
         }
-        if (contents && at <= section::kMaxSectionSize - kMaxInstruction) {
-          reader.pos += len;
-          ++reader.number;
-          if (front) {
-            line_ = lines_ + reader.number;
+        bool join = at < room;
+        if (!join) {
+          if (parse_only()) {
+            reader.pos += len;
+            ++reader.number;
+            continue;
+          }
+          // A front piece may only add to a section it owns.
+          join = front && sections.current_section().has_contents() && at < kRoom;
+          if (join) {
+            line_ = lines_ + reader.number + 1;
             blocked_ = blocked;
             if (!touch()) {
               if (stopped()) return;
+              reader.pos += len;
+              ++reader.number;
+              stale = true;
               continue;
             }
           }
+        }
+        if (join) {
+          reader.pos += len;
+          ++reader.number;
           at += size;
           blocked += size;
           if (blocked >= kBlock) {

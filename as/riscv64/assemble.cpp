@@ -125,7 +125,9 @@ void Lines::line(stream::Core& core, std::string_view raw, bool) {
     return;
   }
   section::SectionManager& sections = core.sections;
-  if (parsed.kind != ParsedLine::Kind::Instruction) core.flush();
+  // A directive may look at the section's bytes; a label only needs the
+  // offset, which counts the block.
+  if (parsed.kind == ParsedLine::Kind::Directive) core.flush();
   const auto section = static_cast<uint32_t>(sections.current);
   switch (parsed.kind) {
     case ParsedLine::Kind::Label:

@@ -138,7 +138,9 @@ void Lines::line(stream::Core& core, std::string_view raw, bool terminated) {
   }
   if (core.parse_only()) return;
   section::SectionManager& sections = core.sections;
-  if (parsed.kind != ParsedLineView::Kind::Instruction) core.flush();
+  // A directive may look at the section's bytes; a label only needs the
+  // offset, which counts the block.
+  if (parsed.kind == ParsedLineView::Kind::Directive) core.flush();
   switch (parsed.kind) {
     case ParsedLineView::Kind::Label:
       if (core.touch()) core.define(parsed.name);

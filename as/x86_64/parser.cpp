@@ -553,12 +553,18 @@ Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratc
   out.name = {};
   out.directive = {};
   if (terminated ? FastLine<true>(raw).read(out) : FastLine<false>(raw).read(out)) return {};
-  std::string_view line = trim(strip_comment(raw));
   out.kind = ParsedLineView::Kind::Empty;
   out.name = {};
   out.mnemonic = {};
   out.operands.clear();
   out.directive = {};
+  // A label alone on its line, as the code generator writes it, holds no
+  // comment or space to strip.
+  if (try_parse_label(raw, out.name)) {
+    out.kind = ParsedLineView::Kind::Label;
+    return {};
+  }
+  std::string_view line = trim(strip_comment(raw));
   if (line.empty()) return {};
   if (try_parse_label(line, out.name)) {
     out.kind = ParsedLineView::Kind::Label;
