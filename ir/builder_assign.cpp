@@ -15,10 +15,6 @@ using TV = IrBuilder::TypedValue;
 
 namespace {
 
-common::Error sem(std::string msg, common::span::Span span) {
-  return common::Error::semantic(std::move(msg), span);
-}
-
 // Where a store goes and in what type.
 struct Target {
   Operand addr;
