@@ -252,8 +252,4 @@ std::optional<std::string> write_file(const std::string& path, const Pieces& pie
   return out.commit();
 }
 
-std::optional<std::string> write_file(const std::string& path, const std::vector<std::string_view>& pieces) {
-  return write_file(path, Pieces{pieces});
-}
-
 }  // namespace driver::output

@@ -120,7 +120,6 @@ struct Pieces {
 // Writes the pieces to `path` as one whole file; returns an error message
 // ("failed to write {path}: {reason}"). On failure an earlier file of that
 // name is left as it was.
-std::optional<std::string> write_file(const std::string& path, const std::vector<std::string_view>& pieces);
 std::optional<std::string> write_file(const std::string& path, const Pieces& pieces);
 
 // Writes all bytes to an open descriptor; returns 0 or the errno.

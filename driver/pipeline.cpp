@@ -175,6 +175,13 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     body.erase(body.begin(), body.begin() + static_cast<std::ptrdiff_t>(sent));
     body_bytes = 0;
   };
+  // The functions' text joins the output: the spooled part first, then
+  // what is still held.
+  const auto hand_over_body = [&] {
+    out.spooled = std::move(spool);
+    out.spooled_at = out.text.size();
+    for (std::string& piece : body) out.text.push_back(std::move(piece));
+  };
   std::string ir_text;
 
   // Each stage stops at its own first failure; the earlier stages go on, as
@@ -253,9 +260,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     // With its functions taken away the module prints as what stands
     // before them: string literals and globals.
     out.text.push_back(::ir::printer::IrPrinter::print_module(module));
-    out.spooled = std::move(spool);
-    out.spooled_at = out.text.size();
-    for (std::string& piece : body) out.text.push_back(std::move(piece));
+    hand_over_body();
     return out;
   }
   if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
@@ -270,9 +275,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   output.clear();
   generator->generate_module_end();
   if (!assemble) {
-    out.spooled = std::move(spool);
-    out.spooled_at = out.text.size();
-    for (std::string& piece : body) out.text.push_back(std::move(piece));
+    hand_over_body();
     out.text.emplace_back(output.text());
     return out;
   }
