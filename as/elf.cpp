@@ -113,11 +113,9 @@ void ElfWriter::write_section_header(uint32_t name, uint32_t sh_type, uint64_t s
   u64(sh_entsize);
 }
 
-namespace {
-
-// `take`: the first emitted section's bytes, when they may be taken.
-std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symbol::SymbolTable& table,
-                                  ElfTarget target, std::vector<uint8_t>* take) {
+common::Result<std::vector<uint8_t>, std::string> write_elf(const section::SectionManager& mgr,
+                                                            const symbol::SymbolTable& table, ElfTarget target,
+                                                            common::spool::Spool* sink) {
   const auto& secs = mgr.sections;
 
   // 1. Emitted sections. A section a label stands in is kept even when
@@ -128,7 +126,7 @@ std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symb
   std::vector<size_t> emitted;
   bool have_note = false;
   for (size_t i = 0; i < secs.size(); ++i) {
-    if (!secs[i].data.empty() || !secs[i].has_contents() || has_symbol[i]) {
+    if (secs[i].size() != 0 || !secs[i].has_contents() || has_symbol[i]) {
       emitted.push_back(i);
       if (secs[i].name == kNoteGnuStack) have_note = true;
     }
@@ -203,7 +201,7 @@ std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symb
     cursor = round_up(cursor, s.align == 0 ? 1 : s.align);
     sec_offset.push_back(cursor);
     sec_size.push_back(s.size());
-    cursor += s.data.size();
+    cursor += s.has_contents() ? s.size() : 0;
   }
   const uint64_t note_offset = cursor;
   std::vector<uint64_t> rela_offset;
@@ -217,45 +215,43 @@ std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symb
   const uint64_t shstrtab_offset = strtab_offset + str.data.size();
   const uint64_t shoff = round_up(shstrtab_offset + shstr.data.size(), 8);
 
-  // 6. Write. The header goes first, unless the first section's bytes are
-  // taken: then they move up past the header's room, in the buffer they
-  // already have, and the header fills the room.
-  ElfWriter h;
-  const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
-  h.out.assign(ident, ident + 16);
-  h.u16(1);
-  h.u16(target.machine);
-  h.u32(1);
-  h.u64(0);
-  h.u64(0);
-  h.u64(shoff);
-  h.u32(target.flags);
-  h.u16(64);
-  h.u16(0);
-  h.u16(0);
-  h.u16(64);
-  h.u16(static_cast<uint16_t>(shnum));
-  h.u16(static_cast<uint16_t>(shstrtab_index));
+  // 6. Write: into a buffer of the object's size made once, or a piece at
+  // a time into the sink.
   ElfWriter w;
-  size_t placed = 0;  // emitted sections already in the buffer
-  if (take != nullptr && !emitted.empty() && &secs[emitted[0]].data == take && secs[emitted[0]].has_contents()) {
-    w.out = std::move(*take);
-    const size_t n = w.out.size();
-    w.out.reserve(shoff + 64 * shnum);
-    w.out.resize(sec_offset[0] + n);
-    std::memmove(w.out.data() + sec_offset[0], w.out.data(), n);
-    std::memset(w.out.data(), 0, sec_offset[0]);
-    std::memcpy(w.out.data(), h.out.data(), h.out.size());
-    placed = 1;
-  } else {
-    w.out.reserve(shoff + 64 * shnum);
-    w.out.insert(w.out.end(), h.out.begin(), h.out.end());
-  }
-  for (size_t k = placed; k < emitted.size(); ++k) {
+  w.sink = sink;
+  w.out.reserve(sink ? 2 * ElfWriter::kPiece : shoff + 64 * shnum);
+  const uint8_t ident[16] = {0x7F, 'E', 'L', 'F', 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0};
+  w.out.assign(ident, ident + 16);
+  w.u16(1);
+  w.u16(target.machine);
+  w.u32(1);
+  w.u64(0);
+  w.u64(0);
+  w.u64(shoff);
+  w.u32(target.flags);
+  w.u16(64);
+  w.u16(0);
+  w.u16(0);
+  w.u16(64);
+  w.u16(static_cast<uint16_t>(shnum));
+  w.u16(static_cast<uint16_t>(shstrtab_index));
+  for (size_t k = 0; k < emitted.size(); ++k) {
     const auto& s = secs[emitted[k]];
     if (!s.has_contents()) continue;
     w.pad_to(sec_offset[k]);
+    for (const auto& [at, n] : s.extents) {
+      for (uint64_t done = 0; done < n;) {
+        const uint64_t piece = std::min<uint64_t>(n - done, ElfWriter::kPiece);
+        const size_t end = w.out.size();
+        w.out.resize(end + piece);
+        if (int e = mgr.spool().read(at + done, w.out.data() + end, piece))
+          return common::err("cannot read back the object's bytes: " + std::string(std::strerror(e)));
+        done += piece;
+        w.drain();
+      }
+    }
     w.out.insert(w.out.end(), s.data.begin(), s.data.end());
+    w.drain();
   }
   for (size_t k = 0; k < rela_for.size(); ++k) {
     w.pad_to(rela_offset[k]);
@@ -264,6 +260,7 @@ std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symb
       w.u64(rel.offset);
       w.u64(static_cast<uint64_t>(sym_index[rel.symbol]) << 32 | rel.r_type);
       w.u64(static_cast<uint64_t>(rel.addend));
+      w.drain();
     }
   }
   w.pad_to(symtab_offset);
@@ -274,10 +271,12 @@ std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symb
     w.u16(s.shndx);
     w.u64(s.value);
     w.u64(0);
+    w.drain();
   }
-  assert(w.out.size() == strtab_offset);
+  assert(w.size() == strtab_offset);
   w.out.insert(w.out.end(), str.data.begin(), str.data.end());
-  assert(w.out.size() == shstrtab_offset);
+  w.drain();
+  assert(w.size() == shstrtab_offset);
   w.out.insert(w.out.end(), shstr.data.begin(), shstr.data.end());
   w.pad_to(shoff);
 
@@ -296,26 +295,10 @@ std::vector<uint8_t> write_object(const section::SectionManager& mgr, const symb
                          24);
   w.write_section_header(strtab_name, kShtStrtab, 0, strtab_offset, str.data.size(), 0, 0, 1, 0);
   w.write_section_header(shstrtab_name, kShtStrtab, 0, shstrtab_offset, shstr.data.size(), 0, 0, 1, 0);
+  // An object that never reached a piece's size stays in the vector.
+  if (w.sent != 0) w.drain(true);
+  if (w.error != 0) return common::err("cannot write the object: " + std::string(std::strerror(w.error)));
   return std::move(w.out);
-}
-
-}  // namespace
-
-std::vector<uint8_t> write_elf(const section::SectionManager& sections, const symbol::SymbolTable& symbols,
-                               ElfTarget target) {
-  return write_object(sections, symbols, target, nullptr);
-}
-
-std::vector<uint8_t> write_elf(section::SectionManager&& sections, const symbol::SymbolTable& symbols,
-                               ElfTarget target) {
-  std::vector<uint8_t>* first = nullptr;
-  for (section::Section& s : sections.sections) {
-    if (!s.data.empty()) {
-      first = &s.data;
-      break;
-    }
-  }
-  return write_object(sections, symbols, target, first);
 }
 
 }  // namespace as::elf

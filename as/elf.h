@@ -4,12 +4,15 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <unordered_map>
 #include <vector>
 
 #include "as/section.h"
 #include "as/symbol.h"
+#include "common/result.h"
+#include "common/spool.h"
 
 namespace as::elf {
 
@@ -47,14 +50,29 @@ struct StringTable {
   std::vector<uint64_t> hashes_;  // scratch of `index_suffixes`
 };
 
+// Writes the object front to back: into `out` alone, or, with a `sink`,
+// handing the bytes on a piece at a time so that the object is never held
+// whole.
 struct ElfWriter {
-  std::vector<uint8_t> out;
+  std::vector<uint8_t> out;  // the bytes not yet handed on
+  common::spool::Spool* sink = nullptr;
+  uint64_t sent = 0;
+  int error = 0;  // the errno of a failed hand-over
 
+  static constexpr size_t kPiece = size_t{1} << 20;
+  uint64_t size() const { return sent + out.size(); }
   void u8(uint8_t v) { out.push_back(v); }
   void u16(uint16_t v);
   void u32(uint32_t v);
   void u64(uint64_t v);
-  void pad_to(uint64_t offset) { out.resize(offset, 0); }
+  void pad_to(uint64_t offset) { out.resize(offset - sent, 0); }
+  // Hands the bytes on once there are a piece of them, or all of them.
+  void drain(bool all = false) {
+    if (sink == nullptr || error != 0 || (!all && out.size() < kPiece)) return;
+    error = sink->append(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+    sent += out.size();
+    out.clear();
+  }
   void write_section_header(uint32_t name, uint32_t sh_type, uint64_t sh_flags, uint64_t sh_offset, uint64_t sh_size,
                             uint32_t sh_link, uint32_t sh_info, uint64_t sh_addralign, uint64_t sh_entsize);
 };
@@ -63,11 +81,11 @@ struct ElfWriter {
 // SHT_NOBITS section, or a section a symbol is defined in), the object
 // carries an empty ".note.GNU-stack" so that the stack is not made
 // executable, and one ".rela<name>" per section that has relocations.
-std::vector<uint8_t> write_elf(const section::SectionManager& sections, const symbol::SymbolTable& symbols,
-                               ElfTarget target);
-// The same object from sections that are no longer needed: the bytes of the
-// first section are moved up in place to become the object, not copied.
-std::vector<uint8_t> write_elf(section::SectionManager&& sections, const symbol::SymbolTable& symbols,
-                               ElfTarget target);
+// With a `sink` the bytes of an object of a piece or more go there and
+// the vector comes back empty; a smaller object comes back in the vector. Fails
+// only when spilled bytes cannot be read back or the sink cannot take them.
+common::Result<std::vector<uint8_t>, std::string> write_elf(const section::SectionManager& sections,
+                                                            const symbol::SymbolTable& symbols, ElfTarget target,
+                                                            common::spool::Spool* sink = nullptr);
 
 }  // namespace as::elf

@@ -1,5 +1,7 @@
 #include "as/section.h"
 
+#include <algorithm>
+
 namespace as::section {
 
 Section Section::make(std::string name) {
@@ -63,9 +65,24 @@ std::string_view section_name(std::string_view arg) {
 void SectionManager::reset_data() {
   for (Section& s : sections) {
     s.data.clear();
+    s.spilled = 0;
+    s.extents.clear();
     s.reserved = 0;
   }
   current = 0;
+}
+
+void SectionManager::spill(size_t section) {
+  Section& s = sections[section];
+  if (spool_failed_ || !s.has_contents() || s.data.empty()) return;
+  const uint64_t at = spool_.size();
+  if (spool_.append(std::string_view(reinterpret_cast<const char*>(s.data.data()), s.data.size())) != 0) {
+    spool_failed_ = true;
+    return;
+  }
+  s.extents.emplace_back(at, s.data.size());
+  s.spilled += s.data.size();
+  s.data.clear();
 }
 
 [[gnu::noinline]] static common::Err<std::string> too_large(const Section& s) {

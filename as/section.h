@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/spool.h"
 
 namespace as::section {
 
@@ -24,7 +25,11 @@ constexpr uint64_t kMaxSectionSize = (uint64_t{1} << 31) - 1;
 
 struct Section {
   std::string name;
-  std::vector<uint8_t> data;  // contents; stays empty for SHT_NOBITS
+  // Contents (none for SHT_NOBITS): the first `spilled` bytes are put aside
+  // in the manager's spool, at `extents`; `data` holds the rest.
+  std::vector<uint8_t> data;
+  uint64_t spilled = 0;
+  std::vector<std::pair<uint64_t, uint64_t>> extents;  // (spool offset, length), in order
   uint64_t reserved = 0;      // size of a SHT_NOBITS section
   uint64_t align = 8;
   uint64_t flags = kShfAlloc;
@@ -32,8 +37,8 @@ struct Section {
 
   static Section make(std::string name);
   bool has_contents() const { return sh_type != kShtNobits; }
-  // Current length: the data, or the reserved size of a section without contents.
-  uint64_t size() const { return has_contents() ? data.size() : reserved; }
+  // Current length: the contents, or the reserved size of a section without them.
+  uint64_t size() const { return has_contents() ? spilled + data.size() : reserved; }
   // Zero bytes that `align_to(n)` appends at the current size.
   uint64_t padding_for(uint64_t n) const;
   void align_to(uint64_t n);
@@ -68,8 +73,23 @@ struct SectionManager {
   // makes ".text" current again.
   void reset_data();
 
+  // A long object is not held whole: once a section holds `spill_at`
+  // bytes in memory they go to the spool, so a run keeps about the
+  // function at hand. Should the spool fail, the bytes stay in memory.
+  void maybe_spill(size_t section) {
+    if (sections[section].data.size() >= spill_at) spill(section);
+  }
+  void spill(size_t section);
+  // Where spilled bytes are; each extent ends after a whole instruction
+  // or directive, so no field spans two of them.
+  common::spool::Spool& spool() { return spool_; }
+  const common::spool::Spool& spool() const { return spool_; }
+  uint64_t spill_at = uint64_t{1} << 20;
+
  private:
   std::unordered_map<std::string, size_t> by_name_;
+  common::spool::Spool spool_;
+  bool spool_failed_ = false;
 };
 
 // The section name of a ".section" argument. GNU's form may give flags and
@@ -82,7 +102,7 @@ std::string_view section_name(std::string_view arg);
 // be as large as 64 bits count. "section {name} is too large" otherwise.
 // Whether `n` more bytes fit in a section with contents.
 inline bool fits(const Section& s, uint64_t n) {
-  return s.has_contents() && n <= kMaxSectionSize && s.data.size() <= kMaxSectionSize - n;
+  return s.has_contents() && n <= kMaxSectionSize && s.size() <= kMaxSectionSize - n;
 }
 common::Result<void, std::string> check_growth_slow(const SectionManager& sections, uint64_t n);
 // Inline: the assemblers ask it for every instruction.

@@ -1,6 +1,7 @@
 #include "as/stream.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace as::stream {
 
@@ -25,12 +26,14 @@ void Core::reserve_for(std::string_view text) {
   // The code generator writes a label or a branch every few hundred bytes.
   names.reserve(fed_bytes_ / 256);
   // Machine code comes to about a quarter of the text that describes it.
-  // Reserving a third of the text for ".text" ahead (at least doubling)
+  // Reserving a third of the text for ".text" ahead (at least doubling,
+  // and no further than its bytes are held before they are spilled)
   // spares growing it, and copying it, for most pieces; capacity that is
   // never written costs no memory.
   std::vector<uint8_t>& code = sections.sections[0].data;
-  const size_t want = code.size() + text.size() / 3;
-  if (code.capacity() < want) code.reserve(std::max(want, 2 * code.capacity()));
+  const size_t most = sections.spill_at + kBlock + kMaxInstruction;
+  const size_t want = std::min(code.size() + text.size() / 3, most);
+  if (code.capacity() < want) code.reserve(std::min(std::max(want, 2 * code.capacity()), most));
 }
 
 void Core::begin_front() {
@@ -93,6 +96,7 @@ void Core::define(std::string_view name, bool step) {
 }
 
 bool Core::directive_done(size_t section, uint64_t before) {
+  sections.maybe_spill(sections.current);
   if (sections.current != section) {
     // Text fed at the back writes only to the current section: it owns
     // what it leaves behind with bytes in it.
@@ -121,7 +125,7 @@ bool Core::unwritten_label(uint32_t id) const {
   if (name.size() < 2 || name[0] != '.' || name[1] != 'L') return false;
   // A label keeps an otherwise empty section in the object.
   const section::Section& sec = sections.sections[ni.section];
-  return !sec.data.empty() || !sec.has_contents();
+  return sec.size() != 0 || !sec.has_contents();
 }
 
 uint32_t Core::symbol_of(uint32_t id) {
@@ -133,7 +137,6 @@ uint32_t Core::symbol_of(uint32_t id) {
 }
 
 void Core::replay(const Part& part) {
-  std::string message;
   part.steps.each([&](const SymbolStep& s) {
     switch (s.kind) {
       case SymbolStep::Kind::Define:
@@ -145,23 +148,92 @@ void Core::replay(const Part& part) {
         break;
       case SymbolStep::Kind::Branch: {
         const NameInfo& target = info_[s.id];
-        if (!target.defined || target.section != s.section || !isa_.settles(s)) {
+        if (!target.defined || target.section != s.section || !isa_.settles(s))
           symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), isa_.branch_addend(s), s.r_type);
-          break;
-        }
-        section::Section& sec = sections.sections[s.section];
-        // A branch where there are no contents already has its problem.
-        if (!sec.has_contents()) break;
-        size_t line = 0;
-        if (!isa_.settle(s, target.offset, sec.data.data(), message, line))
-          problem_at(isa_.branch_rank, line, std::move(message));
         break;
       }
     }
   });
 }
 
-Object Core::finish() {
+template <typename F>
+void Core::each_settled(F&& f) const {
+  const auto walk = [&](const Part& part) {
+    part.steps.each([&](const SymbolStep& s) {
+      if (s.kind != SymbolStep::Kind::Branch) return;
+      const NameInfo& target = info_[s.id];
+      if (!target.defined || target.section != s.section || !isa_.settles(s)) return;
+      // A branch where there are no contents already has its problem.
+      if (!sections.sections[s.section].has_contents()) return;
+      f(s, target.offset);
+    });
+  };
+  for (size_t k = fronts_.size(); k-- > 0;) walk(fronts_[k]);
+  walk(back_);
+}
+
+int Core::move_fields(std::vector<Field>& fields, bool in) {
+  // The fields of one section, by offset: the steps of a section come from
+  // one piece, in the order its bytes were written.
+  std::vector<std::vector<uint32_t>> of(sections.sections.size());
+  for (uint32_t i = 0; i < fields.size(); ++i) of[fields[i].section].push_back(i);
+  std::vector<uint8_t> window;
+  for (size_t sec = 0; sec < of.size(); ++sec) {
+    std::vector<uint32_t>& list = of[sec];
+    if (list.empty()) continue;
+    if (!std::is_sorted(list.begin(), list.end(),
+                        [&](uint32_t a, uint32_t b) { return fields[a].offset < fields[b].offset; }))
+      std::sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) { return fields[a].offset < fields[b].offset; });
+    const section::Section& s = sections.sections[sec];
+    size_t next = 0;
+    uint64_t start = 0;  // the section offset of the extent
+    for (const auto& [at, n] : s.extents) {
+      const uint64_t end = start + n;
+      // Windows of at most a piece, each starting at a field.
+      while (next < list.size() && fields[list[next]].offset < end) {
+        const uint64_t from = fields[list[next]].offset;
+        const uint64_t to = std::min(end, from + kWindow);
+        window.resize(to - from);
+        const uint64_t file_at = at + (from - start);
+        if (int e = sections.spool().read(file_at, window.data(), window.size())) return e;
+        for (; next < list.size() && fields[list[next]].offset + 4 <= to; ++next) {
+          Field& f = fields[list[next]];
+          uint8_t* p = window.data() + (f.offset - from);
+          if (in) std::memcpy(f.word, p, 4);
+          else std::memcpy(p, f.word, 4);
+        }
+        if (!in)
+          if (int e = sections.spool().write_at(file_at, window.data(), window.size())) return e;
+      }
+      start = end;
+    }
+  }
+  return 0;
+}
+
+int Core::settle_all() {
+  // A field in spilled bytes is read, settled in a copy and written back.
+  std::vector<Field> far;
+  each_settled([&](const SymbolStep& s, uint64_t) {
+    if (s.offset < sections.sections[s.section].spilled) far.push_back({s.offset, s.section, {}});
+  });
+  if (!far.empty())
+    if (int e = move_fields(far, true)) return e;
+  // In the order of the logical text, as `replay`, so that the same problem
+  // wins.
+  std::string message;
+  size_t next = 0;
+  each_settled([&](const SymbolStep& s, uint64_t target) {
+    section::Section& sec = sections.sections[s.section];
+    uint8_t* field = s.offset < sec.spilled ? far[next++].word : sec.data.data() + (s.offset - sec.spilled);
+    size_t line = 0;
+    if (!isa_.settle(s, target, field, message, line)) problem_at(isa_.branch_rank, line, std::move(message));
+  });
+  if (!far.empty()) return move_fields(far, false);
+  return 0;
+}
+
+Object Core::finish(common::spool::Spool* sink) {
   flush();
   if (rank_ < isa_.branch_rank) return common::err(std::move(problem_));
 
@@ -181,6 +253,7 @@ Object Core::finish() {
   symbols_.reserve(needed + symbols_.globals.size());
   for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k]);
   replay(back_);
+  if (int e = settle_all()) return common::err("cannot read back the object's bytes: " + std::string(std::strerror(e)));
   if (rank_ != INT_MAX) return common::err(std::move(problem_));
   // The object needs none of this any more; dropping it now keeps it out
   // of the peak while the object is written.
@@ -199,7 +272,7 @@ Object Core::finish() {
   }
   info_ = {};
   names = name_index::NameIndex();
-  return elf::write_elf(std::move(sections), symbols_, isa_.elf);
+  return elf::write_elf(sections, symbols_, isa_.elf, sink);
 }
 
 }  // namespace as::stream

@@ -39,10 +39,10 @@ struct Isa {
   // Whether branch `s` to a label of its own section is settled in place
   // (otherwise it keeps its relocation).
   bool (*settles)(const SymbolStep& s);
-  // Fills the field of branch `s` in `code`, its section's bytes, for a
-  // label at offset `target`; false with a message (and the line it
-  // counts for) when the field cannot hold the distance.
-  bool (*settle)(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& message, size_t& line);
+  // Fills `field`, the 4-byte field of branch `s`, for a label at offset
+  // `target`; false with a message (and the line it counts for) when the
+  // field cannot hold the distance.
+  bool (*settle)(const SymbolStep& s, uint64_t target, uint8_t* field, std::string& message, size_t& line);
   // The addend of the relocation of a branch that is not settled.
   int64_t (*branch_addend)(const SymbolStep& s);
 };
@@ -107,7 +107,7 @@ class Core {
   // current section has no contents or no room for them.
   bool append(const uint8_t* bytes, size_t n) {
     const section::Section& s = sections.current_section();
-    if (!s.has_contents() || s.data.size() + blocked_ > section::kMaxSectionSize - kMaxInstruction ||
+    if (!s.has_contents() || s.size() + blocked_ > section::kMaxSectionSize - kMaxInstruction ||
         n > kMaxInstruction)
       return false;
     std::memcpy(block_ + blocked_, bytes, kMaxInstruction);  // all of them: one fixed-size copy
@@ -121,6 +121,7 @@ class Core {
     std::vector<uint8_t>& data = sections.current_section_mut().data;
     data.insert(data.end(), block_, block_ + blocked_);
     blocked_ = 0;
+    sections.maybe_spill(sections.current);
   }
   // Keeps the bytes of the current line for its next occurrence: only for
   // a line whose bytes depend on its text alone.
@@ -135,7 +136,9 @@ class Core {
   void feed(std::string_view text, Lines& lines);
   template <typename Lines>
   void feed_front(std::string_view text, Lines& lines);
-  Object finish();
+  // With a `sink` a long object's bytes go there and the vector comes
+  // back empty (see `elf::write_elf`).
+  Object finish(common::spool::Spool* sink = nullptr);
 
   static constexpr size_t kMaxInstruction = line_memo::LineMemo::kMaxBytes;
 
@@ -168,7 +171,23 @@ class Core {
   void mark_needed(const Part& part);
   bool unwritten_label(uint32_t id) const;
   uint32_t symbol_of(uint32_t id);
+  // Symbols and relocations of `part`; branches settled in place wait for
+  // `settle_all`, which fills their fields. Both return 0 or the errno of
+  // the spool.
   void replay(const Part& part);
+  int settle_all();
+  // Calls `f(step, target offset)` for each branch settled in place, in
+  // the order of the logical text.
+  template <typename F>
+  void each_settled(F&& f) const;
+  // A branch field in spilled bytes, copied in (`in`) or back out.
+  struct Field {
+    uint64_t offset;
+    uint32_t section;
+    uint8_t word[4];
+  };
+  int move_fields(std::vector<Field>& fields, bool in);
+  static constexpr uint64_t kWindow = uint64_t{1} << 20;
 
   const Isa& isa_;
   symbol::SymbolTable symbols_;
@@ -324,9 +343,11 @@ class Stream {
   // defined labels in; it is an error otherwise. Symbols, relocations and
   // ".globl" names come out in the order of the logical text.
   void feed_front(std::string_view text) { core_.feed_front(text, lines_); }
-  // Settles branches, symbols and relocations and writes the ELF object.
-  // Called once, last.
-  Object finish() { return core_.finish(); }
+  // How many bytes of a section are held before they go to the spool.
+  void spill_at(uint64_t bytes) { core_.sections.spill_at = bytes; }
+  // Settles branches, symbols and relocations and writes the ELF object,
+  // into the vector or, given a `sink`, there. Called once, last.
+  Object finish(common::spool::Spool* sink = nullptr) { return core_.finish(sink); }
 
  private:
   Core core_;

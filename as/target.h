@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/result.h"
+#include "common/spool.h"
 
 namespace as::target {
 
@@ -20,7 +21,7 @@ class Stream {
   virtual ~Stream() = default;
   virtual void feed(std::string_view text) = 0;
   virtual void feed_front(std::string_view text) = 0;
-  virtual Object finish() = 0;
+  virtual Object finish(common::spool::Spool* sink = nullptr) = 0;
 };
 
 // One target's `stream::Stream` behind the interface.
@@ -29,7 +30,7 @@ class StreamOf final : public Stream {
  public:
   void feed(std::string_view text) override { s_.feed(text); }
   void feed_front(std::string_view text) override { s_.feed_front(text); }
-  Object finish() override { return s_.finish(); }
+  Object finish(common::spool::Spool* sink = nullptr) override { return s_.finish(sink); }
 
  private:
   S s_;

@@ -241,7 +241,7 @@ std::optional<std::string> write_output(const Args& a, const std::string& path, 
 
 // Writes the object bytes to a fresh file in the temporary directory, which
 // `file` removes when it goes out of scope or the run is interrupted.
-std::optional<std::string> write_temp_object(driver::output::TempFile& file, std::string_view bytes) {
+std::optional<std::string> write_temp_object(driver::output::TempFile& file, const driver::output::Pieces& bytes) {
   const char* dir = std::getenv("TMPDIR");
   std::string pattern = std::string(dir && *dir ? dir : "/tmp") + "/vorn-XXXXXX.o";
   const int fd = file.create(pattern, 2);
@@ -264,7 +264,7 @@ RunResult compilation_failed(const common::diagnostic::DiagnosticEmitter& diag,
 
 // The object file's bytes go to the -c output, or through the linker to the
 // executable.
-RunResult write_object(const Args& a, std::string_view bytes, const codegen::TargetRow& target) {
+RunResult write_object(const Args& a, const driver::output::Pieces& bytes, const codegen::TargetRow& target) {
   const bool output_named = a.output != "a.out";
 
   if (a.compile_only) {
@@ -355,8 +355,7 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   progress(a, "vorn: assembling (" + a.target + ")...");
   if (out.stop == Stop::Assembly)
     return fail(std::string(row.failure_prefix) + out.message);
-  std::string_view bytes(reinterpret_cast<const char*>(out.object.data()), out.object.size());
-  return write_object(a, bytes, row);
+  return write_object(a, all, row);
 }
 
 RunResult run(int argc, char** argv) {

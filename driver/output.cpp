@@ -11,6 +11,7 @@
 #include <cstdlib>
 
 #include "common/error.h"
+#include "common/spool.h"
 
 namespace driver::output {
 
@@ -166,81 +167,12 @@ StagedOutput::~StagedOutput() {
   if (fd_ >= 0) ::close(fd_);
 }
 
-int write_all(int fd, std::string_view data) {
-  while (!data.empty()) {
-    ssize_t n = ::write(fd, data.data(), data.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data.remove_prefix(static_cast<size_t>(n));
-  }
-  return 0;
-}
-
-Spool::~Spool() {
-  if (fd_ >= 0) ::close(fd_);
-}
-
-Spool::Spool(Spool&& other) noexcept : fd_(other.fd_), size_(other.size_) {
-  other.fd_ = -1;
-  other.size_ = 0;
-}
-
-Spool& Spool::operator=(Spool&& other) noexcept {
-  if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    size_ = other.size_;
-    other.fd_ = -1;
-    other.size_ = 0;
-  }
-  return *this;
-}
-
-int Spool::append(std::string_view data) {
-  if (fd_ < 0) {
-    const char* dir = std::getenv("TMPDIR");
-    const std::string folder = dir && *dir ? dir : "/tmp";
-    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
-    if (fd_ < 0) {
-      // A file system without unnamed files: a named one, unlinked at once.
-      std::string pattern = folder + "/vorn-XXXXXX";
-      fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
-      if (fd_ < 0) return errno;
-      ::unlink(pattern.c_str());
-    }
-  }
-  // Past a failed write the file may hold stray bytes: write at the count.
-  if (::lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0) return errno;
-  if (int e = write_all(fd_, data)) return e;
-  size_ += data.size();
-  return 0;
-}
-
-int Spool::copy_to(int fd) const {
-  constexpr size_t kChunk = size_t{1} << 20;
-  std::string buf(kChunk, '\0');
-  for (uint64_t at = 0; at < size_;) {
-    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size_ - at));
-    const ssize_t n = ::pread(fd_, buf.data(), want, static_cast<off_t>(at));
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    if (n == 0) return EIO;
-    if (int e = write_all(fd, std::string_view(buf.data(), static_cast<size_t>(n)))) return e;
-    at += static_cast<uint64_t>(n);
-  }
-  return 0;
-}
-
 int write_all(int fd, const Pieces& pieces) {
   for (size_t i = 0; i <= pieces.pieces.size(); ++i) {
     if (pieces.spool && i == pieces.spool_at)
       if (int e = pieces.spool->copy_to(fd)) return e;
     if (i == pieces.pieces.size()) break;
-    if (int e = write_all(fd, pieces.pieces[i])) return e;
+    if (int e = common::spool::write_all(fd, pieces.pieces[i])) return e;
   }
   return 0;
 }

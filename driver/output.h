@@ -17,6 +17,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/spool.h"
+
 namespace driver::output {
 
 // Installs the handlers of SIGINT, SIGTERM and SIGHUP; a signal that was
@@ -88,26 +90,7 @@ class StagedOutput {
   TempFile temp_;
 };
 
-// Bytes put aside in an unlinked temporary file, so that a long output is
-// not held in memory until it can be written. The file has no name: it goes
-// away with the process, however the run ends.
-class Spool {
- public:
-  Spool() = default;
-  ~Spool();
-  Spool(Spool&& other) noexcept;
-  Spool& operator=(Spool&& other) noexcept;
-  // Appends `data`, making the file at the first call; returns 0 or the
-  // errno. The bytes of a failed call are not counted as held.
-  int append(std::string_view data);
-  uint64_t size() const { return size_; }
-  // Writes the bytes held to `fd`; returns 0 or the errno.
-  int copy_to(int fd) const;
-
- private:
-  int fd_ = -1;
-  uint64_t size_ = 0;
-};
+using common::spool::Spool;
 
 // The pieces of an output in order, with the bytes of `spool` (when given)
 // standing just before `pieces[spool_at]`.
@@ -123,7 +106,7 @@ struct Pieces {
 std::optional<std::string> write_file(const std::string& path, const Pieces& pieces);
 
 // Writes all bytes to an open descriptor; returns 0 or the errno.
-int write_all(int fd, std::string_view data);
+using common::spool::write_all;
 int write_all(int fd, const Pieces& pieces);
 
 }  // namespace driver::output

@@ -281,9 +281,11 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   }
   assembler.push(AsmPiece{output.take(), false});
   assembler.finish();
-  auto object = stream->finish();
+  // A long object goes straight to a spool and is written out from there.
+  auto object = stream->finish(&out.spooled);
   if (!object) return stop(Stop::Assembly, std::move(object.error()));
-  out.object = std::move(object).value();
+  out.spooled_at = 0;
+  if (!object->empty()) out.text.emplace_back(object->begin(), object->end());
   return out;
 }
 

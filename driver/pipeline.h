@@ -55,10 +55,10 @@ struct Outcome {
   // prelude (string literals, globals), the functions, the float pool.
   std::vector<std::string> text;
   // A long text's functions, put aside as they come: they stand just
-  // before `text[spooled_at]`.
+  // before `text[spooled_at]`. A long object is all in the spool, a
+  // short one in `text`.
   driver::output::Spool spooled;
   size_t spooled_at = 0;
-  std::vector<uint8_t> object;
 };
 
 // Parses the whole text, a declaration at a time, for its syntax errors

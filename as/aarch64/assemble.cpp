@@ -116,8 +116,7 @@ constexpr int kFatal = 0, kEncoding = 1;
 // A branch with an addend keeps its relocation.
 bool settles(const SymbolStep& s) { return s.addend == 0; }
 
-bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& message, size_t& line) {
-  uint8_t* field = code + s.offset;
+bool settle(const SymbolStep& s, uint64_t target, uint8_t* field, std::string& message, size_t& line) {
   uint32_t word = 0;
   for (int i = 0; i < 4; ++i) word |= static_cast<uint32_t>(field[i]) << (8 * i);
   auto patched = encoder::patch_branch(word, static_cast<int64_t>(target - s.offset));

@@ -98,7 +98,7 @@ bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == 
 constexpr int kFatal = 0, kBranch = 1;
 
 // The step of a branch keeps its mnemonic's number, for the message.
-bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& message, size_t&) {
+bool settle(const SymbolStep& s, uint64_t target, uint8_t* word, std::string& message, size_t&) {
   const auto kind = s.r_type == kRelocType[static_cast<size_t>(encoder::RelocKind::Jal)] ? encoder::RelocKind::Jal
                                                                                         : encoder::RelocKind::Branch;
   uint32_t field = 0;
@@ -108,7 +108,6 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
     message = std::move(st.error());
     return false;
   }
-  uint8_t* word = code + s.offset;
   for (int b = 0; b < 4; ++b) word[b] |= static_cast<uint8_t>(field >> (8 * b));
   return true;
 }

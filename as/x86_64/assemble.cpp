@@ -112,9 +112,8 @@ Status directive_pass2(const DirectiveView& d, stream::Core& core) {
 
 // A branch to a label of its own section gets its 32-bit displacement,
 // measured from the end of the instruction (the step's addend).
-bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string&, size_t&) {
+bool settle(const SymbolStep& s, uint64_t target, uint8_t* field, std::string&, size_t&) {
   const int64_t rel = static_cast<int64_t>(target) - s.addend;
-  uint8_t* field = code + s.offset;
   for (int i = 0; i < 4; ++i) field[i] = static_cast<uint8_t>(static_cast<uint64_t>(rel) >> (8 * i));
   return true;
 }

@@ -99,7 +99,8 @@ TEST(PipelineTest, GivesTheWholeUnitsIrTextAndObject) {
     EXPECT_EQ(joined(text), whole.text) << "-O" << level;
     auto object = compile_streamed(kProgram, level, Product::Object);
     ASSERT_EQ(object.stop, Stop::None) << object.message;
-    EXPECT_EQ(object.object, whole.object) << "-O" << level;
+    EXPECT_EQ(object.spooled.size(), 0u);  // a short object stays in memory
+    EXPECT_EQ(joined(object), std::string(whole.object.begin(), whole.object.end())) << "-O" << level;
   }
 }
 
@@ -126,7 +127,7 @@ TEST(PipelineTest, ReportsTheEarliestStagesFailure) {
     auto out = compile_streamed(c.source, 1, Product::Object);
     EXPECT_EQ(out.stop, c.stop) << c.source;
     EXPECT_EQ(out.diagnostics.error_count, c.errors) << c.source;
-    EXPECT_TRUE(out.object.empty()) << c.source;
+    EXPECT_TRUE(out.text.empty() && out.spooled.size() == 0) << c.source;
   }
 }
 

@@ -1,0 +1,110 @@
+#include "common/spool.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdlib>
+#include <string>
+
+namespace common::spool {
+
+int write_all(int fd, std::string_view data) {
+  while (!data.empty()) {
+    ssize_t n = ::write(fd, data.data(), data.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data.remove_prefix(static_cast<size_t>(n));
+  }
+  return 0;
+}
+
+Spool::~Spool() {
+  if (fd_ >= 0) ::close(fd_);
+}
+
+Spool::Spool(Spool&& other) noexcept : fd_(other.fd_), size_(other.size_) {
+  other.fd_ = -1;
+  other.size_ = 0;
+}
+
+Spool& Spool::operator=(Spool&& other) noexcept {
+  if (this != &other) {
+    if (fd_ >= 0) ::close(fd_);
+    fd_ = other.fd_;
+    size_ = other.size_;
+    other.fd_ = -1;
+    other.size_ = 0;
+  }
+  return *this;
+}
+
+int Spool::append(std::string_view data) {
+  if (fd_ < 0) {
+    const char* dir = std::getenv("TMPDIR");
+    const std::string folder = dir && *dir ? dir : "/tmp";
+    fd_ = ::open(folder.c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0600);
+    if (fd_ < 0) {
+      // A file system without unnamed files: a named one, unlinked at once.
+      std::string pattern = folder + "/vorn-XXXXXX";
+      fd_ = ::mkostemp(pattern.data(), O_CLOEXEC);
+      if (fd_ < 0) return errno;
+      ::unlink(pattern.c_str());
+    }
+  }
+  // Past a failed write the file may hold stray bytes: write at the count.
+  if (::lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0) return errno;
+  if (int e = write_all(fd_, data)) return e;
+  size_ += data.size();
+  return 0;
+}
+
+int Spool::read(uint64_t at, uint8_t* out, uint64_t n) const {
+  if (at > size_ || n > size_ - at) return EINVAL;
+  while (n != 0) {
+    const ssize_t got = ::pread(fd_, out, static_cast<size_t>(std::min<uint64_t>(n, uint64_t{1} << 30)),
+                                static_cast<off_t>(at));
+    if (got < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    if (got == 0) return EIO;
+    out += got;
+    at += static_cast<uint64_t>(got);
+    n -= static_cast<uint64_t>(got);
+  }
+  return 0;
+}
+
+int Spool::write_at(uint64_t at, const uint8_t* data, uint64_t n) {
+  if (at > size_ || n > size_ - at) return EINVAL;
+  while (n != 0) {
+    const ssize_t put = ::pwrite(fd_, data, static_cast<size_t>(std::min<uint64_t>(n, uint64_t{1} << 30)),
+                                 static_cast<off_t>(at));
+    if (put < 0) {
+      if (errno == EINTR) continue;
+      return errno;
+    }
+    data += put;
+    at += static_cast<uint64_t>(put);
+    n -= static_cast<uint64_t>(put);
+  }
+  return 0;
+}
+
+int Spool::copy_to(int fd) const {
+  constexpr size_t kChunk = size_t{1} << 20;
+  std::string buf(kChunk, '\0');
+  for (uint64_t at = 0; at < size_;) {
+    const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size_ - at));
+    if (int e = read(at, reinterpret_cast<uint8_t*>(buf.data()), want)) return e;
+    if (int e = write_all(fd, std::string_view(buf.data(), want))) return e;
+    at += want;
+  }
+  return 0;
+}
+
+}  // namespace common::spool
