@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cassert>
 #include <cstring>
+#include <memory>
 #include <string>
 
 namespace as::elf {
@@ -86,6 +87,28 @@ uint32_t StringTable::add(std::string_view name) {
   data.push_back(0);
   index_suffixes(off, name.size());
   return off;
+}
+
+int ElfWriter::copy(const common::spool::Spool& from, uint64_t at, uint64_t n) {
+  // Straight on to the sink, through a buffer nothing zeroes.
+  drain(true);
+  if (sink != nullptr && !sink_failed) {
+    std::unique_ptr<uint8_t[]> buf(new uint8_t[kPiece]);
+    while (n != 0) {
+      const uint64_t piece = std::min<uint64_t>(n, kPiece);
+      if (int e = from.read(at, buf.get(), piece)) return e;
+      if (sink->append(std::string_view(reinterpret_cast<const char*>(buf.get()), piece)) != 0) {
+        sink_failed = true;
+        break;
+      }
+      sent += piece;
+      at += piece;
+      n -= piece;
+    }
+  }
+  const size_t end = out.size();
+  out.resize(end + n);
+  return from.read(at, out.data() + end, n);
 }
 
 void ElfWriter::u16(uint16_t v) {
@@ -239,17 +262,9 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
     const auto& s = secs[emitted[k]];
     if (!s.has_contents()) continue;
     w.pad_to(sec_offset[k]);
-    for (const auto& [at, n] : s.extents) {
-      for (uint64_t done = 0; done < n;) {
-        const uint64_t piece = std::min<uint64_t>(n - done, ElfWriter::kPiece);
-        const size_t end = w.out.size();
-        w.out.resize(end + piece);
-        if (int e = mgr.spool().read(at + done, w.out.data() + end, piece))
-          return common::err("cannot read back the object's bytes: " + std::string(std::strerror(e)));
-        done += piece;
-        w.drain();
-      }
-    }
+    for (const auto& [at, n] : s.extents)
+      if (int e = w.copy(mgr.spool(), at, n))
+        return common::err("cannot read back the object's bytes: " + std::string(std::strerror(e)));
     w.out.insert(w.out.end(), s.data.begin(), s.data.end());
     w.drain();
   }
@@ -297,7 +312,6 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
   w.write_section_header(shstrtab_name, kShtStrtab, 0, shstrtab_offset, shstr.data.size(), 0, 0, 1, 0);
   // An object that never reached a piece's size stays in the vector.
   if (w.sent != 0) w.drain(true);
-  if (w.error != 0) return common::err("cannot write the object: " + std::string(std::strerror(w.error)));
   return std::move(w.out);
 }
 

@@ -57,7 +57,8 @@ struct ElfWriter {
   std::vector<uint8_t> out;  // the bytes not yet handed on
   common::spool::Spool* sink = nullptr;
   uint64_t sent = 0;
-  int error = 0;  // the errno of a failed hand-over
+  // Once the sink fails to take a piece, the rest stays in `out`.
+  bool sink_failed = false;
 
   static constexpr size_t kPiece = size_t{1} << 20;
   uint64_t size() const { return sent + out.size(); }
@@ -68,11 +69,15 @@ struct ElfWriter {
   void pad_to(uint64_t offset) { out.resize(offset - sent, 0); }
   // Hands the bytes on once there are a piece of them, or all of them.
   void drain(bool all = false) {
-    if (sink == nullptr || error != 0 || (!all && out.size() < kPiece)) return;
-    error = sink->append(std::string_view(reinterpret_cast<const char*>(out.data()), out.size()));
+    if (sink == nullptr || sink_failed || (!all && out.size() < kPiece)) return;
+    sink_failed = sink->append(std::string_view(reinterpret_cast<const char*>(out.data()), out.size())) != 0;
+    if (sink_failed) return;
     sent += out.size();
     out.clear();
   }
+  // Adds `n` bytes of `from`, from `at` on; returns 0 or the errno of the
+  // read.
+  int copy(const common::spool::Spool& from, uint64_t at, uint64_t n);
   void write_section_header(uint32_t name, uint32_t sh_type, uint64_t sh_flags, uint64_t sh_offset, uint64_t sh_size,
                             uint32_t sh_link, uint32_t sh_info, uint64_t sh_addralign, uint64_t sh_entsize);
 };

@@ -1,7 +1,9 @@
 #include "as/stream.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
+#include <memory>
 
 namespace as::stream {
 
@@ -125,7 +127,7 @@ bool Core::unwritten_label(uint32_t id) const {
   if (name.size() < 2 || name[0] != '.' || name[1] != 'L') return false;
   // A label keeps an otherwise empty section in the object.
   const section::Section& sec = sections.sections[ni.section];
-  return sec.size() != 0 || !sec.has_contents();
+  return !sec.data.empty() || sec.spilled != 0 || !sec.has_contents();
 }
 
 uint32_t Core::symbol_of(uint32_t id) {
@@ -136,8 +138,54 @@ uint32_t Core::symbol_of(uint32_t id) {
   return sym;
 }
 
-void Core::replay(const Part& part) {
-  part.steps.each([&](const SymbolStep& s) {
+// Spilled bytes of one section, a window at a time: branch fields come in
+// the order their bytes were written, so each window is read and written
+// back once.
+class Core::Window {
+ public:
+  // The 4-byte field at section offset `at`, or nullptr with `error` set.
+  uint8_t* field(const section::Section& s, common::spool::Spool& spool, uint64_t at, int& error) {
+    if (at >= from_ && at + 4 <= to_) return bytes_.get() + (at - from_);
+    return load(s, spool, at, error);
+  }
+  int put_back(common::spool::Spool& spool) {
+    if (!dirty_) return 0;
+    dirty_ = false;
+    return spool.write_at(file_at_, bytes_.get(), to_ - from_);
+  }
+
+ private:
+  [[gnu::noinline]] uint8_t* load(const section::Section& s, common::spool::Spool& spool, uint64_t at, int& error) {
+    if ((error = put_back(spool)) != 0) return nullptr;
+    if (at < start_) extent_ = 0, start_ = 0;
+    while (extent_ < s.extents.size() && start_ + s.extents[extent_].second <= at)
+      start_ += s.extents[extent_++].second;
+    if (extent_ == s.extents.size()) {
+      error = EINVAL;
+      return nullptr;
+    }
+    if (!bytes_) bytes_.reset(new uint8_t[kSize]);  // no zeros written
+    from_ = at;
+    to_ = std::min(start_ + s.extents[extent_].second, at + kSize);
+    file_at_ = s.extents[extent_].first + (at - start_);
+    if ((error = spool.read(file_at_, bytes_.get(), to_ - from_)) != 0) return nullptr;
+    dirty_ = true;
+    return bytes_.get();
+  }
+
+  static constexpr uint64_t kSize = uint64_t{1} << 20;
+  std::unique_ptr<uint8_t[]> bytes_;
+  uint64_t from_ = 0, to_ = 0, file_at_ = 0;
+  size_t extent_ = 0;
+  uint64_t start_ = 0;  // the section offset of extent `extent_`
+  bool dirty_ = false;
+};
+
+void Core::replay(const Part& part, std::vector<Window>& windows, int& error) {
+  std::string message;
+  section::Section* const secs = sections.sections.data();
+  Window* const wins = windows.data();
+  part.steps.each([&, secs, wins](const SymbolStep& s) {
     switch (s.kind) {
       case SymbolStep::Kind::Define:
         if (info_[s.id].symbol == UINT32_MAX && unwritten_label(s.id)) break;
@@ -148,89 +196,28 @@ void Core::replay(const Part& part) {
         break;
       case SymbolStep::Kind::Branch: {
         const NameInfo& target = info_[s.id];
-        if (!target.defined || target.section != s.section || !isa_.settles(s))
+        if (!target.defined || target.section != s.section || !isa_.settles(s)) {
           symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), isa_.branch_addend(s), s.r_type);
+          break;
+        }
+        section::Section& sec = secs[s.section];
+        // A branch where there are no contents already has its problem.
+        if (!sec.has_contents()) break;
+        uint8_t* field;
+        if (s.offset >= sec.spilled) {
+          field = sec.data.data() + (s.offset - sec.spilled);
+        } else {
+          if (error != 0) break;
+          field = wins[s.section].field(sec, sections.spool(), s.offset, error);
+          if (field == nullptr) break;
+        }
+        size_t line = 0;
+        if (!isa_.settle(s, target.offset, field, message, line))
+          problem_at(isa_.branch_rank, line, std::move(message));
         break;
       }
     }
   });
-}
-
-template <typename F>
-void Core::each_settled(F&& f) const {
-  const auto walk = [&](const Part& part) {
-    part.steps.each([&](const SymbolStep& s) {
-      if (s.kind != SymbolStep::Kind::Branch) return;
-      const NameInfo& target = info_[s.id];
-      if (!target.defined || target.section != s.section || !isa_.settles(s)) return;
-      // A branch where there are no contents already has its problem.
-      if (!sections.sections[s.section].has_contents()) return;
-      f(s, target.offset);
-    });
-  };
-  for (size_t k = fronts_.size(); k-- > 0;) walk(fronts_[k]);
-  walk(back_);
-}
-
-int Core::move_fields(std::vector<Field>& fields, bool in) {
-  // The fields of one section, by offset: the steps of a section come from
-  // one piece, in the order its bytes were written.
-  std::vector<std::vector<uint32_t>> of(sections.sections.size());
-  for (uint32_t i = 0; i < fields.size(); ++i) of[fields[i].section].push_back(i);
-  std::vector<uint8_t> window;
-  for (size_t sec = 0; sec < of.size(); ++sec) {
-    std::vector<uint32_t>& list = of[sec];
-    if (list.empty()) continue;
-    if (!std::is_sorted(list.begin(), list.end(),
-                        [&](uint32_t a, uint32_t b) { return fields[a].offset < fields[b].offset; }))
-      std::sort(list.begin(), list.end(), [&](uint32_t a, uint32_t b) { return fields[a].offset < fields[b].offset; });
-    const section::Section& s = sections.sections[sec];
-    size_t next = 0;
-    uint64_t start = 0;  // the section offset of the extent
-    for (const auto& [at, n] : s.extents) {
-      const uint64_t end = start + n;
-      // Windows of at most a piece, each starting at a field.
-      while (next < list.size() && fields[list[next]].offset < end) {
-        const uint64_t from = fields[list[next]].offset;
-        const uint64_t to = std::min(end, from + kWindow);
-        window.resize(to - from);
-        const uint64_t file_at = at + (from - start);
-        if (int e = sections.spool().read(file_at, window.data(), window.size())) return e;
-        for (; next < list.size() && fields[list[next]].offset + 4 <= to; ++next) {
-          Field& f = fields[list[next]];
-          uint8_t* p = window.data() + (f.offset - from);
-          if (in) std::memcpy(f.word, p, 4);
-          else std::memcpy(p, f.word, 4);
-        }
-        if (!in)
-          if (int e = sections.spool().write_at(file_at, window.data(), window.size())) return e;
-      }
-      start = end;
-    }
-  }
-  return 0;
-}
-
-int Core::settle_all() {
-  // A field in spilled bytes is read, settled in a copy and written back.
-  std::vector<Field> far;
-  each_settled([&](const SymbolStep& s, uint64_t) {
-    if (s.offset < sections.sections[s.section].spilled) far.push_back({s.offset, s.section, {}});
-  });
-  if (!far.empty())
-    if (int e = move_fields(far, true)) return e;
-  // In the order of the logical text, as `replay`, so that the same problem
-  // wins.
-  std::string message;
-  size_t next = 0;
-  each_settled([&](const SymbolStep& s, uint64_t target) {
-    section::Section& sec = sections.sections[s.section];
-    uint8_t* field = s.offset < sec.spilled ? far[next++].word : sec.data.data() + (s.offset - sec.spilled);
-    size_t line = 0;
-    if (!isa_.settle(s, target, field, message, line)) problem_at(isa_.branch_rank, line, std::move(message));
-  });
-  if (!far.empty()) return move_fields(far, false);
-  return 0;
 }
 
 Object Core::finish(common::spool::Spool* sink) {
@@ -251,9 +238,14 @@ Object Core::finish(common::spool::Spool* sink) {
   size_t needed = 0;
   for (uint32_t id = 0; id < info_.size(); ++id) needed += !unwritten_label(id);
   symbols_.reserve(needed + symbols_.globals.size());
-  for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k]);
-  replay(back_);
-  if (int e = settle_all()) return common::err("cannot read back the object's bytes: " + std::string(std::strerror(e)));
+  // A branch field in spilled bytes is settled in a window of them.
+  std::vector<Window> windows(sections.sections.size());
+  int error = 0;
+  for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k], windows, error);
+  replay(back_, windows, error);
+  for (Window& w : windows)
+    if (error == 0) error = w.put_back(sections.spool());
+  if (error != 0) return common::err("cannot read back the object's bytes: " + std::string(std::strerror(error)));
   if (rank_ != INT_MAX) return common::err(std::move(problem_));
   // The object needs none of this any more; dropping it now keeps it out
   // of the peak while the object is written.

@@ -136,8 +136,8 @@ class Core {
   void feed(std::string_view text, Lines& lines);
   template <typename Lines>
   void feed_front(std::string_view text, Lines& lines);
-  // With a `sink` a long object's bytes go there and the vector comes
-  // back empty (see `elf::write_elf`).
+  // With a `sink` a long object's bytes go there, and the vector holds
+  // what the sink could not take (see `elf::write_elf`).
   Object finish(common::spool::Spool* sink = nullptr);
 
   static constexpr size_t kMaxInstruction = line_memo::LineMemo::kMaxBytes;
@@ -171,23 +171,12 @@ class Core {
   void mark_needed(const Part& part);
   bool unwritten_label(uint32_t id) const;
   uint32_t symbol_of(uint32_t id);
-  // Symbols and relocations of `part`; branches settled in place wait for
-  // `settle_all`, which fills their fields. Both return 0 or the errno of
-  // the spool.
-  void replay(const Part& part);
-  int settle_all();
-  // Calls `f(step, target offset)` for each branch settled in place, in
-  // the order of the logical text.
-  template <typename F>
-  void each_settled(F&& f) const;
-  // A branch field in spilled bytes, copied in (`in`) or back out.
-  struct Field {
-    uint64_t offset;
-    uint32_t section;
-    uint8_t word[4];
-  };
-  int move_fields(std::vector<Field>& fields, bool in);
-  static constexpr uint64_t kWindow = uint64_t{1} << 20;
+  // Spilled bytes of a section whose branches are being settled.
+  class Window;
+  // Symbols, relocations and settled branches of `part`. A branch field in
+  // spilled bytes is settled in `windows[section]`; `error` takes the errno
+  // of a spool that fails.
+  void replay(const Part& part, std::vector<Window>& windows, int& error);
 
   const Isa& isa_;
   symbol::SymbolTable symbols_;
@@ -346,7 +335,7 @@ class Stream {
   // How many bytes of a section are held before they go to the spool.
   void spill_at(uint64_t bytes) { core_.sections.spill_at = bytes; }
   // Settles branches, symbols and relocations and writes the ELF object,
-  // into the vector or, given a `sink`, there. Called once, last.
+  // into the vector or, given a `sink`, there first. Called once, last.
   Object finish(common::spool::Spool* sink = nullptr) { return core_.finish(sink); }
 
  private:

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
+#include <memory>
 #include <string>
 
 namespace common::spool {
@@ -97,11 +98,12 @@ int Spool::write_at(uint64_t at, const uint8_t* data, uint64_t n) {
 
 int Spool::copy_to(int fd) const {
   constexpr size_t kChunk = size_t{1} << 20;
-  std::string buf(kChunk, '\0');
+  if (size_ == 0) return 0;
+  std::unique_ptr<char[]> buf(new char[kChunk]);  // no zeros written
   for (uint64_t at = 0; at < size_;) {
     const size_t want = static_cast<size_t>(std::min<uint64_t>(kChunk, size_ - at));
-    if (int e = read(at, reinterpret_cast<uint8_t*>(buf.data()), want)) return e;
-    if (int e = write_all(fd, std::string_view(buf.data(), want))) return e;
+    if (int e = read(at, reinterpret_cast<uint8_t*>(buf.get()), want)) return e;
+    if (int e = write_all(fd, std::string_view(buf.get(), want))) return e;
     at += want;
   }
   return 0;

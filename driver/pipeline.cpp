@@ -281,7 +281,8 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   }
   assembler.push(AsmPiece{output.take(), false});
   assembler.finish();
-  // A long object goes straight to a spool and is written out from there.
+  // A long object goes straight to a spool and is written out from there;
+  // what the spool could not take follows it in memory.
   auto object = stream->finish(&out.spooled);
   if (!object) return stop(Stop::Assembly, std::move(object.error()));
   out.spooled_at = 0;

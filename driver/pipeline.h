@@ -55,8 +55,8 @@ struct Outcome {
   // prelude (string literals, globals), the functions, the float pool.
   std::vector<std::string> text;
   // A long text's functions, put aside as they come: they stand just
-  // before `text[spooled_at]`. A long object is all in the spool, a
-  // short one in `text`.
+  // before `text[spooled_at]`. A long object's bytes are in the spool,
+  // then in `text` (all of a short one).
   driver::output::Spool spooled;
   size_t spooled_at = 0;
 };
