@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "as/directive.h"
 #include "as/elf.h"
 #include "as/line.h"
 #include "as/line_memo.h"
@@ -24,6 +25,26 @@ namespace as::stream {
 
 using steps::SymbolStep;
 using Object = common::Result<std::vector<uint8_t>, std::string>;
+
+// How a target places directives: the ranks of their problems and the few
+// choices that differ between targets.
+struct Placement {
+  uint32_t abs64;   // the ELF type of an 8-byte symbol address
+  int growth_rank;  // of a section that cannot grow, or an alignment out of range
+  int write_rank;   // of data that a section cannot hold
+  // Data that a section cannot hold still takes its room (and an address
+  // its relocation), as if it had been zeros.
+  bool keep_failed_write;
+  // The section a ".section" name stands for; null: the name itself.
+  std::string_view (*section)(std::string_view name);
+  // The bytes of ".align n" (Align); false, with a message, when n is out
+  // of range. Null where no spelling means Align.
+  bool (*align)(uint64_t n, uint64_t& bytes, std::string& message);
+};
+
+// Data for a section without contents must be zeros: anything else would be
+// lost. "non-zero data in section without contents: {name}" otherwise.
+common::Result<void, std::string> storable(const section::Section& s, const uint8_t* bytes, size_t n);
 
 // A problem has a rank by its kind and a line; the lowest rank wins, then
 // the earliest line, then the first found. A problem of rank 0 ends the
@@ -45,6 +66,7 @@ struct Isa {
   bool (*settle)(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& message, size_t& line);
   // The addend of the relocation of a branch that is not settled.
   int64_t (*branch_addend)(const SymbolStep& s);
+  Placement directives;
 };
 
 // The state of a run, and what a target's line reader may do with it.
@@ -95,10 +117,8 @@ class Core {
   // A ".globl" name, kept with its piece so that the names come out in
   // the order of the logical text.
   void global(std::string_view name) { part_->globals.push_back(names.intern(name)); }
-  // After a directive that began in section `section` of size `before`:
-  // ownership as the directive changed things. False when a front piece
-  // wrote where it may not.
-  bool directive_done(size_t section, uint64_t before);
+  // Places directive `d` of the current line, with its problems.
+  void directive(const directive::Directive& d);
 
   // The current offset, the block included.
   uint64_t offset() const { return sections.current_offset() + blocked_; }
@@ -163,6 +183,10 @@ class Core {
   void end_front(size_t resume, size_t known);
   void end_walk(size_t lines);
   bool touch_first(size_t section);
+  // After a directive that began in section `section` of size `before`:
+  // ownership as the directive changed things. False when a front piece
+  // wrote where it may not.
+  bool directive_done(size_t section, uint64_t before);
   // `flush` for the walk's loop, which comes out slower with its body inline.
   void flush_out_of_line();
   void mark_needed(const Part& part);

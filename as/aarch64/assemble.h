@@ -30,6 +30,7 @@ struct Lines {
   void line(stream::Core& core, std::string_view raw, bool terminated);
 
   types::ParsedLine parsed;
+  std::string scratch;
   encoder::EncodeResult enc;
 };
 

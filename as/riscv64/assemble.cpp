@@ -7,7 +7,6 @@
 
 namespace as::riscv64::assemble {
 
-using types::Directive;
 using types::ParsedLine;
 using Status = common::Result<void, std::string>;
 using stream::SymbolStep;
@@ -23,72 +22,14 @@ constexpr uint32_t kRelocAbs64 = 2;  // R_RISCV_64, for ".dword sym+off"
   return common::err(std::string(what) + " in section without contents: " + s.name);
 }
 
-// Bytes a data directive adds to the current section.
-uint64_t data_size(const Directive& d) {
-  switch (d.kind) {
-    case Directive::Kind::String: return d.text.size() + 1;
-    case Directive::Kind::Byte: return 1;
-    case Directive::Kind::Half: return 2;
-    case Directive::Kind::Word: return 4;
-    case Directive::Kind::Dword: return 8;
-    case Directive::Kind::Zero: return d.count;
-    default: return 0;
+// ".align n" is 2^n bytes.
+bool align_exponent(uint64_t n, uint64_t& bytes, std::string& message) {
+  if (n >= 64) {
+    message = "invalid .align value: '" + std::to_string(n) + "'";
+    return false;
   }
-}
-
-// The byte count of an alignment directive, or 0 for none.
-common::Result<uint64_t, std::string> alignment(const Directive& d) {
-  if (d.kind == Directive::Kind::Balign) return d.count;
-  if (d.count >= 64) return common::err("invalid .align value: '" + std::to_string(d.count) + "'");
-  return d.count == 0 ? uint64_t{0} : uint64_t{1} << d.count;
-}
-
-// Section switches and alignment ("globl" is the caller's).
-// Returns true when the directive was one of these.
-common::Result<bool, std::string> layout_directive(const Directive& d, section::SectionManager& sections) {
-  switch (d.kind) {
-    case Directive::Kind::Text: sections.switch_to(".text"); return true;
-    case Directive::Kind::Data: sections.switch_to(".data"); return true;
-    case Directive::Kind::Bss: sections.switch_to(".bss"); return true;
-    case Directive::Kind::Section: sections.switch_to(section::section_name(d.text)); return true;
-    case Directive::Kind::Balign:
-    case Directive::Kind::Align: {
-      auto n = alignment(d);
-      if (!n) return common::err(std::move(n.error()));
-      const uint64_t pad = sections.current_section().padding_for(*n);
-      if (auto s = section::check_growth(sections, pad); !s) return common::err(std::move(s.error()));
-      sections.advance(pad);
-      return true;
-    }
-    default: return false;
-  }
-}
-
-// The bytes of a data directive (".dword sym" aside) in the current section.
-Status write_data(const Directive& d, section::SectionManager& sections) {
-  section::Section& sec = sections.current_section_mut();
-  uint8_t bytes[8] = {};
-  const uint8_t* src = bytes;
-  size_t n = data_size(d);
-  if (d.kind == Directive::Kind::Zero) {
-    sec.advance(d.count);
-    return {};
-  }
-  if (d.kind == Directive::Kind::String) {
-    src = reinterpret_cast<const uint8_t*>(d.text.data());
-    n = d.text.size();
-  } else {
-    for (size_t i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(d.value) >> (8 * i));
-  }
-  if (!sec.has_contents())
-    for (size_t i = 0; i < n; ++i)
-      if (src[i] != 0) return no_contents("non-zero data", sec);
-  sec.emit_bytes(src, n);
-  if (d.kind == Directive::Kind::String) {
-    const uint8_t nul = 0;
-    sec.emit_bytes(&nul, 1);
-  }
-  return {};
+  bytes = n == 0 ? 0 : uint64_t{1} << n;
+  return true;
 }
 
 bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
@@ -117,7 +58,7 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
 
 const stream::Isa Lines::kIsa = {
     kElf, 4, {}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
-    [](const SymbolStep& s) { return s.addend; }};
+    [](const SymbolStep& s) { return s.addend; }, {kRelocAbs64, kFatal, kFatal, false, nullptr, align_exponent}};
 
 void Lines::line(stream::Core& core, std::string_view raw, bool) {
   if (auto s = parser::parse_line(raw, parsed, scratch); !s) {
@@ -125,9 +66,6 @@ void Lines::line(stream::Core& core, std::string_view raw, bool) {
     return;
   }
   section::SectionManager& sections = core.sections;
-  // A directive may look at the section's bytes; a label only needs the
-  // offset, which counts the block.
-  if (parsed.kind == ParsedLine::Kind::Directive) core.flush();
   const auto section = static_cast<uint32_t>(sections.current);
   switch (parsed.kind) {
     case ParsedLine::Kind::Label:
@@ -177,39 +115,7 @@ void Lines::line(stream::Core& core, std::string_view raw, bool) {
       break;
     }
     case ParsedLine::Kind::Directive: {
-      const Directive& d = parsed.directive;
-      if (d.kind == Directive::Kind::Global) {
-        core.global(d.text);
-        break;
-      }
-      const uint64_t before = sections.current_section().size();
-      auto laid = layout_directive(d, sections);
-      if (!laid) {
-        core.problem(kFatal, std::move(laid.error()));
-        break;
-      }
-      if (!*laid) {
-        if (auto s = section::check_growth(sections, data_size(d)); !s) {
-          core.problem(kFatal, std::move(s.error()));
-          break;
-        }
-        section::Section& sec = sections.current_section_mut();
-        if (d.kind == Directive::Kind::Dword && !d.text.empty()) {
-          // The address is the linker's to fill in; the addend travels in
-          // the relocation and the bytes stay zero.
-          if (!sec.has_contents()) {
-            core.problem(kFatal, no_contents("relocation", sec).error);
-            break;
-          }
-          core.push({SymbolStep::Kind::Relocation, kRelocAbs64, section, core.names.intern(d.text), sec.size(),
-                     d.value, 0});
-          sec.advance(8);
-        } else if (auto s = write_data(d, sections); !s) {
-          core.problem(kFatal, std::move(s.error()));
-          break;
-        }
-      }
-      core.directive_done(section, before);
+      core.directive(parsed.directive);
       break;
     }
     case ParsedLine::Kind::Empty: break;

@@ -54,57 +54,28 @@ bool is_unicode_numeric(uint32_t cp) {
   return false;
 }
 
-Res<uint64_t> parse_count(std::string_view arg, const char* directive) {
-  uint64_t v;
-  if (!read_unsigned(arg, 10, v))
-    return fail(std::string("invalid ") + directive + " value: '" + std::string(arg) + "'");
-  return v;
+}  // namespace
+
+namespace {
+
+// The x86-64 spellings of the shared directives.
+using DK = directive::Kind;
+constexpr directive::Spelling kSpellings[] = {
+    {"globl", DK::Global}, {"quad", DK::Data8}, {"align", DK::Balign}, {"text", DK::Text}, {"data", DK::Data},
+    {"bss", DK::Bss}, {"section", DK::Section}, {"global", DK::Global}, {"zero", DK::Zero}, {"byte", DK::Data1},
+    {"value", DK::Data2}, {"long", DK::Data4}, {"string", DK::String},
+};
+// ".quad sym", ".quad sym+8", ".quad sym-8": an address to relocate.
+directive::Status read_address(std::string_view arg, DirectiveView& d, bool& read) {
+  return directive::read_gnu_address(arg, "quad", d, read);
 }
+const directive::Dialect kDialect{kSpellings, std::size(kSpellings), read_address};
 
 }  // namespace
 
 Res<DirectiveView> parse_directive(std::string_view line, std::string& scratch) {
-  auto [name, rest] = split_first_word(line.substr(1));
-  std::string_view arg = trim(rest);
   DirectiveView d;
-  using K = DirectiveView::Kind;
-  if (name == "text") d.kind = K::Text;
-  else if (name == "data") d.kind = K::Data;
-  else if (name == "bss") d.kind = K::Bss;
-  else if (name == "section" || name == "globl" || name == "global") {
-    d.kind = name == "section" ? K::Section : K::Global;
-    d.text = arg;
-  } else if (name == "align" || name == "zero") {
-    d.kind = name == "align" ? K::Align : K::Zero;
-    auto n = parse_count(arg, name == "align" ? ".align" : ".zero");
-    if (!n) return fail(std::move(n.error()));
-    d.count = *n;
-  } else if (name == "byte" || name == "value" || name == "long" || name == "quad") {
-    d.kind = name == "byte" ? K::Byte : name == "value" ? K::Value : name == "long" ? K::Long : K::Quad;
-    // ".quad sym", ".quad sym+8", ".quad sym-8": an address to relocate.
-    if (d.kind == K::Quad && !arg.empty() && (is_alpha(arg[0]) || arg[0] == '_' || arg[0] == '.')) {
-      auto [sym, tail] = parse_symbol_name(arg);
-      d.text = sym;
-      tail = trim(tail);
-      if (tail.empty()) return d;
-      if (tail[0] != '+' && tail[0] != '-') return fail("invalid .quad value: '" + std::string(arg) + "'");
-      auto off = parse_integer(trim(tail.substr(1)));
-      if (!off) return fail(std::move(off.error()));
-      d.value = tail[0] == '+' ? *off : static_cast<int64_t>(0 - static_cast<uint64_t>(*off));
-      return d;
-    }
-    auto v = parse_integer(arg);
-    if (!v) return fail(std::move(v.error()));
-    d.value = *v;
-  } else if (name == "string") {
-    d.kind = K::String;
-    auto s = parse_string_literal(arg);
-    if (!s) return fail(std::move(s.error()));
-    scratch = std::move(*s);
-    d.text = scratch;
-  } else {
-    return fail("unknown directive: ." + std::string(name));
-  }
+  if (auto st = directive::parse(line, kDialect, d, scratch); !st) return fail(std::move(st.error()));
   return d;
 }
 
@@ -112,7 +83,7 @@ Res<Directive> parse_directive(std::string_view line) {
   std::string scratch;
   auto d = parse_directive(line, scratch);
   if (!d) return fail(std::move(d.error()));
-  return types::owned(*d);
+  return directive::owned(*d);
 }
 
 namespace {
@@ -590,7 +561,7 @@ Res<ParsedLine> parse_line(std::string_view raw) {
   p.mnemonic = std::string(view.mnemonic);
   p.operands.reserve(view.operands.size());
   for (const OperandView& op : view.operands) p.operands.push_back(types::owned(op));
-  p.directive = types::owned(view.directive);
+  p.directive = directive::owned(view.directive);
   return p;
 }
 

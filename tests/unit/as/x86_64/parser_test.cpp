@@ -102,14 +102,14 @@ TEST(AsParser, DirectivePayloads) {
     uint64_t count;
     std::string bytes;
   } cases[] = {
-      {".quad 18446744073709551615", Directive::Kind::Quad, -1, 0, ""},
-      {".quad 0xffffffffffffffff", Directive::Kind::Quad, -1, 0, ""},
-      {".quad 9223372036854775808", Directive::Kind::Quad, INT64_MIN, 0, ""},
-      {".long -0x1", Directive::Kind::Long, -1, 0, ""},
-      {".long -+5", Directive::Kind::Long, -5, 0, ""},
-      {".byte 0X1F", Directive::Kind::Byte, 31, 0, ""},
-      {".value -1", Directive::Kind::Value, -1, 0, ""},
-      {".align +8", Directive::Kind::Align, 0, 8, ""},
+      {".quad 18446744073709551615", Directive::Kind::Data8, -1, 0, ""},
+      {".quad 0xffffffffffffffff", Directive::Kind::Data8, -1, 0, ""},
+      {".quad 9223372036854775808", Directive::Kind::Data8, INT64_MIN, 0, ""},
+      {".long -0x1", Directive::Kind::Data4, -1, 0, ""},
+      {".long -+5", Directive::Kind::Data4, -5, 0, ""},
+      {".byte 0X1F", Directive::Kind::Data1, 31, 0, ""},
+      {".value -1", Directive::Kind::Data2, -1, 0, ""},
+      {".align +8", Directive::Kind::Balign, 0, 8, ""},
       {".zero 17179869184", Directive::Kind::Zero, 0, 17179869184ull, ""},
       {".text anything", Directive::Kind::Text, 0, 0, ""},
       {".section .rodata", Directive::Kind::Section, 0, 0, ".rodata"},
