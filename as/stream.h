@@ -66,7 +66,11 @@ struct Isa {
   bool (*settle)(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& message, size_t& line);
   // The addend of the relocation of a branch that is not settled.
   int64_t (*branch_addend)(const SymbolStep& s);
+  const directive::Dialect* dialect;
   Placement directives;
+  // Whether a ".L" label gets a symbol-table step of its own; otherwise
+  // it gets a symbol only when a relocation names it.
+  bool local_label_steps;
 };
 
 // The state of a run, and what a target's line reader may do with it.
@@ -149,8 +153,7 @@ class Core {
       memo_.remember(line_start_, bytes, static_cast<uint8_t>(n));
   }
 
-  // The pieces; `lines.line(core, raw, terminated)` reads each line that
-  // the memo does not know.
+  // The pieces; `read` reads each line that the memo does not know.
   template <typename Lines>
   void feed(std::string_view text, Lines& lines);
   template <typename Lines>
@@ -178,6 +181,10 @@ class Core {
 
   template <typename Lines>
   void walk(std::string_view text, Lines& lines);
+  // Labels and directives are placed here; an instruction line goes to
+  // `lines.instruction`.
+  template <typename Lines>
+  void read(Lines& lines, std::string_view raw);
   void reserve_for(std::string_view text);
   void begin_front();
   void end_front(size_t resume, size_t known);
@@ -212,6 +219,8 @@ class Core {
   int rank_ = INT_MAX;
   size_t problem_line_ = 0;
   std::string problem_;
+  directive::Directive directive_;  // of the line being read
+  std::string scratch_;             // its decoded string
   // The line being read, for `remember`.
   const char* line_start_ = nullptr;
   bool windowed_ = false;
@@ -316,12 +325,33 @@ void Core::walk(std::string_view text, Lines& lines) {
     line_start_ = chars + line_start;
     windowed_ = windowed;
     blocked_ = blocked;
-    lines.line(*this, raw, reader.terminated);
+    read(lines, raw);
     blocked = blocked_;
     if (stopped()) return;
   }
   blocked_ = blocked;
   end_walk(reader.number);
+}
+
+template <typename Lines>
+void Core::read(Lines& lines, std::string_view raw) {
+  std::string_view text;
+  switch (line::shape(raw, Lines::strip_comment, text)) {
+    case line::Shape::Empty: return;
+    case line::Shape::Label:
+      if (parse_only()) return;
+      if (touch()) define(text, isa_.local_label_steps || text.size() < 2 || text[0] != '.' || text[1] != 'L');
+      return;
+    case line::Shape::Directive:
+      // A line that cannot be read ends the walk.
+      if (auto st = directive::parse(text, *isa_.dialect, directive_, scratch_); !st) {
+        problem(0, at_line(st.error()));
+        return;
+      }
+      if (!parse_only()) directive(directive_);
+      return;
+    case line::Shape::Instruction: lines.instruction(*this, text); return;
+  }
 }
 
 // Assembles text handed over in pieces as if the pieces were one text.
@@ -331,9 +361,11 @@ void Core::walk(std::string_view text, Lines& lines) {
 // "line N: " count the lines in that order too: where a front piece stands
 // in the whole text is not known while the pieces before it are fed.
 //
-// `Lines` reads one line that the memo does not know:
-//   void line(Core& core, std::string_view raw, bool terminated);
-// and its `kIsa` is the target's row.
+// `Lines` gives the target's row, `kIsa`, how a comment ends a line:
+//   static std::string_view strip_comment(std::string_view raw);
+// and reads and places one instruction line that the memo does not know:
+//   void instruction(Core& core, std::string_view text);
+// (`text` is the trimmed line, its comment dropped).
 template <typename Lines>
 class Stream {
  public:

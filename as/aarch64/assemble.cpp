@@ -81,75 +81,64 @@ const stream::Isa Lines::kIsa = {
     settles,
     settle,
     [](const SymbolStep& s) { return s.addend; },
-    {kElfType[kAbs64], kFatal, kEncoding, false, section_of, align_exponent}};
+    &parser::kDialect,
+    {kElfType[kAbs64], kFatal, kEncoding, false, section_of, align_exponent},
+    true};
 
-void Lines::line(stream::Core& core, std::string_view raw, bool) {
-  if (auto st = parser::parse_line(raw, parsed, scratch); !st) {
+void Lines::instruction(stream::Core& core, std::string_view text) {
+  if (auto st = parser::parse_instruction(text, parsed); !st) {
     core.problem(kFatal, core.at_line(st.error()));
     return;
   }
   section::SectionManager& sections = core.sections;
   const auto section = static_cast<uint32_t>(sections.current);
-  switch (parsed.kind) {
-    case ParsedLine::Kind::Empty: break;
-    case ParsedLine::Kind::Label:
-      if (core.touch()) core.define(parsed.name);
-      break;
-    case ParsedLine::Kind::Instruction: {
-      const uint64_t start = core.offset();
-      if (auto st = encoder::encode(parsed.name, parsed.operands, parsed.count, nullptr, start, section, enc); !st) {
-        // Later lines are still placed (and read), as if this one had
-        // its size, so that an earlier line's problem can still win. What
-        // a known mnemonic cannot encode is a fault of its operands, told
-        // with their line.
-        core.problem(kEncoding, encoder::knows(parsed.name) ? core.at_line(st.error()) : std::move(st.error()));
-        core.flush();
-        if (auto g = section::check_growth(sections, 16); !g) {
-          core.problem(kFatal, std::move(g.error()));
-          break;
-        }
-        if (core.front() && !core.touch()) break;
-        sections.advance(encoder::instruction_size(parsed.name, parsed.operands, parsed.count));
-        break;
-      }
-      if (core.front() && !core.touch()) break;
-      uint8_t bytes[16];
-      for (size_t w = 0; w < enc.count; ++w)
-        for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<uint8_t>(enc.words[w] >> (8 * b));
-      if (enc.has_relocation) {
-        const encoder::PendingRelocation& p = enc.relocation;
-        if (!sections.current_section().has_contents())
-          core.problem(kEncoding, "relocation in section without contents: " + sections.current_section().name);
-        const uint32_t id = core.names.intern(p.symbol);
-        if (enc.branch)
-          core.push({SymbolStep::Kind::Branch, kElfType[p.kind], section, id, start + p.offset, p.addend,
-                     static_cast<uint32_t>(core.line())});
-        else
-          core.push({SymbolStep::Kind::Relocation, kElfType[p.kind], section, id, start + p.offset, p.addend, 0});
-      }
-      // Growth is checked after the relocation's note: a section too
-      // large ends the run whatever was noted.
-      if (!core.append(bytes, enc.size())) {
-        core.flush();
-        if (auto st = section::check_growth(sections, enc.size()); !st) {
-          core.problem(kFatal, std::move(st.error()));
-          break;
-        }
-        section::Section& sec = sections.current_section_mut();
-        if (auto st = stream::storable(sec, bytes, enc.size()); !st) {
-          core.problem(kEncoding, std::move(st.error()));
-          break;
-        }
-        sec.emit_bytes(bytes, enc.size());
-      }
-      if (!enc.has_relocation) core.remember(bytes, enc.size());
-      break;
+  const uint64_t start = core.offset();
+  if (auto st = encoder::encode(parsed.name, parsed.operands, parsed.count, nullptr, start, section, enc); !st) {
+    // Later lines are still placed (and read), as if this one had
+    // its size, so that an earlier line's problem can still win. What
+    // a known mnemonic cannot encode is a fault of its operands, told
+    // with their line.
+    core.problem(kEncoding, encoder::knows(parsed.name) ? core.at_line(st.error()) : std::move(st.error()));
+    core.flush();
+    if (auto g = section::check_growth(sections, 16); !g) {
+      core.problem(kFatal, std::move(g.error()));
+      return;
     }
-    case ParsedLine::Kind::Directive: {
-      core.directive(parsed.directive);
-      break;
-    }
+    if (core.front() && !core.touch()) return;
+    sections.advance(encoder::instruction_size(parsed.name, parsed.operands, parsed.count));
+    return;
   }
+  if (core.front() && !core.touch()) return;
+  uint8_t bytes[16];
+  for (size_t w = 0; w < enc.count; ++w)
+    for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<uint8_t>(enc.words[w] >> (8 * b));
+  if (enc.has_relocation) {
+    const encoder::PendingRelocation& p = enc.relocation;
+    if (!sections.current_section().has_contents())
+      core.problem(kEncoding, "relocation in section without contents: " + sections.current_section().name);
+    const uint32_t id = core.names.intern(p.symbol);
+    if (enc.branch)
+      core.push({SymbolStep::Kind::Branch, kElfType[p.kind], section, id, start + p.offset, p.addend,
+                 static_cast<uint32_t>(core.line())});
+    else
+      core.push({SymbolStep::Kind::Relocation, kElfType[p.kind], section, id, start + p.offset, p.addend, 0});
+  }
+  // Growth is checked after the relocation's note: a section too
+  // large ends the run whatever was noted.
+  if (!core.append(bytes, enc.size())) {
+    core.flush();
+    if (auto st = section::check_growth(sections, enc.size()); !st) {
+      core.problem(kFatal, std::move(st.error()));
+      return;
+    }
+    section::Section& sec = sections.current_section_mut();
+    if (auto st = stream::storable(sec, bytes, enc.size()); !st) {
+      core.problem(kEncoding, std::move(st.error()));
+      return;
+    }
+    sec.emit_bytes(bytes, enc.size());
+  }
+  if (!enc.has_relocation) core.remember(bytes, enc.size());
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {

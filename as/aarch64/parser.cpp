@@ -344,29 +344,36 @@ directive::Status read_address(std::string_view arg, Directive& d, bool& read) {
   return {};
 }
 
+}  // namespace
+
 const directive::Dialect kDialect{kSpellings, std::size(kSpellings), read_address};
 
-}  // namespace
+Status parse_instruction(std::string_view text, ParsedLine& out) {
+  auto [mnemonic, rest] = split_first_word(text);
+  out.kind = ParsedLine::Kind::Instruction;
+  out.name = mnemonic;
+  out.count = 0;
+  const std::string_view ops = trim_start(rest);
+  if (ops.empty()) return {};
+  return parse_operands(ops, out);
+}
 
 Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
   out.kind = ParsedLine::Kind::Empty;
   out.count = 0;
-  const std::string_view line = trim(strip_comment(raw));
-  if (line.empty()) return {};
-  if (try_parse_label(line, out.name)) {
-    out.kind = ParsedLine::Kind::Label;
-    return {};
+  std::string_view text;
+  switch (line::shape(raw, strip_comment, text)) {
+    case line::Shape::Empty: return {};
+    case line::Shape::Label:
+      out.kind = ParsedLine::Kind::Label;
+      out.name = text;
+      return {};
+    case line::Shape::Directive:
+      out.kind = ParsedLine::Kind::Directive;
+      return directive::parse(text, kDialect, out.directive, scratch);
+    case line::Shape::Instruction: break;
   }
-  if (line[0] == '.') {
-    out.kind = ParsedLine::Kind::Directive;
-    return directive::parse(line, kDialect, out.directive, scratch);
-  }
-  auto [mnemonic, rest] = split_first_word(line);
-  out.kind = ParsedLine::Kind::Instruction;
-  out.name = mnemonic;
-  const std::string_view ops = trim_start(rest);
-  if (ops.empty()) return {};
-  return parse_operands(ops, out);
+  return parse_instruction(text, out);
 }
 
 }  // namespace as::aarch64::parser

@@ -22,6 +22,10 @@ using Status = common::Result<void, std::string>;
 // number. A ".string" payload is decoded into `scratch`, which must outlive
 // the use of `out`.
 Status parse_line(std::string_view raw, types::ParsedLine& out, std::string& scratch);
+// An instruction line, trimmed and without its comment.
+Status parse_instruction(std::string_view text, types::ParsedLine& out);
+// How AArch64 spells the shared directives.
+extern const directive::Dialect kDialect;
 
 // The line up to its comment: "//" anywhere outside a string, or '#' that
 // opens the line or follows a byte other than blank, ',' and '[' (a '#'

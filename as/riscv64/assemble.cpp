@@ -32,8 +32,6 @@ bool align_exponent(uint64_t n, uint64_t& bytes, std::string& message) {
   return true;
 }
 
-bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
-
 // Ranks of problems: anything wrong with a line ends the run there; a
 // branch that cannot reach its label is found once every label is placed.
 constexpr int kFatal = 0, kBranch = 1;
@@ -58,68 +56,54 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string& me
 
 const stream::Isa Lines::kIsa = {
     kElf, 4, {}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
-    [](const SymbolStep& s) { return s.addend; }, {kRelocAbs64, kFatal, kFatal, false, nullptr, align_exponent}};
+    [](const SymbolStep& s) { return s.addend; }, &parser::kDialect,
+    {kRelocAbs64, kFatal, kFatal, false, nullptr, align_exponent}, false};
 
-void Lines::line(stream::Core& core, std::string_view raw, bool) {
-  if (auto s = parser::parse_line(raw, parsed, scratch); !s) {
-    core.problem(kFatal, core.at_line(s.error()));
+void Lines::instruction(stream::Core& core, std::string_view text) {
+  if (auto st = parser::parse_instruction(text, parsed); !st) {
+    core.problem(kFatal, core.at_line(st.error()));
     return;
   }
   section::SectionManager& sections = core.sections;
   const auto section = static_cast<uint32_t>(sections.current);
-  switch (parsed.kind) {
-    case ParsedLine::Kind::Label:
-      // Local ".L" labels get a symbol only when a relocation names one;
-      // the object leaves the others out anyway.
-      if (core.touch()) core.define(parsed.name, !local_label(parsed.name));
-      break;
-    case ParsedLine::Kind::Instruction: {
-      const section::Section& sec = sections.current_section();
-      if (!sec.has_contents()) {
-        core.problem(kFatal, no_contents("instruction", sec).error);
-        break;
-      }
-      const uint64_t start = core.offset();
-      const uint16_t op = encoder::lookup(parsed.name);
-      if (auto s = encoder::encode(op, parsed.name, parsed.operands.data(), parsed.operands.size(), nullptr, start,
-                                   section, pcrel_counter, enc);
-          !s) {
-        // What a known mnemonic cannot encode is a fault of its operands,
-        // told with their line.
-        core.problem(kFatal, op != encoder::kUnknown ? core.at_line(s.error()) : std::move(s.error()));
-        break;
-      }
-      if (core.front() && !core.touch()) break;
-      uint8_t bytes[4 * encoder::kMaxWords];
-      enc.write_bytes(bytes);
-      if (!core.append(bytes, enc.size())) {
-        core.flush();
-        if (auto s = section::check_growth(sections, enc.size()); !s) {
-          core.problem(kFatal, std::move(s.error()));
-          break;
-        }
-        sections.current_section_mut().emit_bytes(bytes, enc.size());
-      }
-      // "la" labels its first word; the label only ever serves the
-      // relocation of its own second word.
-      if (enc.has_label)
-        core.push({SymbolStep::Kind::Define, 0, section, core.names.intern(enc.label_name()), start, 0, 0});
-      for (size_t i = 0; i < enc.reloc_count; ++i) {
-        const encoder::PendingRelocation& r = enc.relocs[i];
-        const bool branch = r.kind == encoder::RelocKind::Branch || r.kind == encoder::RelocKind::Jal;
-        core.push({branch ? SymbolStep::Kind::Branch : SymbolStep::Kind::Relocation,
-                   kRelocType[static_cast<size_t>(r.kind)], section, core.names.intern(enc.symbol_of(r)),
-                   start + r.offset, r.addend, branch ? op : 0u});
-      }
-      if (enc.reloc_count == 0 && !enc.has_label) core.remember(bytes, enc.size());
-      break;
-    }
-    case ParsedLine::Kind::Directive: {
-      core.directive(parsed.directive);
-      break;
-    }
-    case ParsedLine::Kind::Empty: break;
+  const section::Section& sec = sections.current_section();
+  if (!sec.has_contents()) {
+    core.problem(kFatal, no_contents("instruction", sec).error);
+    return;
   }
+  const uint64_t start = core.offset();
+  const uint16_t op = encoder::lookup(parsed.name);
+  if (auto s = encoder::encode(op, parsed.name, parsed.operands.data(), parsed.operands.size(), nullptr, start,
+                               section, pcrel_counter, enc);
+      !s) {
+    // What a known mnemonic cannot encode is a fault of its operands,
+    // told with their line.
+    core.problem(kFatal, op != encoder::kUnknown ? core.at_line(s.error()) : std::move(s.error()));
+    return;
+  }
+  if (core.front() && !core.touch()) return;
+  uint8_t bytes[4 * encoder::kMaxWords];
+  enc.write_bytes(bytes);
+  if (!core.append(bytes, enc.size())) {
+    core.flush();
+    if (auto s = section::check_growth(sections, enc.size()); !s) {
+      core.problem(kFatal, std::move(s.error()));
+      return;
+    }
+    sections.current_section_mut().emit_bytes(bytes, enc.size());
+  }
+  // "la" labels its first word; the label only ever serves the
+  // relocation of its own second word.
+  if (enc.has_label)
+    core.push({SymbolStep::Kind::Define, 0, section, core.names.intern(enc.label_name()), start, 0, 0});
+  for (size_t i = 0; i < enc.reloc_count; ++i) {
+    const encoder::PendingRelocation& r = enc.relocs[i];
+    const bool branch = r.kind == encoder::RelocKind::Branch || r.kind == encoder::RelocKind::Jal;
+    core.push({branch ? SymbolStep::Kind::Branch : SymbolStep::Kind::Relocation,
+               kRelocType[static_cast<size_t>(r.kind)], section, core.names.intern(enc.symbol_of(r)),
+               start + r.offset, r.addend, branch ? op : 0u});
+  }
+  if (enc.reloc_count == 0 && !enc.has_label) core.remember(bytes, enc.size());
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {

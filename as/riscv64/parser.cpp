@@ -167,9 +167,9 @@ directive::Status read_address(std::string_view arg, Directive& d, bool& read) {
   return directive::read_gnu_address(arg, "dword", d, read);
 }
 
-const directive::Dialect kDialect{kSpellings, std::size(kSpellings), read_address};
-
 }  // namespace
+
+const directive::Dialect kDialect{kSpellings, std::size(kSpellings), read_address};
 
 Res<Directive> parse_directive(std::string_view line, std::string& scratch) {
   Directive d;
@@ -181,19 +181,24 @@ Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
   out.kind = ParsedLine::Kind::Empty;
   out.name = {};
   out.operands.clear();
-  const std::string_view line = trim(strip_comment(raw));
-  if (line.empty()) return {};
-  if (try_parse_label(line, out.name)) {
-    out.kind = ParsedLine::Kind::Label;
-    return {};
+  std::string_view text;
+  switch (as::line::shape(raw, strip_comment, text)) {
+    case as::line::Shape::Empty: return {};
+    case as::line::Shape::Label:
+      out.kind = ParsedLine::Kind::Label;
+      out.name = text;
+      return {};
+    case as::line::Shape::Directive:
+      if (auto st = directive::parse(text, kDialect, out.directive, scratch); !st) return st;
+      out.kind = ParsedLine::Kind::Directive;
+      return {};
+    case as::line::Shape::Instruction: break;
   }
-  if (line[0] == '.') {
-    auto d = parse_directive(line, scratch);
-    if (!d) return common::err(std::move(d.error()));
-    out.kind = ParsedLine::Kind::Directive;
-    out.directive = *d;
-    return {};
-  }
+  return parse_instruction(text, out);
+}
+
+Status parse_instruction(std::string_view line, ParsedLine& out) {
+  out.operands.clear();
   // The mnemonic runs to the first ASCII white space; the line is trimmed,
   // so it is not empty.
   const char* p = line.data();

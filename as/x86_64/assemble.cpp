@@ -44,67 +44,56 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* code, std::string&, s
 const stream::Isa Lines::kIsa = {
     kElf, 16, {4, 4}, kSizing, kSizing, kSizing, kWriting + 1, [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep&) { return kBranchAddend; },
-    {kRelocAbs64, kSizing, kWriting, true, nullptr, nullptr}};
+    &parser::kDialect,
+    {kRelocAbs64, kSizing, kWriting, true, nullptr, nullptr},
+    true};
 
-void Lines::line(stream::Core& core, std::string_view raw, bool terminated) {
+void Lines::instruction(stream::Core& core, std::string_view text) {
   // One walk over the text runs both passes line by line: each line is
   // sized and checked (pass 1), then written (pass 2). Holding no parsed
   // lines keeps memory to the size of the object. The problems rank as if
   // the passes ran one after the other.
-  if (auto st = parser::parse_line(raw, parsed, scratch, terminated); !st) {
+  if (auto st = parser::parse_instruction(text, parsed); !st) {
     core.problem(kBadLine, core.at_line(st.error()));
     return;
   }
   if (core.parse_only()) return;
   section::SectionManager& sections = core.sections;
-  switch (parsed.kind) {
-    case ParsedLineView::Kind::Label:
-      if (core.touch()) core.define(parsed.name);
-      break;
-    case ParsedLineView::Kind::Instruction: {
-      const section::Section& cur = sections.current_section();
-      const uint64_t start = core.offset();
-      if (auto st = encoder::encode_into(parsed.mnemonic, parsed.operands, nullptr, start, sections.current, enc);
-          !st) {
-        // What a known mnemonic cannot encode is a fault of its operands,
-        // told with their line.
-        core.problem(kSizing, encoder::knows(parsed.mnemonic) ? core.at_line(st.error()) : std::move(st.error()));
-        break;
-      }
-      if (core.front() && !core.touch()) break;
-      // An instruction (at most 16 bytes) going into a section with
-      // contents and room to spare can fail neither check.
-      if (!cur.has_contents() || start > section::kMaxSectionSize - stream::Core::kMaxInstruction) {
-        core.flush();
-        if (auto st = section::check_growth(sections, enc.size); !st) {
-          core.problem(kSizing, std::move(st.error()));
-          break;
-        }
-        if (auto st = stream::storable(sections.current_section(), enc.bytes, enc.size); !st) core.problem(kWriting, std::move(st.error()));
-      }
-      if (enc.has_relocation) {
-        const uint32_t id = core.names.intern(enc.symbol);
-        const auto section = static_cast<uint32_t>(sections.current);
-        if (enc.kind == kBranchKind)
-          core.push({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), section, id, start + enc.reloc_offset,
-                     static_cast<int64_t>(start + enc.size), 0});
-        else
-          core.push({SymbolStep::Kind::Relocation, elf_reloc_type(enc.kind), section, id, start + enc.reloc_offset,
-                     enc.addend, 0});
-      } else if (cur.has_contents()) {
-        core.remember(enc.bytes, enc.size);
-      }
-      if (!core.append(enc.bytes, enc.size)) {
-        core.flush();
-        sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
-      }
-      break;
+  const section::Section& cur = sections.current_section();
+  const uint64_t start = core.offset();
+  if (auto st = encoder::encode_into(parsed.mnemonic, parsed.operands, nullptr, start, sections.current, enc); !st) {
+    // What a known mnemonic cannot encode is a fault of its operands,
+    // told with their line.
+    core.problem(kSizing, encoder::knows(parsed.mnemonic) ? core.at_line(st.error()) : std::move(st.error()));
+    return;
+  }
+  if (core.front() && !core.touch()) return;
+  // An instruction (at most 16 bytes) going into a section with
+  // contents and room to spare can fail neither check.
+  if (!cur.has_contents() || start > section::kMaxSectionSize - stream::Core::kMaxInstruction) {
+    core.flush();
+    if (auto st = section::check_growth(sections, enc.size); !st) {
+      core.problem(kSizing, std::move(st.error()));
+      return;
     }
-    case ParsedLineView::Kind::Directive: {
-      core.directive(parsed.directive);
-      break;
-    }
-    case ParsedLineView::Kind::Empty: break;
+    if (auto st = stream::storable(sections.current_section(), enc.bytes, enc.size); !st)
+      core.problem(kWriting, std::move(st.error()));
+  }
+  if (enc.has_relocation) {
+    const uint32_t id = core.names.intern(enc.symbol);
+    const auto section = static_cast<uint32_t>(sections.current);
+    if (enc.kind == kBranchKind)
+      core.push({SymbolStep::Kind::Branch, elf_reloc_type(enc.kind), section, id, start + enc.reloc_offset,
+                 static_cast<int64_t>(start + enc.size), 0});
+    else
+      core.push({SymbolStep::Kind::Relocation, elf_reloc_type(enc.kind), section, id, start + enc.reloc_offset,
+                 enc.addend, 0});
+  } else if (cur.has_contents()) {
+    core.remember(enc.bytes, enc.size);
+  }
+  if (!core.append(enc.bytes, enc.size)) {
+    core.flush();
+    sections.current_section_mut().emit_bytes(enc.bytes, enc.size);
   }
 }
 

@@ -24,13 +24,13 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
 // The ELF header fields of its objects.
 inline constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 
-// Reads one x86-64 line for the shared stream (`stream::Stream`).
+// Reads one x86-64 instruction line for the shared stream (`stream::Stream`).
 struct Lines {
   static const stream::Isa kIsa;
-  void line(stream::Core& core, std::string_view raw, bool terminated);
+  static std::string_view strip_comment(std::string_view raw) { return line::strip_comment(raw); }
+  void instruction(stream::Core& core, std::string_view text);
 
   types::ParsedLineView parsed;
-  std::string scratch;
   encoder::Encoded enc;
 };
 

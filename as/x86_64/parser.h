@@ -26,9 +26,9 @@ using Status = common::Result<void, std::string>;
 // into the line (a decoded ".string" goes to `scratch`) and reuse the
 // record's operand storage, so reading a line allocates nothing.
 Res<types::ParsedLine> parse_line(std::string_view line);
-// `terminated`: the byte just past `line` may be read, and it is "\n" or
-// "\r" (as `line::LineReader::terminated` tells of the line it returned).
-Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch, bool terminated = false);
+// How x86-64 spells the shared directives.
+extern const directive::Dialect kDialect;
+Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch);
 Res<types::Directive> parse_directive(std::string_view line);
 Res<types::DirectiveView> parse_directive(std::string_view line, std::string& scratch);
 Status parse_instruction(std::string_view line, types::ParsedLineView& out);
