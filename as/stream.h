@@ -184,7 +184,7 @@ class Core {
   // Labels and directives are placed here; an instruction line goes to
   // `lines.instruction`.
   template <typename Lines>
-  void read(Lines& lines, std::string_view raw);
+  void read(Lines& lines, std::string_view raw, bool terminated);
   void reserve_for(std::string_view text);
   void begin_front();
   void end_front(size_t resume, size_t known);
@@ -325,7 +325,7 @@ void Core::walk(std::string_view text, Lines& lines) {
     line_start_ = chars + line_start;
     windowed_ = windowed;
     blocked_ = blocked;
-    read(lines, raw);
+    read(lines, raw, reader.terminated);
     blocked = blocked_;
     if (stopped()) return;
   }
@@ -334,7 +334,7 @@ void Core::walk(std::string_view text, Lines& lines) {
 }
 
 template <typename Lines>
-void Core::read(Lines& lines, std::string_view raw) {
+void Core::read(Lines& lines, std::string_view raw, bool terminated) {
   std::string_view text;
   switch (line::shape(raw, Lines::strip_comment, text)) {
     case line::Shape::Empty: return;
@@ -350,7 +350,7 @@ void Core::read(Lines& lines, std::string_view raw) {
       }
       if (!parse_only()) directive(directive_);
       return;
-    case line::Shape::Instruction: lines.instruction(*this, text); return;
+    case line::Shape::Instruction: lines.instruction(*this, text, terminated && text.end() == raw.end()); return;
   }
 }
 
@@ -364,8 +364,9 @@ void Core::read(Lines& lines, std::string_view raw) {
 // `Lines` gives the target's row, `kIsa`, how a comment ends a line:
 //   static std::string_view strip_comment(std::string_view raw);
 // and reads and places one instruction line that the memo does not know:
-//   void instruction(Core& core, std::string_view text);
-// (`text` is the trimmed line, its comment dropped).
+//   void instruction(Core& core, std::string_view text, bool terminated);
+// (`text` is the trimmed line, its comment dropped; with `terminated` the
+// byte just past it may be read, and it is "\n" or "\r").
 template <typename Lines>
 class Stream {
  public:

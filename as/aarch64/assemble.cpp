@@ -85,7 +85,7 @@ const stream::Isa Lines::kIsa = {
     {kElfType[kAbs64], kFatal, kEncoding, false, section_of, align_exponent},
     true};
 
-void Lines::instruction(stream::Core& core, std::string_view text) {
+void Lines::instruction(stream::Core& core, std::string_view text, bool) {
   if (auto st = parser::parse_instruction(text, parsed); !st) {
     core.problem(kFatal, core.at_line(st.error()));
     return;

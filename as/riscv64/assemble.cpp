@@ -59,7 +59,7 @@ const stream::Isa Lines::kIsa = {
     [](const SymbolStep& s) { return s.addend; }, &parser::kDialect,
     {kRelocAbs64, kFatal, kFatal, false, nullptr, align_exponent}, false};
 
-void Lines::instruction(stream::Core& core, std::string_view text) {
+void Lines::instruction(stream::Core& core, std::string_view text, bool) {
   if (auto st = parser::parse_instruction(text, parsed); !st) {
     core.problem(kFatal, core.at_line(st.error()));
     return;

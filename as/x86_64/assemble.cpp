@@ -48,12 +48,12 @@ const stream::Isa Lines::kIsa = {
     {kRelocAbs64, kSizing, kWriting, true, nullptr, nullptr},
     true};
 
-void Lines::instruction(stream::Core& core, std::string_view text) {
+void Lines::instruction(stream::Core& core, std::string_view text, bool terminated) {
   // One walk over the text runs both passes line by line: each line is
   // sized and checked (pass 1), then written (pass 2). Holding no parsed
   // lines keeps memory to the size of the object. The problems rank as if
   // the passes ran one after the other.
-  if (auto st = parser::parse_instruction(text, parsed); !st) {
+  if (auto st = parser::parse_instruction(text, parsed, terminated); !st) {
     core.problem(kBadLine, core.at_line(st.error()));
     return;
   }

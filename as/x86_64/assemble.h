@@ -28,7 +28,7 @@ inline constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 struct Lines {
   static const stream::Isa kIsa;
   static std::string_view strip_comment(std::string_view raw) { return line::strip_comment(raw); }
-  void instruction(stream::Core& core, std::string_view text);
+  void instruction(stream::Core& core, std::string_view text, bool terminated);
 
   types::ParsedLineView parsed;
   encoder::Encoded enc;

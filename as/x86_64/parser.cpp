@@ -3,6 +3,7 @@
 #include "as/line.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -365,7 +366,10 @@ std::string_view span(const char* p, const char* e) { return std::string_view(p,
 // "(%rax)", ".L3", "sym(%rip)"), read straight from `p`; null when the
 // operand has another form, or is followed by anything but ',' or the end,
 // and `read_one_operand` reads it instead. What is read here is what that
-// reader makes of the same text.
+// reader makes of the same text. With `kTerminated` the byte at `e` is the
+// line's "\n" (or a dropped "\r"), which no test below accepts: it is read
+// as the end would be, with no bounds check per byte.
+template <bool kTerminated>
 class FastOperand {
  public:
   FastOperand(const char* p, const char* e) : p_(p), e_(e) {}
@@ -416,11 +420,22 @@ class FastOperand {
   }
 
  private:
-  char at() const { return p_ < e_ ? *p_ : '\0'; }
+  char at() const {
+    if constexpr (kTerminated) return *p_;
+    return p_ < e_ ? *p_ : '\0';
+  }
   // '%' and a register name; the name ends where `read_register`'s does.
   bool reg(SizedReg& r) {
     const char* start = ++p_;
     while (is_alnum(at())) ++p_;
+    // "rax".."rdi" and "eax".."edi", the names written most, without the
+    // general lookup.
+    if (p_ - start == 3 && (start[0] == 'r' || start[0] == 'e')) {
+      if (const int k = legacy_stem(start[1], start[2]); k >= 0) {
+        r = SizedReg{static_cast<Register>(k), start[0] == 'r' ? RegSize::B64 : RegSize::B32};
+        return true;
+      }
+    }
     return find_register(span(start, p_), r);
   }
   // An optional '-' and 1 to 18 decimal digits, not a hex prefix: no
@@ -451,15 +466,13 @@ class FastOperand {
   const char* const e_;
 };
 
-}  // namespace
-
-Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) {
+// The operands in [p, e), trimmed and not empty.
+template <bool kTerminated>
+[[gnu::always_inline]] inline Status read_operands(const char* p, const char* const e, std::vector<OperandView>& ops) {
   ops.clear();
-  const char* p = text.data();
-  const char* const e = p + text.size();
   while (true) {
     OperandView& op = ops.emplace_back();
-    const char* q = FastOperand(p, e).read(op);
+    const char* q = FastOperand<kTerminated>(p, e).read(op);
     if (!q) {
       op = OperandView{};
       std::string_view rest;
@@ -486,7 +499,13 @@ Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) 
   return {};
 }
 
-Status parse_instruction(std::string_view line, ParsedLineView& out) {
+}  // namespace
+
+Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) {
+  return read_operands<false>(text.data(), text.data() + text.size(), ops);
+}
+
+Status parse_instruction(std::string_view line, ParsedLineView& out, bool terminated) {
   const char* p = line.data();
   const char* const e = p + line.size();
   // The mnemonic is the first word, split at ASCII white space.
@@ -496,7 +515,13 @@ Status parse_instruction(std::string_view line, ParsedLineView& out) {
     while (p < e && !is_ascii_space(*p)) ++p;
     return span(start, p);
   };
-  std::string_view mnemonic = word();
+  std::string_view mnemonic;
+  if (e - p >= 8 && std::memcmp(p, kDisp32.data(), 8) == 0 && (e - p == 8 || is_ascii_space(p[8]))) {
+    p += 8;
+    mnemonic = kDisp32;
+  } else {
+    mnemonic = word();
+  }
   if (mnemonic == kDisp32) {
     // Jumps always take a 32-bit field here, as this prefix asks of GNU as.
     mnemonic = word();
@@ -507,8 +532,9 @@ Status parse_instruction(std::string_view line, ParsedLineView& out) {
   out.mnemonic = mnemonic;
   out.operands.clear();
   const std::string_view ops = trim(span(p, e));
-  if (!ops.empty()) return parse_operand_list(ops, out.operands);
-  return {};
+  if (ops.empty()) return {};
+  if (terminated && ops.end() == line.end()) return read_operands<true>(ops.data(), ops.data() + ops.size(), out.operands);
+  return read_operands<false>(ops.data(), ops.data() + ops.size(), out.operands);
 }
 
 Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratch) {

@@ -31,7 +31,9 @@ extern const directive::Dialect kDialect;
 Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch);
 Res<types::Directive> parse_directive(std::string_view line);
 Res<types::DirectiveView> parse_directive(std::string_view line, std::string& scratch);
-Status parse_instruction(std::string_view line, types::ParsedLineView& out);
+// `terminated`: the byte just past `line` may be read, and it is "\n" or
+// "\r" (as `line::LineReader::terminated` tells of the line it returned).
+Status parse_instruction(std::string_view line, types::ParsedLineView& out, bool terminated = false);
 Status parse_operand_list(std::string_view text, std::vector<types::OperandView>& ops);
 
 // Operand readers: each takes the text up to the end of the line and returns
