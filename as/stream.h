@@ -335,6 +335,10 @@ void Core::walk(std::string_view text, Lines& lines) {
 
 template <typename Lines>
 void Core::read(Lines& lines, std::string_view raw, bool terminated) {
+  // A target may read the lines its code generator writes most straight
+  // from the raw line.
+  if constexpr (requires { lines.code_line(*this, raw, terminated); })
+    if (lines.code_line(*this, raw, terminated)) return;
   std::string_view text;
   switch (line::shape(raw, Lines::strip_comment, text)) {
     case line::Shape::Empty: return;
@@ -366,7 +370,10 @@ void Core::read(Lines& lines, std::string_view raw, bool terminated) {
 // and reads and places one instruction line that the memo does not know:
 //   void instruction(Core& core, std::string_view text, bool terminated);
 // (`text` is the trimmed line, its comment dropped; with `terminated` the
-// byte just past it may be read, and it is "\n" or "\r").
+// byte just past it may be read, and it is "\n" or "\r"). It may also read
+// a raw line before the walk looks at it:
+//   bool code_line(Core& core, std::string_view raw, bool terminated);
+// which places the line and gives true, or gives false having done nothing.
 template <typename Lines>
 class Stream {
  public:

@@ -57,6 +57,10 @@ void Lines::instruction(stream::Core& core, std::string_view text, bool terminat
     core.problem(kBadLine, core.at_line(st.error()));
     return;
   }
+  place(core);
+}
+
+void Lines::place(stream::Core& core) {
   if (core.parse_only()) return;
   section::SectionManager& sections = core.sections;
   const section::Section& cur = sections.current_section();
