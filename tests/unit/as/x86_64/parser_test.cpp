@@ -200,3 +200,48 @@ TEST(AsParser, GeneratorLayoutReadsLikeTheGeneralForm) {
 }
 
 }  // namespace
+
+// The raw-line reader takes only lines that the general reader reads the
+// same way, with or without the line feed after them in view.
+TEST(AsParser, CodeLinesReadAsTheGeneralReaderReadsThem) {
+  using as::x86_64::types::ParsedLineView;
+  struct Case {
+    const char* raw;
+    bool taken;
+  } cases[] = {
+      {"\tmovq\t-24(%rbp), %rax", true},
+      {"\taddq\t%rcx,%rax", true},
+      {"\t{disp32} jmp\t.L3", true},
+      {"\tcall\tfoo", true},
+      {"\tleaq\t.LC0(%rip), %rdi", true},
+      {"\tmovl\t$-5, %eax", true},
+      {"\tmovq\t(%rax), %r10", true},
+      {"\tmovsd\t%xmm1, 8(%rsp)", true},
+      {"\tret", true},
+      {"\tmovq\t$0x10, %rax", false},             // hex
+      {"\tmovq\t%rax, %rbx # copy", false},       // comment
+      {"\tmovq\t%rax,  %rbx", false},             // two spaces
+      {"\tmovq\t(%rax,%rcx,8), %rbx", false},     // index register
+      {"\tmovq\t%rax, %rbx ", false},             // trailing space
+      {"\tmovq\t1234567890123456789, %rax", false},  // 19 digits
+      {"\t{disp32}  jmp\t.L3", false},
+      {"\tret\t", false},
+      {"  movq %rax, %rbx", false},
+      {"foo:", false},
+  };
+  for (const Case& c : cases) {
+    for (bool terminated : {false, true}) {
+      const std::string buffer = std::string(c.raw) + "\n";
+      const std::string_view raw(buffer.data(), buffer.size() - 1);
+      ParsedLineView quick, general;
+      std::string scratch;
+      const bool taken = as::x86_64::parser::read_code_line(raw, quick, terminated);
+      EXPECT_EQ(taken, c.taken) << c.raw;
+      ASSERT_TRUE(as::x86_64::parser::parse_line(raw, general, scratch)) << c.raw;
+      if (!taken) continue;
+      EXPECT_EQ(quick.kind, general.kind) << c.raw;
+      EXPECT_EQ(quick.mnemonic, general.mnemonic) << c.raw;
+      EXPECT_EQ(quick.operands, general.operands) << c.raw;
+    }
+  }
+}
