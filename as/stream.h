@@ -354,7 +354,13 @@ void Core::read(Lines& lines, std::string_view raw, bool terminated) {
       }
       if (!parse_only()) directive(directive_);
       return;
-    case line::Shape::Instruction: lines.instruction(*this, text, terminated && text.end() == raw.end()); return;
+    case line::Shape::Instruction:
+      if (auto st = lines.read(text, terminated && text.end() == raw.end()); !st) {
+        problem(0, at_line(st.error()));
+        return;
+      }
+      lines.place(*this);
+      return;
   }
 }
 
@@ -367,11 +373,13 @@ void Core::read(Lines& lines, std::string_view raw, bool terminated) {
 //
 // `Lines` gives the target's row, `kIsa`, how a comment ends a line:
 //   static std::string_view strip_comment(std::string_view raw);
-// and reads and places one instruction line that the memo does not know:
-//   void instruction(Core& core, std::string_view text, bool terminated);
+// and reads an instruction line that the memo does not know, then places it:
+//   common::Result<void, std::string> read(std::string_view text, bool terminated);
+//   void place(Core& core);
 // (`text` is the trimmed line, its comment dropped; with `terminated` the
-// byte just past it may be read, and it is "\n" or "\r"). It may also read
-// a raw line before the walk looks at it:
+// byte just past it may be read, and it is "\n" or "\r"). A line that
+// cannot be read ends the walk. A target may also read a raw line before
+// the walk looks at it:
 //   bool code_line(Core& core, std::string_view raw, bool terminated);
 // which places the line and gives true, or gives false having done nothing.
 template <typename Lines>
@@ -396,5 +404,13 @@ class Stream {
   Core core_;
   Lines lines_;
 };
+
+// The object of one whole text, or a one-line message naming its problem.
+template <typename Lines>
+Object assemble(std::string_view text) {
+  Stream<Lines> s;
+  s.feed(text);
+  return s.finish();
+}
 
 }  // namespace as::stream

@@ -85,11 +85,11 @@ const stream::Isa Lines::kIsa = {
     {kElfType[kAbs64], kFatal, kEncoding, false, section_of, align_exponent},
     true};
 
-void Lines::instruction(stream::Core& core, std::string_view text, bool) {
-  if (auto st = parser::parse_instruction(text, parsed); !st) {
-    core.problem(kFatal, core.at_line(st.error()));
-    return;
-  }
+common::Result<void, std::string> Lines::read(std::string_view text, bool) {
+  return parser::parse_instruction(text, parsed);
+}
+
+void Lines::place(stream::Core& core) {
   section::SectionManager& sections = core.sections;
   const auto section = static_cast<uint32_t>(sections.current);
   const uint64_t start = core.offset();
@@ -142,9 +142,7 @@ void Lines::instruction(stream::Core& core, std::string_view text, bool) {
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  Stream s;
-  s.feed(text);
-  return s.finish();
+  return stream::assemble<Lines>(text);
 }
 
 std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }

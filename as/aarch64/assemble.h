@@ -29,7 +29,8 @@ inline constexpr elf::ElfTarget kElf{183, 0};  // EM_AARCH64
 struct Lines {
   static const stream::Isa kIsa;
   static std::string_view strip_comment(std::string_view raw) { return parser::strip_comment(raw); }
-  void instruction(stream::Core& core, std::string_view text, bool terminated);
+  common::Result<void, std::string> read(std::string_view text, bool terminated);
+  void place(stream::Core& core);
 
   types::ParsedLine parsed;
   encoder::EncodeResult enc;

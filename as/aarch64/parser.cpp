@@ -12,7 +12,6 @@ using as::line::parse_integer;
 using as::line::split_first_word;
 using as::line::trim;
 using as::line::trim_start;
-using as::line::try_parse_label;
 
 using types::Directive;
 using types::Operand;

@@ -59,11 +59,11 @@ const stream::Isa Lines::kIsa = {
     [](const SymbolStep& s) { return s.addend; }, &parser::kDialect,
     {kRelocAbs64, kFatal, kFatal, false, nullptr, align_exponent}, false};
 
-void Lines::instruction(stream::Core& core, std::string_view text, bool) {
-  if (auto st = parser::parse_instruction(text, parsed); !st) {
-    core.problem(kFatal, core.at_line(st.error()));
-    return;
-  }
+common::Result<void, std::string> Lines::read(std::string_view text, bool) {
+  return parser::parse_instruction(text, parsed);
+}
+
+void Lines::place(stream::Core& core) {
   section::SectionManager& sections = core.sections;
   const auto section = static_cast<uint32_t>(sections.current);
   const section::Section& sec = sections.current_section();
@@ -107,9 +107,7 @@ void Lines::instruction(stream::Core& core, std::string_view text, bool) {
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  Stream s;
-  s.feed(text);
-  return s.finish();
+  return stream::assemble<Lines>(text);
 }
 
 std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }

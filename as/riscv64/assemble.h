@@ -25,7 +25,8 @@ inline constexpr elf::ElfTarget kElf{243, 4};  // EM_RISCV, EF_RISCV_FLOAT_ABI_D
 struct Lines {
   static const stream::Isa kIsa;
   static std::string_view strip_comment(std::string_view raw) { return line::strip_comment(raw); }
-  void instruction(stream::Core& core, std::string_view text, bool terminated);
+  common::Result<void, std::string> read(std::string_view text, bool terminated);
+  void place(stream::Core& core);
 
   types::ParsedLine parsed;
   encoder::EncodeResult enc;

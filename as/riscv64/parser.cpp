@@ -8,22 +8,13 @@
 namespace as::riscv64::parser {
 
 // The GNU line rules shared with the other assemblers.
-using as::line::LineReader;
-using as::line::parse_integer;
-using as::line::strip_comment;
-using as::line::trim;
-using as::line::trim_start;
-using as::line::try_parse_label;
-
+using namespace ::as::line;
 using types::Directive;
 using types::Operand;
 using types::ParsedLine;
 
 namespace {
 
-using as::line::fail_around;
-using as::line::is_digit;
-using as::line::is_hex;
 bool is_name_char(char c) { return as::line::is_symbol_char(c); }
 
 

@@ -24,9 +24,9 @@ constexpr int64_t kBranchAddend = -4;
 // An absolute 64-bit address in data.
 constexpr uint32_t kRelocAbs64 = 1;  // R_X86_64_64
 
-// Ranks of problems: a bad line, then the first sizing problem, then the
-// first writing problem.
-constexpr int kBadLine = 0, kSizing = 1, kWriting = 2;
+// Ranks of problems: a bad line (0), then the first sizing problem, then
+// the first writing problem.
+constexpr int kSizing = 1, kWriting = 2;
 
 // A branch to a label of its own section gets its 32-bit displacement,
 // measured from the end of the instruction (the step's addend).
@@ -48,18 +48,14 @@ const stream::Isa Lines::kIsa = {
     {kRelocAbs64, kSizing, kWriting, true, nullptr, nullptr},
     true};
 
-void Lines::instruction(stream::Core& core, std::string_view text, bool terminated) {
-  // One walk over the text runs both passes line by line: each line is
-  // sized and checked (pass 1), then written (pass 2). Holding no parsed
-  // lines keeps memory to the size of the object. The problems rank as if
-  // the passes ran one after the other.
-  if (auto st = parser::parse_instruction(text, parsed, terminated); !st) {
-    core.problem(kBadLine, core.at_line(st.error()));
-    return;
-  }
-  place(core);
+common::Result<void, std::string> Lines::read(std::string_view text, bool terminated) {
+  return parser::parse_instruction(text, parsed, terminated);
 }
 
+// One walk over the text runs both passes line by line: each line is sized
+// and checked (pass 1), then written (pass 2). Holding no parsed lines keeps
+// memory to the size of the object. The problems rank as if the passes ran
+// one after the other: after a bad line, lines are only read.
 void Lines::place(stream::Core& core) {
   if (core.parse_only()) return;
   section::SectionManager& sections = core.sections;
@@ -102,9 +98,7 @@ void Lines::place(stream::Core& core) {
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  Stream s;
-  s.feed(text);
-  return s.finish();
+  return stream::assemble<Lines>(text);
 }
 
 std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }

@@ -29,7 +29,7 @@ inline constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 struct Lines {
   static const stream::Isa kIsa;
   static std::string_view strip_comment(std::string_view raw) { return line::strip_comment(raw); }
-  void instruction(stream::Core& core, std::string_view text, bool terminated);
+  common::Result<void, std::string> read(std::string_view text, bool terminated);
   // The lines the code generator writes most, read straight from the raw
   // line: false when `raw` is not one of them.
   bool code_line(stream::Core& core, std::string_view raw, bool terminated) {
