@@ -35,10 +35,11 @@ struct Placement {
   // Data that a section cannot hold still takes its room (and an address
   // its relocation), as if it had been zeros.
   bool keep_failed_write;
-  // The section a ".section" name stands for; null: the name itself.
+  // The section that the name of a Section directive stands for; null:
+  // the section of that name.
   std::string_view (*section)(std::string_view name);
-  // The bytes of ".align n" (Align); false, with a message, when n is out
-  // of range. Null where no spelling means Align.
+  // The bytes that an Align directive of count n aligns to; false, with a
+  // message, when n is out of range. Null where no spelling means Align.
   bool (*align)(uint64_t n, uint64_t& bytes, std::string& message);
 };
 

@@ -390,10 +390,7 @@ class FastOperand {
       int64_t v;
       ok = number(v);
       if (ok && at() == '(') {
-        DisplacementView d;
-        d.value = v;
-        op.mem.disp = d;
-        ok = base(op);
+        ok = base(op, DisplacementView{DisplacementView::Kind::Literal, v, {}});
       } else {
         op.kind = OperandView::Kind::Immediate;
         op.imm = v;
@@ -403,11 +400,7 @@ class FastOperand {
       while (is_symbol_char(at())) ++p_;
       const std::string_view name = span(start, p_);
       if (at() == '(') {
-        DisplacementView d;
-        d.kind = DisplacementView::Kind::Symbol;
-        d.symbol = name;
-        op.mem.disp = d;
-        ok = base(op);
+        ok = base(op, DisplacementView{DisplacementView::Kind::Symbol, 0, name});
       } else {
         op.kind = OperandView::Kind::Label;
         op.label = name;
@@ -452,7 +445,8 @@ class FastOperand {
     return true;
   }
   // "(%reg)", after an optional displacement.
-  bool base(OperandView& op) {
+  bool base(OperandView& op, std::optional<DisplacementView> disp = std::nullopt) {
+    op.mem.disp = disp;
     ++p_;
     op.kind = OperandView::Kind::Memory;
     SizedReg r;
