@@ -125,16 +125,5 @@ std::string_view strip_comment(std::string_view line) {
   return line;
 }
 
-bool try_parse_label(std::string_view line, std::string_view& name) {
-  if (line.size() <= 1 || line.back() != ':') return false;
-  if (!in_class(line[0], kAlpha | kLabelPunct)) return false;
-  // The ':' at the end is no label character: it stops the scan.
-  const char* p = line.data() + 1;
-  while (is_label_char(*p)) ++p;
-  const size_t n = static_cast<size_t>(p - line.data());
-  if (n != line.size() - 1) return false;
-  name = line.substr(0, n);
-  return true;
-}
 
 }  // namespace as::line

@@ -98,7 +98,27 @@ Res<std::string> parse_string_literal(std::string_view text);
 std::string_view strip_comment(std::string_view line);
 // A label definition: a name of letters, digits, '_' and '.' that does not
 // start with a digit, then ':'. Gives the name without the colon.
-bool try_parse_label(std::string_view line, std::string_view& name);
+// Inline: every line the memo does not know is tried.
+inline bool try_parse_label(std::string_view line, std::string_view& name) {
+  if (line.size() <= 1 || line.back() != ':') return false;
+  if (!in_class(line[0], kAlpha | kLabelPunct)) return false;
+  // The ':' at the end is no label character: it stops the scan.
+  const char* p = line.data() + 1;
+  while (is_label_char(*p)) ++p;
+  const size_t n = static_cast<size_t>(p - line.data());
+  if (n != line.size() - 1) return false;
+  name = line.substr(0, n);
+  return true;
+}
+
+// What a line holds once its comment is dropped.
+enum class Shape : uint8_t { Empty, Label, Directive, Instruction };
+
+// The shape of line `raw`, whose comment `strip` drops; `text` is the
+// label's name, or the trimmed line of a directive or an instruction.
+template <typename Strip>
+Shape shape(std::string_view raw, Strip strip, std::string_view& text);
+
 // Unsigned number in the radix (10 or 16) after one optional '+'; false when
 // empty, not all digits, or above 2^64 - 1.
 bool read_unsigned(std::string_view s, unsigned radix, uint64_t& out);
@@ -128,5 +148,16 @@ inline std::string_view trim_end(std::string_view s) {
   return s.substr(0, n);
 }
 inline std::string_view trim(std::string_view s) { return trim_end(trim_start(s)); }
+
+template <typename Strip>
+inline Shape shape(std::string_view raw, Strip strip, std::string_view& text) {
+  // A label alone on its line, as the code generator writes it, holds no
+  // comment or space to strip.
+  if (try_parse_label(raw, text)) return Shape::Label;
+  text = trim(strip(raw));
+  if (text.empty()) return Shape::Empty;
+  if (try_parse_label(text, text)) return Shape::Label;
+  return text[0] == '.' ? Shape::Directive : Shape::Instruction;
+}
 
 }  // namespace as::line

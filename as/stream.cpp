@@ -109,6 +109,104 @@ bool Core::directive_done(size_t section, uint64_t before) {
   return true;
 }
 
+[[gnu::noinline]] static common::Err<std::string> no_contents(const char* what, const section::Section& s) {
+  return common::err(std::string(what) + " in section without contents: " + s.name);
+}
+
+common::Result<void, std::string> storable(const section::Section& s, const uint8_t* bytes, size_t n) {
+  if (!s.has_contents())
+    for (size_t i = 0; i < n; ++i)
+      if (bytes[i] != 0) return no_contents("non-zero data", s);
+  return {};
+}
+
+void Core::directive(const directive::Directive& d) {
+  using K = directive::Kind;
+  const Placement& p = isa_.directives;
+  // A directive may look at the section's bytes.
+  flush();
+  if (d.kind == K::Global) {
+    global(d.text);
+    return;
+  }
+  const size_t at = sections.current;
+  const uint64_t before = sections.current_section().size();
+  uint64_t size = 0;  // of data
+  bool data = true;
+  switch (d.kind) {
+    case K::Text: sections.switch_to(".text"); data = false; break;
+    case K::Data: sections.switch_to(".data"); data = false; break;
+    case K::Bss: sections.switch_to(".bss"); data = false; break;
+    case K::Section: {
+      const std::string_view name = section::section_name(d.text);
+      sections.switch_to(p.section ? p.section(name) : name);
+      data = false;
+      break;
+    }
+    case K::Balign:
+    case K::Align: {
+      uint64_t n = d.count;
+      if (d.kind == K::Align) {
+        std::string message;
+        if (!p.align(d.count, n, message)) {
+          problem(p.growth_rank, std::move(message));
+          return;
+        }
+      }
+      const uint64_t pad = sections.current_section().padding_for(n);
+      if (auto st = section::check_growth(sections, pad); !st) {
+        problem(p.growth_rank, std::move(st.error()));
+        return;
+      }
+      sections.advance(pad);
+      data = false;
+      break;
+    }
+    case K::String: size = d.text.size() + 1; break;
+    case K::Zero: size = d.count; break;
+    case K::Data1: size = 1; break;
+    case K::Data2: size = 2; break;
+    case K::Data4: size = 4; break;
+    case K::Data8: size = 8; break;
+    case K::Global: return;
+  }
+  common::Result<void, std::string> written;
+  if (data) {
+    if (auto st = section::check_growth(sections, size); !st) {
+      problem(p.growth_rank, std::move(st.error()));
+      return;
+    }
+    section::Section& sec = sections.current_section_mut();
+    if (d.kind == K::Zero) {
+      sec.advance(d.count);
+    } else if (d.kind == K::String) {
+      const auto* bytes = reinterpret_cast<const uint8_t*>(d.text.data());
+      written = storable(sec, bytes, d.text.size());
+      if (written || p.keep_failed_write) {
+        const uint8_t nul = 0;
+        sec.emit_bytes(bytes, d.text.size());
+        sec.emit_bytes(&nul, 1);
+      }
+    } else {
+      uint8_t bytes[8] = {};
+      if (!d.text.empty()) {
+        // The linker writes the address; the addend travels in the
+        // relocation and the bytes stay zero.
+        if (!sec.has_contents()) written = no_contents("relocation", sec);
+        if (written || p.keep_failed_write)
+          push({SymbolStep::Kind::Relocation, p.abs64, static_cast<uint32_t>(at), names.intern(d.text), sec.size(),
+                d.value, 0});
+      } else {
+        for (uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(d.value) >> (8 * i));
+        written = storable(sec, bytes, size);
+      }
+      if (written || p.keep_failed_write) sec.emit_bytes(bytes, size);
+    }
+  }
+  if (!directive_done(at, before)) return;
+  if (!written) problem(p.write_rank, std::move(written.error()));
+}
+
 void Core::mark_needed(const Part& part) {
   for (uint32_t g : part.globals) info_[g].needed = true;
   part.steps.each([&](const SymbolStep& s) {

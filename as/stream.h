@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "as/directive.h"
 #include "as/elf.h"
 #include "as/line.h"
 #include "as/line_memo.h"
@@ -24,6 +25,27 @@ namespace as::stream {
 
 using steps::SymbolStep;
 using Object = common::Result<std::vector<uint8_t>, std::string>;
+
+// How a target places directives: the ranks of their problems and the few
+// choices that differ between targets.
+struct Placement {
+  uint32_t abs64;   // the ELF type of an 8-byte symbol address
+  int growth_rank;  // of a section that cannot grow, or an alignment out of range
+  int write_rank;   // of data that a section cannot hold
+  // Data that a section cannot hold still takes its room (and an address
+  // its relocation), as if it had been zeros.
+  bool keep_failed_write;
+  // The section that the name of a Section directive stands for; null:
+  // the section of that name.
+  std::string_view (*section)(std::string_view name);
+  // The bytes that an Align directive of count n aligns to; false, with a
+  // message, when n is out of range. Null where no spelling means Align.
+  bool (*align)(uint64_t n, uint64_t& bytes, std::string& message);
+};
+
+// Data for a section without contents must be zeros: anything else would be
+// lost. "non-zero data in section without contents: {name}" otherwise.
+common::Result<void, std::string> storable(const section::Section& s, const uint8_t* bytes, size_t n);
 
 // A problem has a rank by its kind and a line; the lowest rank wins, then
 // the earliest line, then the first found. A problem of rank 0 ends the
@@ -45,6 +67,11 @@ struct Isa {
   bool (*settle)(const SymbolStep& s, uint64_t target, uint8_t* field, std::string& message, size_t& line);
   // The addend of the relocation of a branch that is not settled.
   int64_t (*branch_addend)(const SymbolStep& s);
+  const directive::Dialect* dialect;
+  Placement directives;
+  // Whether a ".L" label gets a symbol-table step of its own; otherwise
+  // it gets a symbol only when a relocation names it.
+  bool local_label_steps;
 };
 
 // The state of a run, and what a target's line reader may do with it.
@@ -95,10 +122,8 @@ class Core {
   // A ".globl" name, kept with its piece so that the names come out in
   // the order of the logical text.
   void global(std::string_view name) { part_->globals.push_back(names.intern(name)); }
-  // After a directive that began in section `section` of size `before`:
-  // ownership as the directive changed things. False when a front piece
-  // wrote where it may not.
-  bool directive_done(size_t section, uint64_t before);
+  // Places directive `d` of the current line, with its problems.
+  void directive(const directive::Directive& d);
 
   // The current offset, the block included.
   uint64_t offset() const { return sections.current_offset() + blocked_; }
@@ -130,8 +155,7 @@ class Core {
       memo_.remember(line_start_, bytes, static_cast<uint8_t>(n));
   }
 
-  // The pieces; `lines.line(core, raw, terminated)` reads each line that
-  // the memo does not know.
+  // The pieces; `read` reads each line that the memo does not know.
   template <typename Lines>
   void feed(std::string_view text, Lines& lines);
   template <typename Lines>
@@ -161,11 +185,19 @@ class Core {
 
   template <typename Lines>
   void walk(std::string_view text, Lines& lines);
+  // Labels and directives are placed here; an instruction line goes to
+  // `lines.instruction`.
+  template <typename Lines>
+  void read(Lines& lines, std::string_view raw, bool terminated);
   void reserve_for(std::string_view text);
   void begin_front();
   void end_front(size_t resume, size_t known);
   void end_walk(size_t lines);
   bool touch_first(size_t section);
+  // After a directive that began in section `section` of size `before`:
+  // ownership as the directive changed things. False when a front piece
+  // wrote where it may not.
+  bool directive_done(size_t section, uint64_t before);
   // `flush` for the walk's loop, which comes out slower with its body inline.
   void flush_out_of_line();
   void mark_needed(const Part& part);
@@ -196,6 +228,8 @@ class Core {
   int rank_ = INT_MAX;
   size_t problem_line_ = 0;
   std::string problem_;
+  directive::Directive directive_;  // of the line being read
+  std::string scratch_;             // its decoded string
   // The line being read, for `remember`.
   const char* line_start_ = nullptr;
   bool windowed_ = false;
@@ -300,12 +334,43 @@ void Core::walk(std::string_view text, Lines& lines) {
     line_start_ = chars + line_start;
     windowed_ = windowed;
     blocked_ = blocked;
-    lines.line(*this, raw, reader.terminated);
+    read(lines, raw, reader.terminated);
     blocked = blocked_;
     if (stopped()) return;
   }
   blocked_ = blocked;
   end_walk(reader.number);
+}
+
+template <typename Lines>
+void Core::read(Lines& lines, std::string_view raw, bool terminated) {
+  // A target may read the lines its code generator writes most straight
+  // from the raw line.
+  if constexpr (requires { lines.code_line(*this, raw, terminated); })
+    if (lines.code_line(*this, raw, terminated)) return;
+  std::string_view text;
+  switch (line::shape(raw, Lines::strip_comment, text)) {
+    case line::Shape::Empty: return;
+    case line::Shape::Label:
+      if (parse_only()) return;
+      if (touch()) define(text, isa_.local_label_steps || text.size() < 2 || text[0] != '.' || text[1] != 'L');
+      return;
+    case line::Shape::Directive:
+      // A line that cannot be read ends the walk.
+      if (auto st = directive::parse(text, *isa_.dialect, directive_, scratch_); !st) {
+        problem(0, at_line(st.error()));
+        return;
+      }
+      if (!parse_only()) directive(directive_);
+      return;
+    case line::Shape::Instruction:
+      if (auto st = lines.read(text, terminated && text.end() == raw.end()); !st) {
+        problem(0, at_line(st.error()));
+        return;
+      }
+      lines.place(*this);
+      return;
+  }
 }
 
 // Assembles text handed over in pieces as if the pieces were one text.
@@ -315,9 +380,17 @@ void Core::walk(std::string_view text, Lines& lines) {
 // "line N: " count the lines in that order too: where a front piece stands
 // in the whole text is not known while the pieces before it are fed.
 //
-// `Lines` reads one line that the memo does not know:
-//   void line(Core& core, std::string_view raw, bool terminated);
-// and its `kIsa` is the target's row.
+// `Lines` gives the target's row, `kIsa`, how a comment ends a line:
+//   static std::string_view strip_comment(std::string_view raw);
+// and reads an instruction line that the memo does not know, then places it:
+//   common::Result<void, std::string> read(std::string_view text, bool terminated);
+//   void place(Core& core);
+// (`text` is the trimmed line, its comment dropped; with `terminated` the
+// byte just past it may be read, and it is "\n" or "\r"). A line that
+// cannot be read ends the walk. A target may also read a raw line before
+// the walk looks at it:
+//   bool code_line(Core& core, std::string_view raw, bool terminated);
+// which places the line and gives true, or gives false having done nothing.
 template <typename Lines>
 class Stream {
  public:
@@ -342,5 +415,13 @@ class Stream {
   Core core_;
   Lines lines_;
 };
+
+// The object of one whole text, or a one-line message naming its problem.
+template <typename Lines>
+Object assemble(std::string_view text) {
+  Stream<Lines> s;
+  s.feed(text);
+  return s.finish();
+}
 
 }  // namespace as::stream

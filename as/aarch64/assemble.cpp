@@ -9,7 +9,6 @@
 namespace as::aarch64::assemble {
 
 using Status = common::Result<void, std::string>;
-using types::Directive;
 using types::ParsedLine;
 using stream::SymbolStep;
 
@@ -31,81 +30,18 @@ constexpr uint32_t kElfType[] = {
 };
 constexpr uint8_t kAbs64 = 10;
 
-[[gnu::noinline]] common::Err<std::string> fail(std::string msg) { return common::err(std::move(msg)); }
-
-Status align(section::SectionManager& sections, uint64_t n) {
-  const uint64_t pad = sections.current_section().padding_for(n);
-  if (auto st = section::check_growth(sections, pad); !st) return st;
-  sections.current_section_mut().advance(pad);
-  return {};
+// Every ".rodata..." variant (string and constant pools) goes to the one ".rodata".
+std::string_view section_of(std::string_view name) {
+  return name.size() >= 7 && name.substr(0, 7) == ".rodata" ? std::string_view(".rodata") : name;
 }
 
-// Bytes written to a section without contents must be zeros.
-Status emit(section::SectionManager& sections, const uint8_t* bytes, size_t n) {
-  section::Section& s = sections.current_section_mut();
-  if (!s.has_contents())
-    for (size_t i = 0; i < n; ++i)
-      if (bytes[i] != 0) return fail("non-zero data in section without contents: " + s.name);
-  s.emit_bytes(bytes, n);
-  return {};
-}
-
-// Section switches and alignment; ".globl" is the caller's.
-Status directive_pass1(const Directive& d, section::SectionManager& sections) {
-  using DK = Directive::Kind;
-  switch (d.kind) {
-    case DK::Text: sections.switch_to(".text"); return {};
-    case DK::Data: sections.switch_to(".data"); return {};
-    case DK::Bss: sections.switch_to(".bss"); return {};
-    case DK::Section: {
-      // Every ".rodata..." variant (string and constant pools) goes to the one ".rodata".
-      const std::string_view name = section::section_name(d.text);
-      sections.switch_to(name.size() >= 7 && name.substr(0, 7) == ".rodata" ? std::string_view(".rodata") : name);
-      return {};
-    }
-    case DK::Balign: return align(sections, d.count);
-    case DK::Align:
-      if (d.count >= 63) return fail(".align exponent too large: " + std::to_string(d.count));
-      return align(sections, uint64_t{1} << d.count);
-    default: return {};
+bool align_exponent(uint64_t n, uint64_t& bytes, std::string& message) {
+  if (n >= 63) {
+    message = ".align exponent too large: " + std::to_string(n);
+    return false;
   }
-}
-
-// The bytes of a data directive at the current offset. A ".xword" of a
-// symbol writes zeros and sets `wants_relocation`: the caller records the
-// ABS64 relocation of those eight bytes.
-Status directive_pass2(const Directive& d, section::SectionManager& sections, bool& wants_relocation) {
-  using DK = Directive::Kind;
-  wants_relocation = false;
-  uint64_t size = 0;
-  switch (d.kind) {
-    case DK::String: {
-      if (auto st = section::check_growth(sections, d.bytes.size() + 1); !st) return st;
-      const uint8_t nul = 0;
-      if (auto st = emit(sections, reinterpret_cast<const uint8_t*>(d.bytes.data()), d.bytes.size()); !st) return st;
-      return emit(sections, &nul, 1);
-    }
-    case DK::Zero:
-      if (auto st = section::check_growth(sections, d.count); !st) return st;
-      sections.advance(d.count);
-      return {};
-    case DK::Byte: size = 1; break;
-    case DK::Half: size = 2; break;
-    case DK::Word: size = 4; break;
-    case DK::Dword: size = 8; break;
-    default: return {};
-  }
-  if (auto st = section::check_growth(sections, size); !st) return st;
-  uint8_t bytes[8] = {};
-  if (!d.text.empty()) {
-    // The linker writes the address; the addend travels in the relocation.
-    if (!sections.current_section().has_contents())
-      return fail("relocation in section without contents: " + sections.current_section().name);
-    wants_relocation = true;
-  } else {
-    for (uint64_t i = 0; i < size; ++i) bytes[i] = static_cast<uint8_t>(static_cast<uint64_t>(d.value) >> (8 * i));
-  }
-  return emit(sections, bytes, size);
+  bytes = uint64_t{1} << n;
+  return true;
 }
 
 // Ranks of problems: a line that cannot be read or a section that cannot
@@ -134,108 +70,78 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* field, std::string& m
 // Every branch step carries its line (for the precedence of its problem),
 // so none is kept short.
 const stream::Isa Lines::kIsa = {
-    kElf, 4, {}, kFatal, kEncoding, kFatal, kEncoding, settles, settle, [](const SymbolStep& s) { return s.addend; }};
+    kElf,
+    4,
+    {},
+    kFatal,
+    kEncoding,
+    kFatal,
+    kEncoding,
+    settles,
+    settle,
+    [](const SymbolStep& s) { return s.addend; },
+    &parser::kDialect,
+    {kElfType[kAbs64], kFatal, kEncoding, false, section_of, align_exponent},
+    true};
 
-void Lines::line(stream::Core& core, std::string_view raw, bool) {
-  if (auto st = parser::parse_line(raw, parsed); !st) {
-    core.problem(kFatal, core.at_line(st.error()));
+common::Result<void, std::string> Lines::read(std::string_view text, bool) {
+  return parser::parse_instruction(text, parsed);
+}
+
+void Lines::place(stream::Core& core) {
+  section::SectionManager& sections = core.sections;
+  const auto section = static_cast<uint32_t>(sections.current);
+  const uint64_t start = core.offset();
+  if (auto st = encoder::encode(parsed.name, parsed.operands, parsed.count, nullptr, start, section, enc); !st) {
+    // Later lines are still placed (and read), as if this one had
+    // its size, so that an earlier line's problem can still win. What
+    // a known mnemonic cannot encode is a fault of its operands, told
+    // with their line.
+    core.problem(kEncoding, encoder::knows(parsed.name) ? core.at_line(st.error()) : std::move(st.error()));
+    core.flush();
+    if (auto g = section::check_growth(sections, 16); !g) {
+      core.problem(kFatal, std::move(g.error()));
+      return;
+    }
+    if (core.front() && !core.touch()) return;
+    sections.advance(encoder::instruction_size(parsed.name, parsed.operands, parsed.count));
     return;
   }
-  section::SectionManager& sections = core.sections;
-  // A directive may look at the section's bytes; a label only needs the
-  // offset, which counts the block.
-  if (parsed.kind == ParsedLine::Kind::Directive) core.flush();
-  const auto section = static_cast<uint32_t>(sections.current);
-  switch (parsed.kind) {
-    case ParsedLine::Kind::Empty: break;
-    case ParsedLine::Kind::Label:
-      if (core.touch()) core.define(parsed.name);
-      break;
-    case ParsedLine::Kind::Instruction: {
-      const uint64_t start = core.offset();
-      if (auto st = encoder::encode(parsed.name, parsed.operands, parsed.count, nullptr, start, section, enc); !st) {
-        // Later lines are still placed (and read), as if this one had
-        // its size, so that an earlier line's problem can still win. What
-        // a known mnemonic cannot encode is a fault of its operands, told
-        // with their line.
-        core.problem(kEncoding, encoder::knows(parsed.name) ? core.at_line(st.error()) : std::move(st.error()));
-        core.flush();
-        if (auto g = section::check_growth(sections, 16); !g) {
-          core.problem(kFatal, std::move(g.error()));
-          break;
-        }
-        if (core.front() && !core.touch()) break;
-        sections.advance(encoder::instruction_size(parsed.name, parsed.operands, parsed.count));
-        break;
-      }
-      if (core.front() && !core.touch()) break;
-      uint8_t bytes[16];
-      for (size_t w = 0; w < enc.count; ++w)
-        for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<uint8_t>(enc.words[w] >> (8 * b));
-      if (enc.has_relocation) {
-        const encoder::PendingRelocation& p = enc.relocation;
-        if (!sections.current_section().has_contents())
-          core.problem(kEncoding, "relocation in section without contents: " + sections.current_section().name);
-        const uint32_t id = core.names.intern(p.symbol);
-        if (enc.branch)
-          core.push({SymbolStep::Kind::Branch, kElfType[p.kind], section, id, start + p.offset, p.addend,
-                     static_cast<uint32_t>(core.line())});
-        else
-          core.push({SymbolStep::Kind::Relocation, kElfType[p.kind], section, id, start + p.offset, p.addend, 0});
-      }
-      // Growth is checked after the relocation's note: a section too
-      // large ends the run whatever was noted.
-      if (!core.append(bytes, enc.size())) {
-        core.flush();
-        if (auto st = section::check_growth(sections, enc.size()); !st) {
-          core.problem(kFatal, std::move(st.error()));
-          break;
-        }
-        if (auto st = emit(sections, bytes, enc.size()); !st) {
-          core.problem(kEncoding, std::move(st.error()));
-          break;
-        }
-      }
-      if (!enc.has_relocation) core.remember(bytes, enc.size());
-      break;
-    }
-    case ParsedLine::Kind::Directive: {
-      const Directive& d = parsed.directive;
-      if (d.kind == Directive::Kind::Global) {
-        core.global(d.text);
-        break;
-      }
-      const uint64_t before = sections.current_section().size();
-      if (auto st = directive_pass1(d, sections); !st) {
-        core.problem(kFatal, std::move(st.error()));
-        break;
-      }
-      const uint64_t at = sections.current_offset();
-      bool wants_relocation = false;
-      auto written = directive_pass2(d, sections, wants_relocation);
-      // A value that cannot be stored is a problem of writing; growth
-      // beyond the limit stops the run.
-      if (!written && written.error().rfind("section ", 0) == 0) {
-        core.problem(kFatal, std::move(written.error()));
-        break;
-      }
-      if (!core.directive_done(section, before)) break;
-      if (!written) {
-        core.problem(kEncoding, std::move(written.error()));
-        break;
-      }
-      if (wants_relocation)
-        core.push({SymbolStep::Kind::Relocation, kElfType[kAbs64], static_cast<uint32_t>(sections.current),
-                   core.names.intern(d.text), at, d.value, 0});
-      break;
-    }
+  if (core.front() && !core.touch()) return;
+  uint8_t bytes[16];
+  for (size_t w = 0; w < enc.count; ++w)
+    for (size_t b = 0; b < 4; ++b) bytes[4 * w + b] = static_cast<uint8_t>(enc.words[w] >> (8 * b));
+  if (enc.has_relocation) {
+    const encoder::PendingRelocation& p = enc.relocation;
+    if (!sections.current_section().has_contents())
+      core.problem(kEncoding, "relocation in section without contents: " + sections.current_section().name);
+    const uint32_t id = core.names.intern(p.symbol);
+    if (enc.branch)
+      core.push({SymbolStep::Kind::Branch, kElfType[p.kind], section, id, start + p.offset, p.addend,
+                 static_cast<uint32_t>(core.line())});
+    else
+      core.push({SymbolStep::Kind::Relocation, kElfType[p.kind], section, id, start + p.offset, p.addend, 0});
   }
+  // Growth is checked after the relocation's note: a section too
+  // large ends the run whatever was noted.
+  if (!core.append(bytes, enc.size())) {
+    core.flush();
+    if (auto st = section::check_growth(sections, enc.size()); !st) {
+      core.problem(kFatal, std::move(st.error()));
+      return;
+    }
+    section::Section& sec = sections.current_section_mut();
+    if (auto st = stream::storable(sec, bytes, enc.size()); !st) {
+      core.problem(kEncoding, std::move(st.error()));
+      return;
+    }
+    sec.emit_bytes(bytes, enc.size());
+  }
+  if (!enc.has_relocation) core.remember(bytes, enc.size());
 }
 
 common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text) {
-  Stream s;
-  s.feed(text);
-  return s.finish();
+  return stream::assemble<Lines>(text);
 }
 
 std::unique_ptr<target::Stream> make_stream() { return std::make_unique<target::StreamOf<Stream>>(); }

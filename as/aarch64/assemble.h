@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "as/aarch64/encoder.h"
+#include "as/aarch64/parser.h"
 #include "as/aarch64/types.h"
 #include "as/stream.h"
 #include "as/target.h"
@@ -27,7 +28,9 @@ inline constexpr elf::ElfTarget kElf{183, 0};  // EM_AARCH64
 // Reads one AArch64 line for the shared stream (`stream::Stream`).
 struct Lines {
   static const stream::Isa kIsa;
-  void line(stream::Core& core, std::string_view raw, bool terminated);
+  static std::string_view strip_comment(std::string_view raw) { return parser::strip_comment(raw); }
+  common::Result<void, std::string> read(std::string_view text, bool terminated);
+  void place(stream::Core& core);
 
   types::ParsedLine parsed;
   encoder::EncodeResult enc;

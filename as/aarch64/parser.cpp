@@ -1,7 +1,6 @@
 #include "as/aarch64/parser.h"
 
 #include <array>
-#include <limits>
 
 #include "as/line.h"
 
@@ -9,13 +8,10 @@ namespace as::aarch64::parser {
 
 // The GNU line helpers shared by the assemblers.
 using as::line::fail_around;
-using as::line::LineReader;
 using as::line::parse_integer;
-using as::line::parse_string_literal;
 using as::line::split_first_word;
 using as::line::trim;
 using as::line::trim_start;
-using as::line::try_parse_label;
 
 using types::Directive;
 using types::Operand;
@@ -190,30 +186,9 @@ Status read_memory(std::string_view text, Operand& op, std::string_view& rest) {
   return {};
 }
 
-Res<uint64_t> parse_count(std::string_view arg, const char* directive) {
-  std::string_view s = arg;
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  uint64_t v = 0;
-  bool ok = !s.empty();
-  for (char c : s) {
-    if (!is(c, kDigit)) {
-      ok = false;
-      break;
-    }
-    const uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (std::numeric_limits<uint64_t>::max() - d) / 10) {
-      ok = false;
-      break;
-    }
-    v = v * 10 + d;
-  }
-  if (!ok) return fail(std::string("invalid ") + directive + " value: '" + std::string(arg) + "'");
-  return v;
-}
 
 }  // namespace
 
-std::string invalid_zero_message(std::string_view arg) { return "invalid .zero value: '" + std::string(trim(arg)) + "'"; }
 
 std::pair<std::string_view, std::string_view> parse_name(std::string_view text) {
   size_t i = 0;
@@ -345,110 +320,59 @@ Status parse_operands(std::string_view text, ParsedLine& out) {
   return {};
 }
 
-Status parse_directive(std::string_view line, Directive& d) {
-  auto [name, rest] = split_first_word(line.substr(1));
-  const std::string_view arg = trim(rest);
-  using K = Directive::Kind;
-  d.count = 0;
-  d.value = 0;
-  d.text = {};
-  const auto count = [&](K kind, const char* directive) -> Status {
-    d.kind = kind;
-    auto n = parse_count(arg, directive);
-    if (!n) {
-      if (kind == K::Zero) return fail(invalid_zero_message(arg));
-      return fail(std::move(n.error()));
-    }
-    d.count = *n;
-    return {};
-  };
-  const auto value = [&](K kind) -> Status {
-    d.kind = kind;
-    // ".xword sym", ".xword sym+8": an address the linker fills in.
-    if (kind == K::Dword && !arg.empty() && name_start(arg[0])) {
-      auto [sym, tail] = parse_name(arg);
-      if (auto st = read_addend(tail, d.value); !st) return st;
-      if (!trim(tail).empty()) return fail_around("invalid address: '", arg, "'");
-      d.text = sym;
-      return {};
-    }
-    auto v = parse_integer(arg);
-    if (!v) return fail(std::move(v.error()));
-    d.value = *v;
-    return {};
-  };
-  switch (name.size()) {
-    case 4:
-      if (name == "text") { d.kind = K::Text; return {}; }
-      if (name == "data") { d.kind = K::Data; return {}; }
-      if (name == "byte") return value(K::Byte);
-      if (name == "half") return value(K::Half);
-      if (name == "word") return value(K::Word);
-      if (name == "long") return value(K::Word);
-      if (name == "quad") return value(K::Dword);
-      if (name == "zero") return count(K::Zero, ".zero");
-      break;
-    case 3:
-      if (name == "bss") { d.kind = K::Bss; return {}; }
-      break;
-    case 5:
-      if (name == "globl") { d.kind = K::Global; d.text = arg; return {}; }
-      if (name == "hword") return value(K::Half);
-      if (name == "value") return value(K::Half);
-      if (name == "xword") return value(K::Dword);
-      if (name == "dword") return value(K::Dword);
-      if (name == "align") return count(K::Align, ".align");
-      break;
-    case 6:
-      if (name == "global") { d.kind = K::Global; d.text = arg; return {}; }
-      if (name == "balign") return count(K::Balign, ".balign");
-      if (name == "string") {
-        d.kind = K::String;
-        auto s = parse_string_literal(arg);
-        if (!s) return fail(std::move(s.error()));
-        d.bytes = std::move(*s);
-        return {};
-      }
-      break;
-    case 7:
-      if (name == "section") { d.kind = K::Section; d.text = arg; return {}; }
-      break;
-    default: break;
-  }
-  return fail("unknown directive: ." + std::string(name));
+namespace {
+
+// The AArch64 spellings of the shared directives.
+using DK = directive::Kind;
+constexpr directive::Spelling kSpellings[] = {
+    {"globl", DK::Global}, {"xword", DK::Data8}, {"balign", DK::Balign}, {"text", DK::Text}, {"data", DK::Data},
+    {"byte", DK::Data1}, {"half", DK::Data2}, {"word", DK::Data4}, {"long", DK::Data4}, {"quad", DK::Data8},
+    {"zero", DK::Zero}, {"bss", DK::Bss}, {"hword", DK::Data2}, {"value", DK::Data2}, {"dword", DK::Data8},
+    {"align", DK::Align}, {"global", DK::Global}, {"string", DK::String}, {"section", DK::Section},
+};
+
+// ".xword sym", ".xword sym+8": an address the linker fills in; the addend
+// reads as an operand's does.
+directive::Status read_address(std::string_view arg, Directive& d, bool& read) {
+  read = !arg.empty() && name_start(arg[0]);
+  if (!read) return {};
+  auto [sym, tail] = parse_name(arg);
+  if (auto st = read_addend(tail, d.value); !st) return st;
+  if (!trim(tail).empty()) return fail_around("invalid address: '", arg, "'");
+  d.text = sym;
+  return {};
 }
 
-Status parse_line(std::string_view raw, ParsedLine& out) {
-  out.kind = ParsedLine::Kind::Empty;
-  out.count = 0;
-  const std::string_view line = trim(strip_comment(raw));
-  if (line.empty()) return {};
-  if (try_parse_label(line, out.name)) {
-    out.kind = ParsedLine::Kind::Label;
-    return {};
-  }
-  if (line[0] == '.') {
-    out.kind = ParsedLine::Kind::Directive;
-    return parse_directive(line, out.directive);
-  }
-  auto [mnemonic, rest] = split_first_word(line);
+}  // namespace
+
+const directive::Dialect kDialect{kSpellings, std::size(kSpellings), read_address};
+
+Status parse_instruction(std::string_view text, ParsedLine& out) {
+  auto [mnemonic, rest] = split_first_word(text);
   out.kind = ParsedLine::Kind::Instruction;
   out.name = mnemonic;
+  out.count = 0;
   const std::string_view ops = trim_start(rest);
   if (ops.empty()) return {};
   return parse_operands(ops, out);
 }
 
-Res<std::vector<ParsedLine>> parse(std::string_view text) {
-  std::vector<ParsedLine> lines;
-  LineReader reader(text);
-  std::string_view raw;
-  ParsedLine line;
-  while (reader.next(raw)) {
-    if (auto st = parse_line(raw, line); !st) return fail("line " + std::to_string(reader.number) + ": " + st.error());
-    lines.push_back(line);
+Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
+  out.kind = ParsedLine::Kind::Empty;
+  out.count = 0;
+  std::string_view text;
+  switch (line::shape(raw, strip_comment, text)) {
+    case line::Shape::Empty: return {};
+    case line::Shape::Label:
+      out.kind = ParsedLine::Kind::Label;
+      out.name = text;
+      return {};
+    case line::Shape::Directive:
+      out.kind = ParsedLine::Kind::Directive;
+      return directive::parse(text, kDialect, out.directive, scratch);
+    case line::Shape::Instruction: break;
   }
-  return lines;
+  return parse_instruction(text, out);
 }
 
 }  // namespace as::aarch64::parser

@@ -1,11 +1,14 @@
 // Parsed AArch64 assembly: lines, directives and operands in GNU syntax.
-// Names are views into the assembly text, which outlives the parsed lines.
+// Names are views into the assembly text, which outlives the parsed lines
+// (a decoded string into the reader's scratch).
 #pragma once
 
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
+
+#include "as/directive.h"
 
 namespace as::aarch64::types {
 
@@ -54,14 +57,7 @@ struct Operand {
 // "Reg(9, X)", "Mem { base: 31, base_is_sp: true, offset: 16 }", "Symbol(\"x\")", ...
 std::string debug(const Operand& op);
 
-struct Directive {
-  enum class Kind : uint8_t { Text, Data, Bss, Section, Global, Balign, Align, String, Byte, Half, Word, Dword, Zero };
-  Kind kind = Kind::Text;
-  uint64_t count = 0;     // Balign, Align, Zero
-  int64_t value = 0;      // Byte, Half, Word, Dword: the value; with a symbol, its addend
-  std::string_view text;  // Section, Global: the argument; Dword: a symbol to relocate against (may be empty)
-  std::string bytes;      // String: the decoded bytes
-};
+using Directive = ::as::directive::Directive;
 
 inline constexpr size_t kMaxOperands = 5;
 

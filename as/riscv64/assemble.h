@@ -24,10 +24,11 @@ inline constexpr elf::ElfTarget kElf{243, 4};  // EM_RISCV, EF_RISCV_FLOAT_ABI_D
 // Reads one RISC-V 64 line for the shared stream (`stream::Stream`).
 struct Lines {
   static const stream::Isa kIsa;
-  void line(stream::Core& core, std::string_view raw, bool terminated);
+  static std::string_view strip_comment(std::string_view raw) { return line::strip_comment(raw); }
+  common::Result<void, std::string> read(std::string_view text, bool terminated);
+  void place(stream::Core& core);
 
   types::ParsedLine parsed;
-  std::string scratch;
   encoder::EncodeResult enc;
   // The number of the next ".Lpcrel_hi" label, counted in the order fed.
   uint64_t pcrel_counter = 0;

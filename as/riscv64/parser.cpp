@@ -8,41 +8,15 @@
 namespace as::riscv64::parser {
 
 // The GNU line rules shared with the other assemblers.
-using as::line::LineReader;
-using as::line::parse_integer;
-using as::line::parse_string_literal;
-using as::line::split_first_word;
-using as::line::strip_comment;
-using as::line::trim;
-using as::line::trim_start;
-using as::line::try_parse_label;
-
+using namespace ::as::line;
 using types::Directive;
 using types::Operand;
 using types::ParsedLine;
 
 namespace {
 
-using as::line::fail_around;
-using as::line::is_digit;
-using as::line::is_hex;
 bool is_name_char(char c) { return as::line::is_symbol_char(c); }
-bool starts_symbol(char c) { return as::line::in_class(c, as::line::kAlpha | as::line::kLabelPunct); }
 
-// Unsigned decimal with one optional '+', below 2^64.
-bool read_count(std::string_view s, uint64_t& out) {
-  if (!s.empty() && s[0] == '+') s.remove_prefix(1);
-  if (s.empty()) return false;
-  uint64_t v = 0;
-  for (char c : s) {
-    if (!is_digit(c)) return false;
-    const uint64_t d = static_cast<uint64_t>(c - '0');
-    if (v > (UINT64_MAX - d) / 10) return false;
-    v = v * 10 + d;
-  }
-  out = v;
-  return true;
-}
 
 }  // namespace
 
@@ -168,57 +142,29 @@ Res<std::pair<Operand, std::string_view>> parse_one_operand(std::string_view tex
   return std::pair<Operand, std::string_view>{op, span(rest, e)};
 }
 
+namespace {
+
+// The RISC-V spellings of the shared directives.
+using DK = directive::Kind;
+constexpr directive::Spelling kSpellings[] = {
+    {"globl", DK::Global}, {"dword", DK::Data8}, {"balign", DK::Balign}, {"text", DK::Text}, {"data", DK::Data},
+    {"bss", DK::Bss}, {"section", DK::Section}, {"global", DK::Global}, {"align", DK::Align},
+    {"zero", DK::Zero}, {"byte", DK::Data1}, {"half", DK::Data2}, {"value", DK::Data2}, {"word", DK::Data4},
+    {"long", DK::Data4}, {"quad", DK::Data8}, {"string", DK::String},
+};
+
+// ".dword sym", ".dword sym+8", ".dword sym-8": an address to relocate.
+directive::Status read_address(std::string_view arg, Directive& d, bool& read) {
+  return directive::read_gnu_address(arg, "dword", d, read);
+}
+
+}  // namespace
+
+const directive::Dialect kDialect{kSpellings, std::size(kSpellings), read_address};
+
 Res<Directive> parse_directive(std::string_view line, std::string& scratch) {
-  auto [name, rest] = split_first_word(line.substr(1));
-  const std::string_view arg = trim(rest);
   Directive d;
-  using K = Directive::Kind;
-  const auto count = [&](K kind, const char* what) -> Res<Directive> {
-    d.kind = kind;
-    if (!read_count(arg, d.count)) return fail_around(what, arg, "'");
-    return d;
-  };
-  const auto value = [&](K kind) -> Res<Directive> {
-    d.kind = kind;
-    // ".dword sym", ".dword sym+8", ".dword sym-8": an address to relocate.
-    if (kind == K::Dword && !arg.empty() && starts_symbol(arg[0])) {
-      auto [sym, tail] = parse_name(arg);
-      d.text = sym;
-      tail = trim(tail);
-      if (tail.empty()) return d;
-      if (tail[0] != '+' && tail[0] != '-') return fail_around("invalid .dword value: '", arg, "'");
-      auto off = parse_integer(tail.substr(1));
-      if (!off) return common::err(std::move(off.error()));
-      d.value = tail[0] == '+' ? *off : static_cast<int64_t>(0 - static_cast<uint64_t>(*off));
-      return d;
-    }
-    auto v = parse_integer(arg);
-    if (!v) return common::err(std::move(v.error()));
-    d.value = *v;
-    return d;
-  };
-  if (name == "text") d.kind = K::Text;
-  else if (name == "data") d.kind = K::Data;
-  else if (name == "bss") d.kind = K::Bss;
-  else if (name == "section" || name == "globl" || name == "global") {
-    d.kind = name == "section" ? K::Section : K::Global;
-    d.text = arg;
-  } else if (name == "balign") return count(K::Balign, "invalid .balign value: '");
-  else if (name == "align") return count(K::Align, "invalid .align value: '");
-  else if (name == "zero") return count(K::Zero, "invalid .zero value: '");
-  else if (name == "byte") return value(K::Byte);
-  else if (name == "half" || name == "value") return value(K::Half);
-  else if (name == "word" || name == "long") return value(K::Word);
-  else if (name == "dword" || name == "quad") return value(K::Dword);
-  else if (name == "string") {
-    d.kind = K::String;
-    auto s = parse_string_literal(arg);
-    if (!s) return common::err(std::move(s.error()));
-    scratch = std::move(*s);
-    d.text = scratch;
-  } else {
-    return fail_around("unknown directive: .", name, "");
-  }
+  if (auto st = directive::parse(line, kDialect, d, scratch); !st) return common::err(std::move(st.error()));
   return d;
 }
 
@@ -226,19 +172,24 @@ Status parse_line(std::string_view raw, ParsedLine& out, std::string& scratch) {
   out.kind = ParsedLine::Kind::Empty;
   out.name = {};
   out.operands.clear();
-  const std::string_view line = trim(strip_comment(raw));
-  if (line.empty()) return {};
-  if (try_parse_label(line, out.name)) {
-    out.kind = ParsedLine::Kind::Label;
-    return {};
+  std::string_view text;
+  switch (as::line::shape(raw, strip_comment, text)) {
+    case as::line::Shape::Empty: return {};
+    case as::line::Shape::Label:
+      out.kind = ParsedLine::Kind::Label;
+      out.name = text;
+      return {};
+    case as::line::Shape::Directive:
+      if (auto st = directive::parse(text, kDialect, out.directive, scratch); !st) return st;
+      out.kind = ParsedLine::Kind::Directive;
+      return {};
+    case as::line::Shape::Instruction: break;
   }
-  if (line[0] == '.') {
-    auto d = parse_directive(line, scratch);
-    if (!d) return common::err(std::move(d.error()));
-    out.kind = ParsedLine::Kind::Directive;
-    out.directive = *d;
-    return {};
-  }
+  return parse_instruction(text, out);
+}
+
+Status parse_instruction(std::string_view line, ParsedLine& out) {
+  out.operands.clear();
   // The mnemonic runs to the first ASCII white space; the line is trimmed,
   // so it is not empty.
   const char* p = line.data();

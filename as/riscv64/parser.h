@@ -31,6 +31,10 @@ Res<ParsedText> parse(std::string_view text);
 // of `out`.
 Status parse_line(std::string_view line, types::ParsedLine& out, std::string& scratch);
 Res<types::Directive> parse_directive(std::string_view line, std::string& scratch);
+// An instruction line, trimmed and without its comment.
+Status parse_instruction(std::string_view line, types::ParsedLine& out);
+// How RISC-V spells the shared directives.
+extern const directive::Dialect kDialect;
 
 // The longest leading run of ASCII letters, digits, '_', '.' and '@', and the rest.
 std::pair<std::string_view, std::string_view> parse_name(std::string_view text);

@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "as/directive.h"
+
 namespace as::riscv64::types {
 
 // Register and rounding-mode values are their field values: 0-31 for the
@@ -42,15 +44,7 @@ struct Operand {
 // "Reg(A0)", "FReg(Ft0)", "Imm(-8)", "Mem(-24, S0)", "Symbol(\"f\")", "Rm(Rtz)".
 std::string to_debug(const Operand& op);
 
-struct Directive {
-  enum class Kind : uint8_t {
-    Text, Data, Bss, Section, Global, Balign, Align, String, Byte, Half, Word, Dword, Zero
-  };
-  Kind kind = Kind::Text;
-  std::string_view text;  // Section and Global name, String bytes, Dword symbol
-  int64_t value = 0;      // Byte, Half, Word, Dword (the addend with a symbol)
-  uint64_t count = 0;     // Balign (bytes), Align (exponent), Zero (bytes)
-};
+using Directive = ::as::directive::Directive;
 
 // One line. The driver reads each line into the same record in both passes,
 // so the operand list's storage is reused.

@@ -10,6 +10,7 @@
 #include "as/stream.h"
 #include "as/target.h"
 #include "as/x86_64/encoder.h"
+#include "as/x86_64/parser.h"
 #include "as/x86_64/types.h"
 #include "common/result.h"
 
@@ -24,13 +25,21 @@ common::Result<std::vector<uint8_t>, std::string> assemble(std::string_view text
 // The ELF header fields of its objects.
 inline constexpr elf::ElfTarget kElf{62, 0};  // EM_X86_64
 
-// Reads one x86-64 line for the shared stream (`stream::Stream`).
+// Reads one x86-64 instruction line for the shared stream (`stream::Stream`).
 struct Lines {
   static const stream::Isa kIsa;
-  void line(stream::Core& core, std::string_view raw, bool terminated);
+  static std::string_view strip_comment(std::string_view raw) { return line::strip_comment(raw); }
+  common::Result<void, std::string> read(std::string_view text, bool terminated);
+  // The lines the code generator writes most, read straight from the raw
+  // line: false when `raw` is not one of them.
+  bool code_line(stream::Core& core, std::string_view raw, bool terminated) {
+    if (!parser::read_code_line(raw, parsed, terminated)) return false;
+    place(core);
+    return true;
+  }
+  void place(stream::Core& core);
 
   types::ParsedLineView parsed;
-  std::string scratch;
   encoder::Encoded enc;
 };
 

@@ -100,6 +100,8 @@ struct Ctx {
     return {};
   }
   Status expect_label(size_t i) const {
+    // Checked first: nearly every operand asked for here is a label.
+    if (has(i) && ops[i].kind == Kind::Label) return {};
     if (auto s = expect_present(i); !s) return s;
     if (ops[i].kind != Kind::Label)
       return fail("expected label at operand " + std::to_string(i) + ", got " + types::to_debug(ops[i]));

@@ -3,6 +3,7 @@
 #include "as/line.h"
 
 #include <array>
+#include <cstring>
 #include <limits>
 #include <tuple>
 
@@ -54,57 +55,29 @@ bool is_unicode_numeric(uint32_t cp) {
   return false;
 }
 
-Res<uint64_t> parse_count(std::string_view arg, const char* directive) {
-  uint64_t v;
-  if (!read_unsigned(arg, 10, v))
-    return fail(std::string("invalid ") + directive + " value: '" + std::string(arg) + "'");
-  return v;
+}  // namespace
+
+namespace {
+
+// The x86-64 spellings of the shared directives.
+using DK = directive::Kind;
+constexpr directive::Spelling kSpellings[] = {
+    {"globl", DK::Global}, {"quad", DK::Data8}, {"align", DK::Balign}, {"text", DK::Text}, {"data", DK::Data},
+    {"bss", DK::Bss}, {"section", DK::Section}, {"global", DK::Global}, {"zero", DK::Zero}, {"byte", DK::Data1},
+    {"value", DK::Data2}, {"long", DK::Data4}, {"string", DK::String},
+};
+// ".quad sym", ".quad sym+8", ".quad sym-8": an address to relocate.
+directive::Status read_address(std::string_view arg, DirectiveView& d, bool& read) {
+  return directive::read_gnu_address(arg, "quad", d, read);
 }
 
 }  // namespace
 
+const directive::Dialect kDialect{kSpellings, std::size(kSpellings), read_address};
+
 Res<DirectiveView> parse_directive(std::string_view line, std::string& scratch) {
-  auto [name, rest] = split_first_word(line.substr(1));
-  std::string_view arg = trim(rest);
   DirectiveView d;
-  using K = DirectiveView::Kind;
-  if (name == "text") d.kind = K::Text;
-  else if (name == "data") d.kind = K::Data;
-  else if (name == "bss") d.kind = K::Bss;
-  else if (name == "section" || name == "globl" || name == "global") {
-    d.kind = name == "section" ? K::Section : K::Global;
-    d.text = arg;
-  } else if (name == "align" || name == "zero") {
-    d.kind = name == "align" ? K::Align : K::Zero;
-    auto n = parse_count(arg, name == "align" ? ".align" : ".zero");
-    if (!n) return fail(std::move(n.error()));
-    d.count = *n;
-  } else if (name == "byte" || name == "value" || name == "long" || name == "quad") {
-    d.kind = name == "byte" ? K::Byte : name == "value" ? K::Value : name == "long" ? K::Long : K::Quad;
-    // ".quad sym", ".quad sym+8", ".quad sym-8": an address to relocate.
-    if (d.kind == K::Quad && !arg.empty() && (is_alpha(arg[0]) || arg[0] == '_' || arg[0] == '.')) {
-      auto [sym, tail] = parse_symbol_name(arg);
-      d.text = sym;
-      tail = trim(tail);
-      if (tail.empty()) return d;
-      if (tail[0] != '+' && tail[0] != '-') return fail("invalid .quad value: '" + std::string(arg) + "'");
-      auto off = parse_integer(trim(tail.substr(1)));
-      if (!off) return fail(std::move(off.error()));
-      d.value = tail[0] == '+' ? *off : static_cast<int64_t>(0 - static_cast<uint64_t>(*off));
-      return d;
-    }
-    auto v = parse_integer(arg);
-    if (!v) return fail(std::move(v.error()));
-    d.value = *v;
-  } else if (name == "string") {
-    d.kind = K::String;
-    auto s = parse_string_literal(arg);
-    if (!s) return fail(std::move(s.error()));
-    scratch = std::move(*s);
-    d.text = scratch;
-  } else {
-    return fail("unknown directive: ." + std::string(name));
-  }
+  if (auto st = directive::parse(line, kDialect, d, scratch); !st) return fail(std::move(st.error()));
   return d;
 }
 
@@ -112,7 +85,7 @@ Res<Directive> parse_directive(std::string_view line) {
   std::string scratch;
   auto d = parse_directive(line, scratch);
   if (!d) return fail(std::move(d.error()));
-  return types::owned(*d);
+  return directive::owned(*d);
 }
 
 namespace {
@@ -385,94 +358,69 @@ Res<std::pair<OperandView, std::string_view>> parse_one_operand(std::string_view
   return std::pair<OperandView, std::string_view>{op, rest};
 }
 
-Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) {
-  ops.clear();
-  std::string_view t = text;
-  while (true) {
-    OperandView& op = ops.emplace_back();
-    std::string_view rest;
-    if (auto s = read_one_operand(t, op, rest); !s) return s;
-    rest = trim_start(rest);
-    if (rest.empty()) break;
-    if (rest[0] != ',') return fail_around("expected ',' or end of operands, got: '", rest, "'");
-    t = trim_start(rest.substr(1));
-    if (t.empty()) break;
-  }
-  return {};
-}
-
-Status parse_instruction(std::string_view line, ParsedLineView& out) {
-  auto [mnemonic, rest] = split_first_word(line);
-  if (mnemonic == kDisp32) {
-    // Jumps always take a 32-bit field here, as this prefix asks of GNU as.
-    std::tie(mnemonic, rest) = split_first_word(rest);
-    if (mnemonic.empty() || mnemonic[0] != 'j')
-      return fail_around("{disp32} must precede a jump, got: '", mnemonic, "'");
-  }
-  out.kind = ParsedLineView::Kind::Instruction;
-  out.mnemonic = mnemonic;
-  out.operands.clear();
-  std::string_view ops = trim(rest);
-  if (!ops.empty()) return parse_operand_list(ops, out.operands);
-  return {};
-}
-
 namespace {
 
-// The line shapes the code generator writes most ("\tmovq\t-24(%rbp), %rax",
-// "\taddq\t%rcx, %rax", "\tjmp\t.L3", "\tret"), read in one forward walk.
-// Only text the general reader would read the same way, without error, is
-// taken: anything else (comments, extra space, hex, index registers, long
-// numbers, non-ASCII) returns false and the general reader starts over.
-// With `kTerminated`, the byte just past the line is known to be its "\n"
-// (or a dropped "\r"): no test below accepts either, so the reader looks at
-// it as it would at the end marker and needs no bounds check per byte.
-template <bool kTerminated>
-class FastLine {
- public:
-  explicit FastLine(std::string_view s) : p_(s.data()), end_(s.data() + s.size()) {}
+std::string_view span(const char* p, const char* e) { return std::string_view(p, static_cast<size_t>(e - p)); }
 
-  bool read(ParsedLineView& out) {
-    if (at() != '\t') return false;
-    ++p_;
-    if (at() == '{') {
-      if (static_cast<size_t>(end_ - p_) <= kDisp32.size() + 1 || std::string_view(p_, kDisp32.size()) != kDisp32 ||
-          p_[kDisp32.size()] != ' ' || p_[kDisp32.size() + 1] != 'j')
-        return false;
-      p_ += kDisp32.size() + 1;
-    }
-    const char* m = p_;
-    while (in_class(at(), kLower | kDigit)) ++p_;
-    if (p_ == m) return false;
-    out.mnemonic = std::string_view(m, static_cast<size_t>(p_ - m));
-    out.operands.clear();
-    if (p_ == end_) return true;
-    if (*p_ != '\t') return false;
-    ++p_;
-    while (true) {
-      if (!operand(out.operands.emplace_back())) return false;
-      if (p_ == end_) return true;
-      if (*p_ != ',') return false;
+// The operand forms the code generator writes ("%rax", "$-8", "-24(%rbp)",
+// "(%rax)", ".L3", "sym(%rip)"), read straight from `p`; null when the
+// operand has another form, or is followed by anything but ',' or the end,
+// and `read_one_operand` reads it instead. What is read here is what that
+// reader makes of the same text. With `kTerminated` the byte at `e` is the
+// line's "\n" (or a dropped "\r"), which no test below accepts: it is read
+// as the end would be, with no bounds check per byte.
+template <bool kTerminated>
+class FastOperand {
+ public:
+  FastOperand(const char* p, const char* e) : p_(p), e_(e) {}
+
+  const char* read(OperandView& op) {
+    const char c = at();
+    bool ok;
+    if (c == '%') {
+      op.kind = OperandView::Kind::Register;
+      ok = reg(op.reg);
+    } else if (c == '$') {
       ++p_;
-      if (at() == ' ') ++p_;
-      if (p_ == end_) return false;
+      op.kind = OperandView::Kind::Immediate;
+      ok = number(op.imm);
+    } else if (c == '(') {
+      ok = base(op);
+    } else if (c == '-' || is_digit(c)) {
+      int64_t v;
+      ok = number(v);
+      if (ok && at() == '(') {
+        ok = base(op, DisplacementView{DisplacementView::Kind::Literal, v, {}});
+      } else {
+        op.kind = OperandView::Kind::Immediate;
+        op.imm = v;
+      }
+    } else if (is_alpha(c) || c == '_' || c == '.') {
+      const char* start = p_;
+      while (is_symbol_char(at())) ++p_;
+      const std::string_view name = span(start, p_);
+      if (at() == '(') {
+        ok = base(op, DisplacementView{DisplacementView::Kind::Symbol, 0, name});
+      } else {
+        op.kind = OperandView::Kind::Label;
+        op.label = name;
+        ok = true;
+      }
+    } else {
+      return nullptr;
     }
+    return ok && (p_ == e_ || *p_ == ',') ? p_ : nullptr;
   }
 
  private:
-  // The byte at the read position; at the end '\0', or with `kTerminated`
-  // the line's own terminator (in no class, like '\0').
   char at() const {
     if constexpr (kTerminated) return *p_;
-    return p_ < end_ ? *p_ : '\0';
+    return p_ < e_ ? *p_ : '\0';
   }
-  std::string_view since(const char* start) const { return std::string_view(start, static_cast<size_t>(p_ - start)); }
-
-  // '%' and a register name; the name ends where the general reader's does.
+  // '%' and a register name; the name ends where `read_register`'s does.
   bool reg(SizedReg& r) {
-    if (at() != '%') return false;
     const char* start = ++p_;
-    while (in_class(at(), kAlpha | kDigit)) ++p_;
+    while (is_alnum(at())) ++p_;
     // "rax".."rdi" and "eax".."edi", the names written most, without the
     // general lookup.
     if (p_ - start == 3 && (start[0] == 'r' || start[0] == 'e')) {
@@ -481,10 +429,10 @@ class FastLine {
         return true;
       }
     }
-    return find_register(since(start), r);
+    return find_register(span(start, p_), r);
   }
-  // An optional '-' and 1 to 18 decimal digits: no overflow is possible. A
-  // hex prefix stops the digits at 'x', which no caller accepts next.
+  // An optional '-' and 1 to 18 decimal digits, not a hex prefix: no
+  // overflow is possible.
   bool number(int64_t& v) {
     const bool neg = at() == '-';
     if (neg) ++p_;
@@ -492,92 +440,160 @@ class FastLine {
     uint64_t u = 0;
     while (is_digit(at())) u = u * 10 + static_cast<uint64_t>(*p_++ - '0');
     const auto n = p_ - start;
-    if (n == 0 || n > 18) return false;
-    if (neg) u = 0 - u;
-    v = static_cast<int64_t>(u);
+    if (n == 0 || n > 18 || at() == 'x') return false;
+    v = static_cast<int64_t>(neg ? 0 - u : u);
     return true;
   }
-  // "(%reg)" after an optional displacement.
-  bool base(OperandView& op) {
-    if (at() != '(') return false;
+  // "(%reg)", after an optional displacement.
+  bool base(OperandView& op, std::optional<DisplacementView> disp = std::nullopt) {
+    op.mem.disp = disp;
     ++p_;
     op.kind = OperandView::Kind::Memory;
     SizedReg r;
-    if (!reg(r) || at() != ')') return false;
+    if (at() != '%' || !reg(r) || at() != ')') return false;
     ++p_;
     op.mem.base = r;
     return true;
   }
-  bool operand(OperandView& op) {
-    const char c = at();
-    if (c == '%') {
-      op.kind = OperandView::Kind::Register;
-      return reg(op.reg);
-    }
-    if (c == '$') {
-      ++p_;
-      op.kind = OperandView::Kind::Immediate;
-      return number(op.imm);
-    }
-    if (c == '(') return base(op);
-    if (c == '-' || is_digit(c)) {
-      DisplacementView d;
-      if (!number(d.value)) return false;
-      op.mem.disp = d;
-      return base(op);
-    }
-    if (!(is_alpha(c) || c == '_' || c == '.')) return false;
-    const char* start = p_;
-    while (is_symbol_char(at())) ++p_;
-    const std::string_view name = since(start);
-    if (at() == '(') {
-      DisplacementView d;
-      d.kind = DisplacementView::Kind::Symbol;
-      d.symbol = name;
-      op.mem.disp = d;
-      return base(op);
-    }
-    op.kind = OperandView::Kind::Label;
-    op.label = name;
-    return true;
-  }
 
   const char* p_;
-  const char* end_;
+  const char* const e_;
 };
+
+// The operands in [p, e), trimmed and not empty.
+template <bool kTerminated>
+[[gnu::always_inline]] inline Status read_operands(const char* p, const char* const e, std::vector<OperandView>& ops) {
+  ops.clear();
+  while (true) {
+    OperandView& op = ops.emplace_back();
+    const char* q = FastOperand<kTerminated>(p, e).read(op);
+    if (!q) {
+      op = OperandView{};
+      std::string_view rest;
+      if (auto s = read_one_operand(span(p, e), op, rest); !s) return s;
+      q = rest.data();
+    }
+    if (q == e) break;
+    if (*q != ',') {
+      const std::string_view rest = trim_start(span(q, e));
+      if (rest.empty()) break;
+      if (rest[0] != ',') return fail_around("expected ',' or end of operands, got: '", rest, "'");
+      q = rest.data();
+    }
+    ++q;
+    // Operands are mostly separated by ", ".
+    if (q < e && *q == ' ' && q + 1 < e && static_cast<unsigned char>(q[1]) > ' ' && static_cast<unsigned char>(q[1]) < 0x80) {
+      p = q + 1;
+      continue;
+    }
+    const std::string_view t = trim_start(span(q, e));
+    if (t.empty()) break;
+    p = t.data();
+  }
+  return {};
+}
+
+// A line as the code generator writes it: a tab, an optional "{disp32} "
+// before a jump, a mnemonic of lower-case letters and digits, then a tab
+// and operands of the forms `FastOperand` reads, split by "," or ", ", up
+// to the end of the line. Such a line holds no comment, space to trim or
+// label, so it is read here in one pass from its first byte; false, having
+// recorded nothing, on any other line.
+template <bool kTerminated>
+bool read_code_line(std::string_view raw, ParsedLineView& out) {
+  const char* p = raw.data();
+  const char* const e = p + raw.size();
+  const auto at = [&]() -> char {
+    if constexpr (kTerminated) return *p;
+    return p < e ? *p : '\0';
+  };
+  if (at() != '\t') return false;
+  ++p;
+  if (at() == '{') {
+    if (e - p <= 9 || std::memcmp(p, kDisp32.data(), 8) != 0 || p[8] != ' ' || p[9] != 'j') return false;
+    p += 9;
+  }
+  const char* m = p;
+  while (in_class(at(), kLower | kDigit)) ++p;
+  if (p == m) return false;
+  out.mnemonic = span(m, p);
+  out.operands.clear();
+  if (p == e) return true;
+  if (*p != '\t') return false;
+  ++p;
+  while (true) {
+    p = FastOperand<kTerminated>(p, e).read(out.operands.emplace_back());
+    if (!p) return false;
+    if (p == e) return true;
+    ++p;  // the ','
+    if (p < e && *p == ' ') ++p;
+    if (p == e) return false;
+  }
+}
 
 }  // namespace
 
-Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratch, bool terminated) {
+bool read_code_line(std::string_view raw, ParsedLineView& out, bool terminated) {
   out.kind = ParsedLineView::Kind::Instruction;
-  out.name = {};
-  out.directive = {};
-  if (terminated ? FastLine<true>(raw).read(out) : FastLine<false>(raw).read(out)) return {};
+  return terminated ? read_code_line<true>(raw, out) : read_code_line<false>(raw, out);
+}
+
+Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) {
+  return read_operands<false>(text.data(), text.data() + text.size(), ops);
+}
+
+Status parse_instruction(std::string_view line, ParsedLineView& out, bool terminated) {
+  const char* p = line.data();
+  const char* const e = p + line.size();
+  // The mnemonic is the first word, split at ASCII white space.
+  const auto word = [&]() {
+    while (p < e && is_ascii_space(*p)) ++p;
+    const char* start = p;
+    while (p < e && !is_ascii_space(*p)) ++p;
+    return span(start, p);
+  };
+  std::string_view mnemonic;
+  if (e - p >= 8 && std::memcmp(p, kDisp32.data(), 8) == 0 && (e - p == 8 || is_ascii_space(p[8]))) {
+    p += 8;
+    mnemonic = kDisp32;
+  } else {
+    mnemonic = word();
+  }
+  if (mnemonic == kDisp32) {
+    // Jumps always take a 32-bit field here, as this prefix asks of GNU as.
+    mnemonic = word();
+    if (mnemonic.empty() || mnemonic[0] != 'j')
+      return fail_around("{disp32} must precede a jump, got: '", mnemonic, "'");
+  }
+  out.kind = ParsedLineView::Kind::Instruction;
+  out.mnemonic = mnemonic;
+  out.operands.clear();
+  const std::string_view ops = trim(span(p, e));
+  if (ops.empty()) return {};
+  if (terminated && ops.end() == line.end()) return read_operands<true>(ops.data(), ops.data() + ops.size(), out.operands);
+  return read_operands<false>(ops.data(), ops.data() + ops.size(), out.operands);
+}
+
+Status parse_line(std::string_view raw, ParsedLineView& out, std::string& scratch) {
   out.kind = ParsedLineView::Kind::Empty;
   out.name = {};
   out.mnemonic = {};
   out.operands.clear();
   out.directive = {};
-  // A label alone on its line, as the code generator writes it, holds no
-  // comment or space to strip.
-  if (try_parse_label(raw, out.name)) {
-    out.kind = ParsedLineView::Kind::Label;
-    return {};
+  std::string_view text;
+  switch (shape(raw, strip_comment, text)) {
+    case Shape::Empty: return {};
+    case Shape::Label:
+      out.kind = ParsedLineView::Kind::Label;
+      out.name = text;
+      return {};
+    case Shape::Directive:
+      if (auto st = directive::parse(text, kDialect, out.directive, scratch); !st) return st;
+      out.kind = ParsedLineView::Kind::Directive;
+      return {};
+    case Shape::Instruction: break;
   }
-  std::string_view line = trim(strip_comment(raw));
-  if (line.empty()) return {};
-  if (try_parse_label(line, out.name)) {
-    out.kind = ParsedLineView::Kind::Label;
-    return {};
-  }
-  if (line[0] == '.') {
-    auto d = parse_directive(line, scratch);
-    if (!d) return fail(std::move(d.error()));
-    out.kind = ParsedLineView::Kind::Directive;
-    out.directive = *d;
-    return {};
-  }
-  return parse_instruction(line, out);
+  return parse_instruction(text, out);
 }
 
 Res<ParsedLine> parse_line(std::string_view raw) {
@@ -590,7 +606,7 @@ Res<ParsedLine> parse_line(std::string_view raw) {
   p.mnemonic = std::string(view.mnemonic);
   p.operands.reserve(view.operands.size());
   for (const OperandView& op : view.operands) p.operands.push_back(types::owned(op));
-  p.directive = types::owned(view.directive);
+  p.directive = directive::owned(view.directive);
   return p;
 }
 

@@ -26,12 +26,18 @@ using Status = common::Result<void, std::string>;
 // into the line (a decoded ".string" goes to `scratch`) and reuse the
 // record's operand storage, so reading a line allocates nothing.
 Res<types::ParsedLine> parse_line(std::string_view line);
-// `terminated`: the byte just past `line` may be read, and it is "\n" or
-// "\r" (as `line::LineReader::terminated` tells of the line it returned).
-Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch, bool terminated = false);
+// How x86-64 spells the shared directives.
+extern const directive::Dialect kDialect;
+Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch);
 Res<types::Directive> parse_directive(std::string_view line);
 Res<types::DirectiveView> parse_directive(std::string_view line, std::string& scratch);
-Status parse_instruction(std::string_view line, types::ParsedLineView& out);
+// A raw line as the code generator writes most ("\tmovq\t-24(%rbp), %rax",
+// "\t{disp32} jmp\t.L3"), read as `parse_line` would read it; false, with
+// `out` to be read again, on any other line.
+bool read_code_line(std::string_view raw, types::ParsedLineView& out, bool terminated);
+// `terminated`: the byte just past `line` may be read, and it is "\n" or
+// "\r" (as `line::LineReader::terminated` tells of the line it returned).
+Status parse_instruction(std::string_view line, types::ParsedLineView& out, bool terminated = false);
 Status parse_operand_list(std::string_view text, std::vector<types::OperandView>& ops);
 
 // Operand readers: each takes the text up to the end of the line and returns

@@ -78,13 +78,5 @@ BasicOperand<To> convert(const BasicOperand<From>& op) {
 OperandView view_of(const Operand& op) { return convert<std::string_view>(op); }
 Operand owned(const OperandView& op) { return convert<std::string>(op); }
 
-Directive owned(const DirectiveView& d) {
-  Directive r;
-  r.kind = static_cast<Directive::Kind>(d.kind);
-  r.text = std::string(d.text);
-  r.value = d.value;
-  r.count = d.count;
-  return r;
-}
 
 }  // namespace as::x86_64::types

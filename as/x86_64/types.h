@@ -7,6 +7,8 @@
 #include <string_view>
 #include <vector>
 
+#include "as/directive.h"
+
 namespace as::x86_64::types {
 
 // Register codes: 0-15 general registers, 16-31 xmm0-xmm15, 32 rip.
@@ -73,43 +75,32 @@ struct BasicOperand {
 };
 
 template <typename Name>
-struct BasicDirective {
-  enum class Kind : uint8_t { Text, Data, Bss, Section, Global, Align, String, Byte, Value, Long, Quad, Zero };
-  Kind kind = Kind::Text;
-  Name text{};         // Section and Global name, String bytes, Quad symbol
-  int64_t value = 0;   // Byte, Value, Long, Quad (the addend with a symbol)
-  uint64_t count = 0;  // Align, Zero
-  bool operator==(const BasicDirective&) const = default;
-};
-
-template <typename Name>
 struct BasicParsedLine {
   enum class Kind : uint8_t { Label, Instruction, Directive, Empty };
   Kind kind = Kind::Empty;
   Name name{};  // Label
   Name mnemonic{};
   std::vector<BasicOperand<Name>> operands;
-  BasicDirective<Name> directive;
+  ::as::directive::BasicDirective<Name> directive;
   bool operator==(const BasicParsedLine&) const = default;
 };
 
 using Displacement = BasicDisplacement<std::string>;
 using MemOperand = BasicMemOperand<std::string>;
 using Operand = BasicOperand<std::string>;
-using Directive = BasicDirective<std::string>;
+using Directive = ::as::directive::Owned;
 using ParsedLine = BasicParsedLine<std::string>;
 
 using DisplacementView = BasicDisplacement<std::string_view>;
 using MemOperandView = BasicMemOperand<std::string_view>;
 using OperandView = BasicOperand<std::string_view>;
-using DirectiveView = BasicDirective<std::string_view>;
+using DirectiveView = ::as::directive::Directive;
 using ParsedLineView = BasicParsedLine<std::string_view>;
 
 // Between the two forms: views of an owned record (valid while it lives),
 // and owned copies of a view.
 OperandView view_of(const Operand& op);
 Operand owned(const OperandView& op);
-Directive owned(const DirectiveView& d);
 
 // Names in the fixed debug text form used by encoder messages ("Rax", "B64").
 const char* register_debug_name(Register r);

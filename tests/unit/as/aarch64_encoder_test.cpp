@@ -52,8 +52,9 @@ std::string hex32(uint32_t w) {
 EncodeResult encode_line(std::string_view line, size_t* size = nullptr, const enc::LabelMap* labels = nullptr,
                          uint64_t offset = 0) {
   as::aarch64::types::ParsedLine p;
+  std::string scratch;
   EncodeResult r;
-  auto st = par::parse_line(line, p);
+  auto st = par::parse_line(line, p, scratch);
   EXPECT_TRUE(st) << line << ": " << (st ? "" : st.error());
   if (!st) return r;
   auto e = enc::encode(p.name, p.operands, p.count, labels, offset, 0, r);
@@ -65,8 +66,9 @@ EncodeResult encode_line(std::string_view line, size_t* size = nullptr, const en
 // The message of a line that must not encode.
 std::string encode_error(std::string_view line) {
   as::aarch64::types::ParsedLine p;
+  std::string scratch;
   EncodeResult r;
-  auto st = par::parse_line(line, p);
+  auto st = par::parse_line(line, p, scratch);
   if (!st) return "parse: " + st.error();
   auto e = enc::encode(p.name, p.operands, p.count, nullptr, 0, 0, r);
   return e ? "encoded" : e.error();
@@ -261,12 +263,13 @@ TEST(Aarch64Encoder, BranchesToLabels) {
   EXPECT_EQ(hex32(encode_line("b .L1", nullptr, &labels, 120).words[0]), "0x17FFFFFE");
   // Out of reach: an error naming the mnemonic and the distance.
   as::aarch64::types::ParsedLine p;
+  std::string scratch;
   EncodeResult r;
-  ASSERT_TRUE(par::parse_line("cbz x0, mid", p));
+  ASSERT_TRUE(par::parse_line("cbz x0, mid", p, scratch));
   auto e = enc::encode(p.name, p.operands, p.count, &labels, 0, 0, r);
   ASSERT_FALSE(e);
   EXPECT_EQ(e.error(), "cbz: branch distance 2000000 bytes out of range (+/-1 MiB)");
-  ASSERT_TRUE(par::parse_line("b far", p));
+  ASSERT_TRUE(par::parse_line("b far", p, scratch));
   EXPECT_TRUE(enc::encode(p.name, p.operands, p.count, &labels, 0, 0, r));
   labels["far"].offset = 200000000;
   EXPECT_EQ(enc::encode(p.name, p.operands, p.count, &labels, 0, 0, r).error(),

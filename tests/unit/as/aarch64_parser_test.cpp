@@ -15,7 +15,8 @@ using as::aarch64::types::ParsedLine;
 // The operands of an instruction line as debug texts joined by " | ".
 std::string operands(const std::string& line) {
   ParsedLine p;
-  auto st = par::parse_line(line, p);
+  std::string scratch;
+  auto st = par::parse_line(line, p, scratch);
   if (!st) return "error: " + st.error();
   if (p.kind != ParsedLine::Kind::Instruction) return "not an instruction";
   std::string s = std::string(p.name);
@@ -63,28 +64,29 @@ TEST(Aarch64Parser, OperandsAndComments) {
 
 TEST(Aarch64Parser, Directives) {
   ParsedLine a, b;
+  std::string scratch;
   for (const char* names : {"hword half value", "xword dword quad", "word long"}) {
     std::string n(names);
     std::string first = n.substr(0, n.find(' '));
-    ASSERT_TRUE(par::parse_line("." + first + " 5", a));
+    ASSERT_TRUE(par::parse_line("." + first + " 5", a, scratch));
     size_t pos = 0;
     while (pos != std::string::npos) {
       size_t next = n.find(' ', pos);
       std::string name = n.substr(pos, next == std::string::npos ? std::string::npos : next - pos);
-      ASSERT_TRUE(par::parse_line("\t." + name + "\t5", b));
+      ASSERT_TRUE(par::parse_line("\t." + name + "\t5", b, scratch));
       EXPECT_EQ(static_cast<int>(a.directive.kind), static_cast<int>(b.directive.kind)) << name;
       EXPECT_EQ(b.directive.value, 5);
       pos = next == std::string::npos ? next : next + 1;
     }
   }
-  ASSERT_TRUE(par::parse_line(".string \"\\303\\251a//b#c\"", a));
-  EXPECT_EQ(a.directive.bytes, "\xC3\xA9" "a//b#c");
-  ASSERT_TRUE(par::parse_line(".xword .LC0-8", a));
+  ASSERT_TRUE(par::parse_line(".string \"\\303\\251a//b#c\"", a, scratch));
+  EXPECT_EQ(a.directive.text, "\xC3\xA9" "a//b#c");
+  ASSERT_TRUE(par::parse_line(".xword .LC0-8", a, scratch));
   EXPECT_EQ(a.directive.text, ".LC0");
   EXPECT_EQ(a.directive.value, -8);
-  ASSERT_TRUE(par::parse_line(".globl main", a));
+  ASSERT_TRUE(par::parse_line(".globl main", a, scratch));
   EXPECT_EQ(a.directive.text, "main");
-  ASSERT_TRUE(par::parse_line("x1:", a));
+  ASSERT_TRUE(par::parse_line("x1:", a, scratch));
   EXPECT_EQ(a.kind, ParsedLine::Kind::Label);
 }
 

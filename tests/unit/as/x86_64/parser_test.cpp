@@ -102,14 +102,14 @@ TEST(AsParser, DirectivePayloads) {
     uint64_t count;
     std::string bytes;
   } cases[] = {
-      {".quad 18446744073709551615", Directive::Kind::Quad, -1, 0, ""},
-      {".quad 0xffffffffffffffff", Directive::Kind::Quad, -1, 0, ""},
-      {".quad 9223372036854775808", Directive::Kind::Quad, INT64_MIN, 0, ""},
-      {".long -0x1", Directive::Kind::Long, -1, 0, ""},
-      {".long -+5", Directive::Kind::Long, -5, 0, ""},
-      {".byte 0X1F", Directive::Kind::Byte, 31, 0, ""},
-      {".value -1", Directive::Kind::Value, -1, 0, ""},
-      {".align +8", Directive::Kind::Align, 0, 8, ""},
+      {".quad 18446744073709551615", Directive::Kind::Data8, -1, 0, ""},
+      {".quad 0xffffffffffffffff", Directive::Kind::Data8, -1, 0, ""},
+      {".quad 9223372036854775808", Directive::Kind::Data8, INT64_MIN, 0, ""},
+      {".long -0x1", Directive::Kind::Data4, -1, 0, ""},
+      {".long -+5", Directive::Kind::Data4, -5, 0, ""},
+      {".byte 0X1F", Directive::Kind::Data1, 31, 0, ""},
+      {".value -1", Directive::Kind::Data2, -1, 0, ""},
+      {".align +8", Directive::Kind::Balign, 0, 8, ""},
       {".zero 17179869184", Directive::Kind::Zero, 0, 17179869184ull, ""},
       {".text anything", Directive::Kind::Text, 0, 0, ""},
       {".section .rodata", Directive::Kind::Section, 0, 0, ".rodata"},
@@ -200,3 +200,48 @@ TEST(AsParser, GeneratorLayoutReadsLikeTheGeneralForm) {
 }
 
 }  // namespace
+
+// The raw-line reader takes only lines that the general reader reads the
+// same way, with or without the line feed after them in view.
+TEST(AsParser, CodeLinesReadAsTheGeneralReaderReadsThem) {
+  using as::x86_64::types::ParsedLineView;
+  struct Case {
+    const char* raw;
+    bool taken;
+  } cases[] = {
+      {"\tmovq\t-24(%rbp), %rax", true},
+      {"\taddq\t%rcx,%rax", true},
+      {"\t{disp32} jmp\t.L3", true},
+      {"\tcall\tfoo", true},
+      {"\tleaq\t.LC0(%rip), %rdi", true},
+      {"\tmovl\t$-5, %eax", true},
+      {"\tmovq\t(%rax), %r10", true},
+      {"\tmovsd\t%xmm1, 8(%rsp)", true},
+      {"\tret", true},
+      {"\tmovq\t$0x10, %rax", false},             // hex
+      {"\tmovq\t%rax, %rbx # copy", false},       // comment
+      {"\tmovq\t%rax,  %rbx", false},             // two spaces
+      {"\tmovq\t(%rax,%rcx,8), %rbx", false},     // index register
+      {"\tmovq\t%rax, %rbx ", false},             // trailing space
+      {"\tmovq\t1234567890123456789, %rax", false},  // 19 digits
+      {"\t{disp32}  jmp\t.L3", false},
+      {"\tret\t", false},
+      {"  movq %rax, %rbx", false},
+      {"foo:", false},
+  };
+  for (const Case& c : cases) {
+    for (bool terminated : {false, true}) {
+      const std::string buffer = std::string(c.raw) + "\n";
+      const std::string_view raw(buffer.data(), buffer.size() - 1);
+      ParsedLineView quick, general;
+      std::string scratch;
+      const bool taken = as::x86_64::parser::read_code_line(raw, quick, terminated);
+      EXPECT_EQ(taken, c.taken) << c.raw;
+      ASSERT_TRUE(as::x86_64::parser::parse_line(raw, general, scratch)) << c.raw;
+      if (!taken) continue;
+      EXPECT_EQ(quick.kind, general.kind) << c.raw;
+      EXPECT_EQ(quick.mnemonic, general.mnemonic) << c.raw;
+      EXPECT_EQ(quick.operands, general.operands) << c.raw;
+    }
+  }
+}
