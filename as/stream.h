@@ -344,10 +344,6 @@ void Core::walk(std::string_view text, Lines& lines) {
 
 template <typename Lines>
 void Core::read(Lines& lines, std::string_view raw, bool terminated) {
-  // A target may read the lines its code generator writes most straight
-  // from the raw line.
-  if constexpr (requires { lines.code_line(*this, raw, terminated); })
-    if (lines.code_line(*this, raw, terminated)) return;
   std::string_view text;
   switch (line::shape(raw, Lines::strip_comment, text)) {
     case line::Shape::Empty: return;
@@ -387,10 +383,7 @@ void Core::read(Lines& lines, std::string_view raw, bool terminated) {
 //   void place(Core& core);
 // (`text` is the trimmed line, its comment dropped; with `terminated` the
 // byte just past it may be read, and it is "\n" or "\r"). A line that
-// cannot be read ends the walk. A target may also read a raw line before
-// the walk looks at it:
-//   bool code_line(Core& core, std::string_view raw, bool terminated);
-// which places the line and gives true, or gives false having done nothing.
+// cannot be read ends the walk.
 template <typename Lines>
 class Stream {
  public:

@@ -10,7 +10,6 @@
 #include "as/stream.h"
 #include "as/target.h"
 #include "as/x86_64/encoder.h"
-#include "as/x86_64/parser.h"
 #include "as/x86_64/types.h"
 #include "common/result.h"
 
@@ -30,13 +29,6 @@ struct Lines {
   static const stream::Isa kIsa;
   static std::string_view strip_comment(std::string_view raw) { return line::strip_comment(raw); }
   common::Result<void, std::string> read(std::string_view text, bool terminated);
-  // The lines the code generator writes most, read straight from the raw
-  // line: false when `raw` is not one of them.
-  bool code_line(stream::Core& core, std::string_view raw, bool terminated) {
-    if (!parser::read_code_line(raw, parsed, terminated)) return false;
-    place(core);
-    return true;
-  }
   void place(stream::Core& core);
 
   types::ParsedLineView parsed;

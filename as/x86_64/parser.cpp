@@ -493,50 +493,7 @@ template <bool kTerminated>
   return {};
 }
 
-// A line as the code generator writes it: a tab, an optional "{disp32} "
-// before a jump, a mnemonic of lower-case letters and digits, then a tab
-// and operands of the forms `FastOperand` reads, split by "," or ", ", up
-// to the end of the line. Such a line holds no comment, space to trim or
-// label, so it is read here in one pass from its first byte; false, having
-// recorded nothing, on any other line.
-template <bool kTerminated>
-bool read_code_line(std::string_view raw, ParsedLineView& out) {
-  const char* p = raw.data();
-  const char* const e = p + raw.size();
-  const auto at = [&]() -> char {
-    if constexpr (kTerminated) return *p;
-    return p < e ? *p : '\0';
-  };
-  if (at() != '\t') return false;
-  ++p;
-  if (at() == '{') {
-    if (e - p <= 9 || std::memcmp(p, kDisp32.data(), 8) != 0 || p[8] != ' ' || p[9] != 'j') return false;
-    p += 9;
-  }
-  const char* m = p;
-  while (in_class(at(), kLower | kDigit)) ++p;
-  if (p == m) return false;
-  out.mnemonic = span(m, p);
-  out.operands.clear();
-  if (p == e) return true;
-  if (*p != '\t') return false;
-  ++p;
-  while (true) {
-    p = FastOperand<kTerminated>(p, e).read(out.operands.emplace_back());
-    if (!p) return false;
-    if (p == e) return true;
-    ++p;  // the ','
-    if (p < e && *p == ' ') ++p;
-    if (p == e) return false;
-  }
-}
-
 }  // namespace
-
-bool read_code_line(std::string_view raw, ParsedLineView& out, bool terminated) {
-  out.kind = ParsedLineView::Kind::Instruction;
-  return terminated ? read_code_line<true>(raw, out) : read_code_line<false>(raw, out);
-}
 
 Status parse_operand_list(std::string_view text, std::vector<OperandView>& ops) {
   return read_operands<false>(text.data(), text.data() + text.size(), ops);

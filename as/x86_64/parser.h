@@ -31,10 +31,6 @@ extern const directive::Dialect kDialect;
 Status parse_line(std::string_view line, types::ParsedLineView& out, std::string& scratch);
 Res<types::Directive> parse_directive(std::string_view line);
 Res<types::DirectiveView> parse_directive(std::string_view line, std::string& scratch);
-// A raw line as the code generator writes most ("\tmovq\t-24(%rbp), %rax",
-// "\t{disp32} jmp\t.L3"), read as `parse_line` would read it; false, with
-// `out` to be read again, on any other line.
-bool read_code_line(std::string_view raw, types::ParsedLineView& out, bool terminated);
 // `terminated`: the byte just past `line` may be read, and it is "\n" or
 // "\r" (as `line::LineReader::terminated` tells of the line it returned).
 Status parse_instruction(std::string_view line, types::ParsedLineView& out, bool terminated = false);
