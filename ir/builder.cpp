@@ -49,7 +49,25 @@ void IrBuilder::no_current_block() { internal_failure("no current block"); }
 
 void IrBuilder::make_room(std::vector<Instruction>& insts) {
   const size_t have = insts.capacity();
-  insts.reserve(have < 8 ? 8 : have < 32 ? 32 : 2 * have);
+  insts.reserve(have < 8 ? 8 : have < 32 ? 32 : have < 4096 ? 2 * have : have + have / 2);
+}
+
+// A function of this many blocks is large: the blocks it leaves give back
+// their unused room, and its list of blocks grows by half at a time. A
+// smaller one keeps its slack, which is gone with it.
+static constexpr size_t kLargeFunctionBlocks = 256;
+
+static void room_for_block(Function& f) {
+  const size_t have = f.blocks.capacity();
+  if (f.blocks.size() == have && have >= kLargeFunctionBlocks) f.blocks.reserve(have + have / 2);
+}
+
+void IrBuilder::leave_block(Function& f) {
+  if (!current_block_index || f.blocks.size() < kLargeFunctionBlocks) return;
+  // Only short blocks: a long one has little slack for its size, and
+  // moving it would hold it twice for a moment.
+  std::vector<Instruction>& insts = f.blocks[*current_block_index].instructions;
+  if (insts.capacity() <= 64 && insts.size() < insts.capacity()) insts.shrink_to_fit();
 }
 
 std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {
@@ -69,12 +87,15 @@ void IrBuilder::terminate(Terminator term) { current_block().terminator = std::m
 
 size_t IrBuilder::add_block(std::string label) {
   Function& f = current_function();
+  room_for_block(f);
   f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
   return f.blocks.size() - 1;
 }
 
 void IrBuilder::open_block(std::string label) {
   Function& f = current_function();
+  leave_block(f);
+  room_for_block(f);
   f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
   current_block_index = f.blocks.size() - 1;
   current_block_unreachable = false;
@@ -345,12 +366,27 @@ common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit
 
 common::Res<void> IrBuilder::lower_external_decl(const ast::ExternalDecl& ext, bool released_after) {
   common::Res<void> r;
-  if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) r = lower_function(*this, *def);
+  if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) {
+    release_statements_ = released_after;
+    r = lower_function(*this, *def);
+    release_statements_ = false;
+  }
   else if (const auto* decl = std::get_if<ast::decl::Declaration>(&ext)) r = lower_global_declaration(*decl);
   // Nothing refers into a released tree any more but the memo, whose keys
   // could otherwise match nodes allocated later at the same place.
   if (released_after) static_type_memo.clear();
   return r;
+}
+
+void IrBuilder::release_statement(const ast::stmt::Stmt& stmt) {
+  // The tree belongs to the caller, who handed it over to be freed (see
+  // lower_external_decl): it is not const, only seen through const here.
+  const_cast<ast::stmt::Stmt&>(stmt).kind.v.emplace<ast::stmt::StmtKind::Empty>();
+  // The memo's keys could otherwise match nodes allocated later at the same
+  // place; a large table is freed rather than swept each time.
+  if (static_type_memo.empty()) return;
+  if (static_type_memo.bucket_count() > 1024) static_type_memo = {};
+  else static_type_memo.clear();
 }
 
 Module IrBuilder::finish() {

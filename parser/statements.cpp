@@ -41,7 +41,10 @@ common::Res<void> Parser::compound_into(Stmt& out) {
     Parser& p;
     std::vector<ast::stmt::BlockItem>& list;
     ~Open() {
-      list.clear();
+      // A long block's room is given back: it would otherwise stay for the
+      // rest of the file, beside the function's IR.
+      if (list.capacity() > 1024) std::vector<ast::stmt::BlockItem>().swap(list);
+      else list.clear();
       --p.open_blocks_;
     }
   } block{*this, item_lists_[open_blocks_++]};
