@@ -82,7 +82,10 @@ constexpr uint8_t kICmpOp = 64;
 // its storage from block to block: it is sized by the largest block's
 // operations, not its instructions.
 void RepeatFinder::start_block() {
-  if (slots_.empty()) slots_.assign(16, Slot{});
+  if (slots_.empty()) {
+    slots_.assign(16, Slot{});
+    grow_at_ = 8;
+  }
   used_ = 0;
   if (++stamp_ == 0) {  // the stamp wrapped: old stamps would look current
     for (Slot& s : slots_) s.stamp = 0;
@@ -99,6 +102,7 @@ uint64_t RepeatFinder::hash(const Key& key) {
 void RepeatFinder::grow() {
   std::vector<Slot> old(2 * slots_.size());
   old.swap(slots_);
+  grow_at_ = slots_.size() / 2;
   const std::size_t mask = slots_.size() - 1;
   for (const Slot& s : old) {
     if (s.stamp != stamp_) continue;
@@ -129,7 +133,7 @@ std::optional<Value> RepeatFinder::repeat_of(const Instruction& inst) {
   pack(*lhs, key.lhs_kind, key.lhs);
   pack(*rhs, key.rhs_kind, key.rhs);
 
-  if (2 * (used_ + 1) > slots_.size()) grow();
+  if (used_ >= grow_at_) grow();
   const uint64_t h = hash(key);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {

@@ -73,7 +73,8 @@ class RepeatFinder {
   // Doubles the table, keeping the current block's entries.
   void grow();
   std::vector<Slot> slots_;
-  std::size_t used_ = 0;  // the current block's entries
+  std::size_t used_ = 0;     // the current block's entries
+  std::size_t grow_at_ = 0;  // half the table's slots
   uint32_t stamp_ = 0;
 };
 
