@@ -49,7 +49,7 @@ void IrBuilder::no_current_block() { internal_failure("no current block"); }
 
 void IrBuilder::make_room(std::vector<Instruction>& insts) {
   const size_t have = insts.capacity();
-  insts.reserve(have < 8 ? 8 : have < 32 ? 32 : have < 4096 ? 2 * have : have + have / 2);
+  insts.reserve(have < 8 ? 8 : have < 32 ? 32 : 2 * have);
 }
 
 // A function of this many blocks is large: the blocks it leaves give back

@@ -229,8 +229,7 @@ class IrBuilder {
   [[noreturn]] static void no_current_block();
   // Blocks are short: room for 8 holds most of them without the slack
   // of a deeper first reserve (an instruction is 128 bytes); a longer one
-  // goes to 32 in one step, not two, then grows by doubling, and a very
-  // long one by half.
+  // goes to 32 in one step, not two, then grows by doubling.
   static void make_room(std::vector<ir::Instruction>& insts);
   // Called as the current block is left for another.
   void leave_block(ir::Function& f);
