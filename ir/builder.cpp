@@ -62,8 +62,9 @@ static void room_for_block(Function& f) {
   if (f.blocks.size() == have && have >= kLargeFunctionBlocks) f.blocks.reserve(have + have / 2);
 }
 
-// Called for a large function only.
-void IrBuilder::leave_block(Function& f) {
+// Called for a large function only; makes room for its next block too.
+[[gnu::cold, gnu::noinline]] void IrBuilder::leave_block(Function& f) {
+  room_for_block(f);
   if (!current_block_index) return;
   // Only short blocks: a long one has little slack for its size, and
   // moving it would hold it twice for a moment.
@@ -95,10 +96,7 @@ size_t IrBuilder::add_block(std::string label) {
 
 void IrBuilder::open_block(std::string label) {
   Function& f = current_function();
-  if (f.blocks.size() >= kLargeFunctionBlocks) [[unlikely]] {
-    leave_block(f);
-    room_for_block(f);
-  }
+  if (f.blocks.size() >= kLargeFunctionBlocks) [[unlikely]] leave_block(f);
   f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
   current_block_index = f.blocks.size() - 1;
   current_block_unreachable = false;
