@@ -52,6 +52,26 @@ void IrBuilder::make_room(std::vector<Instruction>& insts) {
   insts.reserve(have < 8 ? 8 : have < 32 ? 32 : 2 * have);
 }
 
+// A function of this many blocks is large: the blocks it leaves give back
+// their unused room, and its list of blocks grows by half at a time. A
+// smaller one keeps its slack, which is gone with it.
+static constexpr size_t kLargeFunctionBlocks = 256;
+
+static void room_for_block(Function& f) {
+  const size_t have = f.blocks.capacity();
+  if (f.blocks.size() == have && have >= kLargeFunctionBlocks) f.blocks.reserve(have + have / 2);
+}
+
+// Called for a large function only; makes room for its next block too.
+[[gnu::cold, gnu::noinline]] void IrBuilder::leave_block(Function& f) {
+  room_for_block(f);
+  if (!current_block_index) return;
+  // Only short blocks: a long one has little slack for its size, and
+  // moving it would hold it twice for a moment.
+  std::vector<Instruction>& insts = f.blocks[*current_block_index].instructions;
+  if (insts.capacity() <= 64 && insts.size() < insts.capacity()) insts.shrink_to_fit();
+}
+
 std::optional<Value> IrBuilder::emit(InstructionKind&& kind) {
   std::optional<Value> result;
   if (!kind.is<InstructionKind::Store>()) result = Value{next_value++};
@@ -69,12 +89,14 @@ void IrBuilder::terminate(Terminator term) { current_block().terminator = std::m
 
 size_t IrBuilder::add_block(std::string label) {
   Function& f = current_function();
+  room_for_block(f);
   f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
   return f.blocks.size() - 1;
 }
 
 void IrBuilder::open_block(std::string label) {
   Function& f = current_function();
+  if (f.blocks.size() >= kLargeFunctionBlocks) [[unlikely]] leave_block(f);
   f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
   current_block_index = f.blocks.size() - 1;
   current_block_unreachable = false;
@@ -345,12 +367,27 @@ common::Res<Module> IrBuilder::lower_translation_unit(const ast::TranslationUnit
 
 common::Res<void> IrBuilder::lower_external_decl(const ast::ExternalDecl& ext, bool released_after) {
   common::Res<void> r;
-  if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) r = lower_function(*this, *def);
+  if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) {
+    release_statements_ = released_after;
+    r = lower_function(*this, *def);
+    release_statements_ = false;
+  }
   else if (const auto* decl = std::get_if<ast::decl::Declaration>(&ext)) r = lower_global_declaration(*decl);
   // Nothing refers into a released tree any more but the memo, whose keys
   // could otherwise match nodes allocated later at the same place.
   if (released_after) static_type_memo.clear();
   return r;
+}
+
+void IrBuilder::release_statement(const ast::stmt::Stmt& stmt) {
+  // The tree belongs to the caller, who handed it over to be freed (see
+  // lower_external_decl): it is not const, only seen through const here.
+  const_cast<ast::stmt::Stmt&>(stmt).kind.v.emplace<ast::stmt::StmtKind::Empty>();
+  // The memo's keys could otherwise match nodes allocated later at the same
+  // place; a large table is freed rather than swept each time.
+  if (static_type_memo.empty()) return;
+  if (static_type_memo.bucket_count() > 1024) static_type_memo = {};
+  else static_type_memo.clear();
 }
 
 Module IrBuilder::finish() {

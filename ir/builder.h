@@ -182,7 +182,9 @@ class IrBuilder {
   // piece by piece: lowers one file-scope declaration (a function definition
   // becomes the last of module.functions, which the caller may take away),
   // then finish() completes the module's globals and moves the module out.
-  // `released_after` says that the declaration's tree is freed once lowered.
+  // `released_after` says that the declaration's tree is freed once lowered:
+  // the caller owns it (it is not const) and reads nothing of it meanwhile,
+  // so each statement of a function body is freed as soon as its IR is made.
   common::Res<void> lower_external_decl(const ast::ExternalDecl& ext, bool released_after);
   ir::Module finish();
 
@@ -229,6 +231,8 @@ class IrBuilder {
   // of a deeper first reserve (an instruction is 128 bytes); a longer one
   // goes to 32 in one step, not two, then grows by doubling.
   static void make_room(std::vector<ir::Instruction>& insts);
+  // Called as the current block is left for another.
+  void leave_block(ir::Function& f);
   // Sets (or replaces) the current block's terminator.
   void terminate(ir::Terminator term);
   // Appends an empty block to the current function; returns its index.
@@ -559,6 +563,11 @@ class IrBuilder {
   // C type of an expression without lowering it (for the `?:` result slot).
   std::pair<ir::IrType, bool> static_type(const ast::expr::Expr& expr);
   std::unordered_map<const ast::expr::Expr*, std::pair<ir::IrType, bool>> static_type_memo;
+  // Set while a function whose tree is freed afterwards is lowered: a
+  // statement of a block is then freed once lowered.
+  bool release_statements_ = false;
+  // Frees a lowered statement's tree (see release_statements_).
+  void release_statement(const ast::stmt::Stmt& stmt);
 };
 
 }  // namespace ir::builder

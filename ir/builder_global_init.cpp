@@ -376,6 +376,9 @@ common::Res<IrBuilder::GlobalInit> IrBuilder::lower_global_init(const std::strin
     out.scalar = std::move(*c);
     return out;
   }
+  // At least a piece per item of the list: room for them at once spares a
+  // large array the slack of a list grown by doubling.
+  if (const auto* list = init.as<InitializerValue::List>()) w.placed.reserve(list->items.size());
   auto r = w.value(init, w.slot(t, 0));
   if (!r) return common::err(std::move(r).error());
   // Lay the pieces end to end, zeros in every gap and up to the full size.

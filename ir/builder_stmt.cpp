@@ -128,8 +128,10 @@ common::Res<void> IrBuilder::lower_other_stmt(const ast::stmt::Stmt& stmt) {
         auto r = lower_declaration(*d);
         if (!r) return r;
       } else {
-        auto r = lower_stmt(std::get<ast::stmt::Stmt>(item));
+        const auto& stmt = std::get<ast::stmt::Stmt>(item);
+        auto r = lower_stmt(stmt);
         if (!r) return r;
+        if (release_statements_) release_statement(stmt);
       }
     }
     return {};

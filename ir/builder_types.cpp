@@ -199,11 +199,11 @@ static bool holds_array(const IrType& t) {
   if (t.is<IrType::Array>()) return true;
   if (const auto* p = t.as<IrType::Ptr>()) return holds_array(*p->pointee);
   const std::vector<IrType>* list = nullptr;
-  if (const auto* s = t.as<IrType::Struct>()) list = &s->members;
-  else if (const auto* u = t.as<IrType::Union>()) list = &u->members;
+  if (const auto* s = t.as<IrType::Struct>()) list = &s->members.list();
+  else if (const auto* u = t.as<IrType::Union>()) list = &u->members.list();
   else if (const auto* f = t.as<IrType::Function>()) {
     if (holds_array(*f->ret)) return true;
-    list = &f->params;
+    list = &f->params.list();
   }
   if (list)
     for (const IrType& m : *list)

@@ -70,8 +70,8 @@ Shape shape(const IrType& t) {
   }
   Shape s = scalar_shape(cur->tag());
   const std::vector<IrType>* members = nullptr;
-  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members;
-  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members;
+  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members.list();
+  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members.list();
   if (members)
     s = members_shape(members->size(), cur->is<IrType::Union>(), [&](std::size_t i) { return shape((*members)[i]); },
                       nullptr);
@@ -95,8 +95,8 @@ std::optional<Shape> fitting_shape(const IrType& t) {
   }
   Shape s = scalar_shape(cur->tag());
   const std::vector<IrType>* members = nullptr;
-  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members;
-  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members;
+  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members.list();
+  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members.list();
   if (members) {
     std::vector<Shape> shapes;
     shapes.reserve(members->size());

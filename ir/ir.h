@@ -2,7 +2,8 @@
 // a function is a list of labelled basic blocks of instructions, each block
 // closed by an optional terminator. Everything is plain owned data: blocks
 // name each other by label, instructions name earlier results by value
-// number. Copying any IR object deep-copies everything it owns.
+// number. Copying any IR object deep-copies everything it owns, but for the
+// member lists of types, which never change and are shared.
 //
 // Every tagged union is a struct holding `std::variant<...> v` whose
 // alternatives are nested types named after the variants, in tag order:
@@ -38,6 +39,45 @@ using Box = common::Box<T>;
 
 // ---------------------------------------------------------------- IrType
 
+struct IrType;
+
+// The member or parameter types of a struct, union or function type, held
+// behind one pointer: such types are rare in instructions, and every
+// instruction is as large as its largest type. Reads like a vector. The
+// list never changes once made, so copies of a type share it; the count of
+// its holders is a plain one, as a module is used by one thread at a time.
+class TypeList {
+ public:
+  TypeList() = default;
+  TypeList(std::vector<IrType>&& list);
+  TypeList(const TypeList& o) : p_(o.p_) { hold(); }
+  TypeList(TypeList&& o) noexcept : p_(o.p_) { o.p_ = nullptr; }
+  TypeList& operator=(const TypeList& o) {
+    TypeList copy(o);
+    std::swap(p_, copy.p_);
+    return *this;
+  }
+  TypeList& operator=(TypeList&& o) noexcept {
+    std::swap(p_, o.p_);
+    return *this;
+  }
+  ~TypeList() { drop(); }
+
+  const std::vector<IrType>& list() const;
+  operator const std::vector<IrType>&() const { return list(); }
+  std::size_t size() const;
+  bool empty() const { return p_ == nullptr; }
+  const IrType& operator[](std::size_t i) const;
+  const IrType* begin() const;
+  const IrType* end() const;
+
+ private:
+  struct Rep;
+  void hold();
+  void drop();
+  Rep* p_ = nullptr;  // null for an empty list
+};
+
 struct IrType {
   struct Void {};
   struct I1 {};
@@ -55,13 +95,13 @@ struct IrType {
     uint64_t count = 0;
   };
   struct Struct {
-    std::vector<IrType> members;
+    TypeList members;
   };
   struct Union {
-    std::vector<IrType> members;
+    TypeList members;
   };
   struct Function {
-    std::vector<IrType> params;
+    TypeList params;
     Box<IrType> ret;
   };
 
@@ -120,6 +160,26 @@ struct IrType {
     }
   }
 };
+
+struct TypeList::Rep {
+  std::size_t holders;
+  std::vector<IrType> items;
+};
+inline TypeList::TypeList(std::vector<IrType>&& list) : p_(list.empty() ? nullptr : new Rep{1, std::move(list)}) {}
+inline void TypeList::hold() {
+  if (p_) ++p_->holders;
+}
+inline void TypeList::drop() {
+  if (p_ && --p_->holders == 0) delete p_;
+}
+inline const std::vector<IrType>& TypeList::list() const {
+  static const std::vector<IrType> kNone;
+  return p_ ? p_->items : kNone;
+}
+inline std::size_t TypeList::size() const { return p_ ? p_->items.size() : 0; }
+inline const IrType& TypeList::operator[](std::size_t i) const { return p_->items[i]; }
+inline const IrType* TypeList::begin() const { return p_ ? p_->items.data() : nullptr; }
+inline const IrType* TypeList::end() const { return p_ ? p_->items.data() + p_->items.size() : nullptr; }
 
 // (total size, member offsets in order): natural layout, members never
 // reordered, each at the next multiple of its alignment, size rounded up to

@@ -78,16 +78,37 @@ constexpr uint8_t kICmpOp = 64;
 
 }  // namespace
 
-void RepeatFinder::start_block(std::size_t count) {
-  if (2 * count > slots_.size()) {
-    std::size_t cap = 16;
-    while (cap < 2 * count) cap *= 2;
-    slots_.assign(cap, Slot{});
-    stamp_ = 0;
+// The table grows with the block's operations, at most half full, and keeps
+// its storage from block to block: it is sized by the largest block's
+// operations, not its instructions.
+void RepeatFinder::start_block() {
+  if (slots_.empty()) {
+    slots_.assign(16, Slot{});
+    grow_at_ = 8;
   }
+  used_ = 0;
   if (++stamp_ == 0) {  // the stamp wrapped: old stamps would look current
     for (Slot& s : slots_) s.stamp = 0;
     stamp_ = 1;
+  }
+}
+
+uint64_t RepeatFinder::hash(const Key& key) {
+  const uint64_t head =
+      (uint64_t{key.op} << 24) | (uint64_t{key.width} << 16) | (uint64_t{key.lhs_kind} << 8) | key.rhs_kind;
+  return common::hash::mix(common::hash::combine(common::hash::combine(head, key.lhs), key.rhs));
+}
+
+void RepeatFinder::grow() {
+  std::vector<Slot> old(2 * slots_.size());
+  old.swap(slots_);
+  grow_at_ = slots_.size() / 2;
+  const std::size_t mask = slots_.size() - 1;
+  for (const Slot& s : old) {
+    if (s.stamp != stamp_) continue;
+    std::size_t i = static_cast<std::size_t>(hash(s.key)) & mask;
+    while (slots_[i].stamp == stamp_) i = (i + 1) & mask;
+    slots_[i] = s;
   }
 }
 
@@ -112,9 +133,8 @@ std::optional<Value> RepeatFinder::repeat_of(const Instruction& inst) {
   pack(*lhs, key.lhs_kind, key.lhs);
   pack(*rhs, key.rhs_kind, key.rhs);
 
-  const uint64_t head =
-      (uint64_t{key.op} << 24) | (uint64_t{key.width} << 16) | (uint64_t{key.lhs_kind} << 8) | key.rhs_kind;
-  const uint64_t h = common::hash::mix(common::hash::combine(common::hash::combine(head, key.lhs), key.rhs));
+  if (used_ >= grow_at_) grow();
+  const uint64_t h = hash(key);
   const std::size_t mask = slots_.size() - 1;
   for (std::size_t i = static_cast<std::size_t>(h) & mask;; i = (i + 1) & mask) {
     Slot& s = slots_[i];
@@ -122,6 +142,7 @@ std::optional<Value> RepeatFinder::repeat_of(const Instruction& inst) {
       s.key = key;
       s.value = *inst.result;
       s.stamp = stamp_;
+      ++used_;
       return std::nullopt;
     }
     if (s.key == key) return s.value;
@@ -135,7 +156,7 @@ Repeats find_repeats(const Function& function) {
   // block to block: most functions would otherwise grow it afresh.
   thread_local RepeatFinder finder;
   for (const BasicBlock& block : function.blocks) {
-    finder.start_block(block.instructions.size());
+    finder.start_block();
     for (const Instruction& inst : block.instructions) {
       const std::size_t tag = inst.kind.tag();
       if (tag != InstructionKind::tag_of<InstructionKind::BinOp>() &&

@@ -47,8 +47,8 @@ struct OperandKey {
 // its storage from block to block.
 class RepeatFinder {
  public:
-  // Empties the table for a block of at most `count` instructions.
-  void start_block(std::size_t count);
+  // Empties the table for the next block.
+  void start_block();
   // For a BinOp or ICmp with a result: the result of the earlier one of this
   // block it repeats; when there is none it is recorded as the first of its
   // key. Nothing for any other instruction.
@@ -69,7 +69,12 @@ class RepeatFinder {
     ir::Value value{};
     uint32_t stamp = 0;  // current when equal to `stamp_`
   };
+  static uint64_t hash(const Key& key);
+  // Doubles the table, keeping the current block's entries.
+  void grow();
   std::vector<Slot> slots_;
+  std::size_t used_ = 0;     // the current block's entries
+  std::size_t grow_at_ = 0;  // half the table's slots
   uint32_t stamp_ = 0;
 };
 

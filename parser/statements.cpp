@@ -34,6 +34,10 @@ common::Res<Stmt> Parser::parse_for_stmt() { PARSER_VALUE(Stmt, s, for_into(s));
 common::Res<Stmt> Parser::parse_switch_stmt() { PARSER_VALUE(Stmt, s, switch_into(s)); }
 common::Res<Stmt> Parser::parse_return_stmt() { PARSER_VALUE(Stmt, s, return_into(s)); }
 
+[[gnu::cold, gnu::noinline]] static void give_back(std::vector<ast::stmt::BlockItem>& list) {
+  std::vector<ast::stmt::BlockItem>().swap(list);
+}
+
 common::Res<void> Parser::compound_into(Stmt& out) {
   PARSER_EXPECT_SPAN(open, Tag::LBrace);
   if (open_blocks_ == item_lists_.size()) item_lists_.emplace_back();
@@ -41,7 +45,10 @@ common::Res<void> Parser::compound_into(Stmt& out) {
     Parser& p;
     std::vector<ast::stmt::BlockItem>& list;
     ~Open() {
-      list.clear();
+      // A long block's room is given back: it would otherwise stay for the
+      // rest of the file, beside the function's IR.
+      if (list.capacity() > 1024) [[unlikely]] give_back(list);
+      else list.clear();
       --p.open_blocks_;
     }
   } block{*this, item_lists_[open_blocks_++]};

@@ -142,7 +142,9 @@ TEST(IrTypeTest, StructuralEquality) {
 TEST(IrTypeTest, CopiesAreIndependent) {
   IrType a = IrType::ptr(IrType::structure({i32()}));
   IrType b = a;
-  std::get<IrType::Struct>(std::get<IrType::Ptr>(b.v).pointee->v).members.push_back(i8());
+  // A member list is shared by the copies and never changes: a copy gets a
+  // new one instead.
+  std::get<IrType::Struct>(std::get<IrType::Ptr>(b.v).pointee->v).members = ir::ir::TypeList({i32(), i8()});
   EXPECT_EQ(a.text(), "{ i32 }*");
   EXPECT_EQ(b.text(), "{ i32, i8 }*");
 }

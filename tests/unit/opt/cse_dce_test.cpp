@@ -73,6 +73,23 @@ TEST(CommonSubexprTest, MergesRepeatsWithinABlock) {
             "    br i1 %10, label %entry, label %entry\n");
 }
 
+// The table grows while a block is walked: the operations seen before it
+// grew are still found after.
+TEST(CommonSubexprTest, FindsRepeatsAcrossTheTableGrowing) {
+  constexpr int kOps = 5000;
+  std::vector<Instruction> insts{inst(0, alloca_i32()), inst(1, load(0))};
+  for (int k = 0; k < 2 * kOps; ++k) insts.push_back(inst(2 + k, binop(BinOpKind::Add, v(1), c(k % kOps))));
+  insts.push_back(store(v(2 + kOps), v(0)));
+  Function fun = fn({BasicBlock{"entry", std::move(insts), Terminator::Ret{v(2 + 2 * kOps - 1)}}});
+  opt::common_subexpr::eliminate_common_subexprs(fun);
+  const auto& kept = fun.blocks[0].instructions;
+  ASSERT_EQ(kept.size(), 2u + kOps + 1);
+  // The store named the first repeat, the return the last: both now name
+  // the operation they repeat.
+  EXPECT_EQ(*kept.back().kind.as<K::Store>()->value.as_value(), Value{2});
+  EXPECT_EQ(*std::get<Terminator::Ret>(fun.blocks[0].terminator->v).value->as_value(), Value{2 + kOps - 1});
+}
+
 // The second dead-code step with the merging riding on its walks leaves what
 // merging and then that step leave.
 TEST(CommonSubexprTest, MergingOnTheDeadCodeWalksMatchesMergingFirst) {
