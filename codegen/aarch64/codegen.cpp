@@ -19,46 +19,7 @@ using ir::Operand;
 using ir::Terminator;
 using asm_::Piece;
 
-namespace {
-
-// The largest frame total: sp moves and slot offsets stay within 31 bits.
-constexpr int64_t kMaxTotal = 0x7FFFFFFF;
-
-}  // namespace
-
-common::Res<std::string> generate(const Module& module) {
-  Aarch64Codegen cg = Aarch64Codegen::create();
-  auto r = cg.generate(module);
-  if (!r) return common::err(std::move(r).error());
-  return cg.output.take();
-}
-
-common::Error Aarch64Codegen::error(const std::string& what) const {
-  return common::Error::codegen(what + " in function '" + current_function + "'");
-}
-
-common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
-
-void Aarch64Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
-
-void Aarch64Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
-
-common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
-  values.reset(::ir::value_map::dense_value_limit(fn));
-  model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t before, int64_t, bool is_alloca) {
-        values.insert_or_assign(inst.result->id,
-                                ValueEntry{before, 0, model::recorded_type_view(inst.kind),
-                                           is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});
-      });
-  if (layout.too_large || layout.frame_size + 16 > kMaxTotal) {
-    return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
-  }
-  frame_size = layout.frame_size;
-  total = frame_size + 16;
-  prepare_slot_texts(total);
-  return common::Unit{};
-}
+common::Res<std::string> generate(const Module& module) { return model::generate_text<Aarch64Codegen>(module); }
 
 void Aarch64Codegen::prepare_slot_texts(int64_t frame_bytes) {
   // Offsets that a scaled 8-byte access reaches, formatted once each; all
@@ -71,45 +32,12 @@ void Aarch64Codegen::prepare_slot_texts(int64_t frame_bytes) {
   }
 }
 
-common::Res<common::Unit> Aarch64Codegen::generate_function(const Function& fn) {
-  values.reset(0);
-  frame_size = 0;
-  total = 16;
+void Aarch64Codegen::emit_prologue() {
   sp_bias = 0;
-  missing_value_.reset();
-  current_function = fn.name;
-  label_prefix_ = model::block_label(fn.name, {});
-
-  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
-  auto frame = calculate_stack_size(fn);
-  if (!frame) return frame;
-
-  output.global_label(fn.name);
   emit_sub_sp(total);
   access("str", kX[X30], SP, total - 8, 8);
   access("str", kX[X29], SP, total - 16, 8);
   emit_add_imm(X29, total);
-  if (fn.blocks.empty()) {
-    output.newline();
-    return common::Unit{};
-  }
-  far_branches_ = model::may_exceed_branch_range(fn);
-  store_parameters(fn);
-
-  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
-    const auto& block = fn.blocks[b];
-    if (b != 0) output.label_joined(label_prefix_, block.label);
-    for (const auto& inst : block.instructions) {
-      auto r = generate_instruction(inst);
-      if (!r) return r;
-    }
-    if (block.terminator) {
-      auto r = generate_terminator(*block.terminator, fn.return_type);
-      if (!r) return r;
-    }
-  }
-  output.newline();
-  return common::Unit{};
 }
 
 void Aarch64Codegen::store_parameters(const Function& fn) {
@@ -174,7 +102,7 @@ void Aarch64Codegen::branch_if(Reg reg, bool wide, std::string_view then_label, 
   output.inst1_joined("b", label_prefix_, else_label);
 }
 
-common::Res<common::Unit> Aarch64Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
+void Aarch64Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
   if (auto* r = term.as<Terminator::Ret>()) {
     if (r->value) {
       if (return_type.is_float()) {
@@ -216,7 +144,6 @@ common::Res<common::Unit> Aarch64Codegen::generate_terminator(const Terminator& 
   } else {
     output.inst1_pieces("udf", "#0");
   }
-  return check_missing();
 }
 
 void Aarch64Codegen::mov_imm(Reg reg, int64_t v) {
@@ -309,7 +236,7 @@ void Aarch64Codegen::load_operand(const Operand& op, Reg reg) {
   if (const auto* v = op.as_value()) {
     const ValueEntry* e = values.find(v->id);
     if (!e) {
-      if (!missing_value_) missing_value_ = v->id;
+      note_missing(v->id);
       return;
     }
     switch (e->kind) {
@@ -364,7 +291,7 @@ void Aarch64Codegen::load_float_operand(const Operand& op, FReg dreg, Reg scratc
   if (const auto* v = op.as_value()) {
     const ValueEntry* e = values.find(v->id);
     if (!e) {
-      if (!missing_value_) missing_value_ = v->id;
+      note_missing(v->id);
       return;
     }
     if (e->type.is_float()) {

@@ -12,6 +12,7 @@
 
 #include "codegen/asm.h"
 #include "codegen/model.h"
+#include "codegen/walk.h"
 #include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
@@ -60,39 +61,19 @@ inline constexpr std::array<asm_::Piece, 32> kS = register_names('s');
 
 using model::ValueEntry;
 
-struct Aarch64Codegen {
-  asm_::AsmPrinter output;
-  model::FloatPool float_pool;
-  // Per function, keyed by value number.
-  ::ir::value_map::ValueMap<ValueEntry> values;
-  int64_t frame_size = 0;
-  // frame_size plus the 16 bytes of the saved x29 and x30.
-  int64_t total = 0;
+struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
+  // The walk's questions (codegen/walk.h): slots run up from sp, and the
+  // saved x29 and x30 take the top 16 bytes of the frame's adjustment.
+  static const DataDirectives& directives() { return kData; }
+  static int64_t slot_offset(int64_t before, int64_t) { return before; }
+  static constexpr int64_t kSaveArea = 16;
+
   // Bytes of a call's outgoing stack arguments while they are allocated:
   // sp lies that much lower, so every sp-relative slot is that much further.
   int64_t sp_bias = 0;
-  std::string current_function;
 
-  static Aarch64Codegen create() { return Aarch64Codegen{}; }
-
-  // The module's text is its prelude, its functions' text in order, then
-  // the float pool. A caller that generates function by function writes the
-  // prelude last (string literals come from the bodies) and puts it first.
-  common::Res<common::Unit> generate(const ir::Module& module);
-  common::Res<common::Unit> generate_function(const ir::Function& fn);
-  // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ir::Module& module);
-  // The floating-point constants the functions used, then the stack note.
-  void generate_module_end();
-  // Frame pass: fills the value map and the frame size and total.
-  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-  common::Res<common::Unit> generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  bool is_float_operand(const ir::Operand& op) const {
-    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
-    const model::ValueType* t = type_of(op);
-    return t && t->is_float();
-  }
+  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
 
   // sp -= n, sp += n, dst = sp + imm; through x11 beyond 4095.
   void emit_sub_sp(int64_t n);
@@ -122,40 +103,29 @@ struct Aarch64Codegen {
     int64_t stack;    // byte offset in the outgoing area
   };
   std::vector<CallArg> call_args_;
-  // ".L{function}_", the front of every block label of the function.
-  std::string label_prefix_;
   std::string label_text_;
   std::string symbol_text_;
   // Set when a function's code may be too long for cbnz to reach its
   // targets: conditional branches then hop over an unconditional one.
   bool far_branches_ = false;
   uint64_t far_label_count_ = 0;
-  // The first use of a value that no instruction defines, reported after
-  // the instruction that used it.
-  std::optional<uint64_t> missing_value_;
   asm_::ShortText imm_text_;
   asm_::ShortText mem_text_;
   // "[sp, #{8k}]" by k, formatted once per module.
   std::vector<asm_::Piece> sp_slot_texts_;
 
-  const model::ValueType* type_of(const ir::Operand& op) const {
-    const auto* v = op.as_value();
-    if (!v) return nullptr;
-    const ValueEntry* e = values.find(v->id);
-    return e ? &e->type : nullptr;
-  }
+  friend struct model::FunctionWalk<Aarch64Codegen>;
+  void frame_ready() { prepare_slot_texts(total); }
+  void emit_prologue();
+  void begin_body(const ir::Function& fn) { far_branches_ = model::may_exceed_branch_range(fn); }
+
   const ValueEntry* entry_of(const ir::Operand& op) {
     const auto* v = op.as_value();
     if (!v) return nullptr;
     const ValueEntry* e = values.find(v->id);
-    if (!e && !missing_value_) missing_value_ = v->id;
+    if (!e) note_missing(v->id);
     return e;
   }
-  common::Res<common::Unit> check_missing() {
-    if (!missing_value_) return common::Unit{};
-    return common::err(error("value %" + std::to_string(*missing_value_) + " is used but never defined"));
-  }
-  common::Error error(const std::string& what) const;
 
   // "#{v}", valid until the next call.
   std::string_view imm(int64_t v) { return imm_text_.clear().add("#").add(v).view(); }

@@ -385,17 +385,14 @@ common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction
       if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
         // Copied straight into its slot; there is nothing in x9 to store.
         load_memory_value(inst, l);
-        return check_missing();
+        return common::Unit{};
       }
       select_load(l);
       is_float = model::is_float_type(l.ty);
       break;
     }
-    case K::tag_of<K::Store>(): {
-      auto r = select_store(*kind.as<K::Store>());
-      if (!r) return r;
-      return check_missing();
-    }
+    case K::tag_of<K::Store>():
+      return select_store(*kind.as<K::Store>());
     case K::tag_of<K::BinOp>(): {
       const auto& b = *kind.as<K::BinOp>();
       auto r = select_binop(b);
@@ -512,7 +509,7 @@ common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction
       break;
   }
   store_result(inst, is_float, from_arg_reg);
-  return check_missing();
+  return common::Unit{};
 }
 
 }  // namespace codegen::aarch64

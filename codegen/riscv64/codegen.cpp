@@ -21,48 +21,7 @@ bool fits12(int64_t v) { return v >= -2048 && v <= 2047; }
 
 }  // namespace
 
-common::Res<std::string> generate(const Module& module) {
-  RiscvCodegen cg = RiscvCodegen::create();
-  auto r = cg.generate(module);
-  if (!r) return common::err(std::move(r).error());
-  return cg.output.take();
-}
-
-common::Error RiscvCodegen::error(const std::string& what) const {
-  return common::Error::codegen(what + " in function '" + current_function + "'");
-}
-
-void RiscvCodegen::missing_value(uint64_t id) {
-  if (!error_) error_ = error("value %" + std::to_string(id) + " is used but has no slot");
-}
-
-common::Res<common::Unit> RiscvCodegen::generate(const Module& module) { return model::generate_module(*this, module); }
-
-void RiscvCodegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
-
-void RiscvCodegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
-
-common::Res<common::Unit> RiscvCodegen::calculate_stack_size(const Function& fn) {
-  std::size_t limit = ::ir::value_map::dense_value_limit(fn);
-  slots.reset(limit);
-  addresses.reset(limit);
-  value_types.reset(limit);
-  model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
-        uint64_t id = inst.result->id;
-        int64_t off = -(after + 16);
-        slots.insert_or_assign(id, off);
-        addresses.insert_or_assign(id, AddressInfo{is_alloca ? AddressInfo::Alloca : AddressInfo::Slot, off});
-        value_types.insert_or_assign(id, model::recorded_type_view(inst.kind));
-      });
-  // The whole adjustment, saved registers included, must fit 31 bits.
-  if (layout.too_large || layout.frame_size + 16 > std::numeric_limits<int32_t>::max()) {
-    return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
-  }
-  frame_size = layout.frame_size;
-  total = frame_size + 16;
-  return common::Unit{};
-}
+common::Res<std::string> generate(const Module& module) { return model::generate_text<RiscvCodegen>(module); }
 
 asm_::ShortText RiscvCodegen::mem(int64_t off, std::string_view base) {
   asm_::ShortText t;
@@ -85,40 +44,11 @@ void RiscvCodegen::emit_addi(std::string_view dst, std::string_view src, int64_t
   output.inst3("add", dst, src, "t6");
 }
 
-common::Res<common::Unit> RiscvCodegen::generate_function(const Function& fn) {
-  current_function = fn.name;
-  label_prefix_ = model::block_label(fn.name, {});
-  error_.reset();
-
-  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
-  auto frame = calculate_stack_size(fn);
-  if (!frame) return frame;
-
-  output.global_label(fn.name);
+void RiscvCodegen::emit_prologue() {
   emit_addi("sp", "sp", -total);
   output.inst2("sd", "ra", mem(total - 8, "sp"));
   output.inst2("sd", "s0", mem(total - 16, "sp"));
   emit_addi("s0", "sp", total);
-  if (fn.blocks.empty()) {
-    output.newline();
-    return common::Unit{};
-  }
-  far_jumps_ = model::may_exceed_branch_range(fn);
-  store_parameters(fn);
-
-  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
-    const auto& block = fn.blocks[b];
-    if (b != 0) output.label_joined(label_prefix_, block.label);
-    for (const auto& inst : block.instructions) {
-      auto r = generate_instruction(inst);
-      if (!r) return r;
-      if (error_) return common::err(std::move(*error_));
-    }
-    if (block.terminator) generate_terminator(*block.terminator, fn.return_type);
-    if (error_) return common::err(std::move(*error_));
-  }
-  output.newline();
-  return common::Unit{};
 }
 
 void RiscvCodegen::store_parameters(const Function& fn) {
@@ -140,8 +70,9 @@ void RiscvCodegen::store_parameters(const Function& fn) {
       stack_word = 8 * static_cast<int64_t>(stacked++);
     }
     if (!bound[i]) continue;
-    const int64_t* dst = slots.find(bound[i]->id);
-    if (!dst) continue;
+    const ValueEntry* e = values.find(bound[i]->id);
+    if (!e) continue;
+    const int64_t* dst = &e->offset;
     if (!freg.empty()) {
       output.inst2(single ? "fsw" : "fsd", freg, mem(*dst, "s0"));
       continue;
@@ -233,21 +164,16 @@ void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {
     return;
   }
   uint64_t id = op.as_value()->id;
-  if (const AddressInfo* a = addresses.find(id)) {
-    if (a->kind == AddressInfo::Alloca) {
-      emit_addi(reg, "s0", a->number);
-      return;
-    }
-    if (a->kind == AddressInfo::String) {
-      output.inst2("la", reg, asm_::ShortText().add(".LC").add(a->number));
-      return;
-    }
-  }
-  if (const int64_t* s = slots.find(id)) {
-    output.inst2("ld", reg, mem(*s, "s0"));
+  const ValueEntry* e = values.find(id);
+  if (!e) {
+    note_missing(id);
     return;
   }
-  missing_value(id);
+  switch (e->kind) {
+    case ValueEntry::Alloca: emit_addi(reg, "s0", e->offset); return;
+    case ValueEntry::String: output.inst2("la", reg, asm_::ShortText().add(".LC").add(e->string_id)); return;
+    case ValueEntry::Slot: output.inst2("ld", reg, mem(e->offset, "s0")); return;
+  }
 }
 
 void RiscvCodegen::load_int(const Operand& op, std::string_view reg) {
@@ -275,20 +201,19 @@ void RiscvCodegen::load_float_operand(const Operand& op, std::string_view freg) 
     return;
   }
   uint64_t id = op.as_value()->id;
-  const model::ValueType* t = type_of(op);
-  if (t && !t->is_float()) {
+  const ValueEntry* e = values.find(id);
+  if (!e) {
+    note_missing(id);
+    return;
+  }
+  if (!e->type.is_float()) {
     // An integer value where a double is needed: converted by value.
     load_operand(op, "t0");
-    extend("t0", t->is_pointer() ? 8 : t->size(), false);
+    extend("t0", e->type.is_pointer() ? 8 : e->type.size(), false);
     output.inst2("fcvt.d.l", freg, "t0");
     return;
   }
-  const int64_t* s = slots.find(id);
-  if (!s) {
-    missing_value(id);
-    return;
-  }
-  output.inst2("fld", freg, mem(*s, "s0"));
+  output.inst2("fld", freg, mem(e->offset, "s0"));
 }
 
 void RiscvCodegen::float_to_int(std::string_view reg) {

@@ -12,6 +12,7 @@
 
 #include "codegen/asm.h"
 #include "codegen/model.h"
+#include "codegen/walk.h"
 #include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
@@ -27,45 +28,17 @@ inline constexpr DataDirectives kData{"balign", "half", "word", "dword"};
 inline constexpr std::string_view kIntArgRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
 inline constexpr std::string_view kFloatArgRegs[] = {"fa0", "fa1", "fa2", "fa3", "fa4", "fa5", "fa6", "fa7"};
 
-// How an operand naming a value is materialised: from its slot, as the
-// address of its own slot (an alloca), or as a string constant's address.
-struct AddressInfo {
-  enum Kind : uint8_t { Slot = 0, Alloca = 1, String = 2 };
-  Kind kind = Slot;
-  int64_t number = 0;  // slot offset from s0, or the string constant's id
-};
+using model::ValueEntry;
 
-struct RiscvCodegen {
-  asm_::AsmPrinter output;
-  model::FloatPool float_pool;
-  // Per function, keyed by value number.
-  ::ir::value_map::ValueMap<int64_t> slots;
-  ::ir::value_map::ValueMap<AddressInfo> addresses;
-  ::ir::value_map::ValueMap<model::ValueType> value_types;
-  int64_t frame_size = 0;
-  // Bytes the prologue takes off sp: the frame and the saved ra and s0.
-  int64_t total = 0;
-  std::string current_function;
+struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
+  // The walk's questions (codegen/walk.h): slots run down from s0 below the
+  // saved ra and s0, which take the top 16 bytes of the frame's adjustment.
+  static const DataDirectives& directives() { return kData; }
+  static int64_t slot_offset(int64_t, int64_t after) { return -(after + 16); }
+  static constexpr int64_t kSaveArea = 16;
 
-  static RiscvCodegen create() { return RiscvCodegen{}; }
-
-  // The module's text is its prelude, its functions' text in order, then
-  // the float pool; a streaming caller writes the prelude last and puts it
-  // first.
-  common::Res<common::Unit> generate(const ir::Module& module);
-  common::Res<common::Unit> generate_function(const ir::Function& fn);
-  // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ir::Module& module);
-  // The floating-point constants the functions used, then the stack note.
-  void generate_module_end();
-  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
   void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  bool is_float_operand(const ir::Operand& op) const {
-    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
-    const model::ValueType* t = type_of(op);
-    return t && t->is_float();
-  }
 
   // dst = src + imm, through t6 when imm needs more than 12 bits.
   void emit_addi(std::string_view dst, std::string_view src, int64_t imm);
@@ -84,21 +57,17 @@ struct RiscvCodegen {
     int64_t stack;   // byte offset in the outgoing area
   };
   std::vector<CallArg> call_args_;
-  std::string label_prefix_;  // ".L{function}."
   uint64_t skip_labels_ = 0;  // module-wide counter of ".L.sk{n}"
   // Set when a function's code may be too long for "j" to reach across
   // it: its jumps then go through t0 ("jump"), which reaches any distance.
   bool far_jumps_ = false;
   std::string jump_target_;
-  // First failure of an operand loader in the current instruction.
-  std::optional<common::Error> error_;
 
-  const model::ValueType* type_of(const ir::Operand& op) const {
-    const auto* v = op.as_value();
-    return v ? value_types.find(v->id) : nullptr;
-  }
-  common::Error error(const std::string& what) const;
-  void missing_value(uint64_t id);
+  friend struct model::FunctionWalk<RiscvCodegen>;
+  void frame_ready() {}
+  void emit_prologue();
+  void begin_body(const ir::Function& fn) { far_jumps_ = model::may_exceed_branch_range(fn); }
+
   // "{off}({base})", or "0(t6)" after forming the address in t6 when the
   // offset needs more than 12 bits.
   asm_::ShortText mem(int64_t off, std::string_view base);

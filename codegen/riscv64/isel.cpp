@@ -33,15 +33,15 @@ std::string_view store_mnemonic(uint64_t size) { return size == 1 ? "sb" : size 
 
 void RiscvCodegen::store_result(const Instruction& inst, bool is_float) {
   if (!inst.result) return;
-  const int64_t* s = slots.find(inst.result->id);
-  if (!s) return;
-  output.inst2(is_float ? "fsd" : "sd", is_float ? "ft0" : "t0", mem(*s, "s0"));
+  const ValueEntry* e = values.find(inst.result->id);
+  if (!e) return;
+  output.inst2(is_float ? "fsd" : "sd", is_float ? "ft0" : "t0", mem(e->offset, "s0"));
 }
 
 RiscvCodegen::Address RiscvCodegen::access_address(const Operand& ptr) {
   if (auto* v = ptr.as_value()) {
-    if (const AddressInfo* a = addresses.find(v->id); a && a->kind == AddressInfo::Alloca) {
-      return Address{true, a->number};
+    if (const ValueEntry* e = values.find(v->id); e && e->kind == ValueEntry::Alloca) {
+      return Address{true, e->offset};
     }
   }
   load_operand(ptr, "t1");
@@ -59,10 +59,10 @@ void RiscvCodegen::copy_bytes(const Address& src, const Address& dst, uint64_t s
 void RiscvCodegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
   uint64_t size = model::type_size(load.ty);
   if (size == 0 || !inst.result) return;
-  const int64_t* s = slots.find(inst.result->id);
-  if (!s) return;
+  const ValueEntry* e = values.find(inst.result->id);
+  if (!e) return;
   Address src = access_address(load.ptr);
-  copy_bytes(src, Address{true, *s}, size);
+  copy_bytes(src, Address{true, e->offset}, size);
 }
 
 common::Res<common::Unit> RiscvCodegen::store_memory_value(const InstructionKind::Store& store) {
@@ -81,19 +81,17 @@ common::Res<common::Unit> RiscvCodegen::store_memory_value(const InstructionKind
     return common::Unit{};
   }
   uint64_t id = store.value.as_value()->id;
-  const int64_t* src = slots.find(id);
-  if (!src) {
-    missing_value(id);
+  const ValueEntry* e = values.find(id);
+  if (!e) {
+    note_missing(id);
     return common::Unit{};
   }
-  const model::ValueType* t = type_of(store.value);
   // A value smaller than the stored type has no bytes for the rest.
-  if (!t || t->size() < size) {
-    return common::err(error("cannot store a value of type " + (t ? t->text() : std::string("unknown")) + " as " +
-                             store.ty.text()));
+  if (e->type.size() < size) {
+    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
   }
   Address dst = access_address(store.ptr);
-  copy_bytes(Address{true, *src}, dst, size);
+  copy_bytes(Address{true, e->offset}, dst, size);
   return common::Unit{};
 }
 
@@ -394,9 +392,9 @@ common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& 
       auto r = select_call(c);
       if (!r) return r;
       if (inst.result) {
-        if (const int64_t* s = slots.find(inst.result->id)) {
+        if (const ValueEntry* e = values.find(inst.result->id)) {
           bool f = model::is_float_type(c.ret_ty);
-          output.inst2(f ? "fsd" : "sd", f ? "fa0" : "a0", mem(*s, "s0"));
+          output.inst2(f ? "fsd" : "sd", f ? "fa0" : "a0", mem(e->offset, "s0"));
         }
       }
       return common::Unit{};
@@ -405,9 +403,10 @@ common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& 
       uint64_t id = kind.as<K::StringAddr>()->id;
       output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id));
       if (inst.result) {
-        if (const int64_t* s = slots.find(inst.result->id)) {
-          addresses.insert_or_assign(inst.result->id, AddressInfo{AddressInfo::String, static_cast<int64_t>(id)});
-          output.inst2("sd", "t0", mem(*s, "s0"));
+        if (ValueEntry* e = values.find(inst.result->id)) {
+          e->kind = ValueEntry::String;
+          e->string_id = id;
+          output.inst2("sd", "t0", mem(e->offset, "s0"));
         }
       }
       return common::Unit{};

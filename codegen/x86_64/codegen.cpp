@@ -15,39 +15,7 @@ using ir::Module;
 using ir::Operand;
 using ir::Terminator;
 
-common::Res<std::string> generate(const Module& module) {
-  Codegen cg = Codegen::create();
-  auto r = cg.generate(module);
-  if (!r) return common::err(std::move(r).error());
-  return cg.output.take();
-}
-
-common::Error Codegen::error(const std::string& what) const {
-  return common::Error::codegen(what + " in function '" + current_function + "'");
-}
-
-common::Error Codegen::missing_value_error() const {
-  return error("value %" + std::to_string(*missing_value) + " not found");
-}
-
-common::Res<common::Unit> Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
-
-void Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
-
-void Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
-
-common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
-  values.reset(::ir::value_map::dense_value_limit(fn));
-  model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
-        values.insert_or_assign(inst.result->id, ValueEntry{-after, 0, model::recorded_type_view(inst.kind),
-                                                            is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});
-      });
-  if (layout.too_large) return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
-  frame_size = layout.frame_size;
-  prepare_slot_texts(frame_size);
-  return common::Unit{};
-}
+common::Res<std::string> generate(const Module& module) { return model::generate_text<Codegen>(module); }
 
 void Codegen::prepare_slot_texts(int64_t frame_bytes) {
   // Beyond this many slots a frame's deeper offsets are formatted per use,
@@ -66,39 +34,10 @@ const asm_::Piece& Codegen::uncached_slot_text(int64_t off) {
   return scratch_piece_;
 }
 
-common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
-  values.reset(0);
-  frame_size = 0;
-  missing_value.reset();
-  current_function = fn.name;
-  label_prefix_ = model::block_label(fn.name, {});
-
-  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
-  output.global_label(fn.name);
+void Codegen::emit_prologue() {
   output.inst1_pieces("pushq", "%rbp");
   output.inst2_pieces("movq", "%rsp", "%rbp");
-  if (fn.blocks.empty()) {
-    output.newline();
-    return common::Unit{};
-  }
-  auto frame = calculate_stack_size(fn);
-  if (!frame) return frame;
   if (frame_size > 0) output.inst2_pieces("subq", imm(frame_size), "%rsp");
-  store_parameters(fn);
-
-  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
-    const auto& block = fn.blocks[b];
-    if (b != 0) output.label_joined(label_prefix_, block.label);
-    for (const auto& inst : block.instructions) {
-      auto r = generate_instruction(inst);
-      if (!r) return r;
-      if (missing_value) return common::err(missing_value_error());
-    }
-    if (block.terminator) generate_terminator(*block.terminator, fn.return_type);
-    if (missing_value) return common::err(missing_value_error());
-  }
-  output.newline();
-  return common::Unit{};
 }
 
 void Codegen::store_parameters(const Function& fn) {
@@ -228,7 +167,7 @@ void Codegen::load_operand_to_reg(const Operand& op) {
   uint64_t id = op.as_value()->id;
   const ValueEntry* e = values.find(id);
   if (!e) {
-    if (!missing_value) missing_value = id;
+    note_missing(id);
     return;
   }
   load_entry(e, kRax);

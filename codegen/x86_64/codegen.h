@@ -13,6 +13,7 @@
 
 #include "codegen/asm.h"
 #include "codegen/model.h"
+#include "codegen/walk.h"
 #include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
@@ -47,39 +48,15 @@ inline asm_::Imm imm(int64_t v) { return asm_::Imm{v, '$'}; }
 
 using model::ValueEntry;
 
-struct Codegen {
-  asm_::AsmPrinter output;
-  model::FloatPool float_pool;
-  // Per function, keyed by value number; offsets from %rbp.
-  ::ir::value_map::ValueMap<ValueEntry> values;
-  int64_t frame_size = 0;
-  // Name of the function being translated, for block labels and messages.
-  std::string current_function;
-  // A value an operand named that the frame pass gave no place: the
-  // function fails once the instruction reading it is done.
-  std::optional<uint64_t> missing_value;
+struct Codegen : model::FunctionWalk<Codegen> {
+  // The walk's questions (codegen/walk.h): slots run down from %rbp, and
+  // the pushed %rbp lies outside the frame's adjustment.
+  static const DataDirectives& directives() { return kData; }
+  static int64_t slot_offset(int64_t, int64_t after) { return -after; }
+  static constexpr int64_t kSaveArea = 0;
 
-  static Codegen create() { return Codegen{}; }
-
-  // The module's text is its prelude, its functions' text in order, then
-  // the float pool. A caller that generates function by function, as each
-  // is lowered, writes the prelude last (string literals come from the
-  // bodies) and puts it first.
-  common::Res<common::Unit> generate(const ir::Module& module);
-  common::Res<common::Unit> generate_function(const ir::Function& fn);
-  // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ir::Module& module);
-  // The floating-point constants the functions used, then the stack note.
-  void generate_module_end();
-  // Frame pass: fills the value map and the frame size.
-  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
   void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  bool is_float_operand(const ir::Operand& op) const {
-    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
-    const model::ValueType* t = type_of(op);
-    return t && t->is_float();
-  }
 
   // Operand loaders.
   void load_operand_to_reg(const ir::Operand& op);
@@ -115,16 +92,14 @@ struct Codegen {
     const asm_::Piece* reg;    // null: passed on the stack
   };
   std::vector<CallArg> call_args_;
-  // ".L{function}_", the front of every block label of the function.
-  std::string label_prefix_;
   // Text of a symbol operand, reused from line to line.
   std::string symbol_text_;
 
-  const model::ValueType* type_of(const ir::Operand& op) const {
-    const auto* v = op.as_value();
-    const ValueEntry* e = v ? values.find(v->id) : nullptr;
-    return e ? &e->type : nullptr;
-  }
+  friend struct model::FunctionWalk<Codegen>;
+  void frame_ready() { prepare_slot_texts(frame_size); }
+  void emit_prologue();
+  void begin_body(const ir::Function&) {}
+
   void store_result(const ir::Instruction& inst, bool is_float);
   void store_parameters(const ir::Function& fn);
   // Loads an operand as an integer into `reg`; a floating operand is
@@ -225,8 +200,6 @@ struct Codegen {
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);
   void select_icmp(const ir::InstructionKind::ICmp& cmp);
   common::Res<common::Unit> select_call(const ir::InstructionKind::Call& call);
-  common::Error error(const std::string& what) const;
-  common::Error missing_value_error() const;
 };
 
 // The module's whole x86-64 assembly text.
