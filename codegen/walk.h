@@ -33,7 +33,12 @@ namespace codegen::model {
 // - `void frame_ready()`: called once the frame is laid out;
 // - `void emit_prologue()`, `void begin_body(const ir::Function&)`;
 // - `common::Res<common::Unit> generate_instruction(const ir::Instruction&)`;
-// - `void generate_terminator(const ir::Terminator&, const ir::IrType&)`;
+// - for the terminators: `return_float(value, single)` (a floating result,
+//   in single precision when `single`), `return_truncated(value)` (a
+//   floating value returned as an integer), `return_int(value, type)`,
+//   `emit_epilogue()`, `jump(label)`, `branch_on_float(cond, then, else)`,
+//   `branch_on_int(cond, bytes, then, else)` (only the condition's own
+//   `bytes` are its value) and `trap()`;
 // - `void store_parameters(const ir::Function&)`.
 template <typename Derived>
 struct FunctionWalk {
@@ -84,7 +89,7 @@ struct FunctionWalk {
         if (!r) return r;
         if (missing_value_) return common::err(missing_value_error());
       }
-      if (block.terminator) self().generate_terminator(*block.terminator, fn.return_type);
+      if (block.terminator) generate_terminator(*block.terminator, fn.return_type);
       if (missing_value_) return common::err(missing_value_error());
     }
     output.newline();
@@ -107,6 +112,30 @@ struct FunctionWalk {
     total = frame_size + Derived::kSaveArea;
     self().frame_ready();
     return common::Unit{};
+  }
+
+  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type) {
+    using T = ir::Terminator;
+    Derived& d = self();
+    if (auto* r = term.as<T::Ret>()) {
+      if (r->value) {
+        if (return_type.is_float()) d.return_float(*r->value, return_type.is<ir::IrType::F32>());
+        else if (is_float_operand(*r->value)) d.return_truncated(*r->value);
+        else d.return_int(*r->value, return_type);
+      }
+      d.emit_epilogue();
+    } else if (auto* br = term.as<T::Br>()) {
+      d.jump(br->target);
+    } else if (auto* cb = term.as<T::CondBr>()) {
+      if (is_float_operand(cb->cond)) {
+        d.branch_on_float(cb->cond, cb->then_label, cb->else_label);
+      } else {
+        const ValueType* t = type_of(cb->cond);
+        d.branch_on_int(cb->cond, t && !t->is_pointer() ? t->size() : 8, cb->then_label, cb->else_label);
+      }
+    } else {
+      d.trap();
+    }
   }
 
   bool is_float_operand(const ir::Operand& op) const {

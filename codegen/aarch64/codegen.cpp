@@ -86,7 +86,7 @@ void Aarch64Codegen::branch_if(Reg reg, bool wide, std::string_view then_label, 
     label_text_.assign(label_prefix_);
     label_text_ += then_label;
     output.inst2_pieces("cbnz", r, std::string_view(label_text_));
-    output.inst1_joined("b", label_prefix_, else_label);
+    jump(else_label);
     return;
   }
   // cbz hops over the "b" to the then block; "b" reaches any distance.
@@ -97,53 +97,48 @@ void Aarch64Codegen::branch_if(Reg reg, bool wide, std::string_view then_label, 
   label_text_ += '.';
   label_text_ += std::to_string(far_label_count_++);
   output.inst2_pieces("cbz", r, std::string_view(label_text_));
-  output.inst1_joined("b", label_prefix_, then_label);
+  jump(then_label);
   output.label(label_text_);
-  output.inst1_joined("b", label_prefix_, else_label);
+  jump(else_label);
 }
 
-void Aarch64Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
-  if (auto* r = term.as<Terminator::Ret>()) {
-    if (r->value) {
-      if (return_type.is_float()) {
-        load_float_operand(*r->value, D0);
-        // A float result leaves in single precision.
-        if (return_type.is<IrType::F32>()) output.inst2_pieces("fcvt", "s0", "d0");
-      } else if (is_float_operand(*r->value)) {
-        load_float_operand(*r->value, D16);
-        double_to_int(X0);
-      } else {
-        load_operand(*r->value, X0);
-      }
-    }
-    access("ldr", kX[X30], SP, total - 8, 8);
-    access("ldr", kX[X29], SP, total - 16, 8);
-    emit_add_sp(total);
-    output.inst_pieces("ret");
-  } else if (auto* br = term.as<Terminator::Br>()) {
-    output.inst1_joined("b", label_prefix_, br->target);
-  } else if (auto* cb = term.as<Terminator::CondBr>()) {
-    if (is_float_operand(cb->cond)) {
-      // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
-      // takes the then branch.
-      load_float_operand(cb->cond, D16);
-      output.inst2_pieces("mov", "x9", "#0");
-      output.inst2_pieces("scvtf", "d17", "x9");
-      output.inst2_pieces("fcmp", "d16", "d17");
-      output.inst2_pieces("cset", "x9", "ne");
-      branch_if(X9, true, cb->then_label, cb->else_label);
-    } else {
-      load_operand(cb->cond, X9);
-      // Only the condition's own bytes are its value.
-      const model::ValueType* t = type_of(cb->cond);
-      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
-      if (size == 1) output.inst2_pieces("uxtb", "w9", "w9");
-      else if (size == 2) output.inst2_pieces("uxth", "w9", "w9");
-      branch_if(X9, size != 1 && size != 2 && size != 4, cb->then_label, cb->else_label);
-    }
-  } else {
-    output.inst1_pieces("udf", "#0");
-  }
+void Aarch64Codegen::return_float(const Operand& value, bool single) {
+  load_float_operand(value, D0);
+  // A float result leaves in single precision.
+  if (single) output.inst2_pieces("fcvt", "s0", "d0");
+}
+
+void Aarch64Codegen::return_truncated(const Operand& value) {
+  load_float_operand(value, D16);
+  double_to_int(X0);
+}
+
+void Aarch64Codegen::emit_epilogue() {
+  access("ldr", kX[X30], SP, total - 8, 8);
+  access("ldr", kX[X29], SP, total - 16, 8);
+  emit_add_sp(total);
+  output.inst_pieces("ret");
+}
+
+void Aarch64Codegen::jump(std::string_view label) { output.inst1_joined("b", label_prefix_, label); }
+
+void Aarch64Codegen::branch_on_float(const Operand& cond, std::string_view then_label, std::string_view else_label) {
+  // Zero is "equal to 0.0 and ordered"; anything else, NaN included, takes
+  // the then branch.
+  load_float_operand(cond, D16);
+  output.inst2_pieces("mov", "x9", "#0");
+  output.inst2_pieces("scvtf", "d17", "x9");
+  output.inst2_pieces("fcmp", "d16", "d17");
+  output.inst2_pieces("cset", "x9", "ne");
+  branch_if(X9, true, then_label, else_label);
+}
+
+void Aarch64Codegen::branch_on_int(const Operand& cond, uint64_t size, std::string_view then_label,
+                                   std::string_view else_label) {
+  load_operand(cond, X9);
+  if (size == 1) output.inst2_pieces("uxtb", "w9", "w9");
+  else if (size == 2) output.inst2_pieces("uxth", "w9", "w9");
+  branch_if(X9, size != 1 && size != 2 && size != 4, then_label, else_label);
 }
 
 void Aarch64Codegen::mov_imm(Reg reg, int64_t v) {

@@ -73,7 +73,6 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   int64_t sp_bias = 0;
 
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
 
   // sp -= n, sp += n, dst = sp + imm; through x11 beyond 4095.
   void emit_sub_sp(int64_t n);
@@ -118,6 +117,15 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void frame_ready() { prepare_slot_texts(total); }
   void emit_prologue();
   void begin_body(const ir::Function& fn) { far_branches_ = model::may_exceed_branch_range(fn); }
+  // The terminators' lines.
+  void return_float(const ir::Operand& value, bool single);
+  void return_truncated(const ir::Operand& value);
+  void return_int(const ir::Operand& value, const ir::IrType&) { load_operand(value, X0); }
+  void emit_epilogue();
+  void jump(std::string_view label);
+  void branch_on_float(const ir::Operand& cond, std::string_view then_label, std::string_view else_label);
+  void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
+  void trap() { output.inst1_pieces("udf", "#0"); }
 
   const ValueEntry* entry_of(const ir::Operand& op) {
     const auto* v = op.as_value();

@@ -89,14 +89,14 @@ void RiscvCodegen::store_parameters(const Function& fn) {
   }
 }
 
-void RiscvCodegen::epilogue() {
+void RiscvCodegen::emit_epilogue() {
   output.inst2("ld", "ra", mem(total - 8, "sp"));
   output.inst2("ld", "s0", mem(total - 16, "sp"));
   emit_addi("sp", "sp", total);
   output.inst("ret");
 }
 
-void RiscvCodegen::jump_to(std::string_view label) {
+void RiscvCodegen::jump(std::string_view label) {
   if (!far_jumps_) {
     output.inst1_joined("j", label_prefix_, label);
     return;
@@ -108,53 +108,57 @@ void RiscvCodegen::jump_to(std::string_view label) {
   output.inst2("jump", jump_target_, "t0");
 }
 
-void RiscvCodegen::generate_terminator(const Terminator& term, const IrType& return_type) {
-  if (auto* r = term.as<Terminator::Ret>()) {
-    if (r->value) {
-      if (return_type.is_float()) {
-        load_float_operand(*r->value, "fa0");
-        // A float result leaves in single precision.
-        if (return_type.is<IrType::F32>()) output.inst2("fcvt.s.d", "fa0", "fa0");
-      } else if (is_float_operand(*r->value)) {
-        load_float_operand(*r->value, "ft0");
-        float_to_int("a0");
-      } else {
-        load_operand(*r->value, "a0");
-        // An int result is sign-extended to 64 bits, as callers may assume.
-        std::optional<int64_t> k = r->value->as_int();
-        if (return_type.is<IrType::I32>() && (!k || *k != static_cast<int32_t>(*k))) output.inst2("sext.w", "a0", "a0");
-      }
-    }
-    epilogue();
-  } else if (auto* br = term.as<Terminator::Br>()) {
-    jump_to(br->target);
-  } else if (auto* cb = term.as<Terminator::CondBr>()) {
-    // The condition picks one of two jumps; the conditional branch only
-    // hops over the first, so its own reach never matters.
-    asm_::ShortText skip;
-    skip.add(".L.sk").add(skip_labels_++);
-    if (is_float_operand(cb->cond)) {
-      // Zero is "equal to 0.0"; anything else, NaN included, is true.
-      load_float_operand(cb->cond, "ft0");
-      output.inst2("fcvt.d.l", "ft1", "zero");
-      output.inst3("feq.d", "t0", "ft0", "ft1");
-      output.inst2("bnez", "t0", skip);
-    } else {
-      load_operand(cb->cond, "t0");
-      // Only the condition's own bytes are its value.
-      const model::ValueType* t = type_of(cb->cond);
-      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
-      if (size == 1) output.inst3("andi", "t0", "t0", "0xff");
-      else if (size == 2) output.inst3("slli", "t0", "t0", "48");
-      else if (size == 4) output.inst2("sext.w", "t0", "t0");
-      output.inst2("beqz", "t0", skip);
-    }
-    jump_to(cb->then_label);
-    output.label(skip);
-    jump_to(cb->else_label);
-  } else {
-    output.inst("unimp");
-  }
+void RiscvCodegen::return_float(const Operand& value, bool single) {
+  load_float_operand(value, "fa0");
+  // A float result leaves in single precision.
+  if (single) output.inst2("fcvt.s.d", "fa0", "fa0");
+}
+
+void RiscvCodegen::return_truncated(const Operand& value) {
+  load_float_operand(value, "ft0");
+  float_to_int("a0");
+}
+
+void RiscvCodegen::return_int(const Operand& value, const IrType& type) {
+  load_operand(value, "a0");
+  // An int result is sign-extended to 64 bits, as callers may assume.
+  std::optional<int64_t> k = value.as_int();
+  if (type.is<IrType::I32>() && (!k || *k != static_cast<int32_t>(*k))) output.inst2("sext.w", "a0", "a0");
+}
+
+void RiscvCodegen::branch_on_float(const Operand& cond, std::string_view then_label, std::string_view else_label) {
+  asm_::ShortText skip = skip_label();
+  // Zero is "equal to 0.0"; anything else, NaN included, is true.
+  load_float_operand(cond, "ft0");
+  output.inst2("fcvt.d.l", "ft1", "zero");
+  output.inst3("feq.d", "t0", "ft0", "ft1");
+  output.inst2("bnez", "t0", skip);
+  jump_either(skip, then_label, else_label);
+}
+
+void RiscvCodegen::branch_on_int(const Operand& cond, uint64_t size, std::string_view then_label,
+                                 std::string_view else_label) {
+  asm_::ShortText skip = skip_label();
+  load_operand(cond, "t0");
+  if (size == 1) output.inst3("andi", "t0", "t0", "0xff");
+  else if (size == 2) output.inst3("slli", "t0", "t0", "48");
+  else if (size == 4) output.inst2("sext.w", "t0", "t0");
+  output.inst2("beqz", "t0", skip);
+  jump_either(skip, then_label, else_label);
+}
+
+asm_::ShortText RiscvCodegen::skip_label() {
+  asm_::ShortText skip;
+  skip.add(".L.sk").add(skip_labels_++);
+  return skip;
+}
+
+void RiscvCodegen::jump_either(std::string_view skip, std::string_view then_label, std::string_view else_label) {
+  // The condition picks one of two jumps; the conditional branch only hops
+  // over the first, so its own reach never matters.
+  jump(then_label);
+  output.label(skip);
+  jump(else_label);
 }
 
 void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {

@@ -38,7 +38,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   static constexpr int64_t kSaveArea = 16;
 
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
 
   // dst = src + imm, through t6 when imm needs more than 12 bits.
   void emit_addi(std::string_view dst, std::string_view src, int64_t imm);
@@ -67,6 +66,20 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void frame_ready() {}
   void emit_prologue();
   void begin_body(const ir::Function& fn) { far_jumps_ = model::may_exceed_branch_range(fn); }
+  // The terminators' lines.
+  void return_float(const ir::Operand& value, bool single);
+  void return_truncated(const ir::Operand& value);
+  void return_int(const ir::Operand& value, const ir::IrType& type);
+  void emit_epilogue();
+  // An unconditional jump to the block `label` of the current function.
+  void jump(std::string_view label);
+  void branch_on_float(const ir::Operand& cond, std::string_view then_label, std::string_view else_label);
+  void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
+  void trap() { output.inst("unimp"); }
+  // A fresh ".L.sk{n}", and the two jumps a conditional branch to it hops
+  // between.
+  asm_::ShortText skip_label();
+  void jump_either(std::string_view skip, std::string_view then_label, std::string_view else_label);
 
   // "{off}({base})", or "0(t6)" after forming the address in t6 when the
   // offset needs more than 12 bits.
@@ -75,9 +88,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void load_int(const ir::Operand& op, std::string_view reg);
   void store_result(const ir::Instruction& inst, bool is_float);
   void store_parameters(const ir::Function& fn);
-  void epilogue();
-  // An unconditional jump to the block `label` of the current function.
-  void jump_to(std::string_view label);
   // The memory of a load or store: a frame slot, or what t1 points at.
   struct Address {
     bool frame = true;

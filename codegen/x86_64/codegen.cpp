@@ -80,64 +80,57 @@ void Codegen::store_parameters(const Function& fn) {
   }
 }
 
-void Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
-  auto epilogue = [&] {
-    output.inst2_pieces("movq", "%rbp", "%rsp");
-    output.inst1_pieces("popq", "%rbp");
-    output.inst_pieces("ret");
-  };
-  if (auto* r = term.as<Terminator::Ret>()) {
-    if (r->value) {
-      if (return_type.is_float()) {
-        load_float_operand(*r->value, kXmm0);
-        // A float result leaves in single precision.
-        if (return_type.is<IrType::F32>()) output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
-      } else if (is_float_operand(*r->value)) {
-        load_float_operand(*r->value, kXmm0);
-        output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
-      } else {
-        load_operand_to_reg(*r->value);
-      }
-    }
-    epilogue();
-  } else if (auto* br = term.as<Terminator::Br>()) {
-    // Every jump is written with "{disp32}": vorn's assembler always gives
-    // jumps a 32-bit field, and GNU as would otherwise shorten those it can.
-    output.inst1_joined("{disp32} jmp", label_prefix_, br->target);
-  } else if (auto* cb = term.as<Terminator::CondBr>()) {
-    if (is_float_operand(cb->cond)) {
-      // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
-      // takes the then branch.
-      load_float_operand(cb->cond, kXmm0);
-      output.inst2_pieces("xorpd", "%xmm1", "%xmm1");
-      output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
-      output.inst1_pieces("sete", "%al");
-      output.inst1_pieces("setnp", "%cl");
-      output.inst2_pieces("movzbq", "%al", "%rax");
-      output.inst2_pieces("movzbq", "%cl", "%rcx");
-      output.inst2_pieces("testq", "%rcx", "%rax");
-      output.inst1_joined("{disp32} je", label_prefix_, cb->then_label);
-    } else {
-      load_operand_to_reg(cb->cond);
-      // Only the condition's own bytes are its value.
-      const model::ValueType* t = type_of(cb->cond);
-      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
-      if (size == 1) {
-        output.inst2_pieces("testb", "%al", "%al");
-      } else if (size == 2) {
-        output.inst2_pieces("movzwl", "%ax", "%eax");
-        output.inst2_pieces("testl", "%eax", "%eax");
-      } else if (size == 4) {
-        output.inst2_pieces("testl", "%eax", "%eax");
-      } else {
-        output.inst2_pieces("testq", "%rax", "%rax");
-      }
-      output.inst1_joined("{disp32} jne", label_prefix_, cb->then_label);
-    }
-    output.inst1_joined("{disp32} jmp", label_prefix_, cb->else_label);
+void Codegen::return_float(const Operand& value, bool single) {
+  load_float_operand(value, kXmm0);
+  // A float result leaves in single precision.
+  if (single) output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+}
+
+void Codegen::return_truncated(const Operand& value) {
+  load_float_operand(value, kXmm0);
+  output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
+}
+
+void Codegen::emit_epilogue() {
+  output.inst2_pieces("movq", "%rbp", "%rsp");
+  output.inst1_pieces("popq", "%rbp");
+  output.inst_pieces("ret");
+}
+
+// Every jump is written with "{disp32}": vorn's assembler always gives
+// jumps a 32-bit field, and GNU as would otherwise shorten those it can.
+void Codegen::jump(std::string_view label) { output.inst1_joined("{disp32} jmp", label_prefix_, label); }
+
+void Codegen::branch_on_float(const Operand& cond, std::string_view then_label, std::string_view else_label) {
+  // Zero is "equal to 0.0 and ordered"; anything else, NaN included, takes
+  // the then branch.
+  load_float_operand(cond, kXmm0);
+  output.inst2_pieces("xorpd", "%xmm1", "%xmm1");
+  output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
+  output.inst1_pieces("sete", "%al");
+  output.inst1_pieces("setnp", "%cl");
+  output.inst2_pieces("movzbq", "%al", "%rax");
+  output.inst2_pieces("movzbq", "%cl", "%rcx");
+  output.inst2_pieces("testq", "%rcx", "%rax");
+  output.inst1_joined("{disp32} je", label_prefix_, then_label);
+  jump(else_label);
+}
+
+void Codegen::branch_on_int(const Operand& cond, uint64_t size, std::string_view then_label,
+                            std::string_view else_label) {
+  load_operand_to_reg(cond);
+  if (size == 1) {
+    output.inst2_pieces("testb", "%al", "%al");
+  } else if (size == 2) {
+    output.inst2_pieces("movzwl", "%ax", "%eax");
+    output.inst2_pieces("testl", "%eax", "%eax");
+  } else if (size == 4) {
+    output.inst2_pieces("testl", "%eax", "%eax");
   } else {
-    output.inst_pieces("ud2");
+    output.inst2_pieces("testq", "%rax", "%rax");
   }
+  output.inst1_joined("{disp32} jne", label_prefix_, then_label);
+  jump(else_label);
 }
 
 void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {

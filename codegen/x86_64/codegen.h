@@ -56,7 +56,6 @@ struct Codegen : model::FunctionWalk<Codegen> {
   static constexpr int64_t kSaveArea = 0;
 
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
 
   // Operand loaders.
   void load_operand_to_reg(const ir::Operand& op);
@@ -99,6 +98,15 @@ struct Codegen : model::FunctionWalk<Codegen> {
   void frame_ready() { prepare_slot_texts(frame_size); }
   void emit_prologue();
   void begin_body(const ir::Function&) {}
+  // The terminators' lines.
+  void return_float(const ir::Operand& value, bool single);
+  void return_truncated(const ir::Operand& value);
+  void return_int(const ir::Operand& value, const ir::IrType&) { load_operand_to_reg(value); }
+  void emit_epilogue();
+  void jump(std::string_view label);
+  void branch_on_float(const ir::Operand& cond, std::string_view then_label, std::string_view else_label);
+  void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
+  void trap() { output.inst_pieces("ud2"); }
 
   void store_result(const ir::Instruction& inst, bool is_float);
   void store_parameters(const ir::Function& fn);
