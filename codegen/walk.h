@@ -22,6 +22,49 @@
 
 namespace codegen::model {
 
+// The part of a calling convention the walk needs: how many integer and
+// floating argument registers there are, and whether a floating value that
+// finds no floating register (or is a variadic argument) takes an integer
+// one as its bit pattern.
+struct CallingConvention {
+  std::size_t int_regs = 0;
+  std::size_t float_regs = 0;
+  bool floats_in_int_regs = false;
+};
+
+// Where one argument or incoming parameter travels.
+struct ArgPlace {
+  const ir::Operand* op = nullptr;  // a call's argument; null for a parameter
+  bool is_float = false;
+  bool single = false;     // an F32 value: passed in single precision
+  bool float_reg = false;  // `reg` counts the floating argument registers
+  int reg = -1;            // the argument register's number, or -1: the stack
+  int64_t stack = 0;       // the byte offset of its 8-byte stack word
+};
+
+// Hands out argument places in argument order: registers from two
+// counters, one per class, and the stack words in order over both.
+struct ArgPlaces {
+  std::size_t ints = 0;
+  std::size_t floats = 0;
+  std::size_t stacked = 0;
+
+  ArgPlace next(const CallingConvention& cc, bool is_float, bool single, bool variadic) {
+    ArgPlace p;
+    p.is_float = is_float;
+    p.single = single;
+    if (is_float && !(variadic && cc.floats_in_int_regs) && floats < cc.float_regs) {
+      p.float_reg = true;
+      p.reg = static_cast<int>(floats++);
+    } else if ((!is_float || cc.floats_in_int_regs) && ints < cc.int_regs) {
+      p.reg = static_cast<int>(ints++);
+    } else {
+      p.stack = 8 * static_cast<int64_t>(stacked++);
+    }
+    return p;
+  }
+};
+
 // What a back end's function walk keeps between and within functions.
 // `Derived` gives:
 // - `static const DataDirectives& directives()`: its data directive names;
@@ -30,6 +73,7 @@ namespace codegen::model {
 //   after its step of the frame pass;
 // - `static constexpr int64_t kSaveArea`: the bytes the prologue's stack
 //   adjustment holds beyond the slots (saved registers);
+// - `static constexpr CallingConvention kConvention`;
 // - `void frame_ready()`: called once the frame is laid out;
 // - `void emit_prologue()`, `void begin_body(const ir::Function&)`;
 // - `common::Res<common::Unit> generate_instruction(const ir::Instruction&)`;
@@ -39,7 +83,8 @@ namespace codegen::model {
 //   `emit_epilogue()`, `jump(label)`, `branch_on_float(cond, then, else)`,
 //   `branch_on_int(cond, bytes, then, else)` (only the condition's own
 //   `bytes` are its value) and `trap()`;
-// - `void store_parameters(const ir::Function&)`.
+// - `void store_parameter(const ArgPlace&, int64_t slot)`: the store of an
+//   incoming parameter into its slot.
 template <typename Derived>
 struct FunctionWalk {
   asm_::AsmPrinter output;
@@ -80,7 +125,7 @@ struct FunctionWalk {
       return common::Unit{};
     }
     self().begin_body(fn);
-    self().store_parameters(fn);
+    store_parameters(fn);
     for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
       const auto& block = fn.blocks[b];
       if (b != 0) output.label_joined(label_prefix_, block.label);
@@ -147,6 +192,45 @@ struct FunctionWalk {
  protected:
   // ".L{function}.", the front of every block label of the function.
   std::string label_prefix_;
+  // The arguments of the call being lowered, in order.
+  std::vector<ArgPlace> call_args_;
+
+  // Each parameter that has a slot stored from where it arrives.
+  void store_parameters(const ir::Function& fn) {
+    auto bound = bind_parameters(fn);
+    ArgPlaces places;
+    for (std::size_t i = 0; i < fn.params.size(); ++i) {
+      const ir::IrType& ty = fn.params[i].second;
+      // Every parameter takes its place, whether it has a slot or not.
+      ArgPlace p = places.next(Derived::kConvention, ty.is_float(), ty.is<ir::IrType::F32>(), false);
+      if (!bound[i]) continue;
+      if (const ValueEntry* e = values.find(bound[i]->id)) self().store_parameter(p, e->offset);
+    }
+  }
+
+  // Fills `call_args_` with the places of a call's arguments, all classified
+  // before anything is written; the counts tell how many of each kind.
+  common::Res<ArgPlaces> place_call_arguments(const ir::InstructionKind::Call& call) {
+    if (auto problem = unsupported_call(call, [&](const ir::Operand& op) { return type_of(op); }))
+      return common::err(error(*problem));
+    call_args_.clear();
+    ArgPlaces places;
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+      const ir::Operand& op = call.args[i];
+      const ValueType* t = type_of(op);
+      // `is_float_operand` with the type at hand.
+      const auto* c = op.as<ir::Constant>();
+      bool f = c ? c->is<ir::Constant::Float>() : t && t->is_float();
+      // Named parameters of a variadic function are passed as in any other
+      // call.
+      bool variadic = call.variadic && i >= call.named;
+      ArgPlace p = places.next(Derived::kConvention, f, t && t->is_f32(), variadic);
+      p.op = &op;
+      call_args_.push_back(p);
+    }
+    if (places.stacked > static_cast<std::size_t>(kMaxFrame / 8)) return common::err(error("stack frame too large"));
+    return places;
+  }
 
   const ValueType* type_of(const ir::Operand& op) const {
     const auto* v = op.as_value();

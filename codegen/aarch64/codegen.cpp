@@ -40,43 +40,24 @@ void Aarch64Codegen::emit_prologue() {
   emit_add_imm(X29, total);
 }
 
-void Aarch64Codegen::store_parameters(const Function& fn) {
-  auto bound = model::bind_parameters(fn);
-  std::size_t ints = 0, floats = 0, stacked = 0;
-  for (std::size_t i = 0; i < fn.params.size(); ++i) {
-    const IrType& ty = fn.params[i].second;
-    bool is_float = model::is_float_type(ty);
-    bool single = ty.is<IrType::F32>();
-    // Where the argument arrives: a register, or its 8-byte stack word
-    // above x29. Every parameter advances its class's counter.
-    int reg = -1;
-    int64_t stack_word = 0;
-    if (is_float && floats < 8) {
-      reg = static_cast<int>(floats++);
-    } else if (!is_float && ints < 8) {
-      reg = static_cast<int>(ints++);
+void Aarch64Codegen::store_parameter(const model::ArgPlace& p, int64_t dst) {
+  // Where the argument arrives: x0-x7 or d0-d7 by number, or its 8-byte
+  // stack word above x29.
+  const int reg = p.reg;
+  if (p.single) {
+    // A float arrives in single precision (an s register or the low half
+    // of its stack word); its slot holds the 4-byte float.
+    if (reg < 0) {
+      access("ldr", kW[X9], X29, p.stack, 4);
+      access("str", kW[X9], SP, dst, 4);
     } else {
-      stack_word = 8 * static_cast<int64_t>(stacked++);
+      access("str", kS[reg], SP, dst, 4);
     }
-    if (!bound[i]) continue;
-    const ValueEntry* e = values.find(bound[i]->id);
-    if (!e) continue;
-    int64_t dst = e->offset;
-    if (single) {
-      // A float arrives in single precision (an s register or the low half
-      // of its stack word); its slot holds the 4-byte float.
-      if (reg < 0) {
-        access("ldr", kW[X9], X29, stack_word, 4);
-        access("str", kW[X9], SP, dst, 4);
-      } else {
-        access("str", kS[reg], SP, dst, 4);
-      }
-    } else if (reg >= 0) {
-      access("str", is_float ? kD[reg] : kX[reg], SP, dst, 8);
-    } else {
-      access("ldr", kX[X9], X29, stack_word, 8);
-      access("str", kX[X9], SP, dst, 8);
-    }
+  } else if (reg >= 0) {
+    access("str", p.is_float ? kD[reg] : kX[reg], SP, dst, 8);
+  } else {
+    access("ldr", kX[X9], X29, p.stack, 8);
+    access("str", kX[X9], SP, dst, 8);
   }
 }
 

@@ -67,6 +67,8 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   static const DataDirectives& directives() { return kData; }
   static int64_t slot_offset(int64_t before, int64_t) { return before; }
   static constexpr int64_t kSaveArea = 16;
+  // x0-x7 and d0-d7.
+  static constexpr model::CallingConvention kConvention{8, 8, false};
 
   // Bytes of a call's outgoing stack arguments while they are allocated:
   // sp lies that much lower, so every sp-relative slot is that much further.
@@ -93,15 +95,6 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   static const StoreForm& typed_store(uint64_t size);
 
  private:
-  // One argument of a call being lowered.
-  struct CallArg {
-    const ir::Operand* op;
-    bool is_float;
-    bool single;      // an F32 value: passed in single precision
-    int reg;          // argument register number, or -1 for the stack
-    int64_t stack;    // byte offset in the outgoing area
-  };
-  std::vector<CallArg> call_args_;
   std::string label_text_;
   std::string symbol_text_;
   // Set when a function's code may be too long for cbnz to reach its
@@ -158,7 +151,7 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   // Loads an operand as an integer, converting a floating one (toward zero).
   void load_int_operand(const ir::Operand& op, Reg reg);
   void store_result(const ir::Instruction& inst, bool is_float, bool from_arg_reg = false);
-  void store_parameters(const ir::Function& fn);
+  void store_parameter(const model::ArgPlace& p, int64_t dst);
   void branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label);
   // Conversion by value, result in x9 or d16; returns true for a floating
   // result.

@@ -255,24 +255,10 @@ void Aarch64Codegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> Aarch64Codegen::select_call(const InstructionKind::Call& call) {
-  if (auto problem = model::unsupported_call(call, [&](const Operand& op) { return type_of(op); }))
-    return common::err(error(*problem));
-  std::vector<CallArg>& args = call_args_;
-  args.clear();
-  std::size_t ints = 0, floats = 0, n = 0;
-  for (const auto& op : call.args) {
-    const model::ValueType* t = type_of(op);
-    const auto* c = op.as<Constant>();
-    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
-    bool single = t && t->is_f32();
-    int reg = -1;
-    int64_t stack = 0;
-    if (f && floats < 8) reg = static_cast<int>(floats++);
-    else if (!f && ints < 8) reg = static_cast<int>(ints++);
-    else stack = 8 * static_cast<int64_t>(n++);
-    args.push_back(CallArg{&op, f, single, reg, stack});
-  }
-  if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
+  auto placed = place_call_arguments(call);
+  if (!placed) return common::err(std::move(placed).error());
+  const std::vector<model::ArgPlace>& args = call_args_;
+  const std::size_t n = placed->stacked;
   int64_t area = (8 * static_cast<int64_t>(n) + 15) / 16 * 16;
   if (area > 0) {
     emit_sub_sp(area);

@@ -51,41 +51,21 @@ void RiscvCodegen::emit_prologue() {
   emit_addi("s0", "sp", total);
 }
 
-void RiscvCodegen::store_parameters(const Function& fn) {
-  auto bound = model::bind_parameters(fn);
-  std::size_t ints = 0, floats = 0, stacked = 0;
-  for (std::size_t i = 0; i < fn.params.size(); ++i) {
-    const IrType& ty = fn.params[i].second;
-    bool is_float = model::is_float_type(ty);
-    bool single = ty.is<IrType::F32>();
-    // Where the argument arrives: a floating register, an integer register
-    // (also a floating argument once fa0-fa7 are taken), or the stack.
-    std::string_view freg, reg;
-    int64_t stack_word = 0;
-    if (is_float && floats < 8) {
-      freg = kFloatArgRegs[floats++];
-    } else if (ints < 8) {
-      reg = kIntArgRegs[ints++];
-    } else {
-      stack_word = 8 * static_cast<int64_t>(stacked++);
-    }
-    if (!bound[i]) continue;
-    const ValueEntry* e = values.find(bound[i]->id);
-    if (!e) continue;
-    const int64_t* dst = &e->offset;
-    if (!freg.empty()) {
-      output.inst2(single ? "fsw" : "fsd", freg, mem(*dst, "s0"));
-      continue;
-    }
-    // A float parameter's slot holds a 4-byte float: the low half of its
-    // register or stack word.
-    std::string_view store = single ? "sw" : "sd";
-    if (!reg.empty()) {
-      output.inst2(store, reg, mem(*dst, "s0"));
-    } else {
-      output.inst2(single ? "lw" : "ld", "t0", mem(stack_word, "s0"));
-      output.inst2(store, "t0", mem(*dst, "s0"));
-    }
+void RiscvCodegen::store_parameter(const model::ArgPlace& p, int64_t dst) {
+  // Where the argument arrives: a floating register, an integer register
+  // (also a floating argument once fa0-fa7 are taken), or the stack.
+  if (p.float_reg) {
+    output.inst2(p.single ? "fsw" : "fsd", kFloatArgRegs[p.reg], mem(dst, "s0"));
+    return;
+  }
+  // A float parameter's slot holds a 4-byte float: the low half of its
+  // register or stack word.
+  std::string_view store = p.single ? "sw" : "sd";
+  if (p.reg >= 0) {
+    output.inst2(store, kIntArgRegs[p.reg], mem(dst, "s0"));
+  } else {
+    output.inst2(p.single ? "lw" : "ld", "t0", mem(p.stack, "s0"));
+    output.inst2(store, "t0", mem(dst, "s0"));
   }
 }
 

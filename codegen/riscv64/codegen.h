@@ -36,6 +36,9 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   static const DataDirectives& directives() { return kData; }
   static int64_t slot_offset(int64_t, int64_t after) { return -(after + 16); }
   static constexpr int64_t kSaveArea = 16;
+  // Floating arguments take fa0-fa7, then (like every variadic argument)
+  // the integer registers as their bit pattern, then the stack.
+  static constexpr model::CallingConvention kConvention{std::size(kIntArgRegs), std::size(kFloatArgRegs), true};
 
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
 
@@ -48,14 +51,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void load_float_operand(const ir::Operand& op, std::string_view freg);
 
  private:
-  struct CallArg {
-    const ir::Operand* op;
-    bool is_float;
-    bool single;     // an F32 value: passed in single precision
-    int reg;         // a0..a7 (0..7), fa0..fa7 (8..15), or -1 for the stack
-    int64_t stack;   // byte offset in the outgoing area
-  };
-  std::vector<CallArg> call_args_;
   uint64_t skip_labels_ = 0;  // module-wide counter of ".L.sk{n}"
   // Set when a function's code may be too long for "j" to reach across
   // it: its jumps then go through t0 ("jump"), which reaches any distance.
@@ -87,7 +82,7 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   // An operand as an integer: a floating one is truncated toward zero.
   void load_int(const ir::Operand& op, std::string_view reg);
   void store_result(const ir::Instruction& inst, bool is_float);
-  void store_parameters(const ir::Function& fn);
+  void store_parameter(const model::ArgPlace& p, int64_t dst);
   // The memory of a load or store: a frame slot, or what t1 points at.
   struct Address {
     bool frame = true;

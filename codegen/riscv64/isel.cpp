@@ -231,33 +231,10 @@ void RiscvCodegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call& call) {
-  if (auto problem = model::unsupported_call(call, [&](const Operand& op) { return type_of(op); }))
-    return common::err(error(*problem));
-  std::vector<CallArg>& args = call_args_;
-  args.clear();
-  int ints = 0, floats = 0;
-  int64_t stack = 0;
-  for (size_t i = 0; i < call.args.size(); ++i) {
-    const auto& op = call.args[i];
-    const model::ValueType* t = type_of(op);
-    const auto* c = op.as<Constant>();
-    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
-    bool single = f && t && t->is_f32();
-    // Floating arguments take fa0-fa7, then (like every variadic argument)
-    // the integer registers as their bit pattern, then the stack. Named
-    // parameters of a variadic function are passed as in any other call.
-    const bool variadic = call.variadic && i >= call.named;
-    int reg = -1;
-    if (f && !variadic && floats < 8) reg = 8 + floats++;
-    else if (ints < 8) reg = ints++;
-    int64_t at = 0;
-    if (reg < 0) {
-      at = stack;
-      stack += 8;
-    }
-    args.push_back(CallArg{&op, f, single, reg, at});
-  }
-  if (stack > model::kMaxFrame) return common::err(error("stack frame too large"));
+  auto placed = place_call_arguments(call);
+  if (!placed) return common::err(std::move(placed).error());
+  const std::vector<model::ArgPlace>& args = call_args_;
+  const int64_t stack = 8 * static_cast<int64_t>(placed->stacked);
   int64_t area = (stack + 15) / 16 * 16;
   if (area) emit_addi("sp", "sp", -area);
   // Stack arguments first: loading them uses t0 and ft0, which must not
@@ -281,8 +258,8 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
   }
   for (const auto& a : args) {
     if (a.reg < 0) continue;
-    if (a.reg >= 8) {
-      std::string_view freg = kFloatArgRegs[a.reg - 8];
+    if (a.float_reg) {
+      std::string_view freg = kFloatArgRegs[a.reg];
       load_float_operand(*a.op, freg);
       if (a.single) output.inst2("fcvt.s.d", freg, freg);
       continue;

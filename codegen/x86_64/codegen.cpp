@@ -40,43 +40,26 @@ void Codegen::emit_prologue() {
   if (frame_size > 0) output.inst2_pieces("subq", imm(frame_size), "%rsp");
 }
 
-void Codegen::store_parameters(const Function& fn) {
-  auto bound = model::bind_parameters(fn);
-  std::size_t ints = 0, floats = 0, stacked = 0;
-  for (std::size_t i = 0; i < fn.params.size(); ++i) {
-    const IrType& ty = fn.params[i].second;
-    bool is_float = model::is_float_type(ty);
-    bool single = ty.is<IrType::F32>();
-    // Where the argument arrives: a register, or its 8-byte stack word.
-    const asm_::Piece* reg = nullptr;
-    int64_t stack_word = 0;
-    if (is_float && floats < 8) {
-      reg = &kXmmArgRegs[floats++];
-    } else if (!is_float && ints < 6) {
-      reg = &kIntArgRegs[ints++];
+void Codegen::store_parameter(const model::ArgPlace& p, int64_t dst) {
+  // Where the argument arrives: a register, or its 8-byte stack word above
+  // the return address and the pushed %rbp.
+  const asm_::Piece* reg = p.reg < 0 ? nullptr : p.float_reg ? &kXmmArgRegs[p.reg] : &kIntArgRegs[p.reg];
+  int64_t stack_word = 16 + p.stack;
+  if (p.single) {
+    // A float parameter arrives in single precision (from an xmm register
+    // or the low half of its stack word) and its slot holds a 4-byte float.
+    if (!reg) {
+      output.inst2_pieces("movl", slot_text(stack_word), "%eax");
+      output.inst2_pieces("movl", "%eax", slot_text(dst));
     } else {
-      stack_word = 16 + 8 * static_cast<int64_t>(stacked++);
+      output.inst2_pieces("movss", *reg, slot_text(dst));
     }
-    if (!bound[i]) continue;
-    const ValueEntry* e = values.find(bound[i]->id);
-    if (!e) continue;
-    int64_t dst = e->offset;
-    if (single) {
-      // A float parameter arrives in single precision (from an xmm register
-      // or the low half of its stack word) and its slot holds a 4-byte float.
-      if (!reg) {
-        output.inst2_pieces("movl", slot_text(stack_word), "%eax");
-        output.inst2_pieces("movl", "%eax", slot_text(dst));
-      } else {
-        output.inst2_pieces("movss", *reg, slot_text(dst));
-      }
-    } else if (reg) {
-      static constexpr asm_::Piece kMovsd = "movsd", kMovq = "movq";
-      output.inst2_pieces(is_float ? kMovsd : kMovq, *reg, slot_text(dst));
-    } else {
-      output.inst2_pieces("movq", slot_text(stack_word), "%rax");
-      output.inst2_pieces("movq", "%rax", slot_text(dst));
-    }
+  } else if (reg) {
+    static constexpr asm_::Piece kMovsd = "movsd", kMovq = "movq";
+    output.inst2_pieces(p.is_float ? kMovsd : kMovq, *reg, slot_text(dst));
+  } else {
+    output.inst2_pieces("movq", slot_text(stack_word), "%rax");
+    output.inst2_pieces("movq", "%rax", slot_text(dst));
   }
 }
 

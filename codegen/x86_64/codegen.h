@@ -54,6 +54,7 @@ struct Codegen : model::FunctionWalk<Codegen> {
   static const DataDirectives& directives() { return kData; }
   static int64_t slot_offset(int64_t, int64_t after) { return -after; }
   static constexpr int64_t kSaveArea = 0;
+  static constexpr model::CallingConvention kConvention{std::size(kIntArgRegs), std::size(kXmmArgRegs), false};
 
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
 
@@ -83,14 +84,6 @@ struct Codegen : model::FunctionWalk<Codegen> {
   }
 
  private:
-  // One argument of a call being lowered.
-  struct CallArg {
-    const ir::Operand* op;
-    bool is_float;
-    bool single;               // an F32 value: passed in single precision
-    const asm_::Piece* reg;    // null: passed on the stack
-  };
-  std::vector<CallArg> call_args_;
   // Text of a symbol operand, reused from line to line.
   std::string symbol_text_;
 
@@ -109,7 +102,7 @@ struct Codegen : model::FunctionWalk<Codegen> {
   void trap() { output.inst_pieces("ud2"); }
 
   void store_result(const ir::Instruction& inst, bool is_float);
-  void store_parameters(const ir::Function& fn);
+  void store_parameter(const model::ArgPlace& p, int64_t dst);
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
   // An integer value, for the most part held in its slot, and an integer

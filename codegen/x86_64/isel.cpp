@@ -295,30 +295,15 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call) {
-  if (auto problem = model::unsupported_call(call, [&](const Operand& op) { return type_of(op); }))
-    return common::err(error(*problem));
-  // Every argument is classified before anything is written.
-  std::vector<CallArg>& args = call_args_;
-  args.clear();
-  std::size_t ints = 0, floats = 0, n = 0;
-  for (const auto& op : call.args) {
-    const model::ValueType* t = type_of(op);
-    // `is_float_operand` with the type at hand.
-    const auto* c = op.as<Constant>();
-    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
-    bool single = t && t->is_f32();
-    const Piece* reg = nullptr;
-    if (f && floats < 8) reg = &kXmmArgRegs[floats++];
-    else if (!f && ints < 6) reg = &kIntArgRegs[ints++];
-    if (!reg) ++n;
-    args.push_back(CallArg{&op, f, single, reg});
-  }
-  if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
+  auto placed = place_call_arguments(call);
+  if (!placed) return common::err(std::move(placed).error());
+  const std::vector<model::ArgPlace>& args = call_args_;
+  const std::size_t n = placed->stacked, floats = placed->floats;
   if (n % 2 == 1) output.inst2_pieces("subq", "$8", "%rsp");
   // The stack arguments are pushed last one first.
   for (std::size_t j = args.size(); j-- > 0;) {
-    const CallArg& a = args[j];
-    if (a.reg) continue;
+    const model::ArgPlace& a = args[j];
+    if (a.reg >= 0) continue;
     if (a.is_float) {
       load_float_operand(*a.op, kXmm0);
       output.inst2_pieces("subq", "$8", "%rsp");
@@ -335,12 +320,13 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     }
   }
   for (const auto& a : args) {
-    if (!a.reg) continue;
+    if (a.reg < 0) continue;
     if (a.is_float) {
-      load_float_operand(*a.op, *a.reg);
-      if (a.single) output.inst2_pieces("cvtsd2ss", *a.reg, *a.reg);
+      const asm_::Piece& reg = kXmmArgRegs[a.reg];
+      load_float_operand(*a.op, reg);
+      if (a.single) output.inst2_pieces("cvtsd2ss", reg, reg);
     } else {
-      load_operand_safe(*a.op, *a.reg);
+      load_operand_safe(*a.op, kIntArgRegs[a.reg]);
     }
   }
   if (floats > 0) output.inst2_pieces("movq", imm(static_cast<int64_t>(floats)), "%rax");
