@@ -84,7 +84,16 @@ struct ArgPlaces {
 //   `branch_on_int(cond, bytes, then, else)` (only the condition's own
 //   `bytes` are its value) and `trap()`;
 // - `void store_parameter(const ArgPlace&, int64_t slot)`: the store of an
-//   incoming parameter into its slot.
+//   incoming parameter into its slot;
+// - for aggregates and conversions ("the result register" is the integer
+//   scratch register a result is stored from, "the float register" the
+//   first floating scratch register): `copy_to_slot(ptr, slot, bytes)`,
+//   `copy_from_slot(slot, ptr, bytes)`, `store_constant_bytes(ptr, bytes,
+//   value)`, `load_to_result(op)` (as held), `load_float_to_result(op)`,
+//   `truncate_result()` (the float register toward zero into the result
+//   register), `round_result_to_single()` and `int_to_double(from,
+//   zero_extend, to_single, known)` (the result register into the float
+//   register).
 template <typename Derived>
 struct FunctionWalk {
   asm_::AsmPrinter output;
@@ -206,6 +215,67 @@ struct FunctionWalk {
       if (!bound[i]) continue;
       if (const ValueEntry* e = values.find(bound[i]->id)) self().store_parameter(p, e->offset);
     }
+  }
+
+  // Conversion of an operand to `to` by value, the result in the result
+  // register or the float register; true for a floating result.
+  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend) {
+    Derived& d = self();
+    bool to_float = is_float_type(to);
+    bool to_single = to.is<ir::IrType::F32>();
+    if (is_float_operand(value)) {
+      d.load_float_to_result(value);
+      if (!to_float) {
+        d.truncate_result();
+        return false;
+      }
+      const ValueType* t = type_of(value);
+      // Rounded to single precision, then held as a double again.
+      if (to_single && !(t && t->is_f32())) d.round_result_to_single();
+      return true;
+    }
+    d.load_to_result(value);
+    if (!to_float) return false;
+    if (auto* c = value.as<ir::Constant>(); c && c->is<ir::Constant::Int>()) {
+      // A constant already is its value.
+      d.int_to_double(nullptr, false, to_single, value.as_int());
+    } else {
+      d.int_to_double(type_of(value), zero_extend, to_single, std::nullopt);
+    }
+    return true;
+  }
+
+  // A loaded value too big for one register, copied into its slot.
+  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load) {
+    uint64_t size = type_size(load.ty);
+    if (size == 0 || !inst.result) return;
+    if (const ValueEntry* e = values.find(inst.result->id)) self().copy_to_slot(load.ptr, e->offset, size);
+  }
+
+  // A store of a type that is no 1-, 2-, 4- or 8-byte scalar.
+  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store) {
+    uint64_t size = type_size(store.ty);
+    if (size == 0) return common::Unit{};
+    if (auto* c = store.value.as<ir::Constant>()) {
+      // A constant fills the object with its own little-endian bytes, then
+      // zeros.
+      uint64_t v = 0;
+      if (auto* i = c->as<ir::Constant::Int>()) v = static_cast<uint64_t>(i->value);
+      self().store_constant_bytes(store.ptr, size, v);
+      return common::Unit{};
+    }
+    uint64_t id = store.value.as_value()->id;
+    const ValueEntry* e = values.find(id);
+    if (!e) {
+      note_missing(id);
+      return common::Unit{};
+    }
+    // A value smaller than the stored type has no bytes for the rest.
+    if (e->type.size() < size) {
+      return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
+    }
+    self().copy_from_slot(e->offset, store.ptr, size);
+    return common::Unit{};
   }
 
   // Fills `call_args_` with the places of a call's arguments, all classified

@@ -153,13 +153,16 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void store_result(const ir::Instruction& inst, bool is_float, bool from_arg_reg = false);
   void store_parameter(const model::ArgPlace& p, int64_t dst);
   void branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label);
-  // Conversion by value, result in x9 or d16; returns true for a floating
-  // result.
-  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known);
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  // Aggregates and conversions, for the walk.
+  void copy_to_slot(const ir::Operand& ptr, int64_t slot, uint64_t size);
+  void copy_from_slot(int64_t slot, const ir::Operand& ptr, uint64_t size);
+  void store_constant_bytes(const ir::Operand& ptr, uint64_t size, uint64_t value);
+  void load_to_result(const ir::Operand& op) { load_operand(op, X9); }
+  void load_float_to_result(const ir::Operand& op) { load_float_operand(op, D16); }
+  void truncate_result() { double_to_int(X9); }
+  void round_result_to_single();
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);

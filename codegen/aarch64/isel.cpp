@@ -81,47 +81,28 @@ void Aarch64Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t
   }
 }
 
-void Aarch64Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
-  uint64_t size = model::type_size(load.ty);
-  if (size == 0 || !inst.result) return;
-  const ValueEntry* e = values.find(inst.result->id);
-  if (!e) return;
-  int64_t slot = e->offset;
-  Address src = access_address(load.ptr);
+void Aarch64Codegen::copy_to_slot(const Operand& ptr, int64_t slot, uint64_t size) {
+  Address src = access_address(ptr);
   copy_bytes(src, Address{SP, slot}, size);
 }
 
-common::Res<common::Unit> Aarch64Codegen::store_memory_value(const InstructionKind::Store& store) {
-  uint64_t size = model::type_size(store.ty);
-  if (size == 0) return common::Unit{};
-  if (auto* c = store.value.as<Constant>()) {
-    // A constant fills the object with its own little-endian bytes, then
-    // zeros.
-    uint64_t v = 0;
-    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
-    Address dst = access_address(store.ptr);
-    for (uint64_t o = 0; o < size;) {
-      uint64_t room = size - o;
-      if (o < 8 && 8 - o < room) room = 8 - o;
-      uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
-      uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
-      const StoreForm& form = typed_store(n);
-      mov_imm(X9, static_cast<int64_t>(chunk));
-      access(form.mnemonic, form.reg, dst.base, dst.offset + static_cast<int64_t>(o), n);
-      o += n;
-    }
-    return common::Unit{};
-  }
-  const ValueEntry* e = entry_of(store.value);
-  if (!e) return common::Unit{};
-  int64_t src = e->offset;
-  // A value smaller than the stored type has no bytes for the rest.
-  if (e->type.size() < size) {
-    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
-  }
-  Address dst = access_address(store.ptr);
-  copy_bytes(Address{SP, src}, dst, size);
-  return common::Unit{};
+void Aarch64Codegen::copy_from_slot(int64_t slot, const Operand& ptr, uint64_t size) {
+  Address dst = access_address(ptr);
+  copy_bytes(Address{SP, slot}, dst, size);
+}
+
+void Aarch64Codegen::store_constant_bytes(const Operand& ptr, uint64_t size, uint64_t value) {
+  Address dst = access_address(ptr);
+  model::for_each_constant_piece(size, value, [&](uint64_t o, uint64_t n, uint64_t chunk) {
+    const StoreForm& form = typed_store(n);
+    mov_imm(X9, static_cast<int64_t>(chunk));
+    access(form.mnemonic, form.reg, dst.base, dst.offset + static_cast<int64_t>(o), n);
+  });
+}
+
+void Aarch64Codegen::round_result_to_single() {
+  output.inst2_pieces("fcvt", "s16", "d16");
+  output.inst2_pieces("fcvt", "d16", "s16");
 }
 
 void Aarch64Codegen::select_load(const InstructionKind::Load& load) {
@@ -324,38 +305,6 @@ void Aarch64Codegen::int_to_double(const model::ValueType* from, bool zero_exten
     output.inst2_pieces("fcvt", "s16", "d16");
     output.inst2_pieces("fcvt", "d16", "s16");
   }
-}
-
-bool Aarch64Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
-  bool from_float = is_float_operand(value);
-  bool to_float = model::is_float_type(to);
-  if (from_float) {
-    load_float_operand(value, D16);
-    if (!to_float) {
-      double_to_int(X9);
-      return false;
-    }
-    const model::ValueType* t = type_of(value);
-    bool from_single = t && t->is_f32();
-    if (to.is<IrType::F32>() && !from_single) {
-      // Rounded to single precision, then held as a double again.
-      output.inst2_pieces("fcvt", "s16", "d16");
-      output.inst2_pieces("fcvt", "d16", "s16");
-    }
-    return true;
-  }
-  if (to_float) {
-    load_operand(value, X9);
-    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
-      // A constant already is its value.
-      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
-    } else {
-      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>(), std::nullopt);
-    }
-    return true;
-  }
-  load_operand(value, X9);
-  return false;
 }
 
 common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction& inst) {

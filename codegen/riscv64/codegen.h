@@ -93,8 +93,14 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
     return mem(a.offset + extra, a.frame ? "s0" : "t1");
   }
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  // Aggregates and conversions, for the walk.
+  void copy_to_slot(const ir::Operand& ptr, int64_t slot, uint64_t size);
+  void copy_from_slot(int64_t slot, const ir::Operand& ptr, uint64_t size);
+  void store_constant_bytes(const ir::Operand& ptr, uint64_t size, uint64_t value);
+  void load_to_result(const ir::Operand& op) { load_operand(op, "t0"); }
+  void load_float_to_result(const ir::Operand& op) { load_float_operand(op, "ft0"); }
+  void truncate_result() { float_to_int("t0"); }
+  void round_result_to_single();
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);
@@ -105,7 +111,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void float_to_int(std::string_view reg);
   // Extends the low `bytes` bytes of `reg` to 64 bits in place.
   void extend(std::string_view reg, uint64_t bytes, bool zero);
-  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
                      std::optional<int64_t> known = std::nullopt);
 };

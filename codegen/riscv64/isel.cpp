@@ -56,43 +56,27 @@ void RiscvCodegen::copy_bytes(const Address& src, const Address& dst, uint64_t s
   });
 }
 
-void RiscvCodegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
-  uint64_t size = model::type_size(load.ty);
-  if (size == 0 || !inst.result) return;
-  const ValueEntry* e = values.find(inst.result->id);
-  if (!e) return;
-  Address src = access_address(load.ptr);
-  copy_bytes(src, Address{true, e->offset}, size);
+void RiscvCodegen::copy_to_slot(const Operand& ptr, int64_t slot, uint64_t size) {
+  Address src = access_address(ptr);
+  copy_bytes(src, Address{true, slot}, size);
 }
 
-common::Res<common::Unit> RiscvCodegen::store_memory_value(const InstructionKind::Store& store) {
-  uint64_t size = model::type_size(store.ty);
-  if (size == 0) return common::Unit{};
-  if (auto* c = store.value.as<Constant>()) {
-    // A constant fills the object with its own little-endian bytes, then
-    // zeros.
-    uint64_t v = 0;
-    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
-    Address dst = access_address(store.ptr);
-    model::for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
-      output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
-      output.inst2(store_mnemonic(n), "t0", address_text(dst, static_cast<int64_t>(o)));
-    });
-    return common::Unit{};
-  }
-  uint64_t id = store.value.as_value()->id;
-  const ValueEntry* e = values.find(id);
-  if (!e) {
-    note_missing(id);
-    return common::Unit{};
-  }
-  // A value smaller than the stored type has no bytes for the rest.
-  if (e->type.size() < size) {
-    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
-  }
-  Address dst = access_address(store.ptr);
-  copy_bytes(Address{true, e->offset}, dst, size);
-  return common::Unit{};
+void RiscvCodegen::copy_from_slot(int64_t slot, const Operand& ptr, uint64_t size) {
+  Address dst = access_address(ptr);
+  copy_bytes(Address{true, slot}, dst, size);
+}
+
+void RiscvCodegen::store_constant_bytes(const Operand& ptr, uint64_t size, uint64_t value) {
+  Address dst = access_address(ptr);
+  model::for_each_constant_piece(size, value, [&](uint64_t o, uint64_t n, uint64_t chunk) {
+    output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
+    output.inst2(store_mnemonic(n), "t0", address_text(dst, static_cast<int64_t>(o)));
+  });
+}
+
+void RiscvCodegen::round_result_to_single() {
+  output.inst2("fcvt.s.d", "ft0", "ft0");
+  output.inst2("fcvt.d.s", "ft0", "ft0");
 }
 
 void RiscvCodegen::select_load(const InstructionKind::Load& load) {
@@ -301,37 +285,6 @@ void RiscvCodegen::int_to_double(const model::ValueType* from, bool zero_extend,
     output.inst2("fcvt.s.d", "ft0", "ft0");
     output.inst2("fcvt.d.s", "ft0", "ft0");
   }
-}
-
-bool RiscvCodegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
-  bool from_float = is_float_operand(value);
-  bool to_float = model::is_float_type(to);
-  if (from_float) {
-    load_float_operand(value, "ft0");
-    if (!to_float) {
-      float_to_int("t0");
-      return false;
-    }
-    const model::ValueType* t = type_of(value);
-    bool from_single = t && t->is_f32();
-    if (to.is<IrType::F32>() && !from_single) {
-      // Rounded to single precision, then held as a double again.
-      output.inst2("fcvt.s.d", "ft0", "ft0");
-      output.inst2("fcvt.d.s", "ft0", "ft0");
-    }
-    return true;
-  }
-  load_operand(value, "t0");
-  if (to_float) {
-    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
-      // A constant already is its value.
-      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
-    } else {
-      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
-    }
-    return true;
-  }
-  return false;
 }
 
 common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& inst) {

@@ -182,9 +182,6 @@ struct Codegen : model::FunctionWalk<Codegen> {
     }
     return Address{false, 0};
   }
-  // Conversion of an operand to `to` by value, result in %rax or %xmm0;
-  // returns true for a floating result.
-  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   // Converts the integer in %rax (of type `from`, 64-bit when null) to a
   // double in %xmm0, rounded to single precision first when `to_single`;
   // `known` is its value when it is a constant.
@@ -193,9 +190,14 @@ struct Codegen : model::FunctionWalk<Codegen> {
   // Copies `size` bytes between two memory operands' bases and offsets
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  // A load or store of a type that is no 1-, 2-, 4- or 8-byte scalar.
-  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  // Aggregates and conversions, for the walk.
+  void copy_to_slot(const ir::Operand& ptr, int64_t slot, uint64_t size);
+  void copy_from_slot(int64_t slot, const ir::Operand& ptr, uint64_t size);
+  void store_constant_bytes(const ir::Operand& ptr, uint64_t size, uint64_t value);
+  void load_to_result(const ir::Operand& op) { load_operand_safe(op, kRax); }
+  void load_float_to_result(const ir::Operand& op) { load_float_operand(op, kXmm0); }
+  void truncate_result() { output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax"); }
+  void round_result_to_single();
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);

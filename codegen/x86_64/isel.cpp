@@ -85,41 +85,28 @@ void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) 
   });
 }
 
-void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
-  uint64_t size = model::type_size(load.ty);
-  if (size == 0 || !inst.result) return;
-  const ValueEntry* e = values.find(inst.result->id);
-  if (!e) return;
-  Address src = access_address(load.ptr);
-  copy_bytes(src, Address{true, e->offset}, size);
+void Codegen::copy_to_slot(const Operand& ptr, int64_t slot, uint64_t size) {
+  Address src = access_address(ptr);
+  copy_bytes(src, Address{true, slot}, size);
 }
 
-common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
-  uint64_t size = model::type_size(store.ty);
-  if (size == 0) return common::Unit{};
-  if (auto* c = store.value.as<Constant>()) {
-    // A constant fills the object with its own little-endian bytes, then
-    // zeros.
-    uint64_t v = 0;
-    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
-    Address dst = access_address(store.ptr);
-    model::for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
-      const auto& [mn, reg] = typed_mov_store(n);
-      output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
-      output.inst2_pieces(mn, reg, address_text(dst, static_cast<int64_t>(o)));
-    });
-    return common::Unit{};
-  }
-  const ValueEntry* e = values.find(store.value.as_value()->id);
-  if (!e) return common::Unit{};
-  int64_t src = e->offset;
-  // A value smaller than the stored type has no bytes for the rest.
-  if (e->type.size() < size) {
-    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
-  }
-  Address dst = access_address(store.ptr);
-  copy_bytes(Address{true, src}, dst, size);
-  return common::Unit{};
+void Codegen::copy_from_slot(int64_t slot, const Operand& ptr, uint64_t size) {
+  Address dst = access_address(ptr);
+  copy_bytes(Address{true, slot}, dst, size);
+}
+
+void Codegen::store_constant_bytes(const Operand& ptr, uint64_t size, uint64_t value) {
+  Address dst = access_address(ptr);
+  model::for_each_constant_piece(size, value, [&](uint64_t o, uint64_t n, uint64_t chunk) {
+    const auto& [mn, reg] = typed_mov_store(n);
+    output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
+    output.inst2_pieces(mn, reg, address_text(dst, static_cast<int64_t>(o)));
+  });
+}
+
+void Codegen::round_result_to_single() {
+  output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+  output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
 }
 
 void Codegen::select_load(const InstructionKind::Load& load) {
@@ -357,39 +344,6 @@ void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool
     output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
     output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
   }
-}
-
-bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
-  bool from_float = is_float_operand(value);
-  bool to_float = model::is_float_type(to);
-  if (from_float) {
-    load_float_operand(value, kXmm0);
-    if (!to_float) {
-      output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
-      return false;
-    }
-    const model::ValueType* t = type_of(value);
-    bool from_single = t && t->is_f32();
-    if (to.is<IrType::F32>() && !from_single) {
-      // Rounded to single precision, then held as a double again.
-      output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
-      output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
-    }
-    return true;
-  }
-  if (to_float) {
-    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
-      // A constant already is its value.
-      load_operand_safe(value, kRax);
-      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
-    } else {
-      load_operand_safe(value, kRax);
-      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
-    }
-    return true;
-  }
-  load_operand_safe(value, kRax);
-  return false;
 }
 
 common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst) {
