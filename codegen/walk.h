@@ -217,6 +217,82 @@ struct FunctionWalk {
     }
   }
 
+  // The instructions after a call in the order of their kinds: addresses
+  // and conversions, written by the back end into its result register (or
+  // float register) for its own store of the result. True for a floating
+  // result. Each back end calls it from its own dispatch, whose common
+  // instructions it writes itself.
+  bool walk_other(const ir::Instruction& inst) {
+    using K = ir::InstructionKind;
+    using ir::IrType;
+    Derived& d = self();
+    const auto& kind = inst.kind;
+    switch (kind.tag()) {
+      case K::tag_of<K::StringAddr>(): {
+        uint64_t id = kind.as<K::StringAddr>()->id;
+        d.select_string_addr(id);
+        // Its readers form the address again; the slot keeps its copy.
+        if (ValueEntry* e = inst.result ? values.find(inst.result->id) : nullptr) {
+          e->kind = ValueEntry::String;
+          e->string_id = id;
+        }
+        return false;
+      }
+      case K::tag_of<K::GlobalAddr>():
+        d.select_global_addr(kind.as<K::GlobalAddr>()->name);
+        return false;
+      case K::tag_of<K::GetElementPtr>(): {
+        const auto& g = *kind.as<K::GetElementPtr>();
+        d.load_to_result(g.base);
+        for (const auto& idx : g.indices) d.add_to_result(idx);
+        return false;
+      }
+      case K::tag_of<K::SExt>():
+      case K::tag_of<K::ZExt>(): {
+        const bool is_signed = kind.is<K::SExt>();
+        const IrType& to = *kind.conversion_type();
+        const ir::Operand& v = *kind.conversion_value();
+        if (is_float_operand(v) || is_float_type(to)) return convert(v, to, !is_signed);
+        d.load_to_result(v);
+        if (uint64_t src = extension_source(v, type_of(v), to, is_signed)) d.extend_result(src, is_signed);
+        return false;
+      }
+      case K::tag_of<K::Trunc>():
+      case K::tag_of<K::Bitcast>(): {
+        // A copy between integers, else a conversion by value.
+        const IrType& to = *kind.conversion_type();
+        const ir::Operand& v = *kind.conversion_value();
+        if (is_float_operand(v) || is_float_type(to)) return convert(v, to, false);
+        d.load_to_result(v);
+        return false;
+      }
+      case K::tag_of<K::PtrToInt>():
+      case K::tag_of<K::IntToPtr>():
+        d.load_to_result(*kind.conversion_value());
+        return false;
+      case K::tag_of<K::SIToFP>(): {
+        const auto& c = *kind.as<K::SIToFP>();
+        IrType to = is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
+        if (is_float_operand(c.value)) {
+          convert(c.value, to, false);
+        } else {
+          d.load_to_result(c.value);
+          const ValueType* from = type_of(c.value);
+          // Constants and untyped values convert from all 64 bits.
+          d.int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
+                          to.is<IrType::F32>(), c.value.as_int());
+        }
+        return true;
+      }
+      case K::tag_of<K::FPToSI>():
+        d.load_float_to_result(kind.as<K::FPToSI>()->value);
+        d.truncate_result();
+        return false;
+      default:
+        return false;
+    }
+  }
+
   // Conversion of an operand to `to` by value, the result in the result
   // register or the float register; true for a floating result.
   bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend) {

@@ -163,6 +163,12 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, D16); }
   void truncate_result() { double_to_int(X9); }
   void round_result_to_single();
+  // Addresses and conversions, through the walk; true for a floating result.
+  bool generate_other(const ir::Instruction& inst);
+  void select_string_addr(uint64_t id);
+  void select_global_addr(const std::string& name);
+  void add_to_result(const ir::Operand& op);
+  void extend_result(uint64_t bytes, bool is_signed);
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);

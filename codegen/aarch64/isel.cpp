@@ -307,6 +307,37 @@ void Aarch64Codegen::int_to_double(const model::ValueType* from, bool zero_exten
   }
 }
 
+void Aarch64Codegen::select_string_addr(uint64_t id) {
+  asm_::ShortText sym;
+  sym.add(".LC").add(id);
+  output.inst2_pieces("adrp", "x9", sym.view());
+  output.inst_operands("add", {"x9", "x9", asm_::ShortText().add(":lo12:").add(sym.view())});
+}
+
+void Aarch64Codegen::select_global_addr(const std::string& name) {
+  output.inst2_pieces("adrp", "x9", std::string_view(name));
+  symbol_text_.assign(":lo12:");
+  symbol_text_ += name;
+  output.inst_operands("add", {"x9", "x9", symbol_text_});
+}
+
+void Aarch64Codegen::add_to_result(const Operand& op) {
+  load_operand(op, X10);
+  output.inst1_pieces("add", "x9, x9, x10");
+}
+
+void Aarch64Codegen::extend_result(uint64_t bytes, bool is_signed) {
+  if (is_signed) {
+    if (bytes == 1) output.inst2_pieces("sxtb", "x9", "w9");
+    else if (bytes == 2) output.inst2_pieces("sxth", "x9", "w9");
+    else if (bytes == 4) output.inst2_pieces("sxtw", "x9", "w9");
+  } else {
+    if (bytes == 1) output.inst2_pieces("uxtb", "w9", "w9");
+    else if (bytes == 2) output.inst2_pieces("uxth", "w9", "w9");
+    else if (bytes == 4) output.inst2_pieces("mov", "w9", "w9");
+  }
+}
+
 common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction& inst) {
   using K = InstructionKind;
   const auto& kind = inst.kind;
@@ -346,101 +377,8 @@ common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction
       from_arg_reg = true;
       break;
     }
-    case K::tag_of<K::StringAddr>(): {
-      uint64_t id = kind.as<K::StringAddr>()->id;
-      asm_::ShortText sym;
-      sym.add(".LC").add(id);
-      output.inst2_pieces("adrp", "x9", sym.view());
-      output.inst_operands("add", {"x9", "x9", asm_::ShortText().add(":lo12:").add(sym.view())});
-      // Later uses form the address again instead of reading the slot.
-      if (inst.result) {
-        if (ValueEntry* e = values.find(inst.result->id)) {
-          e->kind = ValueEntry::String;
-          e->string_id = id;
-        }
-      }
-      break;
-    }
-    case K::tag_of<K::GlobalAddr>(): {
-      const std::string& name = kind.as<K::GlobalAddr>()->name;
-      output.inst2_pieces("adrp", "x9", std::string_view(name));
-      symbol_text_.assign(":lo12:");
-      symbol_text_ += name;
-      output.inst_operands("add", {"x9", "x9", symbol_text_});
-      break;
-    }
-    case K::tag_of<K::GetElementPtr>(): {
-      const auto& g = *kind.as<K::GetElementPtr>();
-      load_operand(g.base, X9);
-      for (const auto& idx : g.indices) {
-        load_operand(idx, X10);
-        output.inst1_pieces("add", "x9, x9, x10");
-      }
-      break;
-    }
-    case K::tag_of<K::SExt>(): {
-      const auto& c = *kind.as<K::SExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, false);
-        break;
-      }
-      load_operand(c.value, X9);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
-      if (src == 1) output.inst2_pieces("sxtb", "x9", "w9");
-      else if (src == 2) output.inst2_pieces("sxth", "x9", "w9");
-      else if (src == 4) output.inst2_pieces("sxtw", "x9", "w9");
-      break;
-    }
-    case K::tag_of<K::ZExt>(): {
-      const auto& c = *kind.as<K::ZExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, true);
-        break;
-      }
-      load_operand(c.value, X9);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
-      if (src == 1) output.inst2_pieces("uxtb", "w9", "w9");
-      else if (src == 2) output.inst2_pieces("uxth", "w9", "w9");
-      else if (src == 4) output.inst2_pieces("mov", "w9", "w9");
-      break;
-    }
-    case K::tag_of<K::Trunc>():
-    case K::tag_of<K::Bitcast>(): {
-      // A copy between integers, else a conversion by value.
-      const IrType& to = *kind.conversion_type();
-      const Operand& v = *kind.conversion_value();
-      if (is_float_operand(v) || model::is_float_type(to)) {
-        is_float = convert(v, to, false);
-      } else {
-        load_operand(v, X9);
-      }
-      break;
-    }
-    case K::tag_of<K::PtrToInt>():
-    case K::tag_of<K::IntToPtr>():
-      load_operand(*kind.conversion_value(), X9);
-      break;
-    case K::tag_of<K::SIToFP>(): {
-      const auto& c = *kind.as<K::SIToFP>();
-      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
-      if (is_float_operand(c.value)) {
-        convert(c.value, to, false);
-      } else {
-        load_operand(c.value, X9);
-        const model::ValueType* from = type_of(c.value);
-        // Constants and untyped values convert from all 64 bits.
-        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false, to.is<IrType::F32>(),
-                      c.value.as_int());
-      }
-      is_float = true;
-      break;
-    }
-    case K::tag_of<K::FPToSI>(): {
-      load_float_operand(kind.as<K::FPToSI>()->value, D16);
-      double_to_int(X9);
-      break;
-    }
-    default:
+    default:  // addresses and conversions
+      is_float = generate_other(inst);
       break;
   }
   store_result(inst, is_float, from_arg_reg);

@@ -287,6 +287,15 @@ void RiscvCodegen::int_to_double(const model::ValueType* from, bool zero_extend,
   }
 }
 
+void RiscvCodegen::select_string_addr(uint64_t id) { output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id)); }
+
+void RiscvCodegen::select_global_addr(const std::string& name) { output.inst2("la", "t0", name); }
+
+void RiscvCodegen::add_to_result(const Operand& op) {
+  load_operand(op, "t1");
+  output.inst3("add", "t0", "t0", "t1");
+}
+
 common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& inst) {
   using K = InstructionKind;
   const auto& kind = inst.kind;
@@ -329,89 +338,8 @@ common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& 
       }
       return common::Unit{};
     }
-    case K::tag_of<K::StringAddr>(): {
-      uint64_t id = kind.as<K::StringAddr>()->id;
-      output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id));
-      if (inst.result) {
-        if (ValueEntry* e = values.find(inst.result->id)) {
-          e->kind = ValueEntry::String;
-          e->string_id = id;
-          output.inst2("sd", "t0", mem(e->offset, "s0"));
-        }
-      }
-      return common::Unit{};
-    }
-    case K::tag_of<K::GlobalAddr>():
-      output.inst2("la", "t0", kind.as<K::GlobalAddr>()->name);
-      break;
-    case K::tag_of<K::GetElementPtr>(): {
-      const auto& g = *kind.as<K::GetElementPtr>();
-      load_operand(g.base, "t0");
-      for (const auto& idx : g.indices) {
-        load_operand(idx, "t1");
-        output.inst3("add", "t0", "t0", "t1");
-      }
-      break;
-    }
-    case K::tag_of<K::SExt>(): {
-      const auto& c = *kind.as<K::SExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, false);
-        break;
-      }
-      load_operand(c.value, "t0");
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
-      if (src != 0) extend("t0", src, false);
-      break;
-    }
-    case K::tag_of<K::ZExt>(): {
-      const auto& c = *kind.as<K::ZExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, true);
-        break;
-      }
-      load_operand(c.value, "t0");
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
-      if (src != 0) extend("t0", src, true);
-      break;
-    }
-    case K::tag_of<K::Trunc>():
-    case K::tag_of<K::Bitcast>(): {
-      // A copy between integers, otherwise a conversion by value.
-      const IrType& to = *kind.conversion_type();
-      const Operand& v = *kind.conversion_value();
-      if (is_float_operand(v) || model::is_float_type(to)) {
-        is_float = convert(v, to, false);
-      } else {
-        load_operand(v, "t0");
-      }
-      break;
-    }
-    case K::tag_of<K::PtrToInt>():
-    case K::tag_of<K::IntToPtr>():
-      load_operand(*kind.conversion_value(), "t0");
-      break;
-    case K::tag_of<K::SIToFP>(): {
-      const auto& c = *kind.as<K::SIToFP>();
-      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
-      if (is_float_operand(c.value)) {
-        convert(c.value, to, false);
-      } else {
-        load_operand(c.value, "t0");
-        const model::ValueType* from = type_of(c.value);
-        // Constants and untyped values convert from all 64 bits.
-        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false, to.is<IrType::F32>(),
-                      c.value.as_int());
-      }
-      is_float = true;
-      break;
-    }
-    case K::tag_of<K::FPToSI>(): {
-      load_float_operand(kind.as<K::FPToSI>()->value, "ft0");
-      float_to_int("t0");
-      break;
-    }
-    default:
+    default:  // addresses and conversions
+      is_float = generate_other(inst);
       break;
   }
   store_result(inst, is_float);

@@ -198,6 +198,12 @@ struct Codegen : model::FunctionWalk<Codegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, kXmm0); }
   void truncate_result() { output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax"); }
   void round_result_to_single();
+  // Addresses and conversions, through the walk; true for a floating result.
+  bool generate_other(const ir::Instruction& inst);
+  void select_string_addr(uint64_t id);
+  void select_global_addr(const std::string& name);
+  void add_to_result(const ir::Operand& op);
+  void extend_result(uint64_t bytes, bool is_signed);
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);

@@ -346,6 +346,33 @@ void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool
   }
 }
 
+void Codegen::select_string_addr(uint64_t id) {
+  output.inst2("leaq", asm_::ShortText().add(".LC").add(id).add("(%rip)"), "%rax");
+}
+
+void Codegen::select_global_addr(const std::string& name) {
+  symbol_text_.assign(name);
+  symbol_text_ += "(%rip)";
+  output.inst2("leaq", symbol_text_, "%rax");
+}
+
+void Codegen::add_to_result(const Operand& op) {
+  load_operand_safe(op, kRcx);
+  output.inst2_pieces("addq", "%rcx", "%rax");
+}
+
+void Codegen::extend_result(uint64_t bytes, bool is_signed) {
+  if (is_signed) {
+    if (bytes == 1) output.inst2_pieces("movsbq", "%al", "%rax");
+    else if (bytes == 2) output.inst2_pieces("movswq", "%ax", "%rax");
+    else if (bytes == 4) output.inst2_pieces("movslq", "%eax", "%rax");
+  } else {
+    if (bytes == 1) output.inst2_pieces("movzbl", "%al", "%eax");
+    else if (bytes == 2) output.inst2_pieces("movzwl", "%ax", "%eax");
+    else if (bytes == 4) output.inst2_pieces("movl", "%eax", "%eax");
+  }
+}
+
 common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst) {
   using K = InstructionKind;
   const auto& kind = inst.kind;
@@ -383,93 +410,8 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       is_float = model::is_float_type(c.ret_ty);
       break;
     }
-    case 6: {
-      uint64_t id = kind.as<K::StringAddr>()->id;
-      output.inst2("leaq", asm_::ShortText().add(".LC").add(id).add("(%rip)"), "%rax");
-      // Its readers take the address itself; the slot keeps its copy.
-      if (ValueEntry* e = inst.result ? values.find(inst.result->id) : nullptr) {
-        e->kind = ValueEntry::String;
-        e->string_id = id;
-      }
-      break;
-    }
-    case 7:
-      symbol_text_.assign(kind.as<K::GlobalAddr>()->name);
-      symbol_text_ += "(%rip)";
-      output.inst2("leaq", symbol_text_, "%rax");
-      break;
-    case 8: {
-      const auto& g = *kind.as<K::GetElementPtr>();
-      load_operand_safe(g.base, kRax);
-      for (const auto& idx : g.indices) {
-        load_operand_safe(idx, kRcx);
-        output.inst2_pieces("addq", "%rcx", "%rax");
-      }
-      break;
-    }
-    case 9: {  // SExt
-      const auto& c = *kind.as<K::SExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, false);
-        break;
-      }
-      load_operand_safe(c.value, kRax);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
-      if (src == 1) output.inst2_pieces("movsbq", "%al", "%rax");
-      else if (src == 2) output.inst2_pieces("movswq", "%ax", "%rax");
-      else if (src == 4) output.inst2_pieces("movslq", "%eax", "%rax");
-      break;
-    }
-    case 10: {  // ZExt
-      const auto& c = *kind.as<K::ZExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, true);
-        break;
-      }
-      load_operand_safe(c.value, kRax);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
-      if (src == 1) output.inst2_pieces("movzbl", "%al", "%eax");
-      else if (src == 2) output.inst2_pieces("movzwl", "%ax", "%eax");
-      else if (src == 4) output.inst2_pieces("movl", "%eax", "%eax");
-      break;
-    }
-    case 11:
-    case 12: {  // Trunc, Bitcast: a copy between integers, else by value.
-      const IrType& to = *kind.conversion_type();
-      const Operand& v = *kind.conversion_value();
-      if (is_float_operand(v) || model::is_float_type(to)) {
-        is_float = convert(v, to, false);
-      } else {
-        load_operand_safe(v, kRax);
-      }
-      break;
-    }
-    case 13:
-    case 14:  // PtrToInt, IntToPtr
-      load_operand_safe(*kind.conversion_value(), kRax);
-      break;
-    case 15: {  // SIToFP
-      const auto& c = *kind.as<K::SIToFP>();
-      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
-      if (is_float_operand(c.value)) {
-        convert(c.value, to, false);
-      } else {
-        load_operand_safe(c.value, kRax);
-        const model::ValueType* from = type_of(c.value);
-        // Constants and untyped values convert from all 64 bits.
-        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
-                      to.is<IrType::F32>(), c.value.as_int());
-      }
-      is_float = true;
-      break;
-    }
-    case 16: {  // FPToSI
-      const auto& c = *kind.as<K::FPToSI>();
-      load_float_operand(c.value, kXmm0);
-      output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
-      break;
-    }
-    default:
+    default:  // addresses and conversions
+      is_float = generate_other(inst);
       break;
   }
   store_result(inst, is_float);
