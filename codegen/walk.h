@@ -217,6 +217,19 @@ struct FunctionWalk {
     }
   }
 
+  // Which of add, sub, mul and div (0 to 3) a floating operation is; the
+  // others have no floating form.
+  common::Res<std::size_t> float_operation(ir::BinOpKind op) const {
+    switch (op) {
+      case ir::BinOpKind::Add: return std::size_t{0};
+      case ir::BinOpKind::Sub: return std::size_t{1};
+      case ir::BinOpKind::Mul: return std::size_t{2};
+      case ir::BinOpKind::SDiv:
+      case ir::BinOpKind::UDiv: return std::size_t{3};
+      default: return common::err(error(std::string("floating-point '") + ir::binop_text(op) + "' is not supported"));
+    }
+  }
+
   // The instructions after a call in the order of their kinds: addresses
   // and conversions, written by the back end into its result register (or
   // float register) for its own store of the result. True for a floating

@@ -146,20 +146,12 @@ common::Res<common::Unit> Aarch64Codegen::select_store(const InstructionKind::St
 
 common::Res<common::Unit> Aarch64Codegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    static constexpr Piece kAdd = "fadd", kSub = "fsub", kMul = "fmul", kDiv = "fdiv";
-    const Piece* fop = nullptr;
-    switch (b.op) {
-      case BinOpKind::Add: fop = &kAdd; break;
-      case BinOpKind::Sub: fop = &kSub; break;
-      case BinOpKind::Mul: fop = &kMul; break;
-      case BinOpKind::SDiv:
-      case BinOpKind::UDiv: fop = &kDiv; break;
-      default:
-        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
-    }
+    static constexpr Piece kOps[] = {"fadd", "fsub", "fmul", "fdiv"};
+    auto k = float_operation(b.op);
+    if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, D16);
     load_float_operand(b.rhs, D17);
-    output.inst1_pieces(*fop, "d16, d16, d17");
+    output.inst1_pieces(kOps[*k], "d16, d16, d17");
     return common::Unit{};
   }
   bool w = wide_op(b.ty);

@@ -112,19 +112,12 @@ common::Res<common::Unit> RiscvCodegen::select_store(const InstructionKind::Stor
 
 common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    std::string_view fop;
-    switch (b.op) {
-      case BinOpKind::Add: fop = "fadd.d"; break;
-      case BinOpKind::Sub: fop = "fsub.d"; break;
-      case BinOpKind::Mul: fop = "fmul.d"; break;
-      case BinOpKind::SDiv:
-      case BinOpKind::UDiv: fop = "fdiv.d"; break;
-      default:
-        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
-    }
+    static constexpr std::string_view kOps[] = {"fadd.d", "fsub.d", "fmul.d", "fdiv.d"};
+    auto k = float_operation(b.op);
+    if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, "ft0");
     load_float_operand(b.rhs, "ft1");
-    output.inst3(fop, "ft0", "ft0", "ft1");
+    output.inst3(kOps[*k], "ft0", "ft0", "ft1");
     return common::Unit{};
   }
   bool word = op_width(b.ty) == 4;

@@ -144,20 +144,12 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
 
 common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    static constexpr Piece kAdd = "addsd", kSub = "subsd", kMul = "mulsd", kDiv = "divsd";
-    const Piece* fop = nullptr;
-    switch (b.op) {
-      case BinOpKind::Add: fop = &kAdd; break;
-      case BinOpKind::Sub: fop = &kSub; break;
-      case BinOpKind::Mul: fop = &kMul; break;
-      case BinOpKind::SDiv:
-      case BinOpKind::UDiv: fop = &kDiv; break;
-      default:
-        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
-    }
+    static constexpr Piece kOps[] = {"addsd", "subsd", "mulsd", "divsd"};
+    auto k = float_operation(b.op);
+    if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, kXmm0);
     load_float_operand(b.rhs, kXmm1);
-    output.inst2_pieces(*fop, "%xmm1", "%xmm0");
+    output.inst2_pieces(kOps[*k], "%xmm1", "%xmm0");
     return common::Unit{};
   }
   uint64_t w = op_width(b.ty);
