@@ -87,9 +87,10 @@ struct ArgPlaces {
 //   incoming parameter into its slot;
 // - for aggregates and conversions ("the result register" is the integer
 //   scratch register a result is stored from, "the float register" the
-//   first floating scratch register): `copy_to_slot(ptr, slot, bytes)`,
-//   `copy_from_slot(slot, ptr, bytes)`, `store_constant_bytes(ptr, bytes,
-//   value)`, `load_to_result(op)` (as held), `load_float_to_result(op)`,
+//   first floating scratch register): `access_address(ptr)` (the memory a
+//   pointer operand names, as the back end's `Address`), `slot_address(slot)`,
+//   `copy_bytes(from, to, bytes)`, `store_constant_piece(address, offset,
+//   bytes, value)`, `load_to_result(op)` (as held), `load_float_to_result(op)`,
 //   `truncate_result()` (the float register toward zero into the result
 //   register), `round_result_to_single()` and `int_to_double(from,
 //   zero_extend, to_single, known)` (the result register into the float
@@ -338,7 +339,11 @@ struct FunctionWalk {
   void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load) {
     uint64_t size = type_size(load.ty);
     if (size == 0 || !inst.result) return;
-    if (const ValueEntry* e = values.find(inst.result->id)) self().copy_to_slot(load.ptr, e->offset, size);
+    const ValueEntry* e = values.find(inst.result->id);
+    if (!e) return;
+    Derived& d = self();
+    auto src = d.access_address(load.ptr);
+    d.copy_bytes(src, d.slot_address(e->offset), size);
   }
 
   // A store of a type that is no 1-, 2-, 4- or 8-byte scalar.
@@ -350,7 +355,11 @@ struct FunctionWalk {
       // zeros.
       uint64_t v = 0;
       if (auto* i = c->as<ir::Constant::Int>()) v = static_cast<uint64_t>(i->value);
-      self().store_constant_bytes(store.ptr, size, v);
+      Derived& d = self();
+      auto dst = d.access_address(store.ptr);
+      for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
+        d.store_constant_piece(dst, static_cast<int64_t>(o), n, chunk);
+      });
       return common::Unit{};
     }
     uint64_t id = store.value.as_value()->id;
@@ -363,7 +372,9 @@ struct FunctionWalk {
     if (e->type.size() < size) {
       return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
     }
-    self().copy_from_slot(e->offset, store.ptr, size);
+    Derived& d = self();
+    auto dst = d.access_address(store.ptr);
+    d.copy_bytes(d.slot_address(e->offset), dst, size);
     return common::Unit{};
   }
 

@@ -156,9 +156,9 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known);
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
   // Aggregates and conversions, for the walk.
-  void copy_to_slot(const ir::Operand& ptr, int64_t slot, uint64_t size);
-  void copy_from_slot(int64_t slot, const ir::Operand& ptr, uint64_t size);
-  void store_constant_bytes(const ir::Operand& ptr, uint64_t size, uint64_t value);
+  Address slot_address(int64_t slot) const { return Address{SP, slot}; }
+  // `n` bytes of an integer constant's value at `o` bytes into `dst`.
+  void store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk);
   void load_to_result(const ir::Operand& op) { load_operand(op, X9); }
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, D16); }
   void truncate_result() { double_to_int(X9); }

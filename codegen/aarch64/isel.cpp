@@ -81,23 +81,10 @@ void Aarch64Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t
   }
 }
 
-void Aarch64Codegen::copy_to_slot(const Operand& ptr, int64_t slot, uint64_t size) {
-  Address src = access_address(ptr);
-  copy_bytes(src, Address{SP, slot}, size);
-}
-
-void Aarch64Codegen::copy_from_slot(int64_t slot, const Operand& ptr, uint64_t size) {
-  Address dst = access_address(ptr);
-  copy_bytes(Address{SP, slot}, dst, size);
-}
-
-void Aarch64Codegen::store_constant_bytes(const Operand& ptr, uint64_t size, uint64_t value) {
-  Address dst = access_address(ptr);
-  model::for_each_constant_piece(size, value, [&](uint64_t o, uint64_t n, uint64_t chunk) {
-    const StoreForm& form = typed_store(n);
-    mov_imm(X9, static_cast<int64_t>(chunk));
-    access(form.mnemonic, form.reg, dst.base, dst.offset + static_cast<int64_t>(o), n);
-  });
+void Aarch64Codegen::store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk) {
+  const StoreForm& form = typed_store(n);
+  mov_imm(X9, static_cast<int64_t>(chunk));
+  access(form.mnemonic, form.reg, dst.base, dst.offset + o, n);
 }
 
 void Aarch64Codegen::round_result_to_single() {

@@ -56,22 +56,9 @@ void RiscvCodegen::copy_bytes(const Address& src, const Address& dst, uint64_t s
   });
 }
 
-void RiscvCodegen::copy_to_slot(const Operand& ptr, int64_t slot, uint64_t size) {
-  Address src = access_address(ptr);
-  copy_bytes(src, Address{true, slot}, size);
-}
-
-void RiscvCodegen::copy_from_slot(int64_t slot, const Operand& ptr, uint64_t size) {
-  Address dst = access_address(ptr);
-  copy_bytes(Address{true, slot}, dst, size);
-}
-
-void RiscvCodegen::store_constant_bytes(const Operand& ptr, uint64_t size, uint64_t value) {
-  Address dst = access_address(ptr);
-  model::for_each_constant_piece(size, value, [&](uint64_t o, uint64_t n, uint64_t chunk) {
-    output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
-    output.inst2(store_mnemonic(n), "t0", address_text(dst, static_cast<int64_t>(o)));
-  });
+void RiscvCodegen::store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk) {
+  output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
+  output.inst2(store_mnemonic(n), "t0", address_text(dst, o));
 }
 
 void RiscvCodegen::round_result_to_single() {

@@ -191,9 +191,9 @@ struct Codegen : model::FunctionWalk<Codegen> {
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
   // Aggregates and conversions, for the walk.
-  void copy_to_slot(const ir::Operand& ptr, int64_t slot, uint64_t size);
-  void copy_from_slot(int64_t slot, const ir::Operand& ptr, uint64_t size);
-  void store_constant_bytes(const ir::Operand& ptr, uint64_t size, uint64_t value);
+  Address slot_address(int64_t slot) const { return Address{true, slot}; }
+  // `n` bytes of an integer constant's value at `o` bytes into `dst`.
+  void store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk);
   void load_to_result(const ir::Operand& op) { load_operand_safe(op, kRax); }
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, kXmm0); }
   void truncate_result() { output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax"); }

@@ -85,23 +85,10 @@ void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) 
   });
 }
 
-void Codegen::copy_to_slot(const Operand& ptr, int64_t slot, uint64_t size) {
-  Address src = access_address(ptr);
-  copy_bytes(src, Address{true, slot}, size);
-}
-
-void Codegen::copy_from_slot(int64_t slot, const Operand& ptr, uint64_t size) {
-  Address dst = access_address(ptr);
-  copy_bytes(Address{true, slot}, dst, size);
-}
-
-void Codegen::store_constant_bytes(const Operand& ptr, uint64_t size, uint64_t value) {
-  Address dst = access_address(ptr);
-  model::for_each_constant_piece(size, value, [&](uint64_t o, uint64_t n, uint64_t chunk) {
-    const auto& [mn, reg] = typed_mov_store(n);
-    output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
-    output.inst2_pieces(mn, reg, address_text(dst, static_cast<int64_t>(o)));
-  });
+void Codegen::store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk) {
+  const auto& [mn, reg] = typed_mov_store(n);
+  output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
+  output.inst2_pieces(mn, reg, address_text(dst, o));
 }
 
 void Codegen::round_result_to_single() {
