@@ -94,7 +94,11 @@ struct ArgPlaces {
 //   `truncate_result()` (the float register toward zero into the result
 //   register), `round_result_to_single()` and `int_to_double(from,
 //   zero_extend, to_single, known)` (the result register into the float
-//   register).
+//   register);
+// - for addresses and conversions, which its dispatch hands to
+//   `walk_other`: `select_string_addr(id)`, `select_global_addr(name)`,
+//   `add_to_result(op)` (an address plus an offset) and
+//   `extend_result(bytes, is_signed)`.
 template <typename Derived>
 struct FunctionWalk {
   asm_::AsmPrinter output;
