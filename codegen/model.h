@@ -1,7 +1,8 @@
 // What every back end shares: the module layout (strings, globals, text,
 // float pool), the frame pass that gives every result its own stack slot,
 // the binding of parameters to the entry block's allocas, and the float
-// pool. Each back end adds its own frame base, registers and instructions.
+// pool. Each back end adds its own frame base, registers and instructions;
+// the walk over a function that they share is in codegen/walk.h.
 #pragma once
 
 #include <algorithm>

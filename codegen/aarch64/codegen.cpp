@@ -19,46 +19,7 @@ using ir::Operand;
 using ir::Terminator;
 using asm_::Piece;
 
-namespace {
-
-// The largest frame total: sp moves and slot offsets stay within 31 bits.
-constexpr int64_t kMaxTotal = 0x7FFFFFFF;
-
-}  // namespace
-
-common::Res<std::string> generate(const Module& module) {
-  Aarch64Codegen cg = Aarch64Codegen::create();
-  auto r = cg.generate(module);
-  if (!r) return common::err(std::move(r).error());
-  return cg.output.take();
-}
-
-common::Error Aarch64Codegen::error(const std::string& what) const {
-  return common::Error::codegen(what + " in function '" + current_function + "'");
-}
-
-common::Res<common::Unit> Aarch64Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
-
-void Aarch64Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
-
-void Aarch64Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
-
-common::Res<common::Unit> Aarch64Codegen::calculate_stack_size(const Function& fn) {
-  values.reset(::ir::value_map::dense_value_limit(fn));
-  model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t before, int64_t, bool is_alloca) {
-        values.insert_or_assign(inst.result->id,
-                                ValueEntry{before, 0, model::recorded_type_view(inst.kind),
-                                           is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});
-      });
-  if (layout.too_large || layout.frame_size + 16 > kMaxTotal) {
-    return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
-  }
-  frame_size = layout.frame_size;
-  total = frame_size + 16;
-  prepare_slot_texts(total);
-  return common::Unit{};
-}
+common::Res<std::string> generate(const Module& module) { return model::generate_text<Aarch64Codegen>(module); }
 
 void Aarch64Codegen::prepare_slot_texts(int64_t frame_bytes) {
   // Offsets that a scaled 8-byte access reaches, formatted once each; all
@@ -71,84 +32,36 @@ void Aarch64Codegen::prepare_slot_texts(int64_t frame_bytes) {
   }
 }
 
-common::Res<common::Unit> Aarch64Codegen::generate_function(const Function& fn) {
-  values.reset(0);
-  frame_size = 0;
-  total = 16;
+// The walk of the rarer instructions is compiled here, away from the
+// instruction selection of the common ones, which keeps its own lines inline.
+bool Aarch64Codegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
+
+void Aarch64Codegen::emit_prologue() {
   sp_bias = 0;
-  missing_value_.reset();
-  current_function = fn.name;
-  label_prefix_ = model::block_label(fn.name, {});
-
-  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
-  auto frame = calculate_stack_size(fn);
-  if (!frame) return frame;
-
-  output.global_label(fn.name);
   emit_sub_sp(total);
   access("str", kX[X30], SP, total - 8, 8);
   access("str", kX[X29], SP, total - 16, 8);
   emit_add_imm(X29, total);
-  if (fn.blocks.empty()) {
-    output.newline();
-    return common::Unit{};
-  }
-  far_branches_ = model::may_exceed_branch_range(fn);
-  store_parameters(fn);
-
-  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
-    const auto& block = fn.blocks[b];
-    if (b != 0) output.label_joined(label_prefix_, block.label);
-    for (const auto& inst : block.instructions) {
-      auto r = generate_instruction(inst);
-      if (!r) return r;
-    }
-    if (block.terminator) {
-      auto r = generate_terminator(*block.terminator, fn.return_type);
-      if (!r) return r;
-    }
-  }
-  output.newline();
-  return common::Unit{};
 }
 
-void Aarch64Codegen::store_parameters(const Function& fn) {
-  auto bound = model::bind_parameters(fn);
-  std::size_t ints = 0, floats = 0, stacked = 0;
-  for (std::size_t i = 0; i < fn.params.size(); ++i) {
-    const IrType& ty = fn.params[i].second;
-    bool is_float = model::is_float_type(ty);
-    bool single = ty.is<IrType::F32>();
-    // Where the argument arrives: a register, or its 8-byte stack word
-    // above x29. Every parameter advances its class's counter.
-    int reg = -1;
-    int64_t stack_word = 0;
-    if (is_float && floats < 8) {
-      reg = static_cast<int>(floats++);
-    } else if (!is_float && ints < 8) {
-      reg = static_cast<int>(ints++);
+void Aarch64Codegen::store_parameter(const model::ArgPlace& p, int64_t dst) {
+  // Where the argument arrives: x0-x7 or d0-d7 by number, or its 8-byte
+  // stack word above x29.
+  const int reg = p.reg;
+  if (p.single) {
+    // A float arrives in single precision (an s register or the low half
+    // of its stack word); its slot holds the 4-byte float.
+    if (reg < 0) {
+      access("ldr", kW[X9], X29, p.stack, 4);
+      access("str", kW[X9], SP, dst, 4);
     } else {
-      stack_word = 8 * static_cast<int64_t>(stacked++);
+      access("str", kS[reg], SP, dst, 4);
     }
-    if (!bound[i]) continue;
-    const ValueEntry* e = values.find(bound[i]->id);
-    if (!e) continue;
-    int64_t dst = e->offset;
-    if (single) {
-      // A float arrives in single precision (an s register or the low half
-      // of its stack word); its slot holds the 4-byte float.
-      if (reg < 0) {
-        access("ldr", kW[X9], X29, stack_word, 4);
-        access("str", kW[X9], SP, dst, 4);
-      } else {
-        access("str", kS[reg], SP, dst, 4);
-      }
-    } else if (reg >= 0) {
-      access("str", is_float ? kD[reg] : kX[reg], SP, dst, 8);
-    } else {
-      access("ldr", kX[X9], X29, stack_word, 8);
-      access("str", kX[X9], SP, dst, 8);
-    }
+  } else if (reg >= 0) {
+    access("str", p.is_float ? kD[reg] : kX[reg], SP, dst, 8);
+  } else {
+    access("ldr", kX[X9], X29, p.stack, 8);
+    access("str", kX[X9], SP, dst, 8);
   }
 }
 
@@ -158,7 +71,7 @@ void Aarch64Codegen::branch_if(Reg reg, bool wide, std::string_view then_label, 
     label_text_.assign(label_prefix_);
     label_text_ += then_label;
     output.inst2_pieces("cbnz", r, std::string_view(label_text_));
-    output.inst1_joined("b", label_prefix_, else_label);
+    jump(else_label);
     return;
   }
   // cbz hops over the "b" to the then block; "b" reaches any distance.
@@ -169,54 +82,48 @@ void Aarch64Codegen::branch_if(Reg reg, bool wide, std::string_view then_label, 
   label_text_ += '.';
   label_text_ += std::to_string(far_label_count_++);
   output.inst2_pieces("cbz", r, std::string_view(label_text_));
-  output.inst1_joined("b", label_prefix_, then_label);
+  jump(then_label);
   output.label(label_text_);
-  output.inst1_joined("b", label_prefix_, else_label);
+  jump(else_label);
 }
 
-common::Res<common::Unit> Aarch64Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
-  if (auto* r = term.as<Terminator::Ret>()) {
-    if (r->value) {
-      if (return_type.is_float()) {
-        load_float_operand(*r->value, D0);
-        // A float result leaves in single precision.
-        if (return_type.is<IrType::F32>()) output.inst2_pieces("fcvt", "s0", "d0");
-      } else if (is_float_operand(*r->value)) {
-        load_float_operand(*r->value, D16);
-        double_to_int(X0);
-      } else {
-        load_operand(*r->value, X0);
-      }
-    }
-    access("ldr", kX[X30], SP, total - 8, 8);
-    access("ldr", kX[X29], SP, total - 16, 8);
-    emit_add_sp(total);
-    output.inst_pieces("ret");
-  } else if (auto* br = term.as<Terminator::Br>()) {
-    output.inst1_joined("b", label_prefix_, br->target);
-  } else if (auto* cb = term.as<Terminator::CondBr>()) {
-    if (is_float_operand(cb->cond)) {
-      // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
-      // takes the then branch.
-      load_float_operand(cb->cond, D16);
-      output.inst2_pieces("mov", "x9", "#0");
-      output.inst2_pieces("scvtf", "d17", "x9");
-      output.inst2_pieces("fcmp", "d16", "d17");
-      output.inst2_pieces("cset", "x9", "ne");
-      branch_if(X9, true, cb->then_label, cb->else_label);
-    } else {
-      load_operand(cb->cond, X9);
-      // Only the condition's own bytes are its value.
-      const model::ValueType* t = type_of(cb->cond);
-      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
-      if (size == 1) output.inst2_pieces("uxtb", "w9", "w9");
-      else if (size == 2) output.inst2_pieces("uxth", "w9", "w9");
-      branch_if(X9, size != 1 && size != 2 && size != 4, cb->then_label, cb->else_label);
-    }
-  } else {
-    output.inst1_pieces("udf", "#0");
-  }
-  return check_missing();
+void Aarch64Codegen::return_float(const Operand& value, bool single) {
+  load_float_operand(value, D0);
+  // A float result leaves in single precision.
+  if (single) output.inst2_pieces("fcvt", "s0", "d0");
+}
+
+void Aarch64Codegen::return_truncated(const Operand& value) {
+  load_float_operand(value, D16);
+  double_to_int(X0);
+}
+
+void Aarch64Codegen::emit_epilogue() {
+  access("ldr", kX[X30], SP, total - 8, 8);
+  access("ldr", kX[X29], SP, total - 16, 8);
+  emit_add_sp(total);
+  output.inst_pieces("ret");
+}
+
+void Aarch64Codegen::jump(std::string_view label) { output.inst1_joined("b", label_prefix_, label); }
+
+void Aarch64Codegen::branch_on_float(const Operand& cond, std::string_view then_label, std::string_view else_label) {
+  // Zero is "equal to 0.0 and ordered"; anything else, NaN included, takes
+  // the then branch.
+  load_float_operand(cond, D16);
+  output.inst2_pieces("mov", "x9", "#0");
+  output.inst2_pieces("scvtf", "d17", "x9");
+  output.inst2_pieces("fcmp", "d16", "d17");
+  output.inst2_pieces("cset", "x9", "ne");
+  branch_if(X9, true, then_label, else_label);
+}
+
+void Aarch64Codegen::branch_on_int(const Operand& cond, uint64_t size, std::string_view then_label,
+                                   std::string_view else_label) {
+  load_operand(cond, X9);
+  if (size == 1) output.inst2_pieces("uxtb", "w9", "w9");
+  else if (size == 2) output.inst2_pieces("uxth", "w9", "w9");
+  branch_if(X9, size != 1 && size != 2 && size != 4, then_label, else_label);
 }
 
 void Aarch64Codegen::mov_imm(Reg reg, int64_t v) {
@@ -309,7 +216,7 @@ void Aarch64Codegen::load_operand(const Operand& op, Reg reg) {
   if (const auto* v = op.as_value()) {
     const ValueEntry* e = values.find(v->id);
     if (!e) {
-      if (!missing_value_) missing_value_ = v->id;
+      note_missing(v->id);
       return;
     }
     switch (e->kind) {
@@ -364,7 +271,7 @@ void Aarch64Codegen::load_float_operand(const Operand& op, FReg dreg, Reg scratc
   if (const auto* v = op.as_value()) {
     const ValueEntry* e = values.find(v->id);
     if (!e) {
-      if (!missing_value_) missing_value_ = v->id;
+      note_missing(v->id);
       return;
     }
     if (e->type.is_float()) {

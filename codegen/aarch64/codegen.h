@@ -12,6 +12,7 @@
 
 #include "codegen/asm.h"
 #include "codegen/model.h"
+#include "codegen/walk.h"
 #include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
@@ -60,39 +61,20 @@ inline constexpr std::array<asm_::Piece, 32> kS = register_names('s');
 
 using model::ValueEntry;
 
-struct Aarch64Codegen {
-  asm_::AsmPrinter output;
-  model::FloatPool float_pool;
-  // Per function, keyed by value number.
-  ::ir::value_map::ValueMap<ValueEntry> values;
-  int64_t frame_size = 0;
-  // frame_size plus the 16 bytes of the saved x29 and x30.
-  int64_t total = 0;
+struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
+  // The walk's questions (codegen/walk.h): slots run up from sp, and the
+  // saved x29 and x30 take the top 16 bytes of the frame's adjustment.
+  static const DataDirectives& directives() { return kData; }
+  static int64_t slot_offset(int64_t before, int64_t) { return before; }
+  static constexpr int64_t kSaveArea = 16;
+  // x0-x7 and d0-d7.
+  static constexpr model::CallingConvention kConvention{8, 8, false};
+
   // Bytes of a call's outgoing stack arguments while they are allocated:
   // sp lies that much lower, so every sp-relative slot is that much further.
   int64_t sp_bias = 0;
-  std::string current_function;
 
-  static Aarch64Codegen create() { return Aarch64Codegen{}; }
-
-  // The module's text is its prelude, its functions' text in order, then
-  // the float pool. A caller that generates function by function writes the
-  // prelude last (string literals come from the bodies) and puts it first.
-  common::Res<common::Unit> generate(const ir::Module& module);
-  common::Res<common::Unit> generate_function(const ir::Function& fn);
-  // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ir::Module& module);
-  // The floating-point constants the functions used, then the stack note.
-  void generate_module_end();
-  // Frame pass: fills the value map and the frame size and total.
-  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-  common::Res<common::Unit> generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  bool is_float_operand(const ir::Operand& op) const {
-    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
-    const model::ValueType* t = type_of(op);
-    return t && t->is_float();
-  }
 
   // sp -= n, sp += n, dst = sp + imm; through x11 beyond 4095.
   void emit_sub_sp(int64_t n);
@@ -113,49 +95,38 @@ struct Aarch64Codegen {
   static const StoreForm& typed_store(uint64_t size);
 
  private:
-  // One argument of a call being lowered.
-  struct CallArg {
-    const ir::Operand* op;
-    bool is_float;
-    bool single;      // an F32 value: passed in single precision
-    int reg;          // argument register number, or -1 for the stack
-    int64_t stack;    // byte offset in the outgoing area
-  };
-  std::vector<CallArg> call_args_;
-  // ".L{function}_", the front of every block label of the function.
-  std::string label_prefix_;
   std::string label_text_;
   std::string symbol_text_;
   // Set when a function's code may be too long for cbnz to reach its
   // targets: conditional branches then hop over an unconditional one.
   bool far_branches_ = false;
   uint64_t far_label_count_ = 0;
-  // The first use of a value that no instruction defines, reported after
-  // the instruction that used it.
-  std::optional<uint64_t> missing_value_;
   asm_::ShortText imm_text_;
   asm_::ShortText mem_text_;
   // "[sp, #{8k}]" by k, formatted once per module.
   std::vector<asm_::Piece> sp_slot_texts_;
 
-  const model::ValueType* type_of(const ir::Operand& op) const {
-    const auto* v = op.as_value();
-    if (!v) return nullptr;
-    const ValueEntry* e = values.find(v->id);
-    return e ? &e->type : nullptr;
-  }
+  friend struct model::FunctionWalk<Aarch64Codegen>;
+  void frame_ready() { prepare_slot_texts(total); }
+  void emit_prologue();
+  void begin_body(const ir::Function& fn) { far_branches_ = model::may_exceed_branch_range(fn); }
+  // The terminators' lines.
+  void return_float(const ir::Operand& value, bool single);
+  void return_truncated(const ir::Operand& value);
+  void return_int(const ir::Operand& value, const ir::IrType&) { load_operand(value, X0); }
+  void emit_epilogue();
+  void jump(std::string_view label);
+  void branch_on_float(const ir::Operand& cond, std::string_view then_label, std::string_view else_label);
+  void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
+  void trap() { output.inst1_pieces("udf", "#0"); }
+
   const ValueEntry* entry_of(const ir::Operand& op) {
     const auto* v = op.as_value();
     if (!v) return nullptr;
     const ValueEntry* e = values.find(v->id);
-    if (!e && !missing_value_) missing_value_ = v->id;
+    if (!e) note_missing(v->id);
     return e;
   }
-  common::Res<common::Unit> check_missing() {
-    if (!missing_value_) return common::Unit{};
-    return common::err(error("value %" + std::to_string(*missing_value_) + " is used but never defined"));
-  }
-  common::Error error(const std::string& what) const;
 
   // "#{v}", valid until the next call.
   std::string_view imm(int64_t v) { return imm_text_.clear().add("#").add(v).view(); }
@@ -180,15 +151,24 @@ struct Aarch64Codegen {
   // Loads an operand as an integer, converting a floating one (toward zero).
   void load_int_operand(const ir::Operand& op, Reg reg);
   void store_result(const ir::Instruction& inst, bool is_float, bool from_arg_reg = false);
-  void store_parameters(const ir::Function& fn);
+  void store_parameter(const model::ArgPlace& p, int64_t dst);
   void branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label);
-  // Conversion by value, result in x9 or d16; returns true for a floating
-  // result.
-  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known);
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  // Aggregates and conversions, for the walk.
+  Address slot_address(int64_t slot) const { return Address{SP, slot}; }
+  // `n` bytes of an integer constant's value at `o` bytes into `dst`.
+  void store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk);
+  void load_to_result(const ir::Operand& op) { load_operand(op, X9); }
+  void load_float_to_result(const ir::Operand& op) { load_float_operand(op, D16); }
+  void truncate_result() { double_to_int(X9); }
+  void round_result_to_single();
+  // Addresses and conversions, through the walk; true for a floating result.
+  bool generate_other(const ir::Instruction& inst);
+  void select_string_addr(uint64_t id);
+  void select_global_addr(const std::string& name);
+  void add_to_result(const ir::Operand& op);
+  void extend_result(uint64_t bytes, bool is_signed);
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);

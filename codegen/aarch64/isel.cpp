@@ -81,47 +81,15 @@ void Aarch64Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t
   }
 }
 
-void Aarch64Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
-  uint64_t size = model::type_size(load.ty);
-  if (size == 0 || !inst.result) return;
-  const ValueEntry* e = values.find(inst.result->id);
-  if (!e) return;
-  int64_t slot = e->offset;
-  Address src = access_address(load.ptr);
-  copy_bytes(src, Address{SP, slot}, size);
+void Aarch64Codegen::store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk) {
+  const StoreForm& form = typed_store(n);
+  mov_imm(X9, static_cast<int64_t>(chunk));
+  access(form.mnemonic, form.reg, dst.base, dst.offset + o, n);
 }
 
-common::Res<common::Unit> Aarch64Codegen::store_memory_value(const InstructionKind::Store& store) {
-  uint64_t size = model::type_size(store.ty);
-  if (size == 0) return common::Unit{};
-  if (auto* c = store.value.as<Constant>()) {
-    // A constant fills the object with its own little-endian bytes, then
-    // zeros.
-    uint64_t v = 0;
-    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
-    Address dst = access_address(store.ptr);
-    for (uint64_t o = 0; o < size;) {
-      uint64_t room = size - o;
-      if (o < 8 && 8 - o < room) room = 8 - o;
-      uint64_t n = room >= 8 ? 8 : room >= 4 ? 4 : room >= 2 ? 2 : 1;
-      uint64_t chunk = o >= 8 ? 0 : (n == 8 ? v : (v >> (8 * o)) & ((uint64_t{1} << (8 * n)) - 1));
-      const StoreForm& form = typed_store(n);
-      mov_imm(X9, static_cast<int64_t>(chunk));
-      access(form.mnemonic, form.reg, dst.base, dst.offset + static_cast<int64_t>(o), n);
-      o += n;
-    }
-    return common::Unit{};
-  }
-  const ValueEntry* e = entry_of(store.value);
-  if (!e) return common::Unit{};
-  int64_t src = e->offset;
-  // A value smaller than the stored type has no bytes for the rest.
-  if (e->type.size() < size) {
-    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
-  }
-  Address dst = access_address(store.ptr);
-  copy_bytes(Address{SP, src}, dst, size);
-  return common::Unit{};
+void Aarch64Codegen::round_result_to_single() {
+  output.inst2_pieces("fcvt", "s16", "d16");
+  output.inst2_pieces("fcvt", "d16", "s16");
 }
 
 void Aarch64Codegen::select_load(const InstructionKind::Load& load) {
@@ -165,20 +133,12 @@ common::Res<common::Unit> Aarch64Codegen::select_store(const InstructionKind::St
 
 common::Res<common::Unit> Aarch64Codegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    static constexpr Piece kAdd = "fadd", kSub = "fsub", kMul = "fmul", kDiv = "fdiv";
-    const Piece* fop = nullptr;
-    switch (b.op) {
-      case BinOpKind::Add: fop = &kAdd; break;
-      case BinOpKind::Sub: fop = &kSub; break;
-      case BinOpKind::Mul: fop = &kMul; break;
-      case BinOpKind::SDiv:
-      case BinOpKind::UDiv: fop = &kDiv; break;
-      default:
-        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
-    }
+    static constexpr Piece kOps[] = {"fadd", "fsub", "fmul", "fdiv"};
+    auto k = float_operation(b.op);
+    if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, D16);
     load_float_operand(b.rhs, D17);
-    output.inst1_pieces(*fop, "d16, d16, d17");
+    output.inst1_pieces(kOps[*k], "d16, d16, d17");
     return common::Unit{};
   }
   bool w = wide_op(b.ty);
@@ -255,24 +215,10 @@ void Aarch64Codegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> Aarch64Codegen::select_call(const InstructionKind::Call& call) {
-  if (auto problem = model::unsupported_call(call, [&](const Operand& op) { return type_of(op); }))
-    return common::err(error(*problem));
-  std::vector<CallArg>& args = call_args_;
-  args.clear();
-  std::size_t ints = 0, floats = 0, n = 0;
-  for (const auto& op : call.args) {
-    const model::ValueType* t = type_of(op);
-    const auto* c = op.as<Constant>();
-    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
-    bool single = t && t->is_f32();
-    int reg = -1;
-    int64_t stack = 0;
-    if (f && floats < 8) reg = static_cast<int>(floats++);
-    else if (!f && ints < 8) reg = static_cast<int>(ints++);
-    else stack = 8 * static_cast<int64_t>(n++);
-    args.push_back(CallArg{&op, f, single, reg, stack});
-  }
-  if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
+  auto placed = place_call_arguments(call);
+  if (!placed) return common::err(std::move(placed).error());
+  const std::vector<model::ArgPlace>& args = call_args_;
+  const std::size_t n = placed->stacked;
   int64_t area = (8 * static_cast<int64_t>(n) + 15) / 16 * 16;
   if (area > 0) {
     emit_sub_sp(area);
@@ -340,36 +286,35 @@ void Aarch64Codegen::int_to_double(const model::ValueType* from, bool zero_exten
   }
 }
 
-bool Aarch64Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
-  bool from_float = is_float_operand(value);
-  bool to_float = model::is_float_type(to);
-  if (from_float) {
-    load_float_operand(value, D16);
-    if (!to_float) {
-      double_to_int(X9);
-      return false;
-    }
-    const model::ValueType* t = type_of(value);
-    bool from_single = t && t->is_f32();
-    if (to.is<IrType::F32>() && !from_single) {
-      // Rounded to single precision, then held as a double again.
-      output.inst2_pieces("fcvt", "s16", "d16");
-      output.inst2_pieces("fcvt", "d16", "s16");
-    }
-    return true;
+void Aarch64Codegen::select_string_addr(uint64_t id) {
+  asm_::ShortText sym;
+  sym.add(".LC").add(id);
+  output.inst2_pieces("adrp", "x9", sym.view());
+  output.inst_operands("add", {"x9", "x9", asm_::ShortText().add(":lo12:").add(sym.view())});
+}
+
+void Aarch64Codegen::select_global_addr(const std::string& name) {
+  output.inst2_pieces("adrp", "x9", std::string_view(name));
+  symbol_text_.assign(":lo12:");
+  symbol_text_ += name;
+  output.inst_operands("add", {"x9", "x9", symbol_text_});
+}
+
+void Aarch64Codegen::add_to_result(const Operand& op) {
+  load_operand(op, X10);
+  output.inst1_pieces("add", "x9, x9, x10");
+}
+
+void Aarch64Codegen::extend_result(uint64_t bytes, bool is_signed) {
+  if (is_signed) {
+    if (bytes == 1) output.inst2_pieces("sxtb", "x9", "w9");
+    else if (bytes == 2) output.inst2_pieces("sxth", "x9", "w9");
+    else if (bytes == 4) output.inst2_pieces("sxtw", "x9", "w9");
+  } else {
+    if (bytes == 1) output.inst2_pieces("uxtb", "w9", "w9");
+    else if (bytes == 2) output.inst2_pieces("uxth", "w9", "w9");
+    else if (bytes == 4) output.inst2_pieces("mov", "w9", "w9");
   }
-  if (to_float) {
-    load_operand(value, X9);
-    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
-      // A constant already is its value.
-      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
-    } else {
-      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>(), std::nullopt);
-    }
-    return true;
-  }
-  load_operand(value, X9);
-  return false;
 }
 
 common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction& inst) {
@@ -385,17 +330,14 @@ common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction
       if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
         // Copied straight into its slot; there is nothing in x9 to store.
         load_memory_value(inst, l);
-        return check_missing();
+        return common::Unit{};
       }
       select_load(l);
       is_float = model::is_float_type(l.ty);
       break;
     }
-    case K::tag_of<K::Store>(): {
-      auto r = select_store(*kind.as<K::Store>());
-      if (!r) return r;
-      return check_missing();
-    }
+    case K::tag_of<K::Store>():
+      return select_store(*kind.as<K::Store>());
     case K::tag_of<K::BinOp>(): {
       const auto& b = *kind.as<K::BinOp>();
       auto r = select_binop(b);
@@ -414,105 +356,12 @@ common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction
       from_arg_reg = true;
       break;
     }
-    case K::tag_of<K::StringAddr>(): {
-      uint64_t id = kind.as<K::StringAddr>()->id;
-      asm_::ShortText sym;
-      sym.add(".LC").add(id);
-      output.inst2_pieces("adrp", "x9", sym.view());
-      output.inst_operands("add", {"x9", "x9", asm_::ShortText().add(":lo12:").add(sym.view())});
-      // Later uses form the address again instead of reading the slot.
-      if (inst.result) {
-        if (ValueEntry* e = values.find(inst.result->id)) {
-          e->kind = ValueEntry::String;
-          e->string_id = id;
-        }
-      }
-      break;
-    }
-    case K::tag_of<K::GlobalAddr>(): {
-      const std::string& name = kind.as<K::GlobalAddr>()->name;
-      output.inst2_pieces("adrp", "x9", std::string_view(name));
-      symbol_text_.assign(":lo12:");
-      symbol_text_ += name;
-      output.inst_operands("add", {"x9", "x9", symbol_text_});
-      break;
-    }
-    case K::tag_of<K::GetElementPtr>(): {
-      const auto& g = *kind.as<K::GetElementPtr>();
-      load_operand(g.base, X9);
-      for (const auto& idx : g.indices) {
-        load_operand(idx, X10);
-        output.inst1_pieces("add", "x9, x9, x10");
-      }
-      break;
-    }
-    case K::tag_of<K::SExt>(): {
-      const auto& c = *kind.as<K::SExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, false);
-        break;
-      }
-      load_operand(c.value, X9);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
-      if (src == 1) output.inst2_pieces("sxtb", "x9", "w9");
-      else if (src == 2) output.inst2_pieces("sxth", "x9", "w9");
-      else if (src == 4) output.inst2_pieces("sxtw", "x9", "w9");
-      break;
-    }
-    case K::tag_of<K::ZExt>(): {
-      const auto& c = *kind.as<K::ZExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, true);
-        break;
-      }
-      load_operand(c.value, X9);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
-      if (src == 1) output.inst2_pieces("uxtb", "w9", "w9");
-      else if (src == 2) output.inst2_pieces("uxth", "w9", "w9");
-      else if (src == 4) output.inst2_pieces("mov", "w9", "w9");
-      break;
-    }
-    case K::tag_of<K::Trunc>():
-    case K::tag_of<K::Bitcast>(): {
-      // A copy between integers, else a conversion by value.
-      const IrType& to = *kind.conversion_type();
-      const Operand& v = *kind.conversion_value();
-      if (is_float_operand(v) || model::is_float_type(to)) {
-        is_float = convert(v, to, false);
-      } else {
-        load_operand(v, X9);
-      }
-      break;
-    }
-    case K::tag_of<K::PtrToInt>():
-    case K::tag_of<K::IntToPtr>():
-      load_operand(*kind.conversion_value(), X9);
-      break;
-    case K::tag_of<K::SIToFP>(): {
-      const auto& c = *kind.as<K::SIToFP>();
-      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
-      if (is_float_operand(c.value)) {
-        convert(c.value, to, false);
-      } else {
-        load_operand(c.value, X9);
-        const model::ValueType* from = type_of(c.value);
-        // Constants and untyped values convert from all 64 bits.
-        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false, to.is<IrType::F32>(),
-                      c.value.as_int());
-      }
-      is_float = true;
-      break;
-    }
-    case K::tag_of<K::FPToSI>(): {
-      load_float_operand(kind.as<K::FPToSI>()->value, D16);
-      double_to_int(X9);
-      break;
-    }
-    default:
+    default:  // addresses and conversions
+      is_float = generate_other(inst);
       break;
   }
   store_result(inst, is_float, from_arg_reg);
-  return check_missing();
+  return common::Unit{};
 }
 
 }  // namespace codegen::aarch64

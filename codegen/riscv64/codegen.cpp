@@ -21,48 +21,7 @@ bool fits12(int64_t v) { return v >= -2048 && v <= 2047; }
 
 }  // namespace
 
-common::Res<std::string> generate(const Module& module) {
-  RiscvCodegen cg = RiscvCodegen::create();
-  auto r = cg.generate(module);
-  if (!r) return common::err(std::move(r).error());
-  return cg.output.take();
-}
-
-common::Error RiscvCodegen::error(const std::string& what) const {
-  return common::Error::codegen(what + " in function '" + current_function + "'");
-}
-
-void RiscvCodegen::missing_value(uint64_t id) {
-  if (!error_) error_ = error("value %" + std::to_string(id) + " is used but has no slot");
-}
-
-common::Res<common::Unit> RiscvCodegen::generate(const Module& module) { return model::generate_module(*this, module); }
-
-void RiscvCodegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
-
-void RiscvCodegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
-
-common::Res<common::Unit> RiscvCodegen::calculate_stack_size(const Function& fn) {
-  std::size_t limit = ::ir::value_map::dense_value_limit(fn);
-  slots.reset(limit);
-  addresses.reset(limit);
-  value_types.reset(limit);
-  model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
-        uint64_t id = inst.result->id;
-        int64_t off = -(after + 16);
-        slots.insert_or_assign(id, off);
-        addresses.insert_or_assign(id, AddressInfo{is_alloca ? AddressInfo::Alloca : AddressInfo::Slot, off});
-        value_types.insert_or_assign(id, model::recorded_type_view(inst.kind));
-      });
-  // The whole adjustment, saved registers included, must fit 31 bits.
-  if (layout.too_large || layout.frame_size + 16 > std::numeric_limits<int32_t>::max()) {
-    return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
-  }
-  frame_size = layout.frame_size;
-  total = frame_size + 16;
-  return common::Unit{};
-}
+common::Res<std::string> generate(const Module& module) { return model::generate_text<RiscvCodegen>(module); }
 
 asm_::ShortText RiscvCodegen::mem(int64_t off, std::string_view base) {
   asm_::ShortText t;
@@ -85,87 +44,43 @@ void RiscvCodegen::emit_addi(std::string_view dst, std::string_view src, int64_t
   output.inst3("add", dst, src, "t6");
 }
 
-common::Res<common::Unit> RiscvCodegen::generate_function(const Function& fn) {
-  current_function = fn.name;
-  label_prefix_ = model::block_label(fn.name, {});
-  error_.reset();
+// The walk of the rarer instructions is compiled here, away from the
+// instruction selection of the common ones, which keeps its own lines inline.
+bool RiscvCodegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
 
-  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
-  auto frame = calculate_stack_size(fn);
-  if (!frame) return frame;
-
-  output.global_label(fn.name);
+void RiscvCodegen::emit_prologue() {
   emit_addi("sp", "sp", -total);
   output.inst2("sd", "ra", mem(total - 8, "sp"));
   output.inst2("sd", "s0", mem(total - 16, "sp"));
   emit_addi("s0", "sp", total);
-  if (fn.blocks.empty()) {
-    output.newline();
-    return common::Unit{};
-  }
-  far_jumps_ = model::may_exceed_branch_range(fn);
-  store_parameters(fn);
-
-  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
-    const auto& block = fn.blocks[b];
-    if (b != 0) output.label_joined(label_prefix_, block.label);
-    for (const auto& inst : block.instructions) {
-      auto r = generate_instruction(inst);
-      if (!r) return r;
-      if (error_) return common::err(std::move(*error_));
-    }
-    if (block.terminator) generate_terminator(*block.terminator, fn.return_type);
-    if (error_) return common::err(std::move(*error_));
-  }
-  output.newline();
-  return common::Unit{};
 }
 
-void RiscvCodegen::store_parameters(const Function& fn) {
-  auto bound = model::bind_parameters(fn);
-  std::size_t ints = 0, floats = 0, stacked = 0;
-  for (std::size_t i = 0; i < fn.params.size(); ++i) {
-    const IrType& ty = fn.params[i].second;
-    bool is_float = model::is_float_type(ty);
-    bool single = ty.is<IrType::F32>();
-    // Where the argument arrives: a floating register, an integer register
-    // (also a floating argument once fa0-fa7 are taken), or the stack.
-    std::string_view freg, reg;
-    int64_t stack_word = 0;
-    if (is_float && floats < 8) {
-      freg = kFloatArgRegs[floats++];
-    } else if (ints < 8) {
-      reg = kIntArgRegs[ints++];
-    } else {
-      stack_word = 8 * static_cast<int64_t>(stacked++);
-    }
-    if (!bound[i]) continue;
-    const int64_t* dst = slots.find(bound[i]->id);
-    if (!dst) continue;
-    if (!freg.empty()) {
-      output.inst2(single ? "fsw" : "fsd", freg, mem(*dst, "s0"));
-      continue;
-    }
-    // A float parameter's slot holds a 4-byte float: the low half of its
-    // register or stack word.
-    std::string_view store = single ? "sw" : "sd";
-    if (!reg.empty()) {
-      output.inst2(store, reg, mem(*dst, "s0"));
-    } else {
-      output.inst2(single ? "lw" : "ld", "t0", mem(stack_word, "s0"));
-      output.inst2(store, "t0", mem(*dst, "s0"));
-    }
+void RiscvCodegen::store_parameter(const model::ArgPlace& p, int64_t dst) {
+  // Where the argument arrives: a floating register, an integer register
+  // (also a floating argument once fa0-fa7 are taken), or the stack.
+  if (p.float_reg) {
+    output.inst2(p.single ? "fsw" : "fsd", kFloatArgRegs[p.reg], mem(dst, "s0"));
+    return;
+  }
+  // A float parameter's slot holds a 4-byte float: the low half of its
+  // register or stack word.
+  std::string_view store = p.single ? "sw" : "sd";
+  if (p.reg >= 0) {
+    output.inst2(store, kIntArgRegs[p.reg], mem(dst, "s0"));
+  } else {
+    output.inst2(p.single ? "lw" : "ld", "t0", mem(p.stack, "s0"));
+    output.inst2(store, "t0", mem(dst, "s0"));
   }
 }
 
-void RiscvCodegen::epilogue() {
+void RiscvCodegen::emit_epilogue() {
   output.inst2("ld", "ra", mem(total - 8, "sp"));
   output.inst2("ld", "s0", mem(total - 16, "sp"));
   emit_addi("sp", "sp", total);
   output.inst("ret");
 }
 
-void RiscvCodegen::jump_to(std::string_view label) {
+void RiscvCodegen::jump(std::string_view label) {
   if (!far_jumps_) {
     output.inst1_joined("j", label_prefix_, label);
     return;
@@ -177,53 +92,57 @@ void RiscvCodegen::jump_to(std::string_view label) {
   output.inst2("jump", jump_target_, "t0");
 }
 
-void RiscvCodegen::generate_terminator(const Terminator& term, const IrType& return_type) {
-  if (auto* r = term.as<Terminator::Ret>()) {
-    if (r->value) {
-      if (return_type.is_float()) {
-        load_float_operand(*r->value, "fa0");
-        // A float result leaves in single precision.
-        if (return_type.is<IrType::F32>()) output.inst2("fcvt.s.d", "fa0", "fa0");
-      } else if (is_float_operand(*r->value)) {
-        load_float_operand(*r->value, "ft0");
-        float_to_int("a0");
-      } else {
-        load_operand(*r->value, "a0");
-        // An int result is sign-extended to 64 bits, as callers may assume.
-        std::optional<int64_t> k = r->value->as_int();
-        if (return_type.is<IrType::I32>() && (!k || *k != static_cast<int32_t>(*k))) output.inst2("sext.w", "a0", "a0");
-      }
-    }
-    epilogue();
-  } else if (auto* br = term.as<Terminator::Br>()) {
-    jump_to(br->target);
-  } else if (auto* cb = term.as<Terminator::CondBr>()) {
-    // The condition picks one of two jumps; the conditional branch only
-    // hops over the first, so its own reach never matters.
-    asm_::ShortText skip;
-    skip.add(".L.sk").add(skip_labels_++);
-    if (is_float_operand(cb->cond)) {
-      // Zero is "equal to 0.0"; anything else, NaN included, is true.
-      load_float_operand(cb->cond, "ft0");
-      output.inst2("fcvt.d.l", "ft1", "zero");
-      output.inst3("feq.d", "t0", "ft0", "ft1");
-      output.inst2("bnez", "t0", skip);
-    } else {
-      load_operand(cb->cond, "t0");
-      // Only the condition's own bytes are its value.
-      const model::ValueType* t = type_of(cb->cond);
-      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
-      if (size == 1) output.inst3("andi", "t0", "t0", "0xff");
-      else if (size == 2) output.inst3("slli", "t0", "t0", "48");
-      else if (size == 4) output.inst2("sext.w", "t0", "t0");
-      output.inst2("beqz", "t0", skip);
-    }
-    jump_to(cb->then_label);
-    output.label(skip);
-    jump_to(cb->else_label);
-  } else {
-    output.inst("unimp");
-  }
+void RiscvCodegen::return_float(const Operand& value, bool single) {
+  load_float_operand(value, "fa0");
+  // A float result leaves in single precision.
+  if (single) output.inst2("fcvt.s.d", "fa0", "fa0");
+}
+
+void RiscvCodegen::return_truncated(const Operand& value) {
+  load_float_operand(value, "ft0");
+  float_to_int("a0");
+}
+
+void RiscvCodegen::return_int(const Operand& value, const IrType& type) {
+  load_operand(value, "a0");
+  // An int result is sign-extended to 64 bits, as callers may assume.
+  std::optional<int64_t> k = value.as_int();
+  if (type.is<IrType::I32>() && (!k || *k != static_cast<int32_t>(*k))) output.inst2("sext.w", "a0", "a0");
+}
+
+void RiscvCodegen::branch_on_float(const Operand& cond, std::string_view then_label, std::string_view else_label) {
+  asm_::ShortText skip = skip_label();
+  // Zero is "equal to 0.0"; anything else, NaN included, is true.
+  load_float_operand(cond, "ft0");
+  output.inst2("fcvt.d.l", "ft1", "zero");
+  output.inst3("feq.d", "t0", "ft0", "ft1");
+  output.inst2("bnez", "t0", skip);
+  jump_either(skip, then_label, else_label);
+}
+
+void RiscvCodegen::branch_on_int(const Operand& cond, uint64_t size, std::string_view then_label,
+                                 std::string_view else_label) {
+  asm_::ShortText skip = skip_label();
+  load_operand(cond, "t0");
+  if (size == 1) output.inst3("andi", "t0", "t0", "0xff");
+  else if (size == 2) output.inst3("slli", "t0", "t0", "48");
+  else if (size == 4) output.inst2("sext.w", "t0", "t0");
+  output.inst2("beqz", "t0", skip);
+  jump_either(skip, then_label, else_label);
+}
+
+asm_::ShortText RiscvCodegen::skip_label() {
+  asm_::ShortText skip;
+  skip.add(".L.sk").add(skip_labels_++);
+  return skip;
+}
+
+void RiscvCodegen::jump_either(std::string_view skip, std::string_view then_label, std::string_view else_label) {
+  // The condition picks one of two jumps; the conditional branch only hops
+  // over the first, so its own reach never matters.
+  jump(then_label);
+  output.label(skip);
+  jump(else_label);
 }
 
 void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {
@@ -233,21 +152,16 @@ void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {
     return;
   }
   uint64_t id = op.as_value()->id;
-  if (const AddressInfo* a = addresses.find(id)) {
-    if (a->kind == AddressInfo::Alloca) {
-      emit_addi(reg, "s0", a->number);
-      return;
-    }
-    if (a->kind == AddressInfo::String) {
-      output.inst2("la", reg, asm_::ShortText().add(".LC").add(a->number));
-      return;
-    }
-  }
-  if (const int64_t* s = slots.find(id)) {
-    output.inst2("ld", reg, mem(*s, "s0"));
+  const ValueEntry* e = values.find(id);
+  if (!e) {
+    note_missing(id);
     return;
   }
-  missing_value(id);
+  switch (e->kind) {
+    case ValueEntry::Alloca: emit_addi(reg, "s0", e->offset); return;
+    case ValueEntry::String: output.inst2("la", reg, asm_::ShortText().add(".LC").add(e->string_id)); return;
+    case ValueEntry::Slot: output.inst2("ld", reg, mem(e->offset, "s0")); return;
+  }
 }
 
 void RiscvCodegen::load_int(const Operand& op, std::string_view reg) {
@@ -275,20 +189,19 @@ void RiscvCodegen::load_float_operand(const Operand& op, std::string_view freg) 
     return;
   }
   uint64_t id = op.as_value()->id;
-  const model::ValueType* t = type_of(op);
-  if (t && !t->is_float()) {
+  const ValueEntry* e = values.find(id);
+  if (!e) {
+    note_missing(id);
+    return;
+  }
+  if (!e->type.is_float()) {
     // An integer value where a double is needed: converted by value.
     load_operand(op, "t0");
-    extend("t0", t->is_pointer() ? 8 : t->size(), false);
+    extend("t0", e->type.is_pointer() ? 8 : e->type.size(), false);
     output.inst2("fcvt.d.l", freg, "t0");
     return;
   }
-  const int64_t* s = slots.find(id);
-  if (!s) {
-    missing_value(id);
-    return;
-  }
-  output.inst2("fld", freg, mem(*s, "s0"));
+  output.inst2("fld", freg, mem(e->offset, "s0"));
 }
 
 void RiscvCodegen::float_to_int(std::string_view reg) {

@@ -12,6 +12,7 @@
 
 #include "codegen/asm.h"
 #include "codegen/model.h"
+#include "codegen/walk.h"
 #include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
@@ -27,45 +28,19 @@ inline constexpr DataDirectives kData{"balign", "half", "word", "dword"};
 inline constexpr std::string_view kIntArgRegs[] = {"a0", "a1", "a2", "a3", "a4", "a5", "a6", "a7"};
 inline constexpr std::string_view kFloatArgRegs[] = {"fa0", "fa1", "fa2", "fa3", "fa4", "fa5", "fa6", "fa7"};
 
-// How an operand naming a value is materialised: from its slot, as the
-// address of its own slot (an alloca), or as a string constant's address.
-struct AddressInfo {
-  enum Kind : uint8_t { Slot = 0, Alloca = 1, String = 2 };
-  Kind kind = Slot;
-  int64_t number = 0;  // slot offset from s0, or the string constant's id
-};
+using model::ValueEntry;
 
-struct RiscvCodegen {
-  asm_::AsmPrinter output;
-  model::FloatPool float_pool;
-  // Per function, keyed by value number.
-  ::ir::value_map::ValueMap<int64_t> slots;
-  ::ir::value_map::ValueMap<AddressInfo> addresses;
-  ::ir::value_map::ValueMap<model::ValueType> value_types;
-  int64_t frame_size = 0;
-  // Bytes the prologue takes off sp: the frame and the saved ra and s0.
-  int64_t total = 0;
-  std::string current_function;
+struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
+  // The walk's questions (codegen/walk.h): slots run down from s0 below the
+  // saved ra and s0, which take the top 16 bytes of the frame's adjustment.
+  static const DataDirectives& directives() { return kData; }
+  static int64_t slot_offset(int64_t, int64_t after) { return -(after + 16); }
+  static constexpr int64_t kSaveArea = 16;
+  // Floating arguments take fa0-fa7, then (like every variadic argument)
+  // the integer registers as their bit pattern, then the stack.
+  static constexpr model::CallingConvention kConvention{std::size(kIntArgRegs), std::size(kFloatArgRegs), true};
 
-  static RiscvCodegen create() { return RiscvCodegen{}; }
-
-  // The module's text is its prelude, its functions' text in order, then
-  // the float pool; a streaming caller writes the prelude last and puts it
-  // first.
-  common::Res<common::Unit> generate(const ir::Module& module);
-  common::Res<common::Unit> generate_function(const ir::Function& fn);
-  // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ir::Module& module);
-  // The floating-point constants the functions used, then the stack note.
-  void generate_module_end();
-  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  bool is_float_operand(const ir::Operand& op) const {
-    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
-    const model::ValueType* t = type_of(op);
-    return t && t->is_float();
-  }
 
   // dst = src + imm, through t6 when imm needs more than 12 bits.
   void emit_addi(std::string_view dst, std::string_view src, int64_t imm);
@@ -76,39 +51,38 @@ struct RiscvCodegen {
   void load_float_operand(const ir::Operand& op, std::string_view freg);
 
  private:
-  struct CallArg {
-    const ir::Operand* op;
-    bool is_float;
-    bool single;     // an F32 value: passed in single precision
-    int reg;         // a0..a7 (0..7), fa0..fa7 (8..15), or -1 for the stack
-    int64_t stack;   // byte offset in the outgoing area
-  };
-  std::vector<CallArg> call_args_;
-  std::string label_prefix_;  // ".L{function}."
   uint64_t skip_labels_ = 0;  // module-wide counter of ".L.sk{n}"
   // Set when a function's code may be too long for "j" to reach across
   // it: its jumps then go through t0 ("jump"), which reaches any distance.
   bool far_jumps_ = false;
   std::string jump_target_;
-  // First failure of an operand loader in the current instruction.
-  std::optional<common::Error> error_;
 
-  const model::ValueType* type_of(const ir::Operand& op) const {
-    const auto* v = op.as_value();
-    return v ? value_types.find(v->id) : nullptr;
-  }
-  common::Error error(const std::string& what) const;
-  void missing_value(uint64_t id);
+  friend struct model::FunctionWalk<RiscvCodegen>;
+  void frame_ready() {}
+  void emit_prologue();
+  void begin_body(const ir::Function& fn) { far_jumps_ = model::may_exceed_branch_range(fn); }
+  // The terminators' lines.
+  void return_float(const ir::Operand& value, bool single);
+  void return_truncated(const ir::Operand& value);
+  void return_int(const ir::Operand& value, const ir::IrType& type);
+  void emit_epilogue();
+  // An unconditional jump to the block `label` of the current function.
+  void jump(std::string_view label);
+  void branch_on_float(const ir::Operand& cond, std::string_view then_label, std::string_view else_label);
+  void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
+  void trap() { output.inst("unimp"); }
+  // A fresh ".L.sk{n}", and the two jumps a conditional branch to it hops
+  // between.
+  asm_::ShortText skip_label();
+  void jump_either(std::string_view skip, std::string_view then_label, std::string_view else_label);
+
   // "{off}({base})", or "0(t6)" after forming the address in t6 when the
   // offset needs more than 12 bits.
   asm_::ShortText mem(int64_t off, std::string_view base);
   // An operand as an integer: a floating one is truncated toward zero.
   void load_int(const ir::Operand& op, std::string_view reg);
   void store_result(const ir::Instruction& inst, bool is_float);
-  void store_parameters(const ir::Function& fn);
-  void epilogue();
-  // An unconditional jump to the block `label` of the current function.
-  void jump_to(std::string_view label);
+  void store_parameter(const model::ArgPlace& p, int64_t dst);
   // The memory of a load or store: a frame slot, or what t1 points at.
   struct Address {
     bool frame = true;
@@ -119,8 +93,20 @@ struct RiscvCodegen {
     return mem(a.offset + extra, a.frame ? "s0" : "t1");
   }
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  // Aggregates and conversions, for the walk.
+  Address slot_address(int64_t slot) const { return Address{true, slot}; }
+  // `n` bytes of an integer constant's value at `o` bytes into `dst`.
+  void store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk);
+  void load_to_result(const ir::Operand& op) { load_operand(op, "t0"); }
+  void load_float_to_result(const ir::Operand& op) { load_float_operand(op, "ft0"); }
+  void truncate_result() { float_to_int("t0"); }
+  void round_result_to_single();
+  // Addresses and conversions, through the walk; true for a floating result.
+  bool generate_other(const ir::Instruction& inst);
+  void select_string_addr(uint64_t id);
+  void select_global_addr(const std::string& name);
+  void add_to_result(const ir::Operand& op);
+  void extend_result(uint64_t bytes, bool is_signed) { extend("t0", bytes, !is_signed); }
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);
@@ -131,7 +117,6 @@ struct RiscvCodegen {
   void float_to_int(std::string_view reg);
   // Extends the low `bytes` bytes of `reg` to 64 bits in place.
   void extend(std::string_view reg, uint64_t bytes, bool zero);
-  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
                      std::optional<int64_t> known = std::nullopt);
 };

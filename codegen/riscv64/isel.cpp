@@ -33,15 +33,15 @@ std::string_view store_mnemonic(uint64_t size) { return size == 1 ? "sb" : size 
 
 void RiscvCodegen::store_result(const Instruction& inst, bool is_float) {
   if (!inst.result) return;
-  const int64_t* s = slots.find(inst.result->id);
-  if (!s) return;
-  output.inst2(is_float ? "fsd" : "sd", is_float ? "ft0" : "t0", mem(*s, "s0"));
+  const ValueEntry* e = values.find(inst.result->id);
+  if (!e) return;
+  output.inst2(is_float ? "fsd" : "sd", is_float ? "ft0" : "t0", mem(e->offset, "s0"));
 }
 
 RiscvCodegen::Address RiscvCodegen::access_address(const Operand& ptr) {
   if (auto* v = ptr.as_value()) {
-    if (const AddressInfo* a = addresses.find(v->id); a && a->kind == AddressInfo::Alloca) {
-      return Address{true, a->number};
+    if (const ValueEntry* e = values.find(v->id); e && e->kind == ValueEntry::Alloca) {
+      return Address{true, e->offset};
     }
   }
   load_operand(ptr, "t1");
@@ -56,45 +56,14 @@ void RiscvCodegen::copy_bytes(const Address& src, const Address& dst, uint64_t s
   });
 }
 
-void RiscvCodegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
-  uint64_t size = model::type_size(load.ty);
-  if (size == 0 || !inst.result) return;
-  const int64_t* s = slots.find(inst.result->id);
-  if (!s) return;
-  Address src = access_address(load.ptr);
-  copy_bytes(src, Address{true, *s}, size);
+void RiscvCodegen::store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk) {
+  output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
+  output.inst2(store_mnemonic(n), "t0", address_text(dst, o));
 }
 
-common::Res<common::Unit> RiscvCodegen::store_memory_value(const InstructionKind::Store& store) {
-  uint64_t size = model::type_size(store.ty);
-  if (size == 0) return common::Unit{};
-  if (auto* c = store.value.as<Constant>()) {
-    // A constant fills the object with its own little-endian bytes, then
-    // zeros.
-    uint64_t v = 0;
-    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
-    Address dst = access_address(store.ptr);
-    model::for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
-      output.inst2("li", "t0", asm_::ShortText().add(static_cast<int64_t>(chunk)));
-      output.inst2(store_mnemonic(n), "t0", address_text(dst, static_cast<int64_t>(o)));
-    });
-    return common::Unit{};
-  }
-  uint64_t id = store.value.as_value()->id;
-  const int64_t* src = slots.find(id);
-  if (!src) {
-    missing_value(id);
-    return common::Unit{};
-  }
-  const model::ValueType* t = type_of(store.value);
-  // A value smaller than the stored type has no bytes for the rest.
-  if (!t || t->size() < size) {
-    return common::err(error("cannot store a value of type " + (t ? t->text() : std::string("unknown")) + " as " +
-                             store.ty.text()));
-  }
-  Address dst = access_address(store.ptr);
-  copy_bytes(Address{true, *src}, dst, size);
-  return common::Unit{};
+void RiscvCodegen::round_result_to_single() {
+  output.inst2("fcvt.s.d", "ft0", "ft0");
+  output.inst2("fcvt.d.s", "ft0", "ft0");
 }
 
 void RiscvCodegen::select_load(const InstructionKind::Load& load) {
@@ -130,19 +99,12 @@ common::Res<common::Unit> RiscvCodegen::select_store(const InstructionKind::Stor
 
 common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    std::string_view fop;
-    switch (b.op) {
-      case BinOpKind::Add: fop = "fadd.d"; break;
-      case BinOpKind::Sub: fop = "fsub.d"; break;
-      case BinOpKind::Mul: fop = "fmul.d"; break;
-      case BinOpKind::SDiv:
-      case BinOpKind::UDiv: fop = "fdiv.d"; break;
-      default:
-        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
-    }
+    static constexpr std::string_view kOps[] = {"fadd.d", "fsub.d", "fmul.d", "fdiv.d"};
+    auto k = float_operation(b.op);
+    if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, "ft0");
     load_float_operand(b.rhs, "ft1");
-    output.inst3(fop, "ft0", "ft0", "ft1");
+    output.inst3(kOps[*k], "ft0", "ft0", "ft1");
     return common::Unit{};
   }
   bool word = op_width(b.ty) == 4;
@@ -233,33 +195,10 @@ void RiscvCodegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call& call) {
-  if (auto problem = model::unsupported_call(call, [&](const Operand& op) { return type_of(op); }))
-    return common::err(error(*problem));
-  std::vector<CallArg>& args = call_args_;
-  args.clear();
-  int ints = 0, floats = 0;
-  int64_t stack = 0;
-  for (size_t i = 0; i < call.args.size(); ++i) {
-    const auto& op = call.args[i];
-    const model::ValueType* t = type_of(op);
-    const auto* c = op.as<Constant>();
-    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
-    bool single = f && t && t->is_f32();
-    // Floating arguments take fa0-fa7, then (like every variadic argument)
-    // the integer registers as their bit pattern, then the stack. Named
-    // parameters of a variadic function are passed as in any other call.
-    const bool variadic = call.variadic && i >= call.named;
-    int reg = -1;
-    if (f && !variadic && floats < 8) reg = 8 + floats++;
-    else if (ints < 8) reg = ints++;
-    int64_t at = 0;
-    if (reg < 0) {
-      at = stack;
-      stack += 8;
-    }
-    args.push_back(CallArg{&op, f, single, reg, at});
-  }
-  if (stack > model::kMaxFrame) return common::err(error("stack frame too large"));
+  auto placed = place_call_arguments(call);
+  if (!placed) return common::err(std::move(placed).error());
+  const std::vector<model::ArgPlace>& args = call_args_;
+  const int64_t stack = 8 * static_cast<int64_t>(placed->stacked);
   int64_t area = (stack + 15) / 16 * 16;
   if (area) emit_addi("sp", "sp", -area);
   // Stack arguments first: loading them uses t0 and ft0, which must not
@@ -283,8 +222,8 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
   }
   for (const auto& a : args) {
     if (a.reg < 0) continue;
-    if (a.reg >= 8) {
-      std::string_view freg = kFloatArgRegs[a.reg - 8];
+    if (a.float_reg) {
+      std::string_view freg = kFloatArgRegs[a.reg];
       load_float_operand(*a.op, freg);
       if (a.single) output.inst2("fcvt.s.d", freg, freg);
       continue;
@@ -328,35 +267,13 @@ void RiscvCodegen::int_to_double(const model::ValueType* from, bool zero_extend,
   }
 }
 
-bool RiscvCodegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
-  bool from_float = is_float_operand(value);
-  bool to_float = model::is_float_type(to);
-  if (from_float) {
-    load_float_operand(value, "ft0");
-    if (!to_float) {
-      float_to_int("t0");
-      return false;
-    }
-    const model::ValueType* t = type_of(value);
-    bool from_single = t && t->is_f32();
-    if (to.is<IrType::F32>() && !from_single) {
-      // Rounded to single precision, then held as a double again.
-      output.inst2("fcvt.s.d", "ft0", "ft0");
-      output.inst2("fcvt.d.s", "ft0", "ft0");
-    }
-    return true;
-  }
-  load_operand(value, "t0");
-  if (to_float) {
-    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
-      // A constant already is its value.
-      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
-    } else {
-      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
-    }
-    return true;
-  }
-  return false;
+void RiscvCodegen::select_string_addr(uint64_t id) { output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id)); }
+
+void RiscvCodegen::select_global_addr(const std::string& name) { output.inst2("la", "t0", name); }
+
+void RiscvCodegen::add_to_result(const Operand& op) {
+  load_operand(op, "t1");
+  output.inst3("add", "t0", "t0", "t1");
 }
 
 common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& inst) {
@@ -394,95 +311,15 @@ common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& 
       auto r = select_call(c);
       if (!r) return r;
       if (inst.result) {
-        if (const int64_t* s = slots.find(inst.result->id)) {
+        if (const ValueEntry* e = values.find(inst.result->id)) {
           bool f = model::is_float_type(c.ret_ty);
-          output.inst2(f ? "fsd" : "sd", f ? "fa0" : "a0", mem(*s, "s0"));
+          output.inst2(f ? "fsd" : "sd", f ? "fa0" : "a0", mem(e->offset, "s0"));
         }
       }
       return common::Unit{};
     }
-    case K::tag_of<K::StringAddr>(): {
-      uint64_t id = kind.as<K::StringAddr>()->id;
-      output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id));
-      if (inst.result) {
-        if (const int64_t* s = slots.find(inst.result->id)) {
-          addresses.insert_or_assign(inst.result->id, AddressInfo{AddressInfo::String, static_cast<int64_t>(id)});
-          output.inst2("sd", "t0", mem(*s, "s0"));
-        }
-      }
-      return common::Unit{};
-    }
-    case K::tag_of<K::GlobalAddr>():
-      output.inst2("la", "t0", kind.as<K::GlobalAddr>()->name);
-      break;
-    case K::tag_of<K::GetElementPtr>(): {
-      const auto& g = *kind.as<K::GetElementPtr>();
-      load_operand(g.base, "t0");
-      for (const auto& idx : g.indices) {
-        load_operand(idx, "t1");
-        output.inst3("add", "t0", "t0", "t1");
-      }
-      break;
-    }
-    case K::tag_of<K::SExt>(): {
-      const auto& c = *kind.as<K::SExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, false);
-        break;
-      }
-      load_operand(c.value, "t0");
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
-      if (src != 0) extend("t0", src, false);
-      break;
-    }
-    case K::tag_of<K::ZExt>(): {
-      const auto& c = *kind.as<K::ZExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, true);
-        break;
-      }
-      load_operand(c.value, "t0");
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
-      if (src != 0) extend("t0", src, true);
-      break;
-    }
-    case K::tag_of<K::Trunc>():
-    case K::tag_of<K::Bitcast>(): {
-      // A copy between integers, otherwise a conversion by value.
-      const IrType& to = *kind.conversion_type();
-      const Operand& v = *kind.conversion_value();
-      if (is_float_operand(v) || model::is_float_type(to)) {
-        is_float = convert(v, to, false);
-      } else {
-        load_operand(v, "t0");
-      }
-      break;
-    }
-    case K::tag_of<K::PtrToInt>():
-    case K::tag_of<K::IntToPtr>():
-      load_operand(*kind.conversion_value(), "t0");
-      break;
-    case K::tag_of<K::SIToFP>(): {
-      const auto& c = *kind.as<K::SIToFP>();
-      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
-      if (is_float_operand(c.value)) {
-        convert(c.value, to, false);
-      } else {
-        load_operand(c.value, "t0");
-        const model::ValueType* from = type_of(c.value);
-        // Constants and untyped values convert from all 64 bits.
-        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false, to.is<IrType::F32>(),
-                      c.value.as_int());
-      }
-      is_float = true;
-      break;
-    }
-    case K::tag_of<K::FPToSI>(): {
-      load_float_operand(kind.as<K::FPToSI>()->value, "ft0");
-      float_to_int("t0");
-      break;
-    }
-    default:
+    default:  // addresses and conversions
+      is_float = generate_other(inst);
       break;
   }
   store_result(inst, is_float);

@@ -15,39 +15,7 @@ using ir::Module;
 using ir::Operand;
 using ir::Terminator;
 
-common::Res<std::string> generate(const Module& module) {
-  Codegen cg = Codegen::create();
-  auto r = cg.generate(module);
-  if (!r) return common::err(std::move(r).error());
-  return cg.output.take();
-}
-
-common::Error Codegen::error(const std::string& what) const {
-  return common::Error::codegen(what + " in function '" + current_function + "'");
-}
-
-common::Error Codegen::missing_value_error() const {
-  return error("value %" + std::to_string(*missing_value) + " not found");
-}
-
-common::Res<common::Unit> Codegen::generate(const Module& module) { return model::generate_module(*this, module); }
-
-void Codegen::generate_prelude(const Module& module) { model::emit_prelude(output, module, kData); }
-
-void Codegen::generate_module_end() { model::emit_module_end(output, float_pool.constants, kData); }
-
-common::Res<common::Unit> Codegen::calculate_stack_size(const Function& fn) {
-  values.reset(::ir::value_map::dense_value_limit(fn));
-  model::FrameLayout layout =
-      model::walk_frame(fn, [&](const ir::Instruction& inst, int64_t, int64_t after, bool is_alloca) {
-        values.insert_or_assign(inst.result->id, ValueEntry{-after, 0, model::recorded_type_view(inst.kind),
-                                                            is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});
-      });
-  if (layout.too_large) return common::err(common::Error::codegen("stack frame too large in function '" + fn.name + "'"));
-  frame_size = layout.frame_size;
-  prepare_slot_texts(frame_size);
-  return common::Unit{};
-}
+common::Res<std::string> generate(const Module& module) { return model::generate_text<Codegen>(module); }
 
 void Codegen::prepare_slot_texts(int64_t frame_bytes) {
   // Beyond this many slots a frame's deeper offsets are formatted per use,
@@ -66,139 +34,90 @@ const asm_::Piece& Codegen::uncached_slot_text(int64_t off) {
   return scratch_piece_;
 }
 
-common::Res<common::Unit> Codegen::generate_function(const Function& fn) {
-  values.reset(0);
-  frame_size = 0;
-  missing_value.reset();
-  current_function = fn.name;
-  label_prefix_ = model::block_label(fn.name, {});
+// The walk of the rarer instructions is compiled here, away from the
+// instruction selection of the common ones, which keeps its own lines inline.
+bool Codegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
 
-  if (auto what = model::unsupported_signature(fn)) return common::err(error(*what));
-  output.global_label(fn.name);
+void Codegen::emit_prologue() {
   output.inst1_pieces("pushq", "%rbp");
   output.inst2_pieces("movq", "%rsp", "%rbp");
-  if (fn.blocks.empty()) {
-    output.newline();
-    return common::Unit{};
-  }
-  auto frame = calculate_stack_size(fn);
-  if (!frame) return frame;
   if (frame_size > 0) output.inst2_pieces("subq", imm(frame_size), "%rsp");
-  store_parameters(fn);
-
-  for (std::size_t b = 0; b < fn.blocks.size(); ++b) {
-    const auto& block = fn.blocks[b];
-    if (b != 0) output.label_joined(label_prefix_, block.label);
-    for (const auto& inst : block.instructions) {
-      auto r = generate_instruction(inst);
-      if (!r) return r;
-      if (missing_value) return common::err(missing_value_error());
-    }
-    if (block.terminator) generate_terminator(*block.terminator, fn.return_type);
-    if (missing_value) return common::err(missing_value_error());
-  }
-  output.newline();
-  return common::Unit{};
 }
 
-void Codegen::store_parameters(const Function& fn) {
-  auto bound = model::bind_parameters(fn);
-  std::size_t ints = 0, floats = 0, stacked = 0;
-  for (std::size_t i = 0; i < fn.params.size(); ++i) {
-    const IrType& ty = fn.params[i].second;
-    bool is_float = model::is_float_type(ty);
-    bool single = ty.is<IrType::F32>();
-    // Where the argument arrives: a register, or its 8-byte stack word.
-    const asm_::Piece* reg = nullptr;
-    int64_t stack_word = 0;
-    if (is_float && floats < 8) {
-      reg = &kXmmArgRegs[floats++];
-    } else if (!is_float && ints < 6) {
-      reg = &kIntArgRegs[ints++];
+void Codegen::store_parameter(const model::ArgPlace& p, int64_t dst) {
+  // Where the argument arrives: a register, or its 8-byte stack word above
+  // the return address and the pushed %rbp.
+  const asm_::Piece* reg = p.reg < 0 ? nullptr : p.float_reg ? &kXmmArgRegs[p.reg] : &kIntArgRegs[p.reg];
+  int64_t stack_word = 16 + p.stack;
+  if (p.single) {
+    // A float parameter arrives in single precision (from an xmm register
+    // or the low half of its stack word) and its slot holds a 4-byte float.
+    if (!reg) {
+      output.inst2_pieces("movl", slot_text(stack_word), "%eax");
+      output.inst2_pieces("movl", "%eax", slot_text(dst));
     } else {
-      stack_word = 16 + 8 * static_cast<int64_t>(stacked++);
+      output.inst2_pieces("movss", *reg, slot_text(dst));
     }
-    if (!bound[i]) continue;
-    const ValueEntry* e = values.find(bound[i]->id);
-    if (!e) continue;
-    int64_t dst = e->offset;
-    if (single) {
-      // A float parameter arrives in single precision (from an xmm register
-      // or the low half of its stack word) and its slot holds a 4-byte float.
-      if (!reg) {
-        output.inst2_pieces("movl", slot_text(stack_word), "%eax");
-        output.inst2_pieces("movl", "%eax", slot_text(dst));
-      } else {
-        output.inst2_pieces("movss", *reg, slot_text(dst));
-      }
-    } else if (reg) {
-      static constexpr asm_::Piece kMovsd = "movsd", kMovq = "movq";
-      output.inst2_pieces(is_float ? kMovsd : kMovq, *reg, slot_text(dst));
-    } else {
-      output.inst2_pieces("movq", slot_text(stack_word), "%rax");
-      output.inst2_pieces("movq", "%rax", slot_text(dst));
-    }
-  }
-}
-
-void Codegen::generate_terminator(const Terminator& term, const IrType& return_type) {
-  auto epilogue = [&] {
-    output.inst2_pieces("movq", "%rbp", "%rsp");
-    output.inst1_pieces("popq", "%rbp");
-    output.inst_pieces("ret");
-  };
-  if (auto* r = term.as<Terminator::Ret>()) {
-    if (r->value) {
-      if (return_type.is_float()) {
-        load_float_operand(*r->value, kXmm0);
-        // A float result leaves in single precision.
-        if (return_type.is<IrType::F32>()) output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
-      } else if (is_float_operand(*r->value)) {
-        load_float_operand(*r->value, kXmm0);
-        output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
-      } else {
-        load_operand_to_reg(*r->value);
-      }
-    }
-    epilogue();
-  } else if (auto* br = term.as<Terminator::Br>()) {
-    // Every jump is written with "{disp32}": vorn's assembler always gives
-    // jumps a 32-bit field, and GNU as would otherwise shorten those it can.
-    output.inst1_joined("{disp32} jmp", label_prefix_, br->target);
-  } else if (auto* cb = term.as<Terminator::CondBr>()) {
-    if (is_float_operand(cb->cond)) {
-      // Zero is "equal to 0.0 and ordered"; anything else, NaN included,
-      // takes the then branch.
-      load_float_operand(cb->cond, kXmm0);
-      output.inst2_pieces("xorpd", "%xmm1", "%xmm1");
-      output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
-      output.inst1_pieces("sete", "%al");
-      output.inst1_pieces("setnp", "%cl");
-      output.inst2_pieces("movzbq", "%al", "%rax");
-      output.inst2_pieces("movzbq", "%cl", "%rcx");
-      output.inst2_pieces("testq", "%rcx", "%rax");
-      output.inst1_joined("{disp32} je", label_prefix_, cb->then_label);
-    } else {
-      load_operand_to_reg(cb->cond);
-      // Only the condition's own bytes are its value.
-      const model::ValueType* t = type_of(cb->cond);
-      uint64_t size = t && !t->is_pointer() ? t->size() : 8;
-      if (size == 1) {
-        output.inst2_pieces("testb", "%al", "%al");
-      } else if (size == 2) {
-        output.inst2_pieces("movzwl", "%ax", "%eax");
-        output.inst2_pieces("testl", "%eax", "%eax");
-      } else if (size == 4) {
-        output.inst2_pieces("testl", "%eax", "%eax");
-      } else {
-        output.inst2_pieces("testq", "%rax", "%rax");
-      }
-      output.inst1_joined("{disp32} jne", label_prefix_, cb->then_label);
-    }
-    output.inst1_joined("{disp32} jmp", label_prefix_, cb->else_label);
+  } else if (reg) {
+    static constexpr asm_::Piece kMovsd = "movsd", kMovq = "movq";
+    output.inst2_pieces(p.is_float ? kMovsd : kMovq, *reg, slot_text(dst));
   } else {
-    output.inst_pieces("ud2");
+    output.inst2_pieces("movq", slot_text(stack_word), "%rax");
+    output.inst2_pieces("movq", "%rax", slot_text(dst));
   }
+}
+
+void Codegen::return_float(const Operand& value, bool single) {
+  load_float_operand(value, kXmm0);
+  // A float result leaves in single precision.
+  if (single) output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+}
+
+void Codegen::return_truncated(const Operand& value) {
+  load_float_operand(value, kXmm0);
+  output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
+}
+
+void Codegen::emit_epilogue() {
+  output.inst2_pieces("movq", "%rbp", "%rsp");
+  output.inst1_pieces("popq", "%rbp");
+  output.inst_pieces("ret");
+}
+
+// Every jump is written with "{disp32}": vorn's assembler always gives
+// jumps a 32-bit field, and GNU as would otherwise shorten those it can.
+void Codegen::jump(std::string_view label) { output.inst1_joined("{disp32} jmp", label_prefix_, label); }
+
+void Codegen::branch_on_float(const Operand& cond, std::string_view then_label, std::string_view else_label) {
+  // Zero is "equal to 0.0 and ordered"; anything else, NaN included, takes
+  // the then branch.
+  load_float_operand(cond, kXmm0);
+  output.inst2_pieces("xorpd", "%xmm1", "%xmm1");
+  output.inst2_pieces("ucomisd", "%xmm1", "%xmm0");
+  output.inst1_pieces("sete", "%al");
+  output.inst1_pieces("setnp", "%cl");
+  output.inst2_pieces("movzbq", "%al", "%rax");
+  output.inst2_pieces("movzbq", "%cl", "%rcx");
+  output.inst2_pieces("testq", "%rcx", "%rax");
+  output.inst1_joined("{disp32} je", label_prefix_, then_label);
+  jump(else_label);
+}
+
+void Codegen::branch_on_int(const Operand& cond, uint64_t size, std::string_view then_label,
+                            std::string_view else_label) {
+  load_operand_to_reg(cond);
+  if (size == 1) {
+    output.inst2_pieces("testb", "%al", "%al");
+  } else if (size == 2) {
+    output.inst2_pieces("movzwl", "%ax", "%eax");
+    output.inst2_pieces("testl", "%eax", "%eax");
+  } else if (size == 4) {
+    output.inst2_pieces("testl", "%eax", "%eax");
+  } else {
+    output.inst2_pieces("testq", "%rax", "%rax");
+  }
+  output.inst1_joined("{disp32} jne", label_prefix_, then_label);
+  jump(else_label);
 }
 
 void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {
@@ -228,7 +147,7 @@ void Codegen::load_operand_to_reg(const Operand& op) {
   uint64_t id = op.as_value()->id;
   const ValueEntry* e = values.find(id);
   if (!e) {
-    if (!missing_value) missing_value = id;
+    note_missing(id);
     return;
   }
   load_entry(e, kRax);

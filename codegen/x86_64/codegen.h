@@ -13,6 +13,7 @@
 
 #include "codegen/asm.h"
 #include "codegen/model.h"
+#include "codegen/walk.h"
 #include "common/error.h"
 #include "ir/ir.h"
 #include "ir/value_map.h"
@@ -47,39 +48,15 @@ inline asm_::Imm imm(int64_t v) { return asm_::Imm{v, '$'}; }
 
 using model::ValueEntry;
 
-struct Codegen {
-  asm_::AsmPrinter output;
-  model::FloatPool float_pool;
-  // Per function, keyed by value number; offsets from %rbp.
-  ::ir::value_map::ValueMap<ValueEntry> values;
-  int64_t frame_size = 0;
-  // Name of the function being translated, for block labels and messages.
-  std::string current_function;
-  // A value an operand named that the frame pass gave no place: the
-  // function fails once the instruction reading it is done.
-  std::optional<uint64_t> missing_value;
+struct Codegen : model::FunctionWalk<Codegen> {
+  // The walk's questions (codegen/walk.h): slots run down from %rbp, and
+  // the pushed %rbp lies outside the frame's adjustment.
+  static const DataDirectives& directives() { return kData; }
+  static int64_t slot_offset(int64_t, int64_t after) { return -after; }
+  static constexpr int64_t kSaveArea = 0;
+  static constexpr model::CallingConvention kConvention{std::size(kIntArgRegs), std::size(kXmmArgRegs), false};
 
-  static Codegen create() { return Codegen{}; }
-
-  // The module's text is its prelude, its functions' text in order, then
-  // the float pool. A caller that generates function by function, as each
-  // is lowered, writes the prelude last (string literals come from the
-  // bodies) and puts it first.
-  common::Res<common::Unit> generate(const ir::Module& module);
-  common::Res<common::Unit> generate_function(const ir::Function& fn);
-  // String literals, globals, then the switch to ".text".
-  void generate_prelude(const ir::Module& module);
-  // The floating-point constants the functions used, then the stack note.
-  void generate_module_end();
-  // Frame pass: fills the value map and the frame size.
-  common::Res<common::Unit> calculate_stack_size(const ir::Function& fn);
   common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-  void generate_terminator(const ir::Terminator& term, const ir::IrType& return_type);
-  bool is_float_operand(const ir::Operand& op) const {
-    if (const auto* c = op.as<ir::Constant>()) return c->is<ir::Constant::Float>();
-    const model::ValueType* t = type_of(op);
-    return t && t->is_float();
-  }
 
   // Operand loaders.
   void load_operand_to_reg(const ir::Operand& op);
@@ -107,26 +84,25 @@ struct Codegen {
   }
 
  private:
-  // One argument of a call being lowered.
-  struct CallArg {
-    const ir::Operand* op;
-    bool is_float;
-    bool single;               // an F32 value: passed in single precision
-    const asm_::Piece* reg;    // null: passed on the stack
-  };
-  std::vector<CallArg> call_args_;
-  // ".L{function}_", the front of every block label of the function.
-  std::string label_prefix_;
   // Text of a symbol operand, reused from line to line.
   std::string symbol_text_;
 
-  const model::ValueType* type_of(const ir::Operand& op) const {
-    const auto* v = op.as_value();
-    const ValueEntry* e = v ? values.find(v->id) : nullptr;
-    return e ? &e->type : nullptr;
-  }
+  friend struct model::FunctionWalk<Codegen>;
+  void frame_ready() { prepare_slot_texts(frame_size); }
+  void emit_prologue();
+  void begin_body(const ir::Function&) {}
+  // The terminators' lines.
+  void return_float(const ir::Operand& value, bool single);
+  void return_truncated(const ir::Operand& value);
+  void return_int(const ir::Operand& value, const ir::IrType&) { load_operand_to_reg(value); }
+  void emit_epilogue();
+  void jump(std::string_view label);
+  void branch_on_float(const ir::Operand& cond, std::string_view then_label, std::string_view else_label);
+  void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
+  void trap() { output.inst_pieces("ud2"); }
+
   void store_result(const ir::Instruction& inst, bool is_float);
-  void store_parameters(const ir::Function& fn);
+  void store_parameter(const model::ArgPlace& p, int64_t dst);
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
   // An integer value, for the most part held in its slot, and an integer
@@ -206,9 +182,6 @@ struct Codegen {
     }
     return Address{false, 0};
   }
-  // Conversion of an operand to `to` by value, result in %rax or %xmm0;
-  // returns true for a floating result.
-  bool convert(const ir::Operand& value, const ir::IrType& to, bool zero_extend);
   // Converts the integer in %rax (of type `from`, 64-bit when null) to a
   // double in %xmm0, rounded to single precision first when `to_single`;
   // `known` is its value when it is a constant.
@@ -217,16 +190,25 @@ struct Codegen {
   // Copies `size` bytes between two memory operands' bases and offsets
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
-  // A load or store of a type that is no 1-, 2-, 4- or 8-byte scalar.
-  void load_memory_value(const ir::Instruction& inst, const ir::InstructionKind::Load& load);
-  common::Res<common::Unit> store_memory_value(const ir::InstructionKind::Store& store);
+  // Aggregates and conversions, for the walk.
+  Address slot_address(int64_t slot) const { return Address{true, slot}; }
+  // `n` bytes of an integer constant's value at `o` bytes into `dst`.
+  void store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk);
+  void load_to_result(const ir::Operand& op) { load_operand_safe(op, kRax); }
+  void load_float_to_result(const ir::Operand& op) { load_float_operand(op, kXmm0); }
+  void truncate_result() { output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax"); }
+  void round_result_to_single();
+  // Addresses and conversions, through the walk; true for a floating result.
+  bool generate_other(const ir::Instruction& inst);
+  void select_string_addr(uint64_t id);
+  void select_global_addr(const std::string& name);
+  void add_to_result(const ir::Operand& op);
+  void extend_result(uint64_t bytes, bool is_signed);
   void select_load(const ir::InstructionKind::Load& load);
   common::Res<common::Unit> select_store(const ir::InstructionKind::Store& store);
   common::Res<common::Unit> select_binop(const ir::InstructionKind::BinOp& op);
   void select_icmp(const ir::InstructionKind::ICmp& cmp);
   common::Res<common::Unit> select_call(const ir::InstructionKind::Call& call);
-  common::Error error(const std::string& what) const;
-  common::Error missing_value_error() const;
 };
 
 // The module's whole x86-64 assembly text.

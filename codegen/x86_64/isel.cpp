@@ -85,41 +85,15 @@ void Codegen::copy_bytes(const Address& src, const Address& dst, uint64_t size) 
   });
 }
 
-void Codegen::load_memory_value(const Instruction& inst, const InstructionKind::Load& load) {
-  uint64_t size = model::type_size(load.ty);
-  if (size == 0 || !inst.result) return;
-  const ValueEntry* e = values.find(inst.result->id);
-  if (!e) return;
-  Address src = access_address(load.ptr);
-  copy_bytes(src, Address{true, e->offset}, size);
+void Codegen::store_constant_piece(const Address& dst, int64_t o, uint64_t n, uint64_t chunk) {
+  const auto& [mn, reg] = typed_mov_store(n);
+  output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
+  output.inst2_pieces(mn, reg, address_text(dst, o));
 }
 
-common::Res<common::Unit> Codegen::store_memory_value(const InstructionKind::Store& store) {
-  uint64_t size = model::type_size(store.ty);
-  if (size == 0) return common::Unit{};
-  if (auto* c = store.value.as<Constant>()) {
-    // A constant fills the object with its own little-endian bytes, then
-    // zeros.
-    uint64_t v = 0;
-    if (auto* i = c->as<Constant::Int>()) v = static_cast<uint64_t>(i->value);
-    Address dst = access_address(store.ptr);
-    model::for_each_constant_piece(size, v, [&](uint64_t o, uint64_t n, uint64_t chunk) {
-      const auto& [mn, reg] = typed_mov_store(n);
-      output.inst2_pieces("movq", imm(static_cast<int64_t>(chunk)), "%rax");
-      output.inst2_pieces(mn, reg, address_text(dst, static_cast<int64_t>(o)));
-    });
-    return common::Unit{};
-  }
-  const ValueEntry* e = values.find(store.value.as_value()->id);
-  if (!e) return common::Unit{};
-  int64_t src = e->offset;
-  // A value smaller than the stored type has no bytes for the rest.
-  if (e->type.size() < size) {
-    return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
-  }
-  Address dst = access_address(store.ptr);
-  copy_bytes(Address{true, src}, dst, size);
-  return common::Unit{};
+void Codegen::round_result_to_single() {
+  output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
+  output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
 }
 
 void Codegen::select_load(const InstructionKind::Load& load) {
@@ -157,20 +131,12 @@ common::Res<common::Unit> Codegen::select_store(const InstructionKind::Store& st
 
 common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b) {
   if (model::is_float_type(b.ty)) {
-    static constexpr Piece kAdd = "addsd", kSub = "subsd", kMul = "mulsd", kDiv = "divsd";
-    const Piece* fop = nullptr;
-    switch (b.op) {
-      case BinOpKind::Add: fop = &kAdd; break;
-      case BinOpKind::Sub: fop = &kSub; break;
-      case BinOpKind::Mul: fop = &kMul; break;
-      case BinOpKind::SDiv:
-      case BinOpKind::UDiv: fop = &kDiv; break;
-      default:
-        return common::err(error(std::string("floating-point '") + ir::binop_text(b.op) + "' is not supported"));
-    }
+    static constexpr Piece kOps[] = {"addsd", "subsd", "mulsd", "divsd"};
+    auto k = float_operation(b.op);
+    if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, kXmm0);
     load_float_operand(b.rhs, kXmm1);
-    output.inst2_pieces(*fop, "%xmm1", "%xmm0");
+    output.inst2_pieces(kOps[*k], "%xmm1", "%xmm0");
     return common::Unit{};
   }
   uint64_t w = op_width(b.ty);
@@ -295,30 +261,15 @@ void Codegen::select_icmp(const InstructionKind::ICmp& c) {
 }
 
 common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call) {
-  if (auto problem = model::unsupported_call(call, [&](const Operand& op) { return type_of(op); }))
-    return common::err(error(*problem));
-  // Every argument is classified before anything is written.
-  std::vector<CallArg>& args = call_args_;
-  args.clear();
-  std::size_t ints = 0, floats = 0, n = 0;
-  for (const auto& op : call.args) {
-    const model::ValueType* t = type_of(op);
-    // `is_float_operand` with the type at hand.
-    const auto* c = op.as<Constant>();
-    bool f = c ? c->is<Constant::Float>() : t && t->is_float();
-    bool single = t && t->is_f32();
-    const Piece* reg = nullptr;
-    if (f && floats < 8) reg = &kXmmArgRegs[floats++];
-    else if (!f && ints < 6) reg = &kIntArgRegs[ints++];
-    if (!reg) ++n;
-    args.push_back(CallArg{&op, f, single, reg});
-  }
-  if (n > static_cast<std::size_t>(model::kMaxFrame / 8)) return common::err(error("stack frame too large"));
+  auto placed = place_call_arguments(call);
+  if (!placed) return common::err(std::move(placed).error());
+  const std::vector<model::ArgPlace>& args = call_args_;
+  const std::size_t n = placed->stacked, floats = placed->floats;
   if (n % 2 == 1) output.inst2_pieces("subq", "$8", "%rsp");
   // The stack arguments are pushed last one first.
   for (std::size_t j = args.size(); j-- > 0;) {
-    const CallArg& a = args[j];
-    if (a.reg) continue;
+    const model::ArgPlace& a = args[j];
+    if (a.reg >= 0) continue;
     if (a.is_float) {
       load_float_operand(*a.op, kXmm0);
       output.inst2_pieces("subq", "$8", "%rsp");
@@ -335,12 +286,13 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
     }
   }
   for (const auto& a : args) {
-    if (!a.reg) continue;
+    if (a.reg < 0) continue;
     if (a.is_float) {
-      load_float_operand(*a.op, *a.reg);
-      if (a.single) output.inst2_pieces("cvtsd2ss", *a.reg, *a.reg);
+      const asm_::Piece& reg = kXmmArgRegs[a.reg];
+      load_float_operand(*a.op, reg);
+      if (a.single) output.inst2_pieces("cvtsd2ss", reg, reg);
     } else {
-      load_operand_safe(*a.op, *a.reg);
+      load_operand_safe(*a.op, kIntArgRegs[a.reg]);
     }
   }
   if (floats > 0) output.inst2_pieces("movq", imm(static_cast<int64_t>(floats)), "%rax");
@@ -373,37 +325,31 @@ void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool
   }
 }
 
-bool Codegen::convert(const Operand& value, const IrType& to, bool zero_extend) {
-  bool from_float = is_float_operand(value);
-  bool to_float = model::is_float_type(to);
-  if (from_float) {
-    load_float_operand(value, kXmm0);
-    if (!to_float) {
-      output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
-      return false;
-    }
-    const model::ValueType* t = type_of(value);
-    bool from_single = t && t->is_f32();
-    if (to.is<IrType::F32>() && !from_single) {
-      // Rounded to single precision, then held as a double again.
-      output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
-      output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
-    }
-    return true;
+void Codegen::select_string_addr(uint64_t id) {
+  output.inst2("leaq", asm_::ShortText().add(".LC").add(id).add("(%rip)"), "%rax");
+}
+
+void Codegen::select_global_addr(const std::string& name) {
+  symbol_text_.assign(name);
+  symbol_text_ += "(%rip)";
+  output.inst2("leaq", symbol_text_, "%rax");
+}
+
+void Codegen::add_to_result(const Operand& op) {
+  load_operand_safe(op, kRcx);
+  output.inst2_pieces("addq", "%rcx", "%rax");
+}
+
+void Codegen::extend_result(uint64_t bytes, bool is_signed) {
+  if (is_signed) {
+    if (bytes == 1) output.inst2_pieces("movsbq", "%al", "%rax");
+    else if (bytes == 2) output.inst2_pieces("movswq", "%ax", "%rax");
+    else if (bytes == 4) output.inst2_pieces("movslq", "%eax", "%rax");
+  } else {
+    if (bytes == 1) output.inst2_pieces("movzbl", "%al", "%eax");
+    else if (bytes == 2) output.inst2_pieces("movzwl", "%ax", "%eax");
+    else if (bytes == 4) output.inst2_pieces("movl", "%eax", "%eax");
   }
-  if (to_float) {
-    if (auto* c = value.as<Constant>(); c && c->is<Constant::Int>()) {
-      // A constant already is its value.
-      load_operand_safe(value, kRax);
-      int_to_double(nullptr, false, to.is<IrType::F32>(), value.as_int());
-    } else {
-      load_operand_safe(value, kRax);
-      int_to_double(type_of(value), zero_extend, to.is<IrType::F32>());
-    }
-    return true;
-  }
-  load_operand_safe(value, kRax);
-  return false;
 }
 
 common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst) {
@@ -443,93 +389,8 @@ common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst)
       is_float = model::is_float_type(c.ret_ty);
       break;
     }
-    case 6: {
-      uint64_t id = kind.as<K::StringAddr>()->id;
-      output.inst2("leaq", asm_::ShortText().add(".LC").add(id).add("(%rip)"), "%rax");
-      // Its readers take the address itself; the slot keeps its copy.
-      if (ValueEntry* e = inst.result ? values.find(inst.result->id) : nullptr) {
-        e->kind = ValueEntry::String;
-        e->string_id = id;
-      }
-      break;
-    }
-    case 7:
-      symbol_text_.assign(kind.as<K::GlobalAddr>()->name);
-      symbol_text_ += "(%rip)";
-      output.inst2("leaq", symbol_text_, "%rax");
-      break;
-    case 8: {
-      const auto& g = *kind.as<K::GetElementPtr>();
-      load_operand_safe(g.base, kRax);
-      for (const auto& idx : g.indices) {
-        load_operand_safe(idx, kRcx);
-        output.inst2_pieces("addq", "%rcx", "%rax");
-      }
-      break;
-    }
-    case 9: {  // SExt
-      const auto& c = *kind.as<K::SExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, false);
-        break;
-      }
-      load_operand_safe(c.value, kRax);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, true);
-      if (src == 1) output.inst2_pieces("movsbq", "%al", "%rax");
-      else if (src == 2) output.inst2_pieces("movswq", "%ax", "%rax");
-      else if (src == 4) output.inst2_pieces("movslq", "%eax", "%rax");
-      break;
-    }
-    case 10: {  // ZExt
-      const auto& c = *kind.as<K::ZExt>();
-      if (is_float_operand(c.value) || model::is_float_type(c.to_ty)) {
-        is_float = convert(c.value, c.to_ty, true);
-        break;
-      }
-      load_operand_safe(c.value, kRax);
-      const uint64_t src = model::extension_source(c.value, type_of(c.value), c.to_ty, false);
-      if (src == 1) output.inst2_pieces("movzbl", "%al", "%eax");
-      else if (src == 2) output.inst2_pieces("movzwl", "%ax", "%eax");
-      else if (src == 4) output.inst2_pieces("movl", "%eax", "%eax");
-      break;
-    }
-    case 11:
-    case 12: {  // Trunc, Bitcast: a copy between integers, else by value.
-      const IrType& to = *kind.conversion_type();
-      const Operand& v = *kind.conversion_value();
-      if (is_float_operand(v) || model::is_float_type(to)) {
-        is_float = convert(v, to, false);
-      } else {
-        load_operand_safe(v, kRax);
-      }
-      break;
-    }
-    case 13:
-    case 14:  // PtrToInt, IntToPtr
-      load_operand_safe(*kind.conversion_value(), kRax);
-      break;
-    case 15: {  // SIToFP
-      const auto& c = *kind.as<K::SIToFP>();
-      IrType to = model::is_float_type(c.to_ty) ? c.to_ty : IrType(IrType::F64{});
-      if (is_float_operand(c.value)) {
-        convert(c.value, to, false);
-      } else {
-        load_operand_safe(c.value, kRax);
-        const model::ValueType* from = type_of(c.value);
-        // Constants and untyped values convert from all 64 bits.
-        int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
-                      to.is<IrType::F32>(), c.value.as_int());
-      }
-      is_float = true;
-      break;
-    }
-    case 16: {  // FPToSI
-      const auto& c = *kind.as<K::FPToSI>();
-      load_float_operand(c.value, kXmm0);
-      output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax");
-      break;
-    }
-    default:
+    default:  // addresses and conversions
+      is_float = generate_other(inst);
       break;
   }
   store_result(inst, is_float);

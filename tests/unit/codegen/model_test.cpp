@@ -5,6 +5,7 @@
 
 #include "codegen/codegen.h"
 #include "codegen/model.h"
+#include "codegen/walk.h"
 #include "ir_fixture.h"
 
 using namespace cgtest;
@@ -127,4 +128,41 @@ TEST(Model, ModuleOrderAndSharedFloatPool) {
             "\t.align 8\n.LCf_1:\n\t.quad 9223372036854775808\n\n"
             "\t.section .note.GNU-stack,\"\",@progbits\n");
   EXPECT_EQ(text, x86(module_of({a.f, decl, b.f, d.f}, {StringConstant{"hi", 0}}, {Global{std::nullopt, "g", i8()}})));
+}
+
+TEST(Walk, ArgumentPlaces) {
+  // Two classes counted apart, stack words in order over both; a target
+  // whose floats fall back to integer registers sends variadic floats there.
+  const model::CallingConvention two_regs{2, 1, false}, fallback{2, 1, true};
+  struct Case {
+    const model::CallingConvention* cc;
+    bool is_float, variadic;
+    bool float_reg;
+    int reg;
+    int64_t stack;
+  } cases[] = {
+      {&two_regs, false, false, false, 0, 0}, {&two_regs, true, false, true, 0, 0},
+      {&two_regs, true, false, false, -1, 0},  // no float register left: the stack
+      {&two_regs, false, false, false, 1, 0},  {&two_regs, false, false, false, -1, 8},
+      {&fallback, true, true, false, 0, 0},    // variadic: an integer register
+      {&fallback, true, false, true, 0, 0},    {&fallback, true, false, false, 1, 0},
+      {&fallback, false, false, false, -1, 0},
+  };
+  model::ArgPlaces two, fb;
+  for (const auto& c : cases) {
+    model::ArgPlace p = (c.cc == &two_regs ? two : fb).next(*c.cc, c.is_float, false, c.variadic);
+    EXPECT_EQ(p.float_reg, c.float_reg);
+    EXPECT_EQ(p.reg, c.reg);
+    if (c.reg < 0) EXPECT_EQ(p.stack, c.stack);
+  }
+}
+
+TEST(Walk, MissingValueIsOneErrorOnEveryTarget) {
+  for (auto t : {codegen::Target::X86_64, codegen::Target::Aarch64, codegen::Target::Riscv64}) {
+    Fn f("f");
+    f.condbr(Operand::value(42), "a", "a");
+    auto r = codegen::generate(module_of({f.f}), t);
+    ASSERT_FALSE(r.ok());
+    EXPECT_EQ(r.error().to_string(), "Codegen error: value %42 is used but never defined in function 'f'");
+  }
 }

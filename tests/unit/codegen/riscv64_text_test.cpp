@@ -125,7 +125,7 @@ TEST(RiscvFunction, MissingValueIsAnError) {
   f.condbr(Operand::value(42), "a", "a");
   auto r = codegen::generate(module_of({f.f}), codegen::Target::Riscv64);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().to_string(), "Codegen error: value %42 is used but has no slot in function 'f'");
+  EXPECT_EQ(r.error().to_string(), "Codegen error: value %42 is used but never defined in function 'f'");
 }
 
 TEST(RiscvFunction, StackFrameTooLarge) {

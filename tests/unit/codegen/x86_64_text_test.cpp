@@ -79,12 +79,12 @@ TEST(X86Function, MissingValueIsAnError) {
   f.condbr(Operand::value(42), "a", "a");
   auto r = codegen::generate(module_of({f.f}), codegen::Target::X86_64);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().to_string(), "Codegen error: value %42 not found in function 'f'");
+  EXPECT_EQ(r.error().to_string(), "Codegen error: value %42 is used but never defined in function 'f'");
   Fn g("g");
   g.ret(Operand::value(7));
   r = codegen::generate(module_of({g.f}), codegen::Target::X86_64);
   ASSERT_FALSE(r.ok());
-  EXPECT_EQ(r.error().to_string(), "Codegen error: value %7 not found in function 'g'");
+  EXPECT_EQ(r.error().to_string(), "Codegen error: value %7 is used but never defined in function 'g'");
 }
 
 TEST(X86Function, StackFrameTooLarge) {
