@@ -1,4 +1,4 @@
-// The AArch64 and RISC-V 64 assemblers take their text in pieces as the
+// The three assemblers take their text in pieces as the
 // driver hands it over (functions at the back, the data prelude in front,
 // the float pool last) and give the object, or the problem, of the whole
 // text; a front piece may only place things where nothing fed before it did.
@@ -11,6 +11,7 @@
 
 #include "as/aarch64/assemble.h"
 #include "as/riscv64/assemble.h"
+#include "as/x86_64/assemble.h"
 
 namespace {
 
@@ -78,7 +79,7 @@ std::vector<Piece> driver_pieces(const std::string& text) {
   return pieces;
 }
 
-// The same for both targets: the stream, the whole-text entry and the
+// The same for every target: the stream, the whole-text entry and the
 // dialect of the small cases.
 struct Target {
   const char* name;
@@ -88,23 +89,29 @@ struct Target {
   const char* branch;   // a branch to "x"
   const char* address;  // the address of ".LC1" into a register
   const char* quad;     // the directive of an 8-byte value
+  const char* align8;   // the argument of ".align" for 8 bytes
+  const char* word;     // the directive of a 4-byte value
 };
 
 const Target kTargets[] = {
     {"aarch64", stream<as::aarch64::assemble::Stream>, as::aarch64::assemble::assemble, "aarch64_shop.s", "\tb x\n",
-     "\tadrp x0, .LC1\n\tadd x0, x0, :lo12:.LC1\n", ".xword"},
+     "\tadrp x0, .LC1\n\tadd x0, x0, :lo12:.LC1\n", ".xword", "3", ".word"},
     {"riscv64", stream<as::riscv64::assemble::Stream>, as::riscv64::assemble::assemble, "riscv64_shop.s", "\tj x\n",
-     "\tla a0, .LC1\n", ".dword"},
+     "\tla a0, .LC1\n", ".dword", "3", ".word"},
+    {"x86_64", stream<as::x86_64::assemble::Stream>, as::x86_64::assemble::assemble, "../x86_64/fixtures/mix.s",
+     "\tjmp x\n", "\tleaq .LC1(%rip), %rax\n", ".quad", "8", ".long"},
 };
 
 std::string fill(std::string s, const Target& t) {
   for (size_t at; (at = s.find("@B")) != std::string::npos;) s.replace(at, 2, t.branch);
   for (size_t at; (at = s.find("@A")) != std::string::npos;) s.replace(at, 2, t.address);
   for (size_t at; (at = s.find("@Q")) != std::string::npos;) s.replace(at, 2, t.quad);
+  for (size_t at; (at = s.find("@L")) != std::string::npos;) s.replace(at, 2, t.align8);
+  for (size_t at; (at = s.find("@W")) != std::string::npos;) s.replace(at, 2, t.word);
   return s;
 }
 
-TEST(AsForeignStream, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
+TEST(AsStreams, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
   for (const Target& t : kTargets) {
     SCOPED_TRACE(t.name);
     const std::string text = slurp(kFixtures + t.fixture);
@@ -156,7 +163,7 @@ TEST(AsForeignStream, BackPiecesSplitAnywhereGiveWhatTheWholeTextGives) {
   check(riscv64, kTargets[1]);
 }
 
-TEST(AsForeignStream, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
+TEST(AsStreams, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
   const std::vector<std::vector<Piece>> cases = {
       // A name placed by a front piece that later text branches to.
       {{false, "\t.globl a\n@B\tret\nw:\n\tret\n"},
@@ -165,9 +172,9 @@ TEST(AsForeignStream, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
       {{false, "\tcall f\n@A"},
        {true, "\t.section .rodata\n.LC0:\n\t.string \"a\"\n\t.text\n"},
        {true, "\t.data\n\t.globl g\ng:\n\t@Q .LC0+1\n.LC1:\n\t.byte 2\n\t.text\n"},
-       {false, "\t.section .rodata\n\t.align 3\n.LCf_0:\n\t@Q 7\n\t.globl f\n"}},
+       {false, "\t.section .rodata\n\t.align @L\n.LCf_0:\n\t@Q 7\n\t.globl f\n"}},
       // Sections created by the front piece only.
-      {{false, "\tret\n"}, {true, "\t.section .init_data\nd:\n\t.word 5\n\t.text\n"}},
+      {{false, "\tret\n"}, {true, "\t.section .init_data\nd:\n\t@W 5\n\t.text\n"}},
   };
   for (const Target& t : kTargets) {
     for (std::vector<Piece> pieces : cases) {

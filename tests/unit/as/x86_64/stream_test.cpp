@@ -1,25 +1,14 @@
-// Text handed to the assembler in pieces gives the object of the whole
-// text: functions fed one by one, the data prelude fed last but standing
-// first, the float pool after the functions.
+// The x86-64 assembler's own cases of text in pieces: which problem wins,
+// and lines the memo gives again (the cases all three share are in
+// ../stream_test.cpp).
 #include <gtest/gtest.h>
 
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "as/x86_64/assemble.h"
 
 namespace {
-
-const std::string kFixtures = std::string(__FILE__).substr(0, std::string(__FILE__).rfind('/')) + "/fixtures/";
-
-std::string slurp(const std::string& path) {
-  std::ifstream f(path, std::ios::binary);
-  std::stringstream ss;
-  ss << f.rdbuf();
-  return ss.str();
-}
 
 struct Piece {
   bool front;
@@ -38,70 +27,6 @@ common::Result<std::vector<uint8_t>, std::string> stream(const std::vector<Piece
     std::fill(text.begin(), text.end(), '?');
   }
   return s.finish();
-}
-
-std::string logical(const std::vector<Piece>& pieces) {
-  std::string whole;
-  for (const Piece& p : pieces) whole = p.front ? p.text + whole : whole + p.text;
-  return whole;
-}
-
-TEST(AsStream, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
-  // Back-end output split where the driver splits it: the prelude ends with
-  // the first "\t.text", each function starts at its ".globl", the pool at
-  // the last ".section .rodata".
-  const std::string text = slurp(kFixtures + "mix.s");
-  ASSERT_FALSE(text.empty());
-  const size_t prelude_end = text.find("\t.text\n") + 7;
-  const size_t pool = text.rfind("\t.section .rodata\n");
-  ASSERT_LT(prelude_end, pool);
-  std::vector<Piece> pieces;
-  size_t at = prelude_end;
-  while (at < pool) {
-    size_t next = text.find("\t.globl", at + 1);
-    if (next == std::string::npos || next > pool) next = pool;
-    pieces.push_back({false, text.substr(at, next - at)});
-    at = next;
-  }
-  ASSERT_GE(pieces.size(), 8u);
-  pieces.push_back({true, text.substr(0, prelude_end)});
-  pieces.push_back({false, text.substr(pool)});
-  ASSERT_EQ(logical(pieces), text);
-  auto whole = as::x86_64::assemble::assemble(text);
-  ASSERT_TRUE(whole.ok()) << whole.error();
-  auto pieced = stream(pieces);
-  ASSERT_TRUE(pieced.ok()) << pieced.error();
-  EXPECT_TRUE(*pieced == *whole);
-  // Empty pieces anywhere change nothing.
-  pieces.insert(pieces.begin() + 3, Piece{false, ""});
-  pieces.push_back({true, ""});
-  pieced = stream(pieces);
-  ASSERT_TRUE(pieced.ok()) << pieced.error();
-  EXPECT_TRUE(*pieced == *whole);
-}
-
-TEST(AsStream, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
-  const std::vector<std::vector<Piece>> cases = {
-      // A name placed by a front piece that later text branches to.
-      {{false, "\t.globl a\njmp y\nnop\nx:\nret\n"},
-       {true, "\t.section .rodata\n\t.globl b\ny:\n\t.byte 1\n\t.globl a\n\t.text\n"}},
-      // Two front pieces: the later one stands first.
-      {{false, "\tcall f\n\tleaq .LC1(%rip), %rax\n\tleaq .LC0(%rip), %rax\n"},
-       {true, "\t.section .rodata\n.LC0:\n\t.string \"a\"\n\t.text\n"},
-       {true, "\t.data\n\t.globl g\ng:\n\t.quad .LC0+1\n.LC1:\n\t.byte 2\n\t.text\n"},
-       {false, "\t.section .rodata\n\t.align 8\n.LCf_0:\n\t.quad 7\n\t.globl f\n"}},
-      // Sections created by the front piece only.
-      {{false, "\tret\n"}, {true, "\t.section .init_data\nd:\n\t.long 5\n\t.text\n"}},
-  };
-  for (const auto& pieces : cases) {
-    const std::string whole_text = logical(pieces);
-    SCOPED_TRACE(whole_text);
-    auto whole = as::x86_64::assemble::assemble(whole_text);
-    ASSERT_TRUE(whole.ok()) << whole.error();
-    auto pieced = stream(pieces);
-    ASSERT_TRUE(pieced.ok()) << pieced.error();
-    EXPECT_TRUE(*pieced == *whole);
-  }
 }
 
 TEST(AsStream, ProblemsOfPiecedText) {
