@@ -31,8 +31,8 @@ struct ShortBranch {
 };
 
 // The steps of a run, in order. They are most of what a run holds besides
-// the object, and nearly all are label definitions and (on x86-64) branches
-// of one form, so those are kept in 16 bytes plus a kind byte; the type,
+// the object, and nearly all are label definitions and (on a target whose
+// row names one) branches of one form, so those are kept in 16 bytes plus a kind byte; the type,
 // addend and aux of any other step wait on a side list.
 class StepList {
  public:

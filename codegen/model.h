@@ -89,8 +89,8 @@ void for_each_constant_piece(uint64_t size, uint64_t value, Visit&& visit) {
 // Rough size of a module's text, to reserve the output once.
 std::size_t estimate_text_size(const ir::Module& module);
 
-// Whether a function's code may come near 1 MiB, the reach of AArch64's
-// cbnz and RISC-V's j: its branches then take a form that reaches any
+// Whether a function's code may come near 1 MiB, the reach of the shorter
+// branches some targets have: its branches then take a form that reaches any
 // distance. Counted generously in instruction words, and half of that reach
 // is the bound, so a function that stays below it never needs the far form.
 bool may_exceed_branch_range(const ir::Function& fn);

@@ -155,8 +155,8 @@ struct FieldInfo {
 int64_t wrap_int(int64_t x, unsigned bits, bool is_unsigned);
 // A floating value converted to an integer of `bits` bits (8 to 64), toward
 // zero. Values outside the target's range (undefined in C) take the low bits
-// of the most negative 64-bit value, as on x86-64, instead of undefined
-// behaviour in the compiler.
+// of the most negative 64-bit value, as a 64-bit hardware conversion gives,
+// instead of undefined behaviour in the compiler.
 int64_t float_to_int(double f, unsigned bits, bool is_unsigned);
 
 // The cases of one switch statement: (value, block label) in source order.

@@ -195,8 +195,9 @@ static const ast::types::FunctionType* function_type(IrBuilder& b, const Expr& c
 ir::Operand IrBuilder::widen_across_call(const Operand& v, const IrType& ty, bool is_unsigned) {
   if (!ty.is_integer() || ty.int_bits() > 32) return v;
   Operand w = ty.int_bits() == 32 ? v : promote_value(TypedValue{v, keep(ty), is_unsigned}).op;
-  // A 32-bit constant is written sign-extended, as 64-bit registers carry
-  // 32-bit values on RISC-V; only its low half counts elsewhere.
+  // A 32-bit constant is written sign-extended, as some targets' 64-bit
+  // registers carry 32-bit values that way; only its low half counts on
+  // the others.
   if (std::optional<int64_t> k = w.as_int()) return Operand::int_(static_cast<int32_t>(*k));
   return w;
 }
