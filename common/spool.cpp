@@ -63,37 +63,37 @@ int Spool::append(std::string_view data) {
   return 0;
 }
 
-int Spool::read(uint64_t at, uint8_t* out, uint64_t n) const {
-  if (at > size_ || n > size_ - at) return EINVAL;
+namespace {
+
+// `n` bytes at offset `at` through `io` (pread or pwrite), piece by piece
+// until all are done; 0 or the errno.
+template <typename Byte, typename Io>
+int positioned(Io io, int fd, uint64_t at, Byte* bytes, uint64_t n) {
   while (n != 0) {
-    const ssize_t got = ::pread(fd_, out, static_cast<size_t>(std::min<uint64_t>(n, uint64_t{1} << 30)),
-                                static_cast<off_t>(at));
-    if (got < 0) {
+    const ssize_t done = io(fd, bytes, static_cast<size_t>(std::min<uint64_t>(n, uint64_t{1} << 30)),
+                            static_cast<off_t>(at));
+    if (done < 0) {
       if (errno == EINTR) continue;
       return errno;
     }
-    if (got == 0) return EIO;
-    out += got;
-    at += static_cast<uint64_t>(got);
-    n -= static_cast<uint64_t>(got);
+    if (done == 0) return EIO;
+    bytes += done;
+    at += static_cast<uint64_t>(done);
+    n -= static_cast<uint64_t>(done);
   }
   return 0;
 }
 
+}  // namespace
+
+int Spool::read(uint64_t at, uint8_t* out, uint64_t n) const {
+  if (at > size_ || n > size_ - at) return EINVAL;
+  return positioned(::pread, fd_, at, out, n);
+}
+
 int Spool::write_at(uint64_t at, const uint8_t* data, uint64_t n) {
   if (at > size_ || n > size_ - at) return EINVAL;
-  while (n != 0) {
-    const ssize_t put = ::pwrite(fd_, data, static_cast<size_t>(std::min<uint64_t>(n, uint64_t{1} << 30)),
-                                 static_cast<off_t>(at));
-    if (put < 0) {
-      if (errno == EINTR) continue;
-      return errno;
-    }
-    data += put;
-    at += static_cast<uint64_t>(put);
-    n -= static_cast<uint64_t>(put);
-  }
-  return 0;
+  return positioned(::pwrite, fd_, at, data, n);
 }
 
 int Spool::copy_to(int fd) const {
