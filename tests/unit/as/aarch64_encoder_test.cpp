@@ -1,6 +1,6 @@
-// The AArch64 encoder against GNU as (aarch64_table.inc, written by
-// gen_aarch64_table.py), the bitmask immediates against an independent
-// decoding, and the values that "mov" immediates load.
+// The AArch64 encoder: the bitmask immediates against an independent
+// decoding, the values that "mov" immediates load, branches and messages
+// (every instruction form against GNU as: encoder_table_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -16,31 +16,6 @@ namespace {
 using as::aarch64::encoder::EncodeResult;
 namespace enc = as::aarch64::encoder;
 namespace par = as::aarch64::parser;
-
-struct Row {
-  const char* line;
-  uint32_t word;
-  uint32_t r_type;
-  const char* symbol;
-  int64_t addend;
-};
-
-const Row kRows[] = {
-#include "aarch64_table.inc"
-};
-
-// The ELF type GNU as gives each relocation the encoder reports.
-uint32_t elf_type(uint8_t kind) {
-  switch (kind) {
-    case enc::kCall26: return 283;
-    case enc::kJump26: return 282;
-    case enc::kAdrPage: return 275;
-    case enc::kAddLo12: return 277;
-    case enc::kCondBr19: return 280;
-    case enc::kTstBr14: return 279;
-    default: return 0;
-  }
-}
 
 std::string hex32(uint32_t w) {
   char buf[16];
@@ -72,24 +47,6 @@ std::string encode_error(std::string_view line) {
   if (!st) return "parse: " + st.error();
   auto e = enc::encode(p.name, p.operands, p.count, nullptr, 0, 0, r);
   return e ? "encoded" : e.error();
-}
-
-TEST(Aarch64EncoderTable, MatchesGnuAsAndPassOneSize) {
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.line);
-    size_t size = 0;
-    EncodeResult r = encode_line(row.line, &size);
-    ASSERT_EQ(r.count, 1);
-    EXPECT_EQ(hex32(r.words[0]), hex32(row.word));
-    EXPECT_EQ(size, 4u);
-    EXPECT_EQ(r.has_relocation, row.r_type != 0);
-    if (r.has_relocation && row.r_type != 0) {
-      EXPECT_EQ(elf_type(r.relocation.kind), row.r_type);
-      EXPECT_EQ(r.relocation.symbol, row.symbol);
-      EXPECT_EQ(r.relocation.addend, row.addend);
-      EXPECT_EQ(r.relocation.offset, 0u);
-    }
-  }
 }
 
 // DecodeBitMasks of the architecture: the value of (N, immr, imms), or

@@ -1,6 +1,6 @@
-// The RISC-V 64 assembler: every instruction form against GNU as
-// (riscv64_table.inc, written by gen_riscv64_table.py), "li" by value,
-// pass-1 sizes, field range errors, and the object it writes.
+// The RISC-V 64 assembler: "li" by value, field range errors, and the
+// object it writes (the other instruction forms against GNU as:
+// encoder_table_test.cpp).
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -17,76 +17,17 @@
 #include "as/riscv64/assemble.h"
 #include "as/riscv64/encoder.h"
 #include "as/riscv64/parser.h"
+#include "read_object.h"
 
 namespace {
 
 using namespace as::riscv64;
 
-// Just enough of an ELF64 reader to look at what the assembler wrote.
-struct Rel {
-  uint64_t offset;
-  uint32_t type;
-  std::string symbol;
-  int64_t addend;
-};
-struct Sym {
-  std::string name;
-  uint8_t info;
-  uint16_t shndx;
-  uint64_t value;
-};
-struct Object {
-  uint16_t machine = 0;
-  uint32_t flags = 0;
-  std::vector<std::string> sections;
-  std::vector<uint8_t> text, data;
-  std::vector<Rel> relocs;  // of every ".rela" section, in order
-  std::vector<Sym> symbols;
-};
-
-template <typename T>
-T rd(const std::vector<uint8_t>& b, size_t at) {
-  T v;
-  std::memcpy(&v, b.data() + at, sizeof v);
-  return v;
-}
-
-Object read_object(const std::vector<uint8_t>& b) {
-  Object o;
-  o.machine = rd<uint16_t>(b, 18);
-  o.flags = rd<uint32_t>(b, 48);
-  const uint64_t shoff = rd<uint64_t>(b, 40);
-  const uint16_t shnum = rd<uint16_t>(b, 60), shstrndx = rd<uint16_t>(b, 62);
-  auto sh = [&](size_t i, size_t field) { return shoff + 64 * i + field; };
-  auto str = [&](uint64_t table_off, uint32_t off) {
-    return std::string(reinterpret_cast<const char*>(b.data() + table_off + off));
-  };
-  const uint64_t shstr = rd<uint64_t>(b, sh(shstrndx, 24));
-  size_t symtab = 0;
-  for (size_t i = 0; i < shnum; ++i) {
-    o.sections.push_back(str(shstr, rd<uint32_t>(b, sh(i, 0))));
-    if (rd<uint32_t>(b, sh(i, 4)) == 2) symtab = i;
-  }
-  const uint64_t sym_off = rd<uint64_t>(b, sh(symtab, 24)), sym_size = rd<uint64_t>(b, sh(symtab, 32));
-  const uint64_t strtab = rd<uint64_t>(b, sh(rd<uint32_t>(b, sh(symtab, 40)), 24));
-  for (uint64_t k = 0; k < sym_size / 24; ++k) {
-    const uint64_t at = sym_off + 24 * k;
-    o.symbols.push_back({str(strtab, rd<uint32_t>(b, at)), b[at + 4], rd<uint16_t>(b, at + 6), rd<uint64_t>(b, at + 8)});
-  }
-  for (size_t i = 0; i < shnum; ++i) {
-    const uint64_t off = rd<uint64_t>(b, sh(i, 24)), size = rd<uint64_t>(b, sh(i, 32));
-    if (o.sections[i] == ".text") o.text.assign(b.begin() + off, b.begin() + off + size);
-    if (o.sections[i] == ".data") o.data.assign(b.begin() + off, b.begin() + off + size);
-    if (rd<uint32_t>(b, sh(i, 4)) == 4) {
-      for (uint64_t k = 0; k < size / 24; ++k) {
-        const uint64_t info = rd<uint64_t>(b, off + 24 * k + 8);
-        o.relocs.push_back({rd<uint64_t>(b, off + 24 * k), static_cast<uint32_t>(info),
-                            o.symbols[info >> 32].name, rd<int64_t>(b, off + 24 * k + 16)});
-      }
-    }
-  }
-  return o;
-}
+using as_test::Object;
+using as_test::Rel;
+using as_test::Sym;
+using as_test::rd;
+using as_test::read_object;
 
 Object assemble_ok(const std::string& text) {
   auto r = assemble::assemble(text);
@@ -99,35 +40,6 @@ std::string error_of(const std::string& text) {
   return r.ok() ? "(no error)" : r.error();
 }
 
-struct Row {
-  const char* text;
-  uint64_t offset;
-  const char* words;
-  const char* relocs;
-};
-
-const Row kRows[] = {
-#include "riscv64_table.inc"
-};
-
-std::string words_at(const Object& o, uint64_t offset, size_t n) {
-  std::string s;
-  char buf[16];
-  for (size_t i = 0; i < n; ++i) {
-    if (offset + 4 * i + 4 > o.text.size()) return s + " (short)";
-    uint32_t w = rd<uint32_t>(o.text, offset + 4 * i);
-    // The linker writes the fields that BRANCH and JAL relocations patch.
-    for (const Rel& r : o.relocs) {
-      if (r.offset != offset + 4 * i) continue;
-      if (r.type == 16) w &= 0x01fff07f;
-      if (r.type == 17) w &= 0x00000fff;
-    }
-    std::snprintf(buf, sizeof buf, i ? " %08x" : "%08x", w);
-    s += buf;
-  }
-  return s;
-}
-
 std::string relocs_of(const Object& o) {
   std::string s;
   for (const Rel& r : o.relocs) {
@@ -137,40 +49,6 @@ std::string relocs_of(const Object& o) {
          std::to_string(r.addend);
   }
   return s;
-}
-
-TEST(Riscv64Table, MatchesGnuAs) {
-  for (const Row& row : kRows) {
-    SCOPED_TRACE(row.text);
-    const Object o = assemble_ok(row.text);
-    const size_t n = (std::strlen(row.words) + 1) / 9;
-    EXPECT_EQ(words_at(o, row.offset, n), row.words);
-    EXPECT_EQ(relocs_of(o), row.relocs);
-  }
-}
-
-TEST(Riscv64Table, PassOneSizesEqualEncodedLengths) {
-  // Every instruction of the table, and "li" over the edges of its sequences.
-  std::string text;
-  for (const Row& row : kRows) text += std::string(row.text) + "\n";
-  for (const char* v : {"0", "2047", "-2048", "2048", "-2049", "4096", "2147481599", "2147481600", "2147483647",
-                        "-2147483648", "2147483648", "4294967295", "-9223372036854775808", "9223372036854775807",
-                        "0x123456789abcdef0", "0x7ffffffffffff800", "0x80000000000", "-4294967296"})
-    text += std::string("li a0, ") + v + "\n";
-  auto prog = parser::parse(text);
-  ASSERT_TRUE(prog.ok()) << prog.error();
-  encoder::LabelMap labels;
-  uint64_t counter = 0;
-  encoder::EncodeResult enc;
-  for (const types::ParsedLine& l : prog->lines) {
-    if (l.kind != types::ParsedLine::Kind::Instruction) continue;
-    const uint16_t op = encoder::lookup(l.name);
-    auto size = encoder::instruction_size(op, l.operands.data(), l.operands.size());
-    ASSERT_TRUE(size.ok()) << l.name;
-    auto s = encoder::encode(op, l.name, l.operands.data(), l.operands.size(), &labels, 0, 0, counter, enc);
-    ASSERT_TRUE(s.ok()) << l.name << ": " << s.error();
-    EXPECT_EQ(*size, enc.size()) << l.name;
-  }
 }
 
 // Runs a "li" sequence on a model of the few instructions it uses.
