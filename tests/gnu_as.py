@@ -27,9 +27,12 @@ RISC-V every branch to a label (the field filled in as well). RISC-V text
 is assembled with -mno-relax: vorn's objects are not relaxed by the linker.
 
 usage: gnu_as.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1] DIR...
+       gnu_as.py --text TARGET TEXT.s VORN.o  (the same check of one text and
+       vorn's object of it, as a unit test writes them; status 77: no GNU as)
 """
 import concurrent.futures
 import os
+import shutil
 import struct
 import subprocess
 import sys
@@ -176,26 +179,47 @@ def compare(target, vobj, gobj):
     return problems, settled
 
 
+def against_gnu_as(target, text, vobj, tmp):
+    """The differences between vorn's object of the text and GNU as's, and the calls settled in place."""
+    go = os.path.join(tmp, "g.o")
+    p = subprocess.run(GNU_AS[target] + [text, "-o", go], capture_output=True)
+    if p.returncode != 0 or p.stderr:
+        return ["GNU as rejects the text or warns:\n    " +
+                p.stderr.decode(errors="replace").strip().replace("\n", "\n    ")], 0
+    return compare(target, vobj, go)
+
+
 def check(vorn, path, target, level):
     what = f"{path} [{target} -O{level}]"
     # The link's own arguments say nothing here.
     extra = [a for a in run.extra_args(path) if not a.startswith("-Wl,")]
     with tempfile.TemporaryDirectory(prefix="vorn-gnu-as-") as tmp:
-        s, vo, go = (os.path.join(tmp, n) for n in ("a.s", "v.o", "g.o"))
+        s, vo = os.path.join(tmp, "a.s"), os.path.join(tmp, "v.o")
         for mode, out in (("-S", s), ("-c", vo)):
             p = subprocess.run([vorn, f"-O{level}", "--target", target, mode, "-o", out] + extra + [path],
                                capture_output=True, timeout=120)
             if p.returncode != 0:
                 return [f"{what}: vorn {mode} failed: {p.stderr.decode(errors='replace').strip()}"], 0
-        p = subprocess.run(GNU_AS[target] + [s, "-o", go], capture_output=True)
-        if p.returncode != 0 or p.stderr:
-            return [f"{what}: GNU as rejects the text or warns:\n    " +
-                    p.stderr.decode(errors="replace").strip().replace("\n", "\n    ")], 0
-        problems, settled = compare(target, vo, go)
+        problems, settled = against_gnu_as(target, s, vo, tmp)
         return [f"{what}: {m}" for m in problems], settled
 
 
+def one_text(target, text, vobj):
+    """The check of one text and vorn's object of it (written by a unit test):
+    status 0 when alike, 1 when not, 77 when the target's GNU as is missing."""
+    if shutil.which(GNU_AS[target][0]) is None:
+        print(f"{GNU_AS[target][0]} is missing")
+        return 77
+    with tempfile.TemporaryDirectory(prefix="vorn-gnu-as-") as tmp:
+        problems, _ = against_gnu_as(target, text, vobj, tmp)
+    for m in problems:
+        print(f"FAIL {text} [{target}]: {m}")
+    return 1 if problems else 0
+
+
 def main():
+    if sys.argv[1:2] == ["--text"]:
+        return one_text(*sys.argv[2:5])
     args = run.arguments("x86_64,aarch64,riscv64")
     vorn = os.path.abspath(args.vorn)
     programs = run.programs_below(args.dirs)

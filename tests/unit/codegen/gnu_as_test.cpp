@@ -1,14 +1,16 @@
-// Every form the AArch64 back end writes is real AArch64 assembly: a module
-// that reaches all of them goes through GNU as for AArch64.
+// Every form the code generators write is real assembly that assembles
+// alike: a module that reaches all of them, written for each target, goes
+// through vorn's assembler and the target's GNU as, and tests/gnu_as.py
+// compares the two objects as it does for the run tests.
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <fstream>
-#include <sstream>
 #include <string>
 
 #include <unistd.h>
 
+#include "as/target.h"
 #include "codegen/codegen.h"
 #include "ir_fixture.h"
 
@@ -16,44 +18,15 @@ using namespace cgtest;
 
 namespace {
 
-bool have_gnu_as() { return std::system("aarch64-linux-gnu-as --version >/dev/null 2>&1") == 0; }
-
-std::string slurp(const std::string& path) {
-  std::ifstream in(path, std::ios::binary);
-  return std::string(std::istreambuf_iterator<char>(in), {});
-}
-
-// GNU as takes "mov" only with an immediate that one instruction encodes;
-// vorn's assembler expands any. Wide immediates are spelled out here as
-// movz and movk.
-std::string expand_wide_moves(const std::string& text) {
-  std::istringstream in(text);
-  std::string out, line;
-  while (std::getline(in, line)) {
-    const std::string head = "\tmov\t";
-    std::size_t hash = line.find(", #");
-    if (line.rfind(head, 0) == 0 && hash != std::string::npos && (line[head.size()] == 'x' || line[head.size()] == 'w')) {
-      std::string reg = line.substr(head.size(), hash - head.size());
-      int64_t v = std::stoll(line.substr(hash + 3));
-      if (v <= -65536 || v >= 65536) {
-        auto u = static_cast<uint64_t>(v);
-        unsigned bits = reg[0] == 'x' ? 64 : 32;
-        out += "\tmovz\t" + reg + ", #" + std::to_string(u & 0xFFFF) + "\n";
-        for (unsigned sh = 16; sh < bits; sh += 16) {
-          uint64_t chunk = (u >> sh) & 0xFFFF;
-          if (chunk) out += "\tmovk\t" + reg + ", #" + std::to_string(chunk) + ", lsl #" + std::to_string(sh) + "\n";
-        }
-        continue;
-      }
-    }
-    out += line + "\n";
-  }
-  return out;
-}
+const std::string kTests = [] {
+  std::string dir = __FILE__;
+  for (int up = 0; up < 3; ++up) dir = dir.substr(0, dir.rfind('/'));  // tests/unit/codegen/x.cpp -> tests
+  return dir;
+}();
 
 Function every_form() {
-  // Nine integer and nine floating parameters: the last of each class on
-  // the stack.
+  // Nine integer and nine floating parameters: more of each class than
+  // any target passes in registers.
   std::vector<IrType> ps = {i64(), f64(), f32(), i8()};
   for (int i = 0; i < 7; ++i) ps.push_back(i64());
   for (int i = 0; i < 6; ++i) ps.push_back(f64());
@@ -130,24 +103,45 @@ Function far_branches() {
   return f.f;
 }
 
-}  // namespace
-
-TEST(A64GnuAs, EveryFormAssembles) {
-  if (!have_gnu_as()) GTEST_SKIP() << "needs aarch64-linux-gnu-as";
+Module module_of_every_form() {
   Global table;
   table.name = "table";
   table.ty = IrType::array(i64(), 4);
   table.data = {InitPiece(InitPiece::Int{8, -3}), InitPiece(InitPiece::Address{"table", 0, 8}),
                 InitPiece(InitPiece::Address{"", 0, 2}), InitPiece(InitPiece::Float{8, 0.1})};
-  Module m = module_of({every_form(), far_branches()}, {StringConstant{"s\n", 0}}, {table});
-  auto text = codegen::generate(m, codegen::Target::Aarch64);
-  ASSERT_TRUE(text.ok()) << text.error().to_string();
-  std::string base = testing::TempDir() + "vorn_a64_" + std::to_string(::getpid());
-  std::ofstream(base + ".s") << expand_wide_moves(*text);
-  int status = std::system(("aarch64-linux-gnu-as -o " + base + ".o " + base + ".s 2>" + base + ".err").c_str());
-  EXPECT_EQ(status, 0) << slurp(base + ".err");
-  if (std::getenv("KEEP")) return;
-  std::remove((base + ".s").c_str());
-  std::remove((base + ".o").c_str());
-  std::remove((base + ".err").c_str());
+  return module_of({every_form(), far_branches()}, {StringConstant{"s\n", 0}}, {table});
 }
+
+class GnuAs : public testing::TestWithParam<codegen::Target> {};
+
+TEST_P(GnuAs, EveryFormAssemblesAlike) {
+  const codegen::TargetRow& row = codegen::row(GetParam());
+  auto text = codegen::generate(module_of_every_form(), row.target);
+  ASSERT_TRUE(text.ok()) << text.error().to_string();
+  auto stream = row.make_stream();
+  stream->feed(*text);
+  auto object = stream->finish();
+  ASSERT_TRUE(object.ok()) << object.error();
+  // The process id keeps concurrent runs of the suite apart.
+  const std::string base =
+      testing::TempDir() + "vorn_gnu_as_" + std::string(row.name) + "_" + std::to_string(::getpid());
+  std::ofstream(base + ".s") << *text;
+  std::ofstream(base + ".o", std::ios::binary).write(reinterpret_cast<const char*>(object->data()), object->size());
+  const std::string command = "python3 " + kTests + "/gnu_as.py --text " + std::string(row.name) + " " + base +
+                              ".s " + base + ".o >" + base + ".out 2>&1";
+  const int status = std::system(command.c_str());
+  std::ifstream in(base + ".out");
+  const std::string report(std::istreambuf_iterator<char>(in), {});
+  if (!std::getenv("KEEP"))
+    for (const char* ext : {".s", ".o", ".out"}) std::remove((base + ext).c_str());
+  if (WIFEXITED(status) && WEXITSTATUS(status) == 77) GTEST_SKIP() << report;
+  EXPECT_EQ(status, 0) << report;
+}
+
+INSTANTIATE_TEST_SUITE_P(Targets, GnuAs,
+                         testing::Values(codegen::Target::X86_64, codegen::Target::Aarch64, codegen::Target::Riscv64),
+                         [](const testing::TestParamInfo<codegen::Target>& info) {
+                           return std::string(codegen::row(info.param).name);
+                         });
+
+}  // namespace
