@@ -128,39 +128,48 @@ TEST(AsStreams, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
   }
 }
 
-TEST(AsForeignStream, BackPiecesSplitAnywhereGiveWhatTheWholeTextGives) {
+TEST(AsStreams, BackPiecesSplitAnywhereGiveWhatTheWholeTextGives) {
   // Objects and problems alike: the line memo, labels, branches settled or
   // out of reach and problems of every rank must not notice where a piece
   // ends.
-  const std::vector<std::string> aarch64 = {
-      slurp(kFixtures + "aarch64_shop.s"),
-      "\tb.eq far\n\t.zero 1048576\nfar:\n\tret\n",
-      "\tbogus x0\n\tb.eq far\n\t.zero 1048576\nfar:\n\tret\n",
-      "\tb.eq far\n\t.zero 1048576\nfar:\n\tbogus x0\n",
-      "\tmov x0, #1\n\tbogus x0\n\tmov x0, #1\n\t.bss\n\tmov x0, #1\n\t.text\n\t.frob\n",
-      "\tmov x0, #1\n.bss\nl:\n\tb l\n",
+  const std::vector<std::string> texts[] = {
+      {
+          slurp(kFixtures + "aarch64_shop.s"),
+          "\tb.eq far\n\t.zero 1048576\nfar:\n\tret\n",
+          "\tbogus x0\n\tb.eq far\n\t.zero 1048576\nfar:\n\tret\n",
+          "\tb.eq far\n\t.zero 1048576\nfar:\n\tbogus x0\n",
+          "\tmov x0, #1\n\tbogus x0\n\tmov x0, #1\n\t.bss\n\tmov x0, #1\n\t.text\n\t.frob\n",
+          "\tmov x0, #1\n.bss\nl:\n\tb l\n",
+      },
+      {
+          slurp(kFixtures + "riscv64_shop.s"),
+          "\tbeq a0, a1, far\n\t.zero 8192\nfar:\n\tret\n",
+          "\tbnez a0, far\n\t.zero 8192\nfar:\n\tfrob a0\n",
+          "\tli a0, 1\n\tla a1, g\n\tli a0, 1\n\tla a2, g\n\t.bss\n\tli a0, 1\n",
+      },
+      {
+          slurp(kFixtures + "../x86_64/fixtures/mix.s"),
+          "\tje far\n\t.zero 300\nfar:\n\tret\n",
+          "\tbogus %rax\n\tje far\n\t.zero 300\nfar:\n\tret\n",
+          "\tmovq $1, %rax\n\tbogus %rax\n\tmovq $1, %rax\n\t.bss\n\tmovq $1, %rax\n\t.text\n\t.frob\n",
+          "\tmovq $1, %rax\n.bss\nl:\n\tjmp l\n",
+      },
   };
-  const std::vector<std::string> riscv64 = {
-      slurp(kFixtures + "riscv64_shop.s"),
-      "\tbeq a0, a1, far\n\t.zero 8192\nfar:\n\tret\n",
-      "\tbnez a0, far\n\t.zero 8192\nfar:\n\tfrob a0\n",
-      "\tli a0, 1\n\tla a1, g\n\tli a0, 1\n\tla a2, g\n\t.bss\n\tli a0, 1\n",
-  };
-  const auto check = [](const std::vector<std::string>& texts, const Target& t) {
-    for (const std::string& text : texts) {
+  static_assert(std::size(texts) == std::size(kTargets));
+  for (size_t i = 0; i < std::size(kTargets); ++i) {
+    const Target& t = kTargets[i];
+    for (const std::string& text : texts[i]) {
       const std::string whole = outcome(t.assemble(text));
       // Every line boundary, or every tenth in a long text.
       std::vector<size_t> cuts;
       for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 1)) cuts.push_back(at + 1);
       const size_t step = cuts.size() > 100 ? 10 : 1;
       for (size_t k = 0; k < cuts.size(); k += step) {
-        SCOPED_TRACE(text.substr(0, cuts[k]));
+        SCOPED_TRACE(std::string(t.name) + "\n" + text.substr(0, cuts[k]));
         EXPECT_TRUE(t.stream({{false, text.substr(0, cuts[k])}, {false, text.substr(cuts[k])}}) == whole);
       }
     }
-  };
-  check(aarch64, kTargets[0]);
-  check(riscv64, kTargets[1]);
+  }
 }
 
 TEST(AsStreams, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
@@ -191,14 +200,16 @@ TEST(AsStreams, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
   }
 }
 
-TEST(AsForeignStream, ProblemsOfPiecedText) {
+TEST(AsStreams, ProblemsOfPiecedText) {
   struct Case {
     std::vector<Piece> pieces;
-    const char* message;  // empty: the message of the pieces' text in the order fed
+    const char* message;
+    const char* riscv64 = nullptr;  // where that assembler ranks the problems its own way
   } cases[] = {
       // Lines count in the order fed.
-      {{{false, "\tret\n\n"}, {true, "\t.data\n\t.foo\n"}}, ""},
-      {{{false, "\tret\n\tfoo x1\n"}, {true, "\t.data\n\t.bar\n"}}, ""},
+      {{{false, "\tret\n\n"}, {true, "\t.data\n\t.foo\n"}}, "line 4: unknown directive: .foo"},
+      {{{false, "\tret\n\tfoo x1\n"}, {true, "\t.data\n\t.bar\n"}}, "line 4: unknown directive: .bar",
+       "unsupported mnemonic: foo"},
       // A front piece may not move what earlier text placed.
       {{{false, "\tret\n"}, {true, "\t.section .rodata\n\t.text\n\tret\n"}}, "prelude writes to section .text after code"},
       {{{false, "\tret\n"}, {true, "x:\n"}}, "prelude writes to section .text after code"},
@@ -217,6 +228,9 @@ TEST(AsForeignStream, ProblemsOfPiecedText) {
        "line 5: label x is already defined"},
       {{{true, "\t.section .rodata\nx:\n\t.text\n"}, {true, "\t.data\nx:\n\t.text\n"}},
        "line 5: label x is already defined"},
+      // The first sizing problem in the order fed wins over writing problems.
+      {{{false, "\t.bss\n\t.byte 1\n\t.text\n"}, {true, "\t.data\n\t.zero 2147483648\n\t.text\n"}},
+       "section .data is too large", "non-zero data in section without contents: .bss"},
       // A front piece's problem is a problem of the run whatever follows.
       {{{true, "\t.data\n\t.byte 0\n\t.text\n"}, {true, "\t.data\n\t.byte 0\n\t.text\n"}, {false, "\tret\n"}},
        "prelude writes to section .data after code"},
@@ -226,9 +240,12 @@ TEST(AsForeignStream, ProblemsOfPiecedText) {
       std::string fed;
       for (const Piece& p : c.pieces) fed += p.text;
       SCOPED_TRACE(std::string(t.name) + "\n" + fed);
-      const std::string expected = *c.message ? std::string("error: ") + c.message : outcome(t.assemble(fed));
-      ASSERT_EQ(expected.rfind("error: ", 0), 0u) << expected;
-      EXPECT_EQ(t.stream(c.pieces), expected);
+      const char* message = c.riscv64 && std::string(t.name) == "riscv64" ? c.riscv64 : c.message;
+      EXPECT_EQ(t.stream(c.pieces), std::string("error: ") + message);
+      // A line's problem is the problem of the text in the order fed.
+      if (std::string(message).rfind("line ", 0) == 0) {
+        EXPECT_EQ(outcome(t.assemble(fed)), std::string("error: ") + message);
+      }
     }
   }
 }
