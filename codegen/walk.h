@@ -76,7 +76,14 @@ struct ArgPlaces {
 // - `static constexpr CallingConvention kConvention`;
 // - `void frame_ready()`: called once the frame is laid out;
 // - `void emit_prologue()`, `void begin_body(const ir::Function&)`;
-// - `common::Res<common::Unit> generate_instruction(const ir::Instruction&)`;
+// - the selection of the common instructions, which `generate_instruction`
+//   hands each its own kind: `select_load(load)` (a scalar load into the
+//   result or float register), `select_store(store)`, `select_binop(op)`,
+//   `select_icmp(cmp)` and `select_call(call)` (the last three of these
+//   and the store returning `common::Res<common::Unit>`), then
+//   `store_result(inst, is_float, from_call)`, the store of the result
+//   register (or the float register) into the result's slot, or for a call
+//   (`from_call`) of the register its result came back in;
 // - for the terminators: `return_float(value, single)` (a floating result,
 //   in single precision when `single`), `return_truncated(value)` (a
 //   floating value returned as an integer), `return_int(value, type)`,
@@ -95,10 +102,14 @@ struct ArgPlaces {
 //   register), `round_result_to_single()` and `int_to_double(from,
 //   zero_extend, to_single, known)` (the result register into the float
 //   register);
-// - for addresses and conversions, which its dispatch hands to
-//   `walk_other`: `select_string_addr(id)`, `select_global_addr(name)`,
-//   `add_to_result(op)` (an address plus an offset) and
-//   `extend_result(bytes, is_signed)`.
+// - for addresses and conversions: `select_string_addr(id)`,
+//   `select_global_addr(name)`, `add_to_result(op)` (an address plus an
+//   offset) and `extend_result(bytes, is_signed)`.
+//
+// `generate_instruction` is defined in codegen/select.h, which each back
+// end's instruction selection includes and instantiates for itself: there
+// the hooks it calls for the common instructions are defined, so that they
+// are direct calls the compiler may inline.
 template <typename Derived>
 struct FunctionWalk {
   asm_::AsmPrinter output;
@@ -144,7 +155,7 @@ struct FunctionWalk {
       const auto& block = fn.blocks[b];
       if (b != 0) output.label_joined(label_prefix_, block.label);
       for (const auto& inst : block.instructions) {
-        auto r = self().generate_instruction(inst);
+        auto r = generate_instruction(inst);
         if (!r) return r;
         if (missing_value_) return common::err(missing_value_error());
       }
@@ -154,6 +165,9 @@ struct FunctionWalk {
     output.newline();
     return common::Unit{};
   }
+
+  // One instruction's lines and the store of its result.
+  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
 
   // Frame pass: fills the value map, the frame size and the total.
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn) {
@@ -237,10 +251,10 @@ struct FunctionWalk {
 
   // The instructions after a call in the order of their kinds: addresses
   // and conversions, written by the back end into its result register (or
-  // float register) for its own store of the result. True for a floating
-  // result. Each back end calls it from its own dispatch, whose common
-  // instructions it writes itself.
-  bool walk_other(const ir::Instruction& inst) {
+  // float register) for the store of the result. True for a floating
+  // result. Kept out of line so that the selection of the common
+  // instructions keeps its own calls inline.
+  [[gnu::noinline]] bool walk_other(const ir::Instruction& inst) {
     using K = ir::InstructionKind;
     using ir::IrType;
     Derived& d = self();

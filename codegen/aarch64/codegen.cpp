@@ -32,10 +32,6 @@ void Aarch64Codegen::prepare_slot_texts(int64_t frame_bytes) {
   }
 }
 
-// The walk of the rarer instructions is compiled here, away from the
-// instruction selection of the common ones, which keeps its own lines inline.
-bool Aarch64Codegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
-
 void Aarch64Codegen::emit_prologue() {
   sp_bias = 0;
   emit_sub_sp(total);

@@ -3,6 +3,7 @@
 
 #include "codegen/aarch64/codegen.h"
 #include "codegen/model.h"
+#include "codegen/select.h"
 
 namespace codegen::aarch64 {
 
@@ -45,11 +46,11 @@ bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || 
 
 }  // namespace
 
-void Aarch64Codegen::store_result(const Instruction& inst, bool is_float, bool from_arg_reg) {
+inline void Aarch64Codegen::store_result(const Instruction& inst, bool is_float, bool from_call) {
   if (!inst.result) return;
   const ValueEntry* e = values.find(inst.result->id);
   if (!e) return;
-  const Piece& reg = is_float ? kD[from_arg_reg ? D0 : D16] : kX[from_arg_reg ? X0 : X9];
+  const Piece& reg = is_float ? kD[from_call ? D0 : D16] : kX[from_call ? X0 : X9];
   access("str", reg, SP, e->offset, 8);
 }
 
@@ -317,51 +318,9 @@ void Aarch64Codegen::extend_result(uint64_t bytes, bool is_signed) {
   }
 }
 
-common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction& inst) {
-  using K = InstructionKind;
-  const auto& kind = inst.kind;
-  bool is_float = false;
-  bool from_arg_reg = false;
-  switch (kind.tag()) {
-    case K::tag_of<K::Alloca>():  // the frame pass reserved the slot
-      return common::Unit{};
-    case K::tag_of<K::Load>(): {
-      const auto& l = *kind.as<K::Load>();
-      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
-        // Copied straight into its slot; there is nothing in x9 to store.
-        load_memory_value(inst, l);
-        return common::Unit{};
-      }
-      select_load(l);
-      is_float = model::is_float_type(l.ty);
-      break;
-    }
-    case K::tag_of<K::Store>():
-      return select_store(*kind.as<K::Store>());
-    case K::tag_of<K::BinOp>(): {
-      const auto& b = *kind.as<K::BinOp>();
-      auto r = select_binop(b);
-      if (!r) return r;
-      is_float = model::is_float_type(b.ty);
-      break;
-    }
-    case K::tag_of<K::ICmp>():
-      select_icmp(*kind.as<K::ICmp>());
-      break;
-    case K::tag_of<K::Call>(): {
-      const auto& c = *kind.as<K::Call>();
-      auto r = select_call(c);
-      if (!r) return r;
-      is_float = model::is_float_type(c.ret_ty);
-      from_arg_reg = true;
-      break;
-    }
-    default:  // addresses and conversions
-      is_float = generate_other(inst);
-      break;
-  }
-  store_result(inst, is_float, from_arg_reg);
-  return common::Unit{};
-}
-
 }  // namespace codegen::aarch64
+
+// The walk's dispatch of an instruction, compiled here beside the selection
+// it calls.
+template common::Res<common::Unit> codegen::model::FunctionWalk<codegen::aarch64::Aarch64Codegen>::generate_instruction(
+    const ::ir::ir::Instruction&);

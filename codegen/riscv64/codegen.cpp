@@ -44,10 +44,6 @@ void RiscvCodegen::emit_addi(std::string_view dst, std::string_view src, int64_t
   output.inst3("add", dst, src, "t6");
 }
 
-// The walk of the rarer instructions is compiled here, away from the
-// instruction selection of the common ones, which keeps its own lines inline.
-bool RiscvCodegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
-
 void RiscvCodegen::emit_prologue() {
   emit_addi("sp", "sp", -total);
   output.inst2("sd", "ra", mem(total - 8, "sp"));

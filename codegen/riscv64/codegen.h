@@ -40,8 +40,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   // the integer registers as their bit pattern, then the stack.
   static constexpr model::CallingConvention kConvention{std::size(kIntArgRegs), std::size(kFloatArgRegs), true};
 
-  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-
   // dst = src + imm, through t6 when imm needs more than 12 bits.
   void emit_addi(std::string_view dst, std::string_view src, int64_t imm);
   // An operand into an integer register, as it is held (no conversion).
@@ -81,7 +79,9 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   asm_::ShortText mem(int64_t off, std::string_view base);
   // An operand as an integer: a floating one is truncated toward zero.
   void load_int(const ir::Operand& op, std::string_view reg);
-  void store_result(const ir::Instruction& inst, bool is_float);
+  // t0 or ft0 into the result's slot; a call's result from a0 or fa0.
+  // Inline in the walk's dispatch, its one caller (in isel.cpp).
+  [[gnu::always_inline]] inline void store_result(const ir::Instruction& inst, bool is_float, bool from_call);
   void store_parameter(const model::ArgPlace& p, int64_t dst);
   // The memory of a load or store: a frame slot, or what t1 points at.
   struct Address {
@@ -101,8 +101,7 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, "ft0"); }
   void truncate_result() { float_to_int("t0"); }
   void round_result_to_single();
-  // Addresses and conversions, through the walk; true for a floating result.
-  bool generate_other(const ir::Instruction& inst);
+  // Addresses and conversions, for the walk.
   void select_string_addr(uint64_t id);
   void select_global_addr(const std::string& name);
   void add_to_result(const ir::Operand& op);

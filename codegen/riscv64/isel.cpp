@@ -2,6 +2,7 @@
 // store of its result to its slot.
 
 #include "codegen/model.h"
+#include "codegen/select.h"
 #include "codegen/riscv64/codegen.h"
 
 namespace codegen::riscv64 {
@@ -31,11 +32,15 @@ std::string_view store_mnemonic(uint64_t size) { return size == 1 ? "sb" : size 
 
 }  // namespace
 
-void RiscvCodegen::store_result(const Instruction& inst, bool is_float) {
+inline void RiscvCodegen::store_result(const Instruction& inst, bool is_float, bool from_call) {
   if (!inst.result) return;
   const ValueEntry* e = values.find(inst.result->id);
   if (!e) return;
-  output.inst2(is_float ? "fsd" : "sd", is_float ? "ft0" : "t0", mem(e->offset, "s0"));
+  // By [from_call][is_float], kept in read-only data so that a line copies
+  // its pieces from there.
+  static constexpr asm_::Piece kStore[2] = {"sd", "fsd"};
+  static constexpr asm_::Piece kReg[2][2] = {{"t0", "ft0"}, {"a0", "fa0"}};
+  output.inst2_pieces(kStore[is_float], kReg[from_call][is_float], mem(e->offset, "s0").view());
 }
 
 RiscvCodegen::Address RiscvCodegen::access_address(const Operand& ptr) {
@@ -276,54 +281,9 @@ void RiscvCodegen::add_to_result(const Operand& op) {
   output.inst3("add", "t0", "t0", "t1");
 }
 
-common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& inst) {
-  using K = InstructionKind;
-  const auto& kind = inst.kind;
-  bool is_float = false;
-  switch (kind.tag()) {
-    case K::tag_of<K::Alloca>():
-      return common::Unit{};
-    case K::tag_of<K::Load>(): {
-      const auto& l = *kind.as<K::Load>();
-      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
-        // Copied straight into its slot; there is nothing in t0 to store.
-        load_memory_value(inst, l);
-        return common::Unit{};
-      }
-      select_load(l);
-      is_float = model::is_float_type(l.ty);
-      break;
-    }
-    case K::tag_of<K::Store>():
-      return select_store(*kind.as<K::Store>());
-    case K::tag_of<K::BinOp>(): {
-      const auto& b = *kind.as<K::BinOp>();
-      auto r = select_binop(b);
-      if (!r) return r;
-      is_float = model::is_float_type(b.ty);
-      break;
-    }
-    case K::tag_of<K::ICmp>():
-      select_icmp(*kind.as<K::ICmp>());
-      break;
-    case K::tag_of<K::Call>(): {
-      const auto& c = *kind.as<K::Call>();
-      auto r = select_call(c);
-      if (!r) return r;
-      if (inst.result) {
-        if (const ValueEntry* e = values.find(inst.result->id)) {
-          bool f = model::is_float_type(c.ret_ty);
-          output.inst2(f ? "fsd" : "sd", f ? "fa0" : "a0", mem(e->offset, "s0"));
-        }
-      }
-      return common::Unit{};
-    }
-    default:  // addresses and conversions
-      is_float = generate_other(inst);
-      break;
-  }
-  store_result(inst, is_float);
-  return common::Unit{};
-}
-
 }  // namespace codegen::riscv64
+
+// The walk's dispatch of an instruction, compiled here beside the selection
+// it calls.
+template common::Res<common::Unit> codegen::model::FunctionWalk<codegen::riscv64::RiscvCodegen>::generate_instruction(
+    const ::ir::ir::Instruction&);

@@ -34,10 +34,6 @@ const asm_::Piece& Codegen::uncached_slot_text(int64_t off) {
   return scratch_piece_;
 }
 
-// The walk of the rarer instructions is compiled here, away from the
-// instruction selection of the common ones, which keeps its own lines inline.
-bool Codegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
-
 void Codegen::emit_prologue() {
   output.inst1_pieces("pushq", "%rbp");
   output.inst2_pieces("movq", "%rsp", "%rbp");

@@ -2,6 +2,7 @@
 // store of its result to its slot.
 
 #include "codegen/model.h"
+#include "codegen/select.h"
 #include "codegen/x86_64/codegen.h"
 
 namespace codegen::x86_64 {
@@ -54,7 +55,7 @@ const Regs& regs_for(uint64_t width) { return width == 4 ? kRegs32 : kRegs64; }
 
 }  // namespace
 
-void Codegen::store_result(const Instruction& inst, bool is_float) {
+inline void Codegen::store_result(const Instruction& inst, bool is_float, bool) {
   if (!inst.result) return;
   const ValueEntry* e = values.find(inst.result->id);
   if (!e) return;
@@ -352,49 +353,9 @@ void Codegen::extend_result(uint64_t bytes, bool is_signed) {
   }
 }
 
-common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst) {
-  using K = InstructionKind;
-  const auto& kind = inst.kind;
-  bool is_float = false;
-  switch (kind.tag()) {
-    case 0:  // Alloca: the frame pass reserved the slot.
-      return common::Unit{};
-    case 1: {
-      const auto& l = *kind.as<K::Load>();
-      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
-        // Copied straight into its slot; there is nothing in %rax to store.
-        load_memory_value(inst, l);
-        return common::Unit{};
-      }
-      select_load(l);
-      is_float = model::is_float_type(l.ty);
-      break;
-    }
-    case 2:
-      return select_store(*kind.as<K::Store>());
-    case 3: {
-      const auto& b = *kind.as<K::BinOp>();
-      auto r = select_binop(b);
-      if (!r) return r;
-      is_float = model::is_float_type(b.ty);
-      break;
-    }
-    case 4:
-      select_icmp(*kind.as<K::ICmp>());
-      break;
-    case 5: {
-      const auto& c = *kind.as<K::Call>();
-      auto r = select_call(c);
-      if (!r) return r;
-      is_float = model::is_float_type(c.ret_ty);
-      break;
-    }
-    default:  // addresses and conversions
-      is_float = generate_other(inst);
-      break;
-  }
-  store_result(inst, is_float);
-  return common::Unit{};
-}
-
 }  // namespace codegen::x86_64
+
+// The walk's dispatch of an instruction, compiled here beside the selection
+// it calls.
+template common::Res<common::Unit> codegen::model::FunctionWalk<codegen::x86_64::Codegen>::generate_instruction(
+    const ::ir::ir::Instruction&);
