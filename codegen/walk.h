@@ -99,9 +99,9 @@ struct ArgPlaces {
 //   `copy_bytes(from, to, bytes)`, `store_constant_piece(address, offset,
 //   bytes, value)`, `load_to_result(op)` (as held), `load_float_to_result(op)`,
 //   `truncate_result()` (the float register toward zero into the result
-//   register), `round_result_to_single()` and `int_to_double(from,
-//   zero_extend, to_single, known)` (the result register into the float
-//   register);
+//   register), `round_result_to_single()` and `int_to_float_result(single)`
+//   (the result register's 64 bits into the float register as a double,
+//   rounded straight to single precision first when `single`);
 // - for addresses and conversions: `select_string_addr(id)`,
 //   `select_global_addr(name)`, `add_to_result(op)` (an address plus an
 //   offset) and `extend_result(bytes, is_signed)`.
@@ -311,7 +311,7 @@ struct FunctionWalk {
           d.load_to_result(c.value);
           const ValueType* from = type_of(c.value);
           // Constants and untyped values convert from all 64 bits.
-          d.int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
+          int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
                           to.is<IrType::F32>(), c.value.as_int());
         }
         return true;
@@ -323,6 +323,22 @@ struct FunctionWalk {
       default:
         return false;
     }
+  }
+
+  // The result register's integer (of type `from`, 64-bit when null) to a
+  // double in the float register, rounded to single precision first when
+  // `to_single`; `known` is its value when it is a constant.
+  void int_to_double(const ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known) {
+    Derived& d = self();
+    const uint64_t size = int_source_size(from);
+    if (rounds_straight_to_single(size, to_single, known)) {
+      d.int_to_float_result(true);
+      return;
+    }
+    // A 3-byte value is extended as its 4-byte register.
+    if (size >= 1 && size <= 4) d.extend_result(size == 3 ? 4 : size, !zero_extend);
+    d.int_to_float_result(false);
+    if (to_single) d.round_result_to_single();
   }
 
   // Conversion of an operand to `to` by value, the result in the result
@@ -346,9 +362,9 @@ struct FunctionWalk {
     if (!to_float) return false;
     if (auto* c = value.as<ir::Constant>(); c && c->is<ir::Constant::Int>()) {
       // A constant already is its value.
-      d.int_to_double(nullptr, false, to_single, value.as_int());
+      int_to_double(nullptr, false, to_single, value.as_int());
     } else {
-      d.int_to_double(type_of(value), zero_extend, to_single, std::nullopt);
+      int_to_double(type_of(value), zero_extend, to_single, std::nullopt);
     }
     return true;
   }

@@ -11,12 +11,8 @@ namespace codegen::aarch64 {
 namespace ir = ::ir::ir;
 
 using ir::Constant;
-using ir::Function;
-using ir::InstructionKind;
-using ir::IrType;
 using ir::Module;
 using ir::Operand;
-using ir::Terminator;
 using asm_::Piece;
 
 common::Res<std::string> generate(const Module& module) { return model::generate_text<Aarch64Codegen>(module); }

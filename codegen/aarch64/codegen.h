@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "codegen/asm.h"
@@ -154,7 +153,6 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   [[gnu::always_inline]] inline void store_result(const ir::Instruction& inst, bool is_float, bool from_call);
   void store_parameter(const model::ArgPlace& p, int64_t dst);
   void branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label);
-  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known);
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
   // Aggregates and conversions, for the walk.
   Address slot_address(int64_t slot) const { return Address{SP, slot}; }
@@ -164,6 +162,7 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, D16); }
   void truncate_result() { double_to_int(X9); }
   void round_result_to_single();
+  void int_to_float_result(bool single);
   // Addresses and conversions, for the walk.
   void select_string_addr(uint64_t id);
   void select_global_addr(const std::string& name);

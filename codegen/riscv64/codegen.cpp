@@ -9,11 +9,9 @@ namespace codegen::riscv64 {
 namespace ir = ::ir::ir;
 
 using ir::Constant;
-using ir::Function;
 using ir::IrType;
 using ir::Module;
 using ir::Operand;
-using ir::Terminator;
 
 namespace {
 

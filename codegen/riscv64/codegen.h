@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "codegen/asm.h"
@@ -101,6 +100,7 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, "ft0"); }
   void truncate_result() { float_to_int("t0"); }
   void round_result_to_single();
+  void int_to_float_result(bool single);
   // Addresses and conversions, for the walk.
   void select_string_addr(uint64_t id);
   void select_global_addr(const std::string& name);
@@ -116,8 +116,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void float_to_int(std::string_view reg);
   // Extends the low `bytes` bytes of `reg` to 64 bits in place.
   void extend(std::string_view reg, uint64_t bytes, bool zero);
-  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
-                     std::optional<int64_t> known = std::nullopt);
 };
 
 // The module's whole RISC-V 64 assembly text.

@@ -9,9 +9,7 @@ namespace codegen::riscv64 {
 
 namespace ir = ::ir::ir;
 
-using ir::BinOpKind;
 using ir::CmpPredicate;
-using ir::Constant;
 using ir::Instruction;
 using ir::InstructionKind;
 using ir::IrType;
@@ -71,6 +69,15 @@ void RiscvCodegen::round_result_to_single() {
   output.inst2("fcvt.d.s", "ft0", "ft0");
 }
 
+void RiscvCodegen::int_to_float_result(bool single) {
+  if (single) {
+    output.inst2("fcvt.s.l", "ft0", "t0");
+    output.inst2("fcvt.d.s", "ft0", "ft0");
+  } else {
+    output.inst2("fcvt.d.l", "ft0", "t0");
+  }
+}
+
 void RiscvCodegen::select_load(const InstructionKind::Load& load) {
   if (load.ty.is<IrType::F64>()) {
     output.inst2("fld", "ft0", address_text(access_address(load.ptr)));
@@ -115,15 +122,9 @@ common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinO
   bool word = op_width(b.ty) == 4;
   load_int(b.lhs, "t0");
   load_int(b.rhs, "t1");
-  // Division and right shifts read the bits above a one- or two-byte
-  // operand's own.
-  uint64_t narrow = narrow_size(b.ty);
-  bool sign_ops = b.op == BinOpKind::SDiv || b.op == BinOpKind::SRem || b.op == BinOpKind::AShr;
-  bool zero_ops = b.op == BinOpKind::UDiv || b.op == BinOpKind::URem || b.op == BinOpKind::LShr;
-  bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
-  if (narrow && (sign_ops || zero_ops)) {
-    extend("t0", narrow, zero_ops);
-    if (!is_shift) extend("t1", narrow, zero_ops);
+  if (const auto n = model::narrow_operands(b.ty, b.op); n.bytes) {
+    extend("t0", n.bytes, !n.is_signed);
+    if (n.rhs) extend("t1", n.bytes, !n.is_signed);
   }
   static constexpr std::string_view kWide[] = {"add", "sub", "mul", "div",  "divu", "rem", "remu",
                                                "and", "or",  "xor", "sll",  "sra",  "srl"};
@@ -254,22 +255,6 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
   // A float result comes back in single precision; values are doubles here.
   if (call.ret_ty.is<IrType::F32>()) output.inst2("fcvt.d.s", "fa0", "fa0");
   return common::Unit{};
-}
-
-void RiscvCodegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
-                                 std::optional<int64_t> known) {
-  const uint64_t size = model::int_source_size(from);
-  if (model::rounds_straight_to_single(size, to_single, known)) {
-    output.inst2("fcvt.s.l", "ft0", "t0");
-    output.inst2("fcvt.d.s", "ft0", "ft0");
-    return;
-  }
-  extend("t0", size, zero_extend);
-  output.inst2("fcvt.d.l", "ft0", "t0");
-  if (to_single) {
-    output.inst2("fcvt.s.d", "ft0", "ft0");
-    output.inst2("fcvt.d.s", "ft0", "ft0");
-  }
 }
 
 void RiscvCodegen::select_string_addr(uint64_t id) { output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id)); }

@@ -9,11 +9,8 @@ namespace codegen::x86_64 {
 namespace ir = ::ir::ir;
 
 using ir::Constant;
-using ir::Function;
-using ir::IrType;
 using ir::Module;
 using ir::Operand;
-using ir::Terminator;
 
 common::Res<std::string> generate(const Module& module) { return model::generate_text<Codegen>(module); }
 

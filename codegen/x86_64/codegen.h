@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "codegen/asm.h"
@@ -182,11 +180,6 @@ struct Codegen : model::FunctionWalk<Codegen> {
     }
     return Address{false, 0};
   }
-  // Converts the integer in %rax (of type `from`, 64-bit when null) to a
-  // double in %xmm0, rounded to single precision first when `to_single`;
-  // `known` is its value when it is a constant.
-  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
-                     std::optional<int64_t> known = std::nullopt);
   // Copies `size` bytes between two memory operands' bases and offsets
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
@@ -198,6 +191,7 @@ struct Codegen : model::FunctionWalk<Codegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, kXmm0); }
   void truncate_result() { output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax"); }
   void round_result_to_single();
+  void int_to_float_result(bool single);
   // Addresses and conversions, for the walk.
   void select_string_addr(uint64_t id);
   void select_global_addr(const std::string& name);
