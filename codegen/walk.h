@@ -79,8 +79,8 @@ struct ArgPlaces {
 // - the selection of the common instructions, which `generate_instruction`
 //   hands each its own kind: `select_load(load)` (a scalar load into the
 //   result or float register), `select_store(store)`, `select_binop(op)`,
-//   `select_icmp(cmp)` and `select_call(call)` (the last three of these
-//   and the store returning `common::Res<common::Unit>`), then
+//   `select_icmp(cmp)` and `select_call(call)` (the store, the binary
+//   operation and the call returning `common::Res<common::Unit>`), then
 //   `store_result(inst, is_float, from_call)`, the store of the result
 //   register (or the float register) into the result's slot, or for a call
 //   (`from_call`) of the register its result came back in;
@@ -396,12 +396,8 @@ struct FunctionWalk {
       });
       return common::Unit{};
     }
-    uint64_t id = store.value.as_value()->id;
-    const ValueEntry* e = values.find(id);
-    if (!e) {
-      note_missing(id);
-      return common::Unit{};
-    }
+    const ValueEntry* e = find_used(store.value.as_value()->id);
+    if (!e) return common::Unit{};
     // A value smaller than the stored type has no bytes for the rest.
     if (e->type.size() < size) {
       return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
@@ -441,10 +437,13 @@ struct FunctionWalk {
     const ValueEntry* e = v ? values.find(v->id) : nullptr;
     return e ? &e->type : nullptr;
   }
-  // A value an operand named that the frame pass gave no place: the
-  // function fails once the instruction or terminator reading it is done.
-  void note_missing(uint64_t id) {
-    if (!missing_value_) missing_value_ = id;
+  // The entry of a value an operand names. A value the frame pass gave no
+  // place has none: the function fails once the instruction or terminator
+  // reading it is done.
+  const ValueEntry* find_used(uint64_t id) {
+    const ValueEntry* e = values.find(id);
+    if (!e && !missing_value_) missing_value_ = id;
+    return e;
   }
   common::Error error(const std::string& what) const {
     return common::Error::codegen(what + " in function '" + current_function + "'");

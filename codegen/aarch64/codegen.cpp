@@ -206,11 +206,8 @@ int64_t truncate_double(double f) {
 
 void Aarch64Codegen::load_operand(const Operand& op, Reg reg) {
   if (const auto* v = op.as_value()) {
-    const ValueEntry* e = values.find(v->id);
-    if (!e) {
-      note_missing(v->id);
-      return;
-    }
+    const ValueEntry* e = find_used(v->id);
+    if (!e) return;
     switch (e->kind) {
       case ValueEntry::Slot:
         access("ldr", kX[reg], SP, e->offset + sp_bias, 8);
@@ -261,11 +258,8 @@ void Aarch64Codegen::load_int_operand(const Operand& op, Reg reg) {
 
 void Aarch64Codegen::load_float_operand(const Operand& op, FReg dreg, Reg scratch) {
   if (const auto* v = op.as_value()) {
-    const ValueEntry* e = values.find(v->id);
-    if (!e) {
-      note_missing(v->id);
-      return;
-    }
+    const ValueEntry* e = find_used(v->id);
+    if (!e) return;
     if (e->type.is_float()) {
       access("ldr", kD[dreg], SP, e->offset + sp_bias, 8);
       return;

@@ -117,14 +117,6 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
   void trap() { output.inst1_pieces("udf", "#0"); }
 
-  const ValueEntry* entry_of(const ir::Operand& op) {
-    const auto* v = op.as_value();
-    if (!v) return nullptr;
-    const ValueEntry* e = values.find(v->id);
-    if (!e) note_missing(v->id);
-    return e;
-  }
-
   // "#{v}", valid until the next call.
   std::string_view imm(int64_t v) { return imm_text_.clear().add("#").add(v).view(); }
   void mov_imm(Reg reg, int64_t v);

@@ -145,12 +145,8 @@ void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {
     else if (c->is<Constant::Null>()) output.inst2("li", reg, "0");
     return;
   }
-  uint64_t id = op.as_value()->id;
-  const ValueEntry* e = values.find(id);
-  if (!e) {
-    note_missing(id);
-    return;
-  }
+  const ValueEntry* e = find_used(op.as_value()->id);
+  if (!e) return;
   switch (e->kind) {
     case ValueEntry::Alloca: emit_addi(reg, "s0", e->offset); return;
     case ValueEntry::String: output.inst2("la", reg, asm_::ShortText().add(".LC").add(e->string_id)); return;
@@ -182,12 +178,8 @@ void RiscvCodegen::load_float_operand(const Operand& op, std::string_view freg) 
     }
     return;
   }
-  uint64_t id = op.as_value()->id;
-  const ValueEntry* e = values.find(id);
-  if (!e) {
-    note_missing(id);
-    return;
-  }
+  const ValueEntry* e = find_used(op.as_value()->id);
+  if (!e) return;
   if (!e->type.is_float()) {
     // An integer value where a double is needed: converted by value.
     load_operand(op, "t0");

@@ -137,12 +137,8 @@ void Codegen::load_operand_to_reg(const Operand& op) {
     }
     return;
   }
-  uint64_t id = op.as_value()->id;
-  const ValueEntry* e = values.find(id);
-  if (!e) {
-    note_missing(id);
-    return;
-  }
+  const ValueEntry* e = find_used(op.as_value()->id);
+  if (!e) return;
   load_entry(e, kRax);
 }
 
