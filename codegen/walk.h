@@ -312,7 +312,7 @@ struct FunctionWalk {
           const ValueType* from = type_of(c.value);
           // Constants and untyped values convert from all 64 bits.
           int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
-                          to.is<IrType::F32>(), c.value.as_int());
+                        to.is<IrType::F32>(), c.value.as_int());
         }
         return true;
       }
