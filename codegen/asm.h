@@ -64,6 +64,14 @@ struct Piece {
 };
 static_assert(sizeof(Piece) == 24);
 
+// `A` when `c` holds, else `B`: a choice between two literal pieces, both
+// kept in read-only data so that the chosen one is copied from there.
+template <Piece A, Piece B>
+const Piece& pick(bool c) {
+  static constexpr Piece kChoice[2] = {B, A};
+  return kChoice[c];
+}
+
 // An immediate, formatted straight into its line after the dialect's
 // marker (none when `marker` is 0).
 struct Imm {

@@ -58,6 +58,28 @@ inline uint64_t narrow_size(const ir::IrType& t) {
   return s == 1 || s == 2 ? s : 0;
 }
 
+// Which operands of a binary operation on one- or two-byte values are
+// extended first, and how: they sit in 32-bit registers with whatever their
+// producer left above them, and division and right shifts read those bits.
+struct NarrowOperands {
+  uint64_t bytes = 0;      // 1 or 2; 0 when nothing is extended
+  bool is_signed = false;  // sign-extended, else zero-extended
+  bool rhs = false;        // the second operand too (not a shift's amount)
+};
+inline NarrowOperands narrow_operands(const ir::IrType& ty, ir::BinOpKind op) {
+  using K = ir::BinOpKind;
+  NarrowOperands n;
+  if (uint64_t bytes = narrow_size(ty)) {
+    bool sign = op == K::SDiv || op == K::SRem || op == K::AShr;
+    if (sign || op == K::UDiv || op == K::URem || op == K::LShr) {
+      n.bytes = bytes;
+      n.is_signed = sign;
+      n.rhs = op != K::AShr && op != K::LShr;
+    }
+  }
+  return n;
+}
+
 // A size one load or store moves at once.
 inline bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
 

@@ -76,7 +76,14 @@ struct ArgPlaces {
 // - `static constexpr CallingConvention kConvention`;
 // - `void frame_ready()`: called once the frame is laid out;
 // - `void emit_prologue()`, `void begin_body(const ir::Function&)`;
-// - `common::Res<common::Unit> generate_instruction(const ir::Instruction&)`;
+// - the selection of the common instructions, which `generate_instruction`
+//   hands each its own kind: `select_load(load)` (a scalar load into the
+//   result or float register), `select_store(store)`, `select_binop(op)`,
+//   `select_icmp(cmp)` and `select_call(call)` (the store, the binary
+//   operation and the call returning `common::Res<common::Unit>`), then
+//   `store_result(inst, is_float, from_call)`, the store of the result
+//   register (or the float register) into the result's slot, or for a call
+//   (`from_call`) of the register its result came back in;
 // - for the terminators: `return_float(value, single)` (a floating result,
 //   in single precision when `single`), `return_truncated(value)` (a
 //   floating value returned as an integer), `return_int(value, type)`,
@@ -92,13 +99,17 @@ struct ArgPlaces {
 //   `copy_bytes(from, to, bytes)`, `store_constant_piece(address, offset,
 //   bytes, value)`, `load_to_result(op)` (as held), `load_float_to_result(op)`,
 //   `truncate_result()` (the float register toward zero into the result
-//   register), `round_result_to_single()` and `int_to_double(from,
-//   zero_extend, to_single, known)` (the result register into the float
-//   register);
-// - for addresses and conversions, which its dispatch hands to
-//   `walk_other`: `select_string_addr(id)`, `select_global_addr(name)`,
-//   `add_to_result(op)` (an address plus an offset) and
-//   `extend_result(bytes, is_signed)`.
+//   register), `round_result_to_single()` and `int_to_float_result(single)`
+//   (the result register's 64 bits into the float register as a double,
+//   rounded straight to single precision first when `single`);
+// - for addresses and conversions: `select_string_addr(id)`,
+//   `select_global_addr(name)`, `add_to_result(op)` (an address plus an
+//   offset) and `extend_result(bytes, is_signed)`.
+//
+// `generate_instruction` is defined in codegen/select.h, which each back
+// end's instruction selection includes and instantiates for itself: there
+// the hooks it calls for the common instructions are defined, so that they
+// are direct calls the compiler may inline.
 template <typename Derived>
 struct FunctionWalk {
   asm_::AsmPrinter output;
@@ -144,7 +155,7 @@ struct FunctionWalk {
       const auto& block = fn.blocks[b];
       if (b != 0) output.label_joined(label_prefix_, block.label);
       for (const auto& inst : block.instructions) {
-        auto r = self().generate_instruction(inst);
+        auto r = generate_instruction(inst);
         if (!r) return r;
         if (missing_value_) return common::err(missing_value_error());
       }
@@ -154,6 +165,9 @@ struct FunctionWalk {
     output.newline();
     return common::Unit{};
   }
+
+  // One instruction's lines and the store of its result.
+  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
 
   // Frame pass: fills the value map, the frame size and the total.
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn) {
@@ -237,10 +251,10 @@ struct FunctionWalk {
 
   // The instructions after a call in the order of their kinds: addresses
   // and conversions, written by the back end into its result register (or
-  // float register) for its own store of the result. True for a floating
-  // result. Each back end calls it from its own dispatch, whose common
-  // instructions it writes itself.
-  bool walk_other(const ir::Instruction& inst) {
+  // float register) for the store of the result. True for a floating
+  // result. Kept out of line so that the selection of the common
+  // instructions keeps its own calls inline.
+  [[gnu::noinline]] bool walk_other(const ir::Instruction& inst) {
     using K = ir::InstructionKind;
     using ir::IrType;
     Derived& d = self();
@@ -297,8 +311,8 @@ struct FunctionWalk {
           d.load_to_result(c.value);
           const ValueType* from = type_of(c.value);
           // Constants and untyped values convert from all 64 bits.
-          d.int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
-                          to.is<IrType::F32>(), c.value.as_int());
+          int_to_double(from && !from->is_pointer() && from->size() < 5 ? from : nullptr, false,
+                        to.is<IrType::F32>(), c.value.as_int());
         }
         return true;
       }
@@ -309,6 +323,22 @@ struct FunctionWalk {
       default:
         return false;
     }
+  }
+
+  // The result register's integer (of type `from`, 64-bit when null) to a
+  // double in the float register, rounded to single precision first when
+  // `to_single`; `known` is its value when it is a constant.
+  void int_to_double(const ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known) {
+    Derived& d = self();
+    const uint64_t size = int_source_size(from);
+    if (rounds_straight_to_single(size, to_single, known)) {
+      d.int_to_float_result(true);
+      return;
+    }
+    // A 3-byte value is extended as its 4-byte register.
+    if (size >= 1 && size <= 4) d.extend_result(size == 3 ? 4 : size, !zero_extend);
+    d.int_to_float_result(false);
+    if (to_single) d.round_result_to_single();
   }
 
   // Conversion of an operand to `to` by value, the result in the result
@@ -332,9 +362,9 @@ struct FunctionWalk {
     if (!to_float) return false;
     if (auto* c = value.as<ir::Constant>(); c && c->is<ir::Constant::Int>()) {
       // A constant already is its value.
-      d.int_to_double(nullptr, false, to_single, value.as_int());
+      int_to_double(nullptr, false, to_single, value.as_int());
     } else {
-      d.int_to_double(type_of(value), zero_extend, to_single, std::nullopt);
+      int_to_double(type_of(value), zero_extend, to_single, std::nullopt);
     }
     return true;
   }
@@ -366,12 +396,8 @@ struct FunctionWalk {
       });
       return common::Unit{};
     }
-    uint64_t id = store.value.as_value()->id;
-    const ValueEntry* e = values.find(id);
-    if (!e) {
-      note_missing(id);
-      return common::Unit{};
-    }
+    const ValueEntry* e = find_used(store.value.as_value()->id);
+    if (!e) return common::Unit{};
     // A value smaller than the stored type has no bytes for the rest.
     if (e->type.size() < size) {
       return common::err(error("cannot store a value of type " + e->type.text() + " as " + store.ty.text()));
@@ -411,10 +437,13 @@ struct FunctionWalk {
     const ValueEntry* e = v ? values.find(v->id) : nullptr;
     return e ? &e->type : nullptr;
   }
-  // A value an operand named that the frame pass gave no place: the
-  // function fails once the instruction or terminator reading it is done.
-  void note_missing(uint64_t id) {
-    if (!missing_value_) missing_value_ = id;
+  // The entry of a value an operand names. A value the frame pass gave no
+  // place has none: the function fails once the instruction or terminator
+  // reading it is done.
+  const ValueEntry* find_used(uint64_t id) {
+    const ValueEntry* e = values.find(id);
+    if (!e && !missing_value_) missing_value_ = id;
+    return e;
   }
   common::Error error(const std::string& what) const {
     return common::Error::codegen(what + " in function '" + current_function + "'");

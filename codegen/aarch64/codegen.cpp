@@ -11,12 +11,8 @@ namespace codegen::aarch64 {
 namespace ir = ::ir::ir;
 
 using ir::Constant;
-using ir::Function;
-using ir::InstructionKind;
-using ir::IrType;
 using ir::Module;
 using ir::Operand;
-using ir::Terminator;
 using asm_::Piece;
 
 common::Res<std::string> generate(const Module& module) { return model::generate_text<Aarch64Codegen>(module); }
@@ -31,10 +27,6 @@ void Aarch64Codegen::prepare_slot_texts(int64_t frame_bytes) {
     sp_slot_texts_.push_back(Piece::of(t.clear().add("[sp, #").add(static_cast<int64_t>(8 * k)).add("]")));
   }
 }
-
-// The walk of the rarer instructions is compiled here, away from the
-// instruction selection of the common ones, which keeps its own lines inline.
-bool Aarch64Codegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
 
 void Aarch64Codegen::emit_prologue() {
   sp_bias = 0;
@@ -214,11 +206,8 @@ int64_t truncate_double(double f) {
 
 void Aarch64Codegen::load_operand(const Operand& op, Reg reg) {
   if (const auto* v = op.as_value()) {
-    const ValueEntry* e = values.find(v->id);
-    if (!e) {
-      note_missing(v->id);
-      return;
-    }
+    const ValueEntry* e = find_used(v->id);
+    if (!e) return;
     switch (e->kind) {
       case ValueEntry::Slot:
         access("ldr", kX[reg], SP, e->offset + sp_bias, 8);
@@ -269,11 +258,8 @@ void Aarch64Codegen::load_int_operand(const Operand& op, Reg reg) {
 
 void Aarch64Codegen::load_float_operand(const Operand& op, FReg dreg, Reg scratch) {
   if (const auto* v = op.as_value()) {
-    const ValueEntry* e = values.find(v->id);
-    if (!e) {
-      note_missing(v->id);
-      return;
-    }
+    const ValueEntry* e = find_used(v->id);
+    if (!e) return;
     if (e->type.is_float()) {
       access("ldr", kD[dreg], SP, e->offset + sp_bias, 8);
       return;

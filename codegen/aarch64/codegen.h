@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "codegen/asm.h"
@@ -74,8 +73,6 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   // sp lies that much lower, so every sp-relative slot is that much further.
   int64_t sp_bias = 0;
 
-  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-
   // sp -= n, sp += n, dst = sp + imm; through x11 beyond 4095.
   void emit_sub_sp(int64_t n);
   void emit_add_sp(int64_t n);
@@ -120,14 +117,6 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
   void trap() { output.inst1_pieces("udf", "#0"); }
 
-  const ValueEntry* entry_of(const ir::Operand& op) {
-    const auto* v = op.as_value();
-    if (!v) return nullptr;
-    const ValueEntry* e = values.find(v->id);
-    if (!e) note_missing(v->id);
-    return e;
-  }
-
   // "#{v}", valid until the next call.
   std::string_view imm(int64_t v) { return imm_text_.clear().add("#").add(v).view(); }
   void mov_imm(Reg reg, int64_t v);
@@ -150,10 +139,12 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void double_to_int(Reg reg);
   // Loads an operand as an integer, converting a floating one (toward zero).
   void load_int_operand(const ir::Operand& op, Reg reg);
-  void store_result(const ir::Instruction& inst, bool is_float, bool from_arg_reg = false);
+  // The result register (x9 or d16) into the result's slot; a call's result
+  // from x0 or d0.
+  // Inline in the walk's dispatch, its one caller (in isel.cpp).
+  [[gnu::always_inline]] inline void store_result(const ir::Instruction& inst, bool is_float, bool from_call);
   void store_parameter(const model::ArgPlace& p, int64_t dst);
   void branch_if(Reg reg, bool wide, std::string_view then_label, std::string_view else_label);
-  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known);
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
   // Aggregates and conversions, for the walk.
   Address slot_address(int64_t slot) const { return Address{SP, slot}; }
@@ -163,8 +154,8 @@ struct Aarch64Codegen : model::FunctionWalk<Aarch64Codegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, D16); }
   void truncate_result() { double_to_int(X9); }
   void round_result_to_single();
-  // Addresses and conversions, through the walk; true for a floating result.
-  bool generate_other(const ir::Instruction& inst);
+  void int_to_float_result(bool single);
+  // Addresses and conversions, for the walk.
   void select_string_addr(uint64_t id);
   void select_global_addr(const std::string& name);
   void add_to_result(const ir::Operand& op);

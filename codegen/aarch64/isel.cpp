@@ -3,6 +3,7 @@
 
 #include "codegen/aarch64/codegen.h"
 #include "codegen/model.h"
+#include "codegen/select.h"
 
 namespace codegen::aarch64 {
 
@@ -10,46 +11,20 @@ namespace ir = ::ir::ir;
 
 using ir::BinOpKind;
 using ir::CmpPredicate;
-using ir::Constant;
 using ir::Instruction;
 using ir::InstructionKind;
 using ir::IrType;
 using ir::Operand;
 using asm_::Piece;
+using asm_::pick;
+using model::narrow_size;
+using model::scalar_size;
 
-namespace {
-
-// `A` when `c` holds, else `B`, both kept in read-only data.
-template <Piece A, Piece B>
-const Piece& pick(bool c) {
-  static constexpr Piece kChoice[2] = {B, A};
-  return kChoice[c];
-}
-
-// Operation width of an integer type: 64 bits for i64 and pointers and from
-// five bytes up, 32 below.
-bool wide_op(const IrType& t) {
-  if (t.is<IrType::I64>() || t.is_pointer()) return true;
-  return model::type_size(t) >= 5;
-}
-
-// A type whose values are one or two bytes: computed in 32 bits, so
-// operations that read the upper bits need the operands extended first.
-uint64_t narrow_size(const IrType& t) {
-  if (t.is_pointer()) return 0;
-  uint64_t s = model::type_size(t);
-  return s == 1 || s == 2 ? s : 0;
-}
-
-bool scalar_size(uint64_t size) { return size == 1 || size == 2 || size == 4 || size == 8; }
-
-}  // namespace
-
-void Aarch64Codegen::store_result(const Instruction& inst, bool is_float, bool from_arg_reg) {
+inline void Aarch64Codegen::store_result(const Instruction& inst, bool is_float, bool from_call) {
   if (!inst.result) return;
   const ValueEntry* e = values.find(inst.result->id);
   if (!e) return;
-  const Piece& reg = is_float ? kD[from_arg_reg ? D0 : D16] : kX[from_arg_reg ? X0 : X9];
+  const Piece& reg = is_float ? kD[from_call ? D0 : D16] : kX[from_call ? X0 : X9];
   access("str", reg, SP, e->offset, 8);
 }
 
@@ -90,6 +65,15 @@ void Aarch64Codegen::store_constant_piece(const Address& dst, int64_t o, uint64_
 void Aarch64Codegen::round_result_to_single() {
   output.inst2_pieces("fcvt", "s16", "d16");
   output.inst2_pieces("fcvt", "d16", "s16");
+}
+
+void Aarch64Codegen::int_to_float_result(bool single) {
+  if (single) {
+    output.inst2_pieces("scvtf", "s16", "x9");
+    output.inst2_pieces("fcvt", "d16", "s16");
+  } else {
+    output.inst2_pieces("scvtf", "d16", "x9");
+  }
 }
 
 void Aarch64Codegen::select_load(const InstructionKind::Load& load) {
@@ -141,21 +125,14 @@ common::Res<common::Unit> Aarch64Codegen::select_binop(const InstructionKind::Bi
     output.inst1_pieces(kOps[*k], "d16, d16, d17");
     return common::Unit{};
   }
-  bool w = wide_op(b.ty);
+  bool w = model::op_width(b.ty) == 8;
   load_int_operand(b.lhs, X9);
   load_int_operand(b.rhs, X10);
-
-  // One- and two-byte operands sit in 32-bit registers with whatever their
-  // producer left above them; division and right shifts read those bits.
-  uint64_t narrow = narrow_size(b.ty);
-  bool sign_ops = b.op == BinOpKind::SDiv || b.op == BinOpKind::SRem || b.op == BinOpKind::AShr;
-  bool zero_ops = b.op == BinOpKind::UDiv || b.op == BinOpKind::URem || b.op == BinOpKind::LShr;
-  bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
-  if (narrow && (sign_ops || zero_ops)) {
-    bool byte = narrow == 1;
-    const Piece& ext = sign_ops ? pick<"sxtb", "sxth">(byte) : pick<"uxtb", "uxth">(byte);
+  if (const auto n = model::narrow_operands(b.ty, b.op); n.bytes) {
+    bool byte = n.bytes == 1;
+    const Piece& ext = n.is_signed ? pick<"sxtb", "sxth">(byte) : pick<"uxtb", "uxth">(byte);
     output.inst2_pieces(ext, "w9", "w9");
-    if (!is_shift) output.inst2_pieces(ext, "w10", "w10");
+    if (n.rhs) output.inst2_pieces(ext, "w10", "w10");
   }
 
   auto alu = [&](const Piece& mn) { output.inst1_pieces(mn, pick<"x9, x9, x10", "w9, w9, w10">(w)); };
@@ -199,7 +176,7 @@ void Aarch64Codegen::select_icmp(const InstructionKind::ICmp& c) {
     return;
   }
   static constexpr Piece kCond[] = {"eq", "ne", "lt", "le", "gt", "ge", "lo", "ls", "hi", "hs"};
-  bool w = wide_op(c.ty);
+  bool w = model::op_width(c.ty) == 8;
   load_int_operand(c.lhs, X9);
   load_int_operand(c.rhs, X10);
   // One- and two-byte operands are compared as their own width's values.
@@ -261,31 +238,6 @@ common::Res<common::Unit> Aarch64Codegen::select_call(const InstructionKind::Cal
   return common::Unit{};
 }
 
-void Aarch64Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
-                                   std::optional<int64_t> known) {
-  const uint64_t size = model::int_source_size(from);
-  if (model::rounds_straight_to_single(size, to_single, known)) {
-    output.inst2_pieces("scvtf", "s16", "x9");
-    output.inst2_pieces("fcvt", "d16", "s16");
-    return;
-  }
-  if (size == 1) {
-    if (zero_extend) output.inst2_pieces("uxtb", "w9", "w9");
-    else output.inst2_pieces("sxtb", "x9", "w9");
-  } else if (size == 2) {
-    if (zero_extend) output.inst2_pieces("uxth", "w9", "w9");
-    else output.inst2_pieces("sxth", "x9", "w9");
-  } else if (size == 3 || size == 4) {
-    if (zero_extend) output.inst2_pieces("mov", "w9", "w9");
-    else output.inst2_pieces("sxtw", "x9", "w9");
-  }
-  output.inst2_pieces("scvtf", "d16", "x9");
-  if (to_single) {
-    output.inst2_pieces("fcvt", "s16", "d16");
-    output.inst2_pieces("fcvt", "d16", "s16");
-  }
-}
-
 void Aarch64Codegen::select_string_addr(uint64_t id) {
   asm_::ShortText sym;
   sym.add(".LC").add(id);
@@ -317,51 +269,9 @@ void Aarch64Codegen::extend_result(uint64_t bytes, bool is_signed) {
   }
 }
 
-common::Res<common::Unit> Aarch64Codegen::generate_instruction(const Instruction& inst) {
-  using K = InstructionKind;
-  const auto& kind = inst.kind;
-  bool is_float = false;
-  bool from_arg_reg = false;
-  switch (kind.tag()) {
-    case K::tag_of<K::Alloca>():  // the frame pass reserved the slot
-      return common::Unit{};
-    case K::tag_of<K::Load>(): {
-      const auto& l = *kind.as<K::Load>();
-      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
-        // Copied straight into its slot; there is nothing in x9 to store.
-        load_memory_value(inst, l);
-        return common::Unit{};
-      }
-      select_load(l);
-      is_float = model::is_float_type(l.ty);
-      break;
-    }
-    case K::tag_of<K::Store>():
-      return select_store(*kind.as<K::Store>());
-    case K::tag_of<K::BinOp>(): {
-      const auto& b = *kind.as<K::BinOp>();
-      auto r = select_binop(b);
-      if (!r) return r;
-      is_float = model::is_float_type(b.ty);
-      break;
-    }
-    case K::tag_of<K::ICmp>():
-      select_icmp(*kind.as<K::ICmp>());
-      break;
-    case K::tag_of<K::Call>(): {
-      const auto& c = *kind.as<K::Call>();
-      auto r = select_call(c);
-      if (!r) return r;
-      is_float = model::is_float_type(c.ret_ty);
-      from_arg_reg = true;
-      break;
-    }
-    default:  // addresses and conversions
-      is_float = generate_other(inst);
-      break;
-  }
-  store_result(inst, is_float, from_arg_reg);
-  return common::Unit{};
-}
-
 }  // namespace codegen::aarch64
+
+// The walk's dispatch of an instruction, compiled here beside the selection
+// it calls.
+template common::Res<common::Unit> codegen::model::FunctionWalk<codegen::aarch64::Aarch64Codegen>::generate_instruction(
+    const ::ir::ir::Instruction&);

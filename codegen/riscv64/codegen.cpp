@@ -9,11 +9,9 @@ namespace codegen::riscv64 {
 namespace ir = ::ir::ir;
 
 using ir::Constant;
-using ir::Function;
 using ir::IrType;
 using ir::Module;
 using ir::Operand;
-using ir::Terminator;
 
 namespace {
 
@@ -43,10 +41,6 @@ void RiscvCodegen::emit_addi(std::string_view dst, std::string_view src, int64_t
   output.inst2("li", "t6", asm_::ShortText().add(imm));
   output.inst3("add", dst, src, "t6");
 }
-
-// The walk of the rarer instructions is compiled here, away from the
-// instruction selection of the common ones, which keeps its own lines inline.
-bool RiscvCodegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
 
 void RiscvCodegen::emit_prologue() {
   emit_addi("sp", "sp", -total);
@@ -151,12 +145,8 @@ void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {
     else if (c->is<Constant::Null>()) output.inst2("li", reg, "0");
     return;
   }
-  uint64_t id = op.as_value()->id;
-  const ValueEntry* e = values.find(id);
-  if (!e) {
-    note_missing(id);
-    return;
-  }
+  const ValueEntry* e = find_used(op.as_value()->id);
+  if (!e) return;
   switch (e->kind) {
     case ValueEntry::Alloca: emit_addi(reg, "s0", e->offset); return;
     case ValueEntry::String: output.inst2("la", reg, asm_::ShortText().add(".LC").add(e->string_id)); return;
@@ -188,12 +178,8 @@ void RiscvCodegen::load_float_operand(const Operand& op, std::string_view freg) 
     }
     return;
   }
-  uint64_t id = op.as_value()->id;
-  const ValueEntry* e = values.find(id);
-  if (!e) {
-    note_missing(id);
-    return;
-  }
+  const ValueEntry* e = find_used(op.as_value()->id);
+  if (!e) return;
   if (!e->type.is_float()) {
     // An integer value where a double is needed: converted by value.
     load_operand(op, "t0");

@@ -7,7 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <vector>
 
 #include "codegen/asm.h"
@@ -39,8 +38,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   // Floating arguments take fa0-fa7, then (like every variadic argument)
   // the integer registers as their bit pattern, then the stack.
   static constexpr model::CallingConvention kConvention{std::size(kIntArgRegs), std::size(kFloatArgRegs), true};
-
-  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
 
   // dst = src + imm, through t6 when imm needs more than 12 bits.
   void emit_addi(std::string_view dst, std::string_view src, int64_t imm);
@@ -81,7 +78,9 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   asm_::ShortText mem(int64_t off, std::string_view base);
   // An operand as an integer: a floating one is truncated toward zero.
   void load_int(const ir::Operand& op, std::string_view reg);
-  void store_result(const ir::Instruction& inst, bool is_float);
+  // t0 or ft0 into the result's slot; a call's result from a0 or fa0.
+  // Inline in the walk's dispatch, its one caller (in isel.cpp).
+  [[gnu::always_inline]] inline void store_result(const ir::Instruction& inst, bool is_float, bool from_call);
   void store_parameter(const model::ArgPlace& p, int64_t dst);
   // The memory of a load or store: a frame slot, or what t1 points at.
   struct Address {
@@ -101,8 +100,8 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, "ft0"); }
   void truncate_result() { float_to_int("t0"); }
   void round_result_to_single();
-  // Addresses and conversions, through the walk; true for a floating result.
-  bool generate_other(const ir::Instruction& inst);
+  void int_to_float_result(bool single);
+  // Addresses and conversions, for the walk.
   void select_string_addr(uint64_t id);
   void select_global_addr(const std::string& name);
   void add_to_result(const ir::Operand& op);
@@ -117,8 +116,6 @@ struct RiscvCodegen : model::FunctionWalk<RiscvCodegen> {
   void float_to_int(std::string_view reg);
   // Extends the low `bytes` bytes of `reg` to 64 bits in place.
   void extend(std::string_view reg, uint64_t bytes, bool zero);
-  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
-                     std::optional<int64_t> known = std::nullopt);
 };
 
 // The module's whole RISC-V 64 assembly text.

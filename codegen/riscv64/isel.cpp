@@ -2,15 +2,14 @@
 // store of its result to its slot.
 
 #include "codegen/model.h"
+#include "codegen/select.h"
 #include "codegen/riscv64/codegen.h"
 
 namespace codegen::riscv64 {
 
 namespace ir = ::ir::ir;
 
-using ir::BinOpKind;
 using ir::CmpPredicate;
-using ir::Constant;
 using ir::Instruction;
 using ir::InstructionKind;
 using ir::IrType;
@@ -31,11 +30,15 @@ std::string_view store_mnemonic(uint64_t size) { return size == 1 ? "sb" : size 
 
 }  // namespace
 
-void RiscvCodegen::store_result(const Instruction& inst, bool is_float) {
+inline void RiscvCodegen::store_result(const Instruction& inst, bool is_float, bool from_call) {
   if (!inst.result) return;
   const ValueEntry* e = values.find(inst.result->id);
   if (!e) return;
-  output.inst2(is_float ? "fsd" : "sd", is_float ? "ft0" : "t0", mem(e->offset, "s0"));
+  // By [from_call][is_float], kept in read-only data so that a line copies
+  // its pieces from there.
+  static constexpr asm_::Piece kStore[2] = {"sd", "fsd"};
+  static constexpr asm_::Piece kReg[2][2] = {{"t0", "ft0"}, {"a0", "fa0"}};
+  output.inst2_pieces(kStore[is_float], kReg[from_call][is_float], mem(e->offset, "s0").view());
 }
 
 RiscvCodegen::Address RiscvCodegen::access_address(const Operand& ptr) {
@@ -64,6 +67,15 @@ void RiscvCodegen::store_constant_piece(const Address& dst, int64_t o, uint64_t 
 void RiscvCodegen::round_result_to_single() {
   output.inst2("fcvt.s.d", "ft0", "ft0");
   output.inst2("fcvt.d.s", "ft0", "ft0");
+}
+
+void RiscvCodegen::int_to_float_result(bool single) {
+  if (single) {
+    output.inst2("fcvt.s.l", "ft0", "t0");
+    output.inst2("fcvt.d.s", "ft0", "ft0");
+  } else {
+    output.inst2("fcvt.d.l", "ft0", "t0");
+  }
 }
 
 void RiscvCodegen::select_load(const InstructionKind::Load& load) {
@@ -110,15 +122,9 @@ common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinO
   bool word = op_width(b.ty) == 4;
   load_int(b.lhs, "t0");
   load_int(b.rhs, "t1");
-  // Division and right shifts read the bits above a one- or two-byte
-  // operand's own.
-  uint64_t narrow = narrow_size(b.ty);
-  bool sign_ops = b.op == BinOpKind::SDiv || b.op == BinOpKind::SRem || b.op == BinOpKind::AShr;
-  bool zero_ops = b.op == BinOpKind::UDiv || b.op == BinOpKind::URem || b.op == BinOpKind::LShr;
-  bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
-  if (narrow && (sign_ops || zero_ops)) {
-    extend("t0", narrow, zero_ops);
-    if (!is_shift) extend("t1", narrow, zero_ops);
+  if (const auto n = model::narrow_operands(b.ty, b.op); n.bytes) {
+    extend("t0", n.bytes, !n.is_signed);
+    if (n.rhs) extend("t1", n.bytes, !n.is_signed);
   }
   static constexpr std::string_view kWide[] = {"add", "sub", "mul", "div",  "divu", "rem", "remu",
                                                "and", "or",  "xor", "sll",  "sra",  "srl"};
@@ -251,22 +257,6 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
   return common::Unit{};
 }
 
-void RiscvCodegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
-                                 std::optional<int64_t> known) {
-  const uint64_t size = model::int_source_size(from);
-  if (model::rounds_straight_to_single(size, to_single, known)) {
-    output.inst2("fcvt.s.l", "ft0", "t0");
-    output.inst2("fcvt.d.s", "ft0", "ft0");
-    return;
-  }
-  extend("t0", size, zero_extend);
-  output.inst2("fcvt.d.l", "ft0", "t0");
-  if (to_single) {
-    output.inst2("fcvt.s.d", "ft0", "ft0");
-    output.inst2("fcvt.d.s", "ft0", "ft0");
-  }
-}
-
 void RiscvCodegen::select_string_addr(uint64_t id) { output.inst2("la", "t0", asm_::ShortText().add(".LC").add(id)); }
 
 void RiscvCodegen::select_global_addr(const std::string& name) { output.inst2("la", "t0", name); }
@@ -276,54 +266,9 @@ void RiscvCodegen::add_to_result(const Operand& op) {
   output.inst3("add", "t0", "t0", "t1");
 }
 
-common::Res<common::Unit> RiscvCodegen::generate_instruction(const Instruction& inst) {
-  using K = InstructionKind;
-  const auto& kind = inst.kind;
-  bool is_float = false;
-  switch (kind.tag()) {
-    case K::tag_of<K::Alloca>():
-      return common::Unit{};
-    case K::tag_of<K::Load>(): {
-      const auto& l = *kind.as<K::Load>();
-      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
-        // Copied straight into its slot; there is nothing in t0 to store.
-        load_memory_value(inst, l);
-        return common::Unit{};
-      }
-      select_load(l);
-      is_float = model::is_float_type(l.ty);
-      break;
-    }
-    case K::tag_of<K::Store>():
-      return select_store(*kind.as<K::Store>());
-    case K::tag_of<K::BinOp>(): {
-      const auto& b = *kind.as<K::BinOp>();
-      auto r = select_binop(b);
-      if (!r) return r;
-      is_float = model::is_float_type(b.ty);
-      break;
-    }
-    case K::tag_of<K::ICmp>():
-      select_icmp(*kind.as<K::ICmp>());
-      break;
-    case K::tag_of<K::Call>(): {
-      const auto& c = *kind.as<K::Call>();
-      auto r = select_call(c);
-      if (!r) return r;
-      if (inst.result) {
-        if (const ValueEntry* e = values.find(inst.result->id)) {
-          bool f = model::is_float_type(c.ret_ty);
-          output.inst2(f ? "fsd" : "sd", f ? "fa0" : "a0", mem(e->offset, "s0"));
-        }
-      }
-      return common::Unit{};
-    }
-    default:  // addresses and conversions
-      is_float = generate_other(inst);
-      break;
-  }
-  store_result(inst, is_float);
-  return common::Unit{};
-}
-
 }  // namespace codegen::riscv64
+
+// The walk's dispatch of an instruction, compiled here beside the selection
+// it calls.
+template common::Res<common::Unit> codegen::model::FunctionWalk<codegen::riscv64::RiscvCodegen>::generate_instruction(
+    const ::ir::ir::Instruction&);

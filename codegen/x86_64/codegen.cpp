@@ -9,11 +9,8 @@ namespace codegen::x86_64 {
 namespace ir = ::ir::ir;
 
 using ir::Constant;
-using ir::Function;
-using ir::IrType;
 using ir::Module;
 using ir::Operand;
-using ir::Terminator;
 
 common::Res<std::string> generate(const Module& module) { return model::generate_text<Codegen>(module); }
 
@@ -33,10 +30,6 @@ const asm_::Piece& Codegen::uncached_slot_text(int64_t off) {
   scratch_piece_ = asm_::Piece::of(slot(off));
   return scratch_piece_;
 }
-
-// The walk of the rarer instructions is compiled here, away from the
-// instruction selection of the common ones, which keeps its own lines inline.
-bool Codegen::generate_other(const ir::Instruction& inst) { return walk_other(inst); }
 
 void Codegen::emit_prologue() {
   output.inst1_pieces("pushq", "%rbp");
@@ -144,12 +137,8 @@ void Codegen::load_operand_to_reg(const Operand& op) {
     }
     return;
   }
-  uint64_t id = op.as_value()->id;
-  const ValueEntry* e = values.find(id);
-  if (!e) {
-    note_missing(id);
-    return;
-  }
+  const ValueEntry* e = find_used(op.as_value()->id);
+  if (!e) return;
   load_entry(e, kRax);
 }
 

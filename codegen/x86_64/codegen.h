@@ -6,9 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
 #include <utility>
-#include <variant>
 #include <vector>
 
 #include "codegen/asm.h"
@@ -56,8 +54,6 @@ struct Codegen : model::FunctionWalk<Codegen> {
   static constexpr int64_t kSaveArea = 0;
   static constexpr model::CallingConvention kConvention{std::size(kIntArgRegs), std::size(kXmmArgRegs), false};
 
-  common::Res<common::Unit> generate_instruction(const ir::Instruction& inst);
-
   // Operand loaders.
   void load_operand_to_reg(const ir::Operand& op);
   void load_operand_safe(const ir::Operand& op, const asm_::Piece& reg) {
@@ -101,7 +97,9 @@ struct Codegen : model::FunctionWalk<Codegen> {
   void branch_on_int(const ir::Operand& cond, uint64_t size, std::string_view then_label, std::string_view else_label);
   void trap() { output.inst_pieces("ud2"); }
 
-  void store_result(const ir::Instruction& inst, bool is_float);
+  // A call's result comes back where every other one is computed.
+  // Inline in the walk's dispatch, its one caller (in isel.cpp).
+  [[gnu::always_inline]] inline void store_result(const ir::Instruction& inst, bool is_float, bool from_call);
   void store_parameter(const model::ArgPlace& p, int64_t dst);
   // Loads an operand as an integer into `reg`; a floating operand is
   // converted (truncated toward zero) through "%xmm0".
@@ -182,11 +180,6 @@ struct Codegen : model::FunctionWalk<Codegen> {
     }
     return Address{false, 0};
   }
-  // Converts the integer in %rax (of type `from`, 64-bit when null) to a
-  // double in %xmm0, rounded to single precision first when `to_single`;
-  // `known` is its value when it is a constant.
-  void int_to_double(const model::ValueType* from, bool zero_extend, bool to_single,
-                     std::optional<int64_t> known = std::nullopt);
   // Copies `size` bytes between two memory operands' bases and offsets
   // through %rax, in 8-, 4-, 2- and 1-byte pieces.
   void copy_bytes(const Address& src, const Address& dst, uint64_t size);
@@ -198,8 +191,8 @@ struct Codegen : model::FunctionWalk<Codegen> {
   void load_float_to_result(const ir::Operand& op) { load_float_operand(op, kXmm0); }
   void truncate_result() { output.inst2_pieces("cvttsd2siq", "%xmm0", "%rax"); }
   void round_result_to_single();
-  // Addresses and conversions, through the walk; true for a floating result.
-  bool generate_other(const ir::Instruction& inst);
+  void int_to_float_result(bool single);
+  // Addresses and conversions, for the walk.
   void select_string_addr(uint64_t id);
   void select_global_addr(const std::string& name);
   void add_to_result(const ir::Operand& op);

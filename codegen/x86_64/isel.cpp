@@ -2,6 +2,7 @@
 // store of its result to its slot.
 
 #include "codegen/model.h"
+#include "codegen/select.h"
 #include "codegen/x86_64/codegen.h"
 
 namespace codegen::x86_64 {
@@ -10,7 +11,6 @@ namespace ir = ::ir::ir;
 
 using ir::BinOpKind;
 using ir::CmpPredicate;
-using ir::Constant;
 using ir::Instruction;
 using ir::InstructionKind;
 using ir::IrType;
@@ -21,18 +21,11 @@ using model::scalar_size;
 
 namespace {
 
+using asm_::Piece;
+using asm_::pick;
+
 // `typed_inst` for the mnemonics instruction selection uses, without
 // building a string: the 32-bit form for width 4, the 64-bit one otherwise.
-using asm_::Piece;
-
-// `A` when `c` holds, else `B`: a choice between two literal pieces, both
-// kept in read-only data so that the chosen one is copied from there.
-template <Piece A, Piece B>
-const Piece& pick(bool c) {
-  static constexpr Piece kChoice[2] = {B, A};
-  return kChoice[c];
-}
-
 template <Piece L, Piece Q>
 const Piece& typed(uint64_t width) {
   return pick<L, Q>(width == 4);
@@ -54,7 +47,7 @@ const Regs& regs_for(uint64_t width) { return width == 4 ? kRegs32 : kRegs64; }
 
 }  // namespace
 
-void Codegen::store_result(const Instruction& inst, bool is_float) {
+inline void Codegen::store_result(const Instruction& inst, bool is_float, bool) {
   if (!inst.result) return;
   const ValueEntry* e = values.find(inst.result->id);
   if (!e) return;
@@ -94,6 +87,15 @@ void Codegen::store_constant_piece(const Address& dst, int64_t o, uint64_t n, ui
 void Codegen::round_result_to_single() {
   output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
   output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
+}
+
+void Codegen::int_to_float_result(bool single) {
+  if (single) {
+    output.inst2_pieces("cvtsi2ssq", "%rax", "%xmm0");
+    output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
+  } else {
+    output.inst2_pieces("cvtsi2sdq", "%rax", "%xmm0");
+  }
 }
 
 void Codegen::select_load(const InstructionKind::Load& load) {
@@ -147,19 +149,14 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
   load_int_operand(b.rhs, kRcx);
   output.inst2_pieces(mov, g.r, g.a);
 
-  // One- and two-byte operands sit in 32-bit registers with whatever their
-  // producer left above them; division and right shifts read those bits.
-  uint64_t narrow = narrow_size(b.ty);
-  bool sign_ops = b.op == BinOpKind::SDiv || b.op == BinOpKind::SRem || b.op == BinOpKind::AShr;
-  bool zero_ops = b.op == BinOpKind::UDiv || b.op == BinOpKind::URem || b.op == BinOpKind::LShr;
-  bool is_shift = b.op == BinOpKind::AShr || b.op == BinOpKind::LShr;
-  if (narrow && (sign_ops || zero_ops)) {
-    if (sign_ops) {
-      output.inst2_pieces(pick<"movsbq", "movswq">(narrow == 1), pick<"%al", "%ax">(narrow == 1), "%rax");
-      if (!is_shift) output.inst2_pieces(pick<"movsbq", "movswq">(narrow == 1), pick<"%cl", "%cx">(narrow == 1), "%rcx");
+  if (const auto n = model::narrow_operands(b.ty, b.op); n.bytes) {
+    bool byte = n.bytes == 1;
+    if (n.is_signed) {
+      output.inst2_pieces(pick<"movsbq", "movswq">(byte), pick<"%al", "%ax">(byte), "%rax");
+      if (n.rhs) output.inst2_pieces(pick<"movsbq", "movswq">(byte), pick<"%cl", "%cx">(byte), "%rcx");
     } else {
-      output.inst2_pieces(pick<"movzbl", "movzwl">(narrow == 1), pick<"%al", "%ax">(narrow == 1), "%eax");
-      if (!is_shift) output.inst2_pieces(pick<"movzbl", "movzwl">(narrow == 1), pick<"%cl", "%cx">(narrow == 1), "%ecx");
+      output.inst2_pieces(pick<"movzbl", "movzwl">(byte), pick<"%al", "%ax">(byte), "%eax");
+      if (n.rhs) output.inst2_pieces(pick<"movzbl", "movzwl">(byte), pick<"%cl", "%cx">(byte), "%ecx");
     }
   }
 
@@ -305,26 +302,6 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   return common::Unit{};
 }
 
-void Codegen::int_to_double(const model::ValueType* from, bool zero_extend, bool to_single, std::optional<int64_t> known) {
-  const uint64_t size = model::int_source_size(from);
-  if (model::rounds_straight_to_single(size, to_single, known)) {
-    output.inst2_pieces("cvtsi2ssq", "%rax", "%xmm0");
-    output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
-    return;
-  }
-  if (size == 1) output.inst2_pieces(pick<"movzbl", "movsbq">(zero_extend), "%al", pick<"%eax", "%rax">(zero_extend));
-  else if (size == 2) output.inst2_pieces(pick<"movzwl", "movswq">(zero_extend), "%ax", pick<"%eax", "%rax">(zero_extend));
-  else if (size == 3 || size == 4) {
-    if (zero_extend) output.inst2_pieces("movl", "%eax", "%eax");
-    else output.inst2_pieces("movslq", "%eax", "%rax");
-  }
-  output.inst2_pieces("cvtsi2sdq", "%rax", "%xmm0");
-  if (to_single) {
-    output.inst2_pieces("cvtsd2ss", "%xmm0", "%xmm0");
-    output.inst2_pieces("cvtss2sd", "%xmm0", "%xmm0");
-  }
-}
-
 void Codegen::select_string_addr(uint64_t id) {
   output.inst2("leaq", asm_::ShortText().add(".LC").add(id).add("(%rip)"), "%rax");
 }
@@ -352,49 +329,9 @@ void Codegen::extend_result(uint64_t bytes, bool is_signed) {
   }
 }
 
-common::Res<common::Unit> Codegen::generate_instruction(const Instruction& inst) {
-  using K = InstructionKind;
-  const auto& kind = inst.kind;
-  bool is_float = false;
-  switch (kind.tag()) {
-    case 0:  // Alloca: the frame pass reserved the slot.
-      return common::Unit{};
-    case 1: {
-      const auto& l = *kind.as<K::Load>();
-      if (!model::is_float_type(l.ty) && !scalar_size(model::type_size(l.ty))) {
-        // Copied straight into its slot; there is nothing in %rax to store.
-        load_memory_value(inst, l);
-        return common::Unit{};
-      }
-      select_load(l);
-      is_float = model::is_float_type(l.ty);
-      break;
-    }
-    case 2:
-      return select_store(*kind.as<K::Store>());
-    case 3: {
-      const auto& b = *kind.as<K::BinOp>();
-      auto r = select_binop(b);
-      if (!r) return r;
-      is_float = model::is_float_type(b.ty);
-      break;
-    }
-    case 4:
-      select_icmp(*kind.as<K::ICmp>());
-      break;
-    case 5: {
-      const auto& c = *kind.as<K::Call>();
-      auto r = select_call(c);
-      if (!r) return r;
-      is_float = model::is_float_type(c.ret_ty);
-      break;
-    }
-    default:  // addresses and conversions
-      is_float = generate_other(inst);
-      break;
-  }
-  store_result(inst, is_float);
-  return common::Unit{};
-}
-
 }  // namespace codegen::x86_64
+
+// The walk's dispatch of an instruction, compiled here beside the selection
+// it calls.
+template common::Res<common::Unit> codegen::model::FunctionWalk<codegen::x86_64::Codegen>::generate_instruction(
+    const ::ir::ir::Instruction&);

@@ -166,3 +166,28 @@ TEST(Walk, MissingValueIsOneErrorOnEveryTarget) {
     EXPECT_EQ(r.error().to_string(), "Codegen error: value %42 is used but never defined in function 'f'");
   }
 }
+
+TEST(Model, NarrowOperandsOfBinaryOperations) {
+  // Division and right shifts of one- and two-byte values extend their
+  // operands first, a shift's amount aside; nothing else does.
+  using K = BinOpKind;
+  const IrType b1 = i8(), b2 = i16(), b4 = i32(), ptr = IrType::ptr(i8());
+  struct Case {
+    const IrType* ty;
+    K op;
+    uint64_t bytes;
+    bool is_signed, rhs;
+  } cases[] = {
+      {&b1, K::SDiv, 1, true, true},   {&b2, K::SRem, 2, true, true},  {&b1, K::AShr, 1, true, false},
+      {&b2, K::UDiv, 2, false, true}, {&b1, K::URem, 1, false, true},  {&b2, K::LShr, 2, false, false},
+      {&b1, K::Add, 0, false, false},  {&b1, K::Shl, 0, false, false}, {&b4, K::SDiv, 0, false, false},
+      {&ptr, K::UDiv, 0, false, false},
+  };
+  for (const auto& c : cases) {
+    model::NarrowOperands n = model::narrow_operands(*c.ty, c.op);
+    EXPECT_EQ(n.bytes, c.bytes) << binop_text(c.op);
+    if (!c.bytes) continue;
+    EXPECT_EQ(n.is_signed, c.is_signed) << binop_text(c.op);
+    EXPECT_EQ(n.rhs, c.rhs) << binop_text(c.op);
+  }
+}
