@@ -24,25 +24,26 @@ class LineMemo {
 
   LineMemo() : sets_(size_t{1} << kBits) {}
 
-  // The length of the line at `p` with its "\n" when its bytes are known:
-  // they go to `out` (kMaxBytes are written) and their count to `size`.
-  // Otherwise 0. kWindow bytes at `p` may be read.
+  // Whether the bytes of the line at `p` are known: they go to `out`
+  // (kMaxBytes are written), their count to `size` and the length of the
+  // line with its "\n" to `len`. kWindow bytes at `p` may be read.
   //
   // A lookup does not look for the end of the line: its first 24 bytes
   // choose a set, and an entry there, which knows its own length, matches
   // when the text holds its line, "\n" included.
-  size_t find(const char* p, uint8_t* out, uint8_t& size) const {
-    if constexpr (std::endian::native != std::endian::little) return 0;
+  bool find(const char* p, uint8_t* out, uint8_t& size, size_t& len) const {
+    if constexpr (std::endian::native != std::endian::little) return false;
     const uint64_t w[4] = {word(p), word(p + 8), word(p + 16), word(p + 24)};
     const Set& set = sets_[set_of(w)];
     const Entry* e = &set.way[0];
     if (!holds(*e, w)) {
       e = &set.way[1];
-      if (!holds(*e, w)) return 0;
+      if (!holds(*e, w)) return false;
     }
     std::memcpy(out, e->bytes, kMaxBytes);
     size = e->size;
-    return e->len;
+    len = e->len;
+    return true;
   }
   // Keeps the bytes of the line at `p` (kWindow bytes may be read), when it
   // is one that `find` can find.
@@ -64,11 +65,10 @@ class LineMemo {
 
  private:
   // A line of up to 32 bytes with its "\n", the bytes past it cleared. An
-  // empty entry (length 0) matches any text, and `find` then gives length
-  // 0: not found. Only the second way of a set with an empty first is
-  // empty too.
+  // empty entry (length 0) keeps none of the text, and the 1 in its key
+  // makes it match none.
   struct alignas(64) Entry {
-    uint64_t key[4] = {};
+    uint64_t key[4] = {1, 0, 0, 0};
     uint8_t bytes[kMaxBytes] = {};
     uint8_t size = 0;
     uint8_t len = 0;

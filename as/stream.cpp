@@ -78,6 +78,42 @@ bool Core::touch_first(size_t section) {
 
 void Core::flush_out_of_line() { flush(); }
 
+Core::Run Core::join_run(const char* chars, size_t windowed_end, line::LineReader& reader, size_t& blocked,
+                         size_t len, uint8_t size) {
+  // Nearer the end of its room, or in a section without contents, the
+  // walk checks each line itself.
+  const auto roomy = [this] {
+    const section::Section& s = sections.current_section();
+    return s.has_contents() && s.size() + kBlock + kMaxInstruction <= section::kMaxSectionSize - kMaxInstruction;
+  };
+  if (!roomy()) return Run::None;
+  const char* p = chars + reader.pos;
+  const char* const end = chars + windowed_end;
+  uint8_t* dst = block_ + blocked;
+  uint8_t* const full = block_ + kBlock;
+  size_t number = reader.number;
+  Run run = Run::Read;
+  while (true) {
+    p += len;
+    dst += size;
+    ++number;
+    if (dst >= full) {
+      blocked_ = static_cast<size_t>(dst - block_);
+      flush();
+      dst = block_;
+      if (!roomy()) {
+        run = Run::Look;
+        break;
+      }
+    }
+    if (p >= end || !memo_.find(p, dst, size, len)) break;
+  }
+  reader.pos = static_cast<size_t>(p - chars);
+  reader.number = number;
+  blocked = static_cast<size_t>(dst - block_);
+  return run;
+}
+
 void Core::define(std::string_view name, bool step) {
   const auto section = static_cast<uint32_t>(sections.current);
   const uint64_t offset = this->offset();

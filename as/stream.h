@@ -200,6 +200,16 @@ class Core {
   bool directive_done(size_t section, uint64_t before);
   // `flush` for the walk's loop, which comes out slower with its body inline.
   void flush_out_of_line();
+  // What `join_run` left to the walk: the known line it was given (None),
+  // a line to read (Read), or a line to look up again (Look).
+  enum class Run : uint8_t { None, Read, Look };
+  // Joins to the block the line at `reader.pos`, which the memo knows
+  // (`len`, `size`; its bytes are at the end of the block), and the known
+  // lines after it up to `windowed_end`, in a loop of its own: with no call
+  // in it, what it needs stays in registers. For text fed at the back
+  // while lines are placed, into a section with room for a whole block.
+  Run join_run(const char* chars, size_t windowed_end, line::LineReader& reader, size_t& blocked, size_t len,
+               uint8_t size);
   void mark_needed(const Part& part);
   bool unwritten_label(uint32_t id) const;
   uint32_t symbol_of(uint32_t id);
@@ -282,11 +292,16 @@ void Core::walk(std::string_view text, Lines& lines) {
     // over and over: one seen before gives its bytes again without being
     // read, and in a section with contents and room to spare they need no
     // check and join the block directly. Any other line is read by `lines`.
-    const size_t line_start = reader.pos;
-    const bool windowed = line_start < windowed_end;
-    if (windowed) {
-      uint8_t size;
-      if (const size_t len = memo_.find(chars + line_start, block_ + blocked, size); len != 0) {
+    const bool windowed = reader.pos < windowed_end;
+    uint8_t size;
+    size_t len;
+    if (windowed && memo_.find(chars + reader.pos, block_ + blocked, size, len)) {
+      const Run run = !front && !parse_only() ? join_run(chars, windowed_end, reader, blocked, len, size) : Run::None;
+      if (run == Run::Look) {
+        stale = true;
+        continue;
+      }
+      if (run == Run::None) {
         if (stale) {
           const section::Section& cur = sections.current_section();
           at = cur.size() + blocked;
@@ -329,10 +344,11 @@ void Core::walk(std::string_view text, Lines& lines) {
       }
     }
     stale = true;
+    const size_t line_start = reader.pos;
     if (!reader.next(raw)) break;
     line_ = lines_ + reader.number;
     line_start_ = chars + line_start;
-    windowed_ = windowed;
+    windowed_ = line_start < windowed_end;
     blocked_ = blocked;
     read(lines, raw, reader.terminated);
     blocked = blocked_;

@@ -13,9 +13,15 @@ namespace common::fs {
 
 bool is_valid_utf8(std::string_view s) {
   for (size_t i = 0; i < s.size();) {
-    // Source text is nearly all ASCII: pass over it eight bytes at a time.
-    uint64_t eight;
-    if (i + 8 <= s.size() && (std::memcpy(&eight, s.data() + i, 8), (eight & 0x8080808080808080u) == 0)) {
+    // Source text is nearly all ASCII: pass over it 32 bytes at a time,
+    // then eight.
+    uint64_t w[4];
+    if (i + 32 <= s.size() &&
+        (std::memcpy(w, s.data() + i, 32), ((w[0] | w[1] | w[2] | w[3]) & 0x8080808080808080u) == 0)) {
+      i += 32;
+      continue;
+    }
+    if (i + 8 <= s.size() && (std::memcpy(w, s.data() + i, 8), (w[0] & 0x8080808080808080u) == 0)) {
       i += 8;
       continue;
     }

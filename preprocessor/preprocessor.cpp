@@ -1,6 +1,8 @@
 #include "preprocessor/preprocessor.h"
 
 #include <algorithm>
+#include <bit>
+#include <cstring>
 
 #include "common/fs.h"
 #include "common/unicode.h"
@@ -65,6 +67,42 @@ size_t continued_length(std::string_view line) {
   return end > 0 && line[end - 1] == '\\' ? end - 1 : std::string_view::npos;
 }
 
+// The end of the whole lines from `pos` on that hold no byte a line that
+// comes out of the preprocessor as it went in (with no macro defined) may
+// not hold, and in `lines` how many they are: a '#' may start a directive,
+// a backslash continue a line, quotes and '/' open literals and comments,
+// a carriage return goes before its line feed, and a non-ASCII byte needs
+// a careful look.
+//
+// Eight bytes at a time. With every byte below 0x80, x - 0x01.. sets the
+// high bit of a byte of x only at a zero byte or above one, so the lowest
+// mark of each test is exact, and so is the lowest of them all.
+size_t plain_lines_end(std::string_view source, size_t pos, uint32_t& lines) {
+  constexpr uint64_t kOnes = 0x0101010101010101u;
+  constexpr uint64_t kHigh = kOnes * 0x80;
+  const char* const p = source.data();
+  const size_t n = source.size();
+  size_t end = pos;
+  uint32_t count = 0;
+  for (size_t i = pos; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, p + i, 8);
+    const auto zero_at = [w](unsigned char c) { return (w ^ (kOnes * c)) - kOnes; };
+    const uint64_t stops =
+        (w | zero_at('#') | zero_at('\\') | zero_at('"') | zero_at('\'') | zero_at('/') | zero_at('\r')) & kHigh;
+    if (((zero_at('\n') & kHigh) | stops) == 0) continue;
+    // Every line feed of the word, exactly; those after a stop do not count.
+    const uint64_t t = w ^ (kOnes * '\n');
+    uint64_t feeds = ~(((t & ~kHigh) + ~kHigh) | t) & kHigh;
+    if (stops != 0) feeds &= (stops & (0 - stops)) - 1;
+    if (feeds != 0) end = i + static_cast<size_t>(std::bit_width(feeds)) / 8;
+    for (; feeds != 0; feeds &= feeds - 1) ++count;
+    if (stops != 0) break;
+  }
+  lines = count;
+  return end;
+}
+
 }  // namespace
 
 common::Result<std::string, std::string> Preprocessor::process_text(std::string_view source,
@@ -96,7 +134,23 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
     }
     return text;
   };
+  // Only a directive defines macros or opens and closes groups.
+  bool plain_runs = macros.empty() && conditionals.is_active();
   while (pos < source.size()) {
+    // With no macro defined, a run of plain lines comes out as it went in:
+    // one copy and one origin mark for the whole run.
+    if (plain_runs) {
+      uint32_t lines;
+      const size_t end = plain_lines_end(source, pos, lines);
+      if (lines != 0) {
+        origins.mark(output_lines_, file, source_line + 1);
+        out.append(source, pos, end - pos);
+        source_line += lines;
+        output_lines_ += lines;
+        pos = end;
+        if (pos == source.size()) break;
+      }
+    }
     std::string_view text = next_source_line();
     const uint32_t first_line = source_line;
     // A backslash at the end of a line (blanks after it are forgiven)
@@ -127,6 +181,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       auto d = directives::parse_directive_line(text);
       auto r = directive(d->first, d->second, dir, out);
       if (!r) return common::err(std::move(r).error());
+      plain_runs = macros.empty() && conditionals.is_active();
       continue;
     }
     if (!conditionals.is_active()) continue;

@@ -33,8 +33,8 @@ void remember(LineMemo& memo, const std::string& line) {
 size_t found(const LineMemo& memo, const std::string& t, const std::string& expected) {
   uint8_t out[LineMemo::kMaxBytes];
   uint8_t size = 0;
-  const size_t len = memo.find(t.c_str(), out, size);
-  if (len != 0) {
+  size_t len = 0;
+  if (memo.find(t.c_str(), out, size, len)) {
     const std::vector<uint8_t> b = bytes_of(expected);
     EXPECT_EQ(std::vector<uint8_t>(out, out + size), b) << t;
   }

@@ -11,7 +11,7 @@
 namespace {
 
 TEST(FsTest, Utf8CheckFindsBadBytesAnywhere) {
-  const std::string ascii = "int main(void) { return 0; }\n";
+  const std::string ascii = "int main(void) { return 0; }\nint main(void) { return 1; }\n";
   struct Case {
     std::string tail;
     bool valid;
@@ -21,10 +21,10 @@ TEST(FsTest, Utf8CheckFindsBadBytesAnywhere) {
       {"\xFF", false},      {"\x80", false},        {"\xC3", false},        {"\xC0\x80", false},
       {"\xED\xA0\x80", false}, {"\xE2\x82", false},
   };
-  // Every offset from 0 to 16 puts the tail at each place within and across
-  // the eight-byte steps.
+  // Every offset from 0 to 40 puts the tail at each place within and across
+  // the 32-byte and eight-byte steps.
   for (const Case& c : cases) {
-    for (size_t n = 0; n <= 16; ++n) {
+    for (size_t n = 0; n <= 40; ++n) {
       std::string s = ascii.substr(0, n) + c.tail + ascii.substr(n);
       EXPECT_EQ(common::fs::is_valid_utf8(s), c.valid) << n;
     }

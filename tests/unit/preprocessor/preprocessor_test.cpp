@@ -281,3 +281,39 @@ TEST(Preprocessor, DivisionAndComments) {
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
 }
+
+// Lines that need no look at all are copied a run at a time: a run ends
+// before the first line holding a byte that may matter, wherever in its
+// eight-byte word that byte stands, and the lines after it are read one by
+// one as before. Each output line keeps the source line it came from.
+TEST(Preprocessor, RunsOfPlainLines) {
+  const std::string run = "int a;\n  b = c + 1;\n\n\nlong x = 12345678;\n";
+  for (const char* stop : {"#define X 1\nX\n", "a/b\n", "s = \"q\";\n", "c = 'q';\n", "a \\\nb\n", "a\r\nb\n",
+                           "s = \"\xC3\xA9\";\n", "x\n#if 0\ny\n#endif\nz\n"}) {
+    std::string want = std::string(stop);
+    if (want == "#define X 1\nX\n") want = "1\n";
+    if (want == "a \\\nb\n") want = "a b\n\n";
+    if (want == "a\r\nb\n") want = "a\nb\n";
+    if (want == "x\n#if 0\ny\n#endif\nz\n") want = "x\nz\n";
+    // The stopping byte at every place of a word.
+    for (size_t pad = 0; pad < 9; ++pad) {
+      const std::string lead(pad, ' ');
+      const std::string src = run + lead + stop + run;
+      // Blanks before a directive go with it.
+      EXPECT_EQ(pp(src), run + (stop[0] == '#' ? "" : lead) + want + run) << src;
+    }
+  }
+  EXPECT_EQ(pp("aaaaaaaaaaaa\nbbbbbbbbbbbbbbb"), "aaaaaaaaaaaa\nbbbbbbbbbbbbbbb\n");
+  EXPECT_EQ(pp(std::string(20, '\n') + "x\n"), std::string(20, '\n') + "x\n");
+
+  Preprocessor p;
+  auto r = p.process("one;\ntwo;\n#define Q 1\nthree \\\nfour;\nfive;\nsix;\n", "", 0);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(*r, "one;\ntwo;\nthree four;\n\nfive;\nsix;\n");
+  const uint32_t source_lines[] = {1, 2, 4, 5, 6, 7};
+  for (uint32_t line = 0; line < 6; ++line) {
+    auto at = p.origins.find(line);
+    ASSERT_TRUE(at) << line;
+    EXPECT_EQ(at->second, source_lines[line]) << line;
+  }
+}
