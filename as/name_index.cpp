@@ -16,14 +16,14 @@ void NameIndex::reserve(size_t expected) {
 
 uint32_t NameIndex::find(std::string_view name) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t i = common::hash::bytes(name) & mask;; i = (i + 1) & mask) {
+  for (size_t i = static_cast<uint32_t>(common::hash::bytes(name)) & mask;; i = (i + 1) & mask) {
     const uint32_t v = slots_[i];
     if (v == 0) return kNone;
     if (this->name(v - 1) == name) return v - 1;
   }
 }
 
-uint32_t NameIndex::add(std::string_view name, uint64_t hash) {
+uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
   chars_.append(name);
   ends_.push_back(chars_.size());
   hashes_.push_back(hash);

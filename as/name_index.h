@@ -24,7 +24,7 @@ class NameIndex {
   // The number of `name`, numbering it (0, 1, 2, ...) when it is new.
   uint32_t intern(std::string_view name) {
     const size_t mask = slots_.size() - 1;
-    const uint64_t h = common::hash::bytes(name);
+    const auto h = static_cast<uint32_t>(common::hash::bytes(name));
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const uint32_t v = slots_[i];
       if (v == 0) break;
@@ -45,14 +45,15 @@ class NameIndex {
   void reserve(size_t expected);
 
  private:
-  uint32_t add(std::string_view name, uint64_t hash);
+  uint32_t add(std::string_view name, uint32_t hash);
   void grow(size_t slots);
 
   // The names back to back; name `id` ends at ends_[id].
   std::string chars_;
   std::vector<size_t> ends_;
-  // The hash of each name, so that growing the slots reads no name again.
-  std::vector<uint64_t> hashes_;
+  // The low half of each name's hash (as much as picks a slot), so that
+  // growing the slots reads no name again.
+  std::vector<uint32_t> hashes_;
   // Open addressing, at most half full: a slot holds a number + 1 (0: free).
   std::vector<uint32_t> slots_;
 };

@@ -24,9 +24,6 @@ std::string Core::at_line(std::string_view message) const {
 }
 
 void Core::reserve_for(std::string_view text) {
-  fed_bytes_ += text.size();
-  // The code generator writes a label or a branch every few hundred bytes.
-  names.reserve(fed_bytes_ / 256);
   // Machine code comes to about a quarter of the text that describes it.
   // Reserving a third of the text for ".text" ahead (at least doubling,
   // and no further than its bytes are held before they are spilled)
@@ -82,8 +79,7 @@ void Core::define(std::string_view name, bool step) {
   const auto section = static_cast<uint32_t>(sections.current);
   const uint64_t offset = this->offset();
   const uint32_t id = names.intern(name);
-  // Grown by half again at a time (`finish` trims it to the names).
-  if (id >= info_.size()) info_.resize(std::max<size_t>(id + 1, info_.size() + info_.size() / 2));
+  if (id >= info_.size()) info_.resize(names.size());
   NameInfo& ni = info_[id];
   if (ni.defined) {
     // Two places for one name: every branch and symbol would take one of
@@ -207,15 +203,19 @@ void Core::directive(const directive::Directive& d) {
   if (!written) problem(p.write_rank, std::move(written.error()));
 }
 
-void Core::mark_needed(const Part& part) {
+size_t Core::mark_needed(const Part& part) {
+  size_t relocations = 0;
   for (uint32_t g : part.globals) info_[g].needed = true;
   part.steps.each([&](const SymbolStep& s) {
     if (s.kind == SymbolStep::Kind::Define) return;
     NameInfo& target = info_[s.id];
     if (s.kind == SymbolStep::Kind::Relocation || !target.defined || target.section != s.section ||
-        !isa_.settles(s))
+        !isa_.settles(s)) {
       target.needed = true;
+      ++relocations;
+    }
   });
+  return relocations;
 }
 
 bool Core::unwritten_label(uint32_t id) const {
@@ -328,8 +328,11 @@ Object Core::finish(common::spool::Spool* sink) {
   // Local ".L" labels that no relocation names are left out of the object,
   // so they get no symbol; the symbols that are written keep their order.
   info_.resize(names.size());
-  for (const Part& p : fronts_) mark_needed(p);
-  mark_needed(back_);
+  // The relocations are counted first: a table grown as they come would
+  // hold twice their room at its peak.
+  size_t relocations = mark_needed(back_);
+  for (const Part& p : fronts_) relocations += mark_needed(p);
+  symbols_.relocations.reserve(relocations);
   for (size_t k = fronts_.size(); k-- > 0;)
     for (uint32_t g : fronts_[k].globals) symbols_.add_global(names.name(g));
   for (uint32_t g : back_.globals) symbols_.add_global(names.name(g));
@@ -357,7 +360,7 @@ Object Core::finish(common::spool::Spool* sink) {
     if (s.section) continue;
     const uint32_t id = names.find(s.name);
     if (id == name_index::NameIndex::kNone || !info_[id].defined) continue;
-    s.section = info_[id].section;
+    s.section = size_t{info_[id].section};
     s.value = info_[id].offset;
   }
   info_ = {};

@@ -169,13 +169,16 @@ class Core {
  private:
   // What is known of a numbered name: where its label stands, and its
   // symbol once it has one.
+  // One per name, so 16 bytes: a section number takes 30 bits (a run
+  // never holds a billion sections).
   struct NameInfo {
     uint64_t offset = 0;
-    uint32_t section = 0;
     uint32_t symbol = UINT32_MAX;
-    bool defined = false;
-    bool needed = false;  // a relocation names it, or ".globl" does
+    uint32_t section : 30 = 0;
+    uint32_t defined : 1 = 0;
+    uint32_t needed : 1 = 0;  // a relocation names it, or ".globl" does
   };
+  static_assert(sizeof(NameInfo) == 16);
   // The steps and ".globl" names of pieces that stand together.
   struct Part {
     explicit Part(steps::ShortBranch shape) : steps(shape) {}
@@ -200,7 +203,9 @@ class Core {
   bool directive_done(size_t section, uint64_t before);
   // `flush` for the walk's loop, which comes out slower with its body inline.
   void flush_out_of_line();
-  void mark_needed(const Part& part);
+  // Marks the names that `part` needs a symbol for; the number of its
+  // relocations.
+  size_t mark_needed(const Part& part);
   bool unwritten_label(uint32_t id) const;
   uint32_t symbol_of(uint32_t id);
   // Spilled bytes of a section whose branches are being settled.
@@ -224,7 +229,6 @@ class Core {
   size_t initial_sections_ = 0;
   size_t lines_ = 0;  // lines fed before the current piece
   size_t line_ = 0;
-  uint64_t fed_bytes_ = 0;
   int rank_ = INT_MAX;
   size_t problem_line_ = 0;
   std::string problem_;
@@ -246,7 +250,6 @@ void Core::feed(std::string_view text, Lines& lines) {
 
 template <typename Lines>
 void Core::feed_front(std::string_view text, Lines& lines) {
-  fed_bytes_ += text.size();
   // The piece starts the logical text, so it starts in ".text"; the text
   // fed before it was assembled as if it followed in ".text", and the run
   // carries on where that text left off.
