@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -48,12 +49,13 @@ class NameIndex {
   uint32_t add(std::string_view name, uint32_t hash);
   void grow(size_t slots);
 
-  // The names back to back; name `id` ends at ends_[id].
+  // The names back to back; name `id` ends at ends_[id]. The lists are
+  // kept in blocks: they grow with the names, without room to spare.
   std::string chars_;
-  std::vector<size_t> ends_;
+  std::deque<size_t> ends_;
   // The low half of each name's hash (as much as picks a slot), so that
   // growing the slots reads no name again.
-  std::vector<uint32_t> hashes_;
+  std::deque<uint32_t> hashes_;
   // Open addressing, at most half full: a slot holds a number + 1 (0: free).
   std::vector<uint32_t> slots_;
 };

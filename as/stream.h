@@ -7,6 +7,7 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -253,7 +254,8 @@ class Core {
 
   const Isa& isa_;
   symbol::SymbolTable symbols_;
-  std::vector<NameInfo> info_;
+  // In blocks, so that it grows with the names without room to spare.
+  std::deque<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
