@@ -28,10 +28,14 @@ uint32_t NameIndex::find(std::string_view name) const {
 
 uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
   uint8_t length[10];
-  size_t length_bytes = 0;
-  for (uint64_t n = name.size();; n >>= 7) {
-    length[length_bytes++] = static_cast<uint8_t>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
-    if (n < 0x80) break;
+  size_t length_bytes = 1;
+  length[0] = static_cast<uint8_t>(name.size());
+  if (name.size() >= 0x80) {
+    length_bytes = 0;
+    for (uint64_t n = name.size();; n >>= 7) {
+      length[length_bytes++] = static_cast<uint8_t>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
+      if (n < 0x80) break;
+    }
   }
   const size_t need = length_bytes + name.size();
   if (need > room_) {
@@ -41,7 +45,8 @@ uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
     room_ = size;
   }
   starts_.push_back(free_);
-  std::memcpy(free_, length, length_bytes);
+  if (length_bytes == 1) *free_ = static_cast<char>(length[0]);
+  else std::memcpy(free_, length, length_bytes);
   if (!name.empty()) std::memcpy(free_ + length_bytes, name.data(), name.size());
   free_ += need;
   room_ -= need;

@@ -6,12 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
-#include <deque>
 #include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "as/block_list.h"
 #include "common/hash.h"
 
 namespace as::name_index {
@@ -61,10 +61,10 @@ class NameIndex {
   std::vector<std::unique_ptr<char[]>> blocks_;
   size_t room_ = 0;  // in the last block
   char* free_ = nullptr;
-  std::deque<const char*> starts_;
+  block_list::BlockList<const char*> starts_;
   // The low half of each name's hash (as much as picks a slot), so that
   // growing the slots reads no name again.
-  std::deque<uint32_t> hashes_;
+  block_list::BlockList<uint32_t> hashes_;
   // Open addressing, at most half full: a slot holds a number + 1 (0: free).
   std::vector<uint32_t> slots_;
 };

@@ -436,7 +436,7 @@ Object Core::finish(common::spool::Spool* sink) {
   // so they get no symbol; the symbols that are written keep their order.
   info_.resize(names.size());
   // The symbols are made from here on; what waited in their place goes.
-  for (NameInfo& ni : info_) ni.symbol = UINT32_MAX;
+  for (size_t id = 0; id < info_.size(); ++id) info_[id].symbol = UINT32_MAX;
   // The relocations are counted first: a table grown as they come would
   // hold twice their room at its peak.
   size_t relocations = mark_needed(back_, &branches_);
@@ -477,7 +477,7 @@ Object Core::finish(common::spool::Spool* sink) {
     s.section = size_t{info_[id].section};
     s.value = info_[id].offset;
   }
-  info_ = {};
+  info_.clear();
   names = name_index::NameIndex();
   return elf::write_elf(sections, symbols_, isa_.elf, sink);
 }

@@ -7,11 +7,11 @@
 #include <climits>
 #include <cstdint>
 #include <cstring>
-#include <deque>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "as/block_list.h"
 #include "as/directive.h"
 #include "as/elf.h"
 #include "as/line.h"
@@ -255,7 +255,7 @@ class Core {
   const Isa& isa_;
   symbol::SymbolTable symbols_;
   // In blocks, so that it grows with the names without room to spare.
-  std::deque<NameInfo> info_;
+  block_list::BlockList<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
