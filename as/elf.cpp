@@ -29,64 +29,80 @@ struct ElfSymbol {
 
 }  // namespace
 
-StringTable::StringTable() { index_suffixes(0, 0); }
+namespace {
 
-// Suffix hashes are built from the end, so each costs O(1): over the table
-// this is linear in its length.
-void StringTable::index_suffixes(size_t start, size_t len) {
-  hashes_.resize(len + 1);
+// The hash of `name`, built from its end, so that the hashes of all tails
+// of a string come one from the next.
+uint64_t tail_hash(std::string_view name) {
   uint64_t h = 0;
-  hashes_[len] = 0;
-  for (size_t k = len; k-- > 0;) {
-    h = h * kHashBase + data[start + k] + 1;
-    hashes_[k] = h;
+  for (size_t k = name.size(); k-- > 0;) h = h * kHashBase + static_cast<uint8_t>(name[k]) + 1;
+  return h;
+}
+
+}  // namespace
+
+uint32_t* StringTable::find_slot(uint64_t hash, std::string_view name) {
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = ((hash * 0x9E3779B97F4A7C15ULL) >> 32) & mask;; i = (i + 1) & mask) {
+    const uint32_t v = slots_[i];
+    if (v == 0) return &slots_[i];
+    const Entry& e = entries_[v - 1];
+    if (e.hash == hash && e.name == name) return &slots_[i];
   }
-  next_.resize(start + len + 1, kEnd);
-  for (size_t k = 0; k <= len; ++k) {
-    const auto off = static_cast<uint32_t>(start + k);
-    if (2 * (used_ + 1) > suffixes_.size()) grow();
-    Chain* c = find_slot(hashes_[k]);
-    if (c->first == kEnd) {
-      *c = Chain{hashes_[k], off, off};
-      ++used_;
-    } else {
-      next_[c->last] = off;
-      c->last = off;
+}
+
+void StringTable::expect(std::string_view name) {
+  if (2 * (entries_.size() + 1) > slots_.size()) {
+    std::vector<uint32_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
+    old.swap(slots_);
+    for (uint32_t v : old)
+      if (v != 0) *find_slot(entries_[v - 1].hash, entries_[v - 1].name) = v;
+  }
+  const uint64_t h = tail_hash(name);
+  uint32_t* slot = find_slot(h, name);
+  if (*slot != 0) return;
+  entries_.push_back({name, h, kUnplaced});
+  *slot = static_cast<uint32_t>(entries_.size());
+}
+
+// Every tail of the new string is hashed once, from the shortest on; an
+// expected name of the same hash is compared only while it has no place,
+// so each is placed once, at the first place that holds it.
+void StringTable::place_tails(size_t start, size_t len) {
+  const size_t mask = slots_.size() - 1;
+  const auto* bytes = reinterpret_cast<const char*>(data.data()) + start;
+  uint64_t h = 0;
+  for (size_t k = len; k-- > 0;) {
+    h = h * kHashBase + static_cast<uint8_t>(bytes[k]) + 1;
+    for (size_t i = ((h * 0x9E3779B97F4A7C15ULL) >> 32) & mask; slots_[i] != 0; i = (i + 1) & mask) {
+      Entry& e = entries_[slots_[i] - 1];
+      if (e.hash == h && e.offset == kUnplaced && e.name == std::string_view(bytes + k, len - k))
+        e.offset = static_cast<uint32_t>(start + k);
     }
   }
-}
-
-// The slot of `hash`, or the free slot where it would go.
-StringTable::Chain* StringTable::find_slot(uint64_t hash) {
-  const size_t mask = suffixes_.size() - 1;
-  for (size_t i = ((hash * 0x9E3779B97F4A7C15ULL) >> 32) & mask;; i = (i + 1) & mask) {
-    Chain& c = suffixes_[i];
-    if (c.first == kEnd || c.hash == hash) return &c;
-  }
-}
-
-void StringTable::grow() {
-  std::vector<Chain> old(std::max<size_t>(64, 2 * suffixes_.size()), Chain{0, kEnd, kEnd});
-  old.swap(suffixes_);
-  for (const Chain& c : old)
-    if (c.first != kEnd) *find_slot(c.hash) = c;
 }
 
 uint32_t StringTable::add(std::string_view name) {
-  uint64_t h = 0;
-  for (size_t k = name.size(); k-- > 0;) h = h * kHashBase + static_cast<uint8_t>(name[k]) + 1;
-  if (const Chain* c = find_slot(h); c->first != kEnd) {
-    for (uint32_t off = c->first; off != kEnd; off = next_[off]) {
-      if (off + name.size() < data.size() && data[off + name.size()] == 0 &&
-          std::string_view(reinterpret_cast<const char*>(data.data()) + off, name.size()) == name)
-        return off;
-    }
+  // The NUL that starts the table holds the empty name.
+  if (name.empty()) return 0;
+  uint32_t* slot = slots_.empty() ? nullptr : find_slot(tail_hash(name), name);
+  if (slot == nullptr || *slot == 0) {
+    // Not expected: a scan of the table finds its place, if any.
+    std::string pattern(name);
+    pattern += '\0';
+    const size_t at = std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).find(pattern);
+    expect(name);
+    slot = find_slot(tail_hash(name), name);
+    if (at != std::string_view::npos) entries_[*slot - 1].offset = static_cast<uint32_t>(at);
   }
-  uint32_t off = static_cast<uint32_t>(data.size());
-  data.insert(data.end(), name.begin(), name.end());
-  data.push_back(0);
-  index_suffixes(off, name.size());
-  return off;
+  Entry* e = &entries_[*slot - 1];
+  if (e->offset == kUnplaced) {
+    const size_t off = data.size();
+    data.insert(data.end(), name.begin(), name.end());
+    data.push_back(0);
+    place_tails(off, name.size());
+  }
+  return e->offset;
 }
 
 int ElfWriter::copy(const common::spool::Spool& from, uint64_t at, uint64_t n) {
@@ -173,31 +189,38 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
 
   // 2. Section names.
   StringTable shstr;
+  std::vector<std::string> rela_names;
+  for (size_t i : rela_for) rela_names.push_back(".rela" + secs[i].name);
+  for (size_t i : emitted) shstr.expect(secs[i].name);
+  for (std::string_view n : {kNoteGnuStack, ".symtab", ".strtab", ".shstrtab"}) shstr.expect(n);
+  for (const std::string& n : rela_names) shstr.expect(n);
   std::vector<uint32_t> sec_name;
   for (size_t i : emitted) sec_name.push_back(shstr.add(secs[i].name));
   uint32_t note_name = have_note ? 0 : shstr.add(kNoteGnuStack);
   std::vector<uint32_t> rela_name;
-  for (size_t i : rela_for) rela_name.push_back(shstr.add(".rela" + secs[i].name));
+  for (const std::string& n : rela_names) rela_name.push_back(shstr.add(n));
   uint32_t symtab_name = shstr.add(".symtab");
   uint32_t strtab_name = shstr.add(".strtab");
   uint32_t shstrtab_name = shstr.add(".shstrtab");
 
   // 3. Symbols: null, section symbols, locals, globals, undefined.
-  StringTable str;
-  std::vector<ElfSymbol> syms;
-  syms.push_back({0, 0, 0, 0});
-  for (size_t k = 0; k < emitted.size(); ++k)
-    syms.push_back({str.add(secs[emitted[k]].name), 3, static_cast<uint16_t>(k + 1), 0});
   std::vector<bool> referenced(table.symbols.size(), false);
   for (const auto& r : table.relocations) referenced[r.symbol] = true;
   std::vector<size_t> locals, globals, undefined;
+  StringTable str;
+  for (size_t i : emitted) str.expect(secs[i].name);
   for (size_t i = 0; i < table.symbols.size(); ++i) {
     const auto& s = table.symbols[i];
     if (!s.section) undefined.push_back(i);
     else if (s.global || table.is_global_name(s.name)) globals.push_back(i);
     else if (s.name.size() >= 2 && s.name.compare(0, 2, ".L") == 0 && !referenced[i]) continue;
     else locals.push_back(i);
+    str.expect(s.name);
   }
+  std::vector<ElfSymbol> syms;
+  syms.push_back({0, 0, 0, 0});
+  for (size_t k = 0; k < emitted.size(); ++k)
+    syms.push_back({str.add(secs[emitted[k]].name), 3, static_cast<uint16_t>(k + 1), 0});
   std::vector<uint32_t> sym_index(table.symbols.size(), 0);
   for (size_t i : locals) {
     const auto& s = table.symbols[i];

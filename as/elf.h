@@ -23,31 +23,34 @@ struct ElfTarget {
 
 // One string table. A name that is the tail of an earlier one shares its
 // bytes; the offset is the first place in the table holding name + NUL.
+//
+// Only a tail that is itself one of the table's names can be shared, so
+// the table is told its names first (`expect`) and looks for those alone
+// among the tails of what it holds: it keeps about its names, not a note
+// per byte.
 struct StringTable {
   std::vector<uint8_t> data{0};
 
-  StringTable();
+  // A name that `add` will be given; the view must stay valid until then.
+  void expect(std::string_view name);
+  // The offset of `name`, an expected name, added when no place holds it.
   uint32_t add(std::string_view name);
 
  private:
-  void index_suffixes(size_t start, size_t len);
-  // Hash of every suffix recorded so far -> the first and last of their
-  // offsets. Every offset of the table starts exactly one suffix, so the
-  // offsets of one hash are chained through `next_` (indexed by offset), in
-  // table order, without a list of their own.
-  // An open-addressed table (a power of two of slots, at most half full):
-  // a node-based map cost an allocation per suffix.
-  struct Chain {
+  struct Entry {
+    std::string_view name;
     uint64_t hash;
-    uint32_t first, last;  // first == kEnd: a free slot
+    uint32_t offset;  // kUnplaced until some place holds it
   };
-  static constexpr uint32_t kEnd = UINT32_MAX;
-  Chain* find_slot(uint64_t hash);
-  void grow();
-  std::vector<Chain> suffixes_;
-  size_t used_ = 0;
-  std::vector<uint32_t> next_;
-  std::vector<uint64_t> hashes_;  // scratch of `index_suffixes`
+  static constexpr uint32_t kUnplaced = UINT32_MAX;
+  // The entry of a name with `hash` equal to `name`, or the free slot
+  // where it would go (`slots_` holds entry + 1, 0: free).
+  uint32_t* find_slot(uint64_t hash, std::string_view name);
+  // Places the expected names that are tails of the string at `start`.
+  void place_tails(size_t start, size_t len);
+  std::vector<Entry> entries_;
+  // Open addressing, a power of two of slots, at most half full.
+  std::vector<uint32_t> slots_;
 };
 
 // Writes the object front to back: into `out` alone, or, with a `sink`,

@@ -1,5 +1,8 @@
 #include "as/name_index.h"
 
+#include <algorithm>
+#include <cstring>
+
 namespace as::name_index {
 
 NameIndex::NameIndex(size_t expected) {
@@ -16,32 +19,63 @@ void NameIndex::reserve(size_t expected) {
 
 uint32_t NameIndex::find(std::string_view name) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t i = common::hash::bytes(name) & mask;; i = (i + 1) & mask) {
+  for (size_t i = static_cast<uint32_t>(common::hash::bytes(name)) & mask;; i = (i + 1) & mask) {
     const uint32_t v = slots_[i];
     if (v == 0) return kNone;
     if (this->name(v - 1) == name) return v - 1;
   }
 }
 
-uint32_t NameIndex::add(std::string_view name, uint64_t hash) {
-  chars_.append(name);
-  ends_.push_back(chars_.size());
+uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
+  uint8_t length[10];
+  size_t length_bytes = 1;
+  length[0] = static_cast<uint8_t>(name.size());
+  if (name.size() >= 0x80) {
+    length_bytes = 0;
+    for (uint64_t n = name.size();; n >>= 7) {
+      length[length_bytes++] = static_cast<uint8_t>((n & 0x7F) | (n >= 0x80 ? 0x80 : 0));
+      if (n < 0x80) break;
+    }
+  }
+  const size_t need = length_bytes + name.size();
+  if (need > room_) {
+    const size_t size = std::max(kBlock, need);
+    blocks_.emplace_back(new char[size]);
+    free_ = blocks_.back().get();
+    room_ = size;
+  }
+  starts_.push_back(free_);
+  if (length_bytes == 1) *free_ = static_cast<char>(length[0]);
+  else std::memcpy(free_, length, length_bytes);
+  if (!name.empty()) std::memcpy(free_ + length_bytes, name.data(), name.size());
+  free_ += need;
+  room_ -= need;
   hashes_.push_back(hash);
-  if (2 * ends_.size() > slots_.size()) {
+  if (2 * starts_.size() > slots_.size()) {
     grow(slots_.size() * 2);  // re-slots every name, the new one included
   } else {
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(ends_.size());
+    slots_[i] = static_cast<uint32_t>(starts_.size());
   }
-  return static_cast<uint32_t>(ends_.size() - 1);
+  return static_cast<uint32_t>(starts_.size() - 1);
+}
+
+std::string_view NameIndex::long_name(const uint8_t* p) {
+  uint64_t n = 0;
+  for (unsigned shift = 0;; shift += 7) {
+    const uint8_t b = *p++;
+    n |= uint64_t{b & 0x7Fu} << shift;
+    if (b < 0x80) break;
+  }
+  return std::string_view(reinterpret_cast<const char*>(p), n);
 }
 
 void NameIndex::grow(size_t slots) {
   slots_.assign(slots, 0);
   const size_t mask = slots_.size() - 1;
-  for (size_t id = 0; id < ends_.size(); ++id) {
+  for (size_t id = 0; id < starts_.size(); ++id) {
     size_t i = hashes_[id] & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<uint32_t>(id + 1);

@@ -6,10 +6,12 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
 
+#include "as/block_list.h"
 #include "common/hash.h"
 
 namespace as::name_index {
@@ -24,7 +26,7 @@ class NameIndex {
   // The number of `name`, numbering it (0, 1, 2, ...) when it is new.
   uint32_t intern(std::string_view name) {
     const size_t mask = slots_.size() - 1;
-    const uint64_t h = common::hash::bytes(name);
+    const auto h = static_cast<uint32_t>(common::hash::bytes(name));
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const uint32_t v = slots_[i];
       if (v == 0) break;
@@ -35,24 +37,34 @@ class NameIndex {
   // The number of `name`, or kNone when it was never interned.
   uint32_t find(std::string_view name) const;
 
-  // Valid until the next `intern` (which may move the buffer).
+  // Valid as long as the index.
   std::string_view name(uint32_t id) const {
-    const size_t begin = id == 0 ? 0 : ends_[id - 1];
-    return std::string_view(chars_.data() + begin, ends_[id] - begin);
+    const auto* p = reinterpret_cast<const uint8_t*>(starts_[id]);
+    if (*p >= 0x80) return long_name(p);
+    return std::string_view(reinterpret_cast<const char*>(p + 1), *p);
   }
-  size_t size() const { return ends_.size(); }
+  size_t size() const { return starts_.size(); }
   // Room for about `expected` names before the next growth of the slots.
   void reserve(size_t expected);
 
  private:
-  uint32_t add(std::string_view name, uint64_t hash);
+  uint32_t add(std::string_view name, uint32_t hash);
   void grow(size_t slots);
+  static std::string_view long_name(const uint8_t* p);
 
-  // The names back to back; name `id` ends at ends_[id].
-  std::string chars_;
-  std::vector<size_t> ends_;
-  // The hash of each name, so that growing the slots reads no name again.
-  std::vector<uint64_t> hashes_;
+  // The names, each whole in one block of `kBlock` bytes or a block of its
+  // own, after its length (7 bits a byte, the first ones lowest, a set top
+  // bit for more): nothing is moved as names are added. Name `id` is at
+  // starts_[id]. The lists are kept in blocks too: they grow with the
+  // names, without room to spare.
+  static constexpr size_t kBlock = size_t{64} << 10;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t room_ = 0;  // in the last block
+  char* free_ = nullptr;
+  block_list::BlockList<const char*> starts_;
+  // The low half of each name's hash (as much as picks a slot), so that
+  // growing the slots reads no name again.
+  block_list::BlockList<uint32_t> hashes_;
   // Open addressing, at most half full: a slot holds a number + 1 (0: free).
   std::vector<uint32_t> slots_;
 };

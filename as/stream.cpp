@@ -24,9 +24,6 @@ std::string Core::at_line(std::string_view message) const {
 }
 
 void Core::reserve_for(std::string_view text) {
-  fed_bytes_ += text.size();
-  // The code generator writes a label or a branch every few hundred bytes.
-  names.reserve(fed_bytes_ / 256);
   // Machine code comes to about a quarter of the text that describes it.
   // Reserving a third of the text for ".text" ahead (at least doubling,
   // and no further than its bytes are held before they are spilled)
@@ -118,8 +115,7 @@ void Core::define(std::string_view name, bool step) {
   const auto section = static_cast<uint32_t>(sections.current);
   const uint64_t offset = this->offset();
   const uint32_t id = names.intern(name);
-  // Grown by half again at a time (`finish` trims it to the names).
-  if (id >= info_.size()) info_.resize(std::max<size_t>(id + 1, info_.size() + info_.size() / 2));
+  if (id >= info_.size()) info_.resize(names.size());
   NameInfo& ni = info_[id];
   if (ni.defined) {
     // Two places for one name: every branch and symbol would take one of
@@ -131,6 +127,97 @@ void Core::define(std::string_view name, bool step) {
   ni.offset = offset;
   ni.defined = true;
   if (step) push({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0});
+  if (ni.symbol != kNoBranch) label_placed(id);
+}
+
+void Core::push_branch(const SymbolStep& s) {
+  if (s.id >= info_.size()) info_.resize(names.size());
+  const Branch b{s, back_.steps.size(), branch_seq_++, kNoBranch, true};
+  if (info_[s.id].defined) {
+    // Settled once the line's bytes are in.
+    recent_.push_back(b);
+    return;
+  }
+  NameInfo& target = info_[s.id];
+  branches_.push_back(b);
+  branches_.back().next = target.symbol;
+  target.symbol = static_cast<uint32_t>(branches_.size() - 1);
+}
+
+void Core::settle_recent() {
+  for (const Branch& b : recent_)
+    if (!settle_early(b.step, b.seq)) branches_.push_back(b);
+  recent_.clear();
+}
+
+void Core::label_placed(uint32_t id) {
+  uint32_t k = info_[id].symbol;
+  info_[id].symbol = kNoBranch;
+  for (; k != kNoBranch; k = branches_[k].next) {
+    Branch& b = branches_[k];
+    if (settle_early(b.step, b.seq)) {
+      b.live = false;
+      ++dead_;
+    }
+  }
+  if (dead_ >= 4096 && 2 * dead_ >= branches_.size()) drop_settled();
+}
+
+// The settled branches go; the chains of those still waiting are kept,
+// renumbered. A chain's head is its last branch, so it is renumbered after
+// every other branch of its chain.
+void Core::drop_settled() {
+  std::vector<uint32_t> moved(branches_.size(), kNoBranch);
+  uint32_t kept = 0;
+  for (size_t k = 0; k < branches_.size(); ++k) {
+    Branch b = branches_[k];
+    if (!b.live) continue;
+    NameInfo& target = info_[b.step.id];
+    if (!target.defined) {
+      if (b.next != kNoBranch) b.next = moved[b.next];
+      if (target.symbol == k) target.symbol = kept;
+    }
+    moved[k] = kept;
+    branches_[kept++] = b;
+  }
+  branches_.resize(kept);
+  dead_ = 0;
+}
+
+bool Core::settle_early(const SymbolStep& b, uint64_t seq) {
+  const NameInfo& target = info_[b.id];
+  if (target.section != b.section || !isa_.settles(b)) return false;
+  section::Section& sec = sections.sections[b.section];
+  // A branch where there are no contents already has its problem.
+  if (!sec.has_contents()) return true;
+  const uint64_t held = sec.spilled + sec.data.size();
+  const uint64_t blocked = b.section == sections.current ? blocked_ : 0;
+  // A line that failed may have left no bytes for its field.
+  if (b.offset + 4 > held + blocked) return true;
+  uint8_t spilled[4];
+  uint8_t* field;
+  uint64_t file_at = 0;
+  if (b.offset >= held) {
+    field = block_ + (b.offset - held);
+  } else if (b.offset >= sec.spilled) {
+    field = sec.data.data() + (b.offset - sec.spilled);
+  } else {
+    if (spool_error_ != 0) return true;
+    // The extent holding it, looked for from the latest: a waiting
+    // branch is seldom far back.
+    uint64_t start = sec.spilled;
+    size_t e = sec.extents.size();
+    while (e > 0 && start > b.offset) start -= sec.extents[--e].second;
+    file_at = sec.extents[e].first + (b.offset - start);
+    if ((spool_error_ = sections.spool().read(file_at, spilled, 4)) != 0) return true;
+    field = spilled;
+  }
+  std::string message;
+  size_t line = 0;
+  if (!isa_.settle(b, target.offset, field, message, line) && (line < held_.line || (line == held_.line && seq < held_.seq)))
+    held_ = HeldProblem{line, seq, std::move(message)};
+  if (field == spilled) spool_error_ = sections.spool().write_at(file_at, spilled, 4);
+  return true;
 }
 
 bool Core::directive_done(size_t section, uint64_t before) {
@@ -243,15 +330,23 @@ void Core::directive(const directive::Directive& d) {
   if (!written) problem(p.write_rank, std::move(written.error()));
 }
 
-void Core::mark_needed(const Part& part) {
+size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) {
+  size_t relocations = 0;
   for (uint32_t g : part.globals) info_[g].needed = true;
-  part.steps.each([&](const SymbolStep& s) {
+  const auto mark = [&](const SymbolStep& s) {
     if (s.kind == SymbolStep::Kind::Define) return;
     NameInfo& target = info_[s.id];
     if (s.kind == SymbolStep::Kind::Relocation || !target.defined || target.section != s.section ||
-        !isa_.settles(s))
+        !isa_.settles(s)) {
       target.needed = true;
-  });
+      ++relocations;
+    }
+  };
+  part.steps.each(mark);
+  if (branches != nullptr)
+    for (const Branch& b : *branches)
+      if (b.live) mark(b.step);
+  return relocations;
 }
 
 bool Core::unwritten_label(uint32_t id) const {
@@ -315,43 +410,55 @@ class Core::Window {
   bool dirty_ = false;
 };
 
-void Core::replay(const Part& part, std::vector<Window>& windows, int& error) {
-  std::string message;
-  section::Section* const secs = sections.sections.data();
-  Window* const wins = windows.data();
-  part.steps.each([&, secs, wins](const SymbolStep& s) {
-    switch (s.kind) {
-      case SymbolStep::Kind::Define:
-        if (info_[s.id].symbol == UINT32_MAX && unwritten_label(s.id)) break;
-        symbols_.define_at(symbol_of(s.id), s.section, s.offset);
-        break;
-      case SymbolStep::Kind::Relocation:
-        symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, s.r_type);
-        break;
-      case SymbolStep::Kind::Branch: {
-        const NameInfo& target = info_[s.id];
-        if (!target.defined || target.section != s.section || !isa_.settles(s)) {
-          symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), isa_.branch_addend(s), s.r_type);
-          break;
-        }
-        section::Section& sec = secs[s.section];
-        // A branch where there are no contents already has its problem.
-        if (!sec.has_contents()) break;
-        uint8_t* field;
-        if (s.offset >= sec.spilled) {
-          field = sec.data.data() + (s.offset - sec.spilled);
-        } else {
-          if (error != 0) break;
-          field = wins[s.section].field(sec, sections.spool(), s.offset, error);
-          if (field == nullptr) break;
-        }
-        size_t line = 0;
-        if (!isa_.settle(s, target.offset, field, message, line))
-          problem_at(isa_.branch_rank, line, std::move(message));
+void Core::replay_step(const SymbolStep& s, std::vector<Window>& windows, int& error, std::string& message) {
+  switch (s.kind) {
+    case SymbolStep::Kind::Define:
+      if (info_[s.id].symbol == UINT32_MAX && unwritten_label(s.id)) break;
+      symbols_.define_at(symbol_of(s.id), s.section, s.offset);
+      break;
+    case SymbolStep::Kind::Relocation:
+      symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, s.r_type);
+      break;
+    case SymbolStep::Kind::Branch: {
+      const NameInfo& target = info_[s.id];
+      if (!target.defined || target.section != s.section || !isa_.settles(s)) {
+        symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), isa_.branch_addend(s), s.r_type);
         break;
       }
+      section::Section& sec = sections.sections[s.section];
+      // A branch where there are no contents already has its problem.
+      if (!sec.has_contents()) break;
+      uint8_t* field;
+      if (s.offset >= sec.spilled) {
+        field = sec.data.data() + (s.offset - sec.spilled);
+      } else {
+        if (error != 0) break;
+        field = windows[s.section].field(sec, sections.spool(), s.offset, error);
+        if (field == nullptr) break;
+      }
+      size_t line = 0;
+      if (!isa_.settle(s, target.offset, field, message, line))
+        problem_at(isa_.branch_rank, line, std::move(message));
+      break;
     }
+  }
+}
+
+void Core::replay(const Part& part, const std::vector<Branch>* branches, std::vector<Window>& windows, int& error) {
+  std::string message;
+  uint64_t done = 0;
+  size_t next = 0;
+  const size_t count = branches != nullptr ? branches->size() : 0;
+  // The branches that come before step `done`.
+  const auto branches_before = [&](uint64_t steps) {
+    for (; next < count && (*branches)[next].before <= steps; ++next)
+      if ((*branches)[next].live) replay_step((*branches)[next].step, windows, error, message);
+  };
+  part.steps.each([&](const SymbolStep& s) {
+    branches_before(done++);
+    replay_step(s, windows, error, message);
   });
+  branches_before(UINT64_MAX);
 }
 
 Object Core::finish(common::spool::Spool* sink) {
@@ -364,8 +471,13 @@ Object Core::finish(common::spool::Spool* sink) {
   // Local ".L" labels that no relocation names are left out of the object,
   // so they get no symbol; the symbols that are written keep their order.
   info_.resize(names.size());
-  for (const Part& p : fronts_) mark_needed(p);
-  mark_needed(back_);
+  // The symbols are made from here on; what waited in their place goes.
+  for (size_t id = 0; id < info_.size(); ++id) info_[id].symbol = UINT32_MAX;
+  // The relocations are counted first: a table grown as they come would
+  // hold twice their room at its peak.
+  size_t relocations = mark_needed(back_, &branches_);
+  for (const Part& p : fronts_) relocations += mark_needed(p, nullptr);
+  symbols_.relocations.reserve(relocations);
   for (size_t k = fronts_.size(); k-- > 0;)
     for (uint32_t g : fronts_[k].globals) symbols_.add_global(names.name(g));
   for (uint32_t g : back_.globals) symbols_.add_global(names.name(g));
@@ -374,9 +486,13 @@ Object Core::finish(common::spool::Spool* sink) {
   symbols_.reserve(needed + symbols_.globals.size());
   // A branch field in spilled bytes is settled in a window of them.
   std::vector<Window> windows(sections.sections.size());
-  int error = 0;
-  for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k], windows, error);
-  replay(back_, windows, error);
+  int error = spool_error_;
+  for (size_t k = fronts_.size(); k-- > 0;) replay(fronts_[k], nullptr, windows, error);
+  // The branches fed at the back were settled as their labels were
+  // placed; the first of their problems counts where they stand, after
+  // the front pieces.
+  if (held_.seq != UINT64_MAX) problem_at(isa_.branch_rank, held_.line, std::move(held_.message));
+  replay(back_, &branches_, windows, error);
   for (Window& w : windows)
     if (error == 0) error = w.put_back(sections.spool());
   if (error != 0) return common::err("cannot read back the object's bytes: " + std::string(std::strerror(error)));
@@ -385,6 +501,7 @@ Object Core::finish(common::spool::Spool* sink) {
   // of the peak while the object is written.
   fronts_ = {};
   back_ = Part(isa_.short_branch);
+  branches_ = {};
 
   symbols_.finalize();
   // A label that got its symbol from a relocation or ".globl" alone, not
@@ -393,10 +510,10 @@ Object Core::finish(common::spool::Spool* sink) {
     if (s.section) continue;
     const uint32_t id = names.find(s.name);
     if (id == name_index::NameIndex::kNone || !info_[id].defined) continue;
-    s.section = info_[id].section;
+    s.section = size_t{info_[id].section};
     s.value = info_[id].offset;
   }
-  info_ = {};
+  info_.clear();
   names = name_index::NameIndex();
   return elf::write_elf(sections, symbols_, isa_.elf, sink);
 }

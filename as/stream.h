@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "as/block_list.h"
 #include "as/directive.h"
 #include "as/elf.h"
 #include "as/line.h"
@@ -118,7 +119,10 @@ class Core {
   // names it). A name placed before, by any piece, is a problem of the
   // current line and stays where it was.
   void define(std::string_view name, bool step = true);
-  void push(const SymbolStep& s) { part_->steps.push_back(s); }
+  void push(const SymbolStep& s) {
+    if (s.kind == SymbolStep::Kind::Branch && piece_ == 0) push_branch(s);
+    else part_->steps.push_back(s);
+  }
   // A ".globl" name, kept with its piece so that the names come out in
   // the order of the logical text.
   void global(std::string_view name) { part_->globals.push_back(names.intern(name)); }
@@ -169,19 +173,53 @@ class Core {
  private:
   // What is known of a numbered name: where its label stands, and its
   // symbol once it has one.
+  // One per name, so 16 bytes: a section number takes 30 bits (a run
+  // never holds a billion sections).
   struct NameInfo {
     uint64_t offset = 0;
-    uint32_t section = 0;
+    // While lines are fed no name has a symbol yet: until its label is
+    // placed, this is the last branch waiting for it (kNoBranch: none).
     uint32_t symbol = UINT32_MAX;
-    bool defined = false;
-    bool needed = false;  // a relocation names it, or ".globl" does
+    uint32_t section : 30 = 0;
+    uint32_t defined : 1 = 0;
+    uint32_t needed : 1 = 0;  // a relocation names it, or ".globl" does
   };
+  static_assert(sizeof(NameInfo) == 16);
   // The steps and ".globl" names of pieces that stand together.
   struct Part {
     explicit Part(steps::ShortBranch shape) : steps(shape) {}
     steps::StepList steps;
     std::vector<uint32_t> globals;  // name numbers, in line order
   };
+
+  // A branch fed at the back that is not settled yet: settled once its
+  // label is placed in its own section, a relocation otherwise. Branches
+  // never reach across functions, so few wait at any time; the rest are
+  // relocations that the object keeps anyway.
+  struct Branch {
+    SymbolStep step;
+    uint64_t before;  // the back steps pushed before it
+    uint64_t seq;     // its number among the branches fed at the back
+    uint32_t next;    // the branch waiting for the same label before it, or kNoBranch
+    bool live;        // false once settled
+  };
+  static constexpr uint32_t kNoBranch = UINT32_MAX;
+  // The problem of the first branch, in line order and then in the order
+  // fed, that cannot reach its label.
+  struct HeldProblem {
+    size_t line = SIZE_MAX;
+    uint64_t seq = UINT64_MAX;
+    std::string message;
+  };
+
+  void push_branch(const SymbolStep& s);
+  void settle_recent();
+  // Branch `b` with its label placed: settled in place when it can be,
+  // kept for a relocation otherwise; false when kept.
+  bool settle_early(const SymbolStep& b, uint64_t seq);
+  // The branches waiting for label `id`, which has just been placed.
+  void label_placed(uint32_t id);
+  void drop_settled();
 
   template <typename Lines>
   void walk(std::string_view text, Lines& lines);
@@ -210,7 +248,9 @@ class Core {
   // while lines are placed, into a section with room for a whole block.
   Run join_run(const char* chars, size_t windowed_end, line::LineReader& reader, size_t& blocked, size_t len,
                uint8_t size);
-  void mark_needed(const Part& part);
+  // Marks the names that `part` needs a symbol for; the number of its
+  // relocations.
+  size_t mark_needed(const Part& part, const std::vector<Branch>* branches);
   bool unwritten_label(uint32_t id) const;
   uint32_t symbol_of(uint32_t id);
   // Spilled bytes of a section whose branches are being settled.
@@ -218,14 +258,26 @@ class Core {
   // Symbols, relocations and settled branches of `part`. A branch field in
   // spilled bytes is settled in `windows[section]`; `error` takes the errno
   // of a spool that fails.
-  void replay(const Part& part, std::vector<Window>& windows, int& error);
+  // The branches of `branches` are replayed among the steps of `part`.
+  void replay(const Part& part, const std::vector<Branch>* branches, std::vector<Window>& windows, int& error);
+  void replay_step(const SymbolStep& s, std::vector<Window>& windows, int& error, std::string& message);
 
   const Isa& isa_;
   symbol::SymbolTable symbols_;
-  std::vector<NameInfo> info_;
+  // In blocks, so that it grows with the names without room to spare.
+  block_list::BlockList<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
+  // The branches fed at the back that are kept, in order; `dead_` of them
+  // are settled and wait to be dropped.
+  std::vector<Branch> branches_;
+  size_t dead_ = 0;
+  uint64_t branch_seq_ = 0;
+  // Branches of the line being placed whose labels are placed.
+  std::vector<Branch> recent_;
+  HeldProblem held_;
+  int spool_error_ = 0;  // of a settled field in spilled bytes
   Part* part_ = &back_;       // the part of the piece being read
   uint32_t piece_ = 0;        // 0: fed at the back; k: the k-th front piece
   // Per section: 0 untouched, else 1 + the piece that first wrote to it
@@ -234,7 +286,6 @@ class Core {
   size_t initial_sections_ = 0;
   size_t lines_ = 0;  // lines fed before the current piece
   size_t line_ = 0;
-  uint64_t fed_bytes_ = 0;
   int rank_ = INT_MAX;
   size_t problem_line_ = 0;
   std::string problem_;
@@ -256,7 +307,6 @@ void Core::feed(std::string_view text, Lines& lines) {
 
 template <typename Lines>
 void Core::feed_front(std::string_view text, Lines& lines) {
-  fed_bytes_ += text.size();
   // The piece starts the logical text, so it starts in ".text"; the text
   // fed before it was assembled as if it followed in ".text", and the run
   // carries on where that text left off.
@@ -381,6 +431,8 @@ void Core::read(Lines& lines, std::string_view raw, bool terminated) {
         return;
       }
       lines.place(*this);
+      // Its bytes are in: a branch of it to a placed label is settled.
+      if (!recent_.empty()) settle_recent();
       return;
   }
 }

@@ -24,10 +24,10 @@ struct SymbolEntry {
 
 struct Relocation {
   uint64_t offset = 0;  // within `section`
-  size_t symbol = 0;    // index into `symbols`
   int64_t addend = 0;
+  uint32_t symbol = 0;   // index into `symbols`
   uint32_t r_type = 0;
-  size_t section = 0;   // the section whose bytes are patched
+  uint32_t section = 0;  // the section whose bytes are patched
 };
 
 struct SymbolTable {

@@ -305,7 +305,7 @@ RunResult write_object(const Args& a, const driver::output::Pieces& bytes, const
 // progress lines and the errors are those of the stages run one after the
 // other on the whole unit.
 RunResult run_streamed(const Args& a, std::string_view text, common::span::FileId file_id,
-                       const common::source::SourceMap& map) {
+                       common::source::SourceMap& map) {
   using driver::pipeline::Product;
   using driver::pipeline::Stop;
   const bool output_named = a.output != "a.out";
@@ -322,6 +322,14 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   options.opt_level = a.opt_level;
   options.product = a.emit_ir || !target ? Product::Ir : a.emit_asm ? Product::Assembly : Product::Object;
   if (target) options.target = *target;
+  // Only a diagnostic quotes the program, and none comes once the object
+  // is being settled.
+  options.text_done = [&map, file_id] {
+    common::source::SourceFile& f = map.files.at(file_id);
+    std::string().swap(f.content);
+    std::vector<uint32_t>().swap(f.line_starts);
+    f.origins = {};
+  };
   driver::pipeline::Outcome out = driver::pipeline::compile(text, file_id, options);
   if (out.stop == Stop::SyntaxErrors) return compilation_failed(out.diagnostics, map);
   progress(a, "vorn: semantic analysis...");

@@ -141,9 +141,19 @@ size_t check_syntax(std::string_view text, common::span::FileId file_id,
 Outcome compile(std::string_view text, common::span::FileId file_id, const Options& options) {
   Outcome out;
   common::diagnostic::DiagnosticEmitter syntax, semantic;
-  parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), syntax);
-  sema::checker::SemanticChecker checker(semantic);
-  ::ir::builder::IrBuilder builder;
+  // The front end, dropped once the assembler has all of the text.
+  struct FrontEnd {
+    FrontEnd(std::string_view text, common::span::FileId file_id, common::diagnostic::DiagnosticEmitter& syntax,
+             common::diagnostic::DiagnosticEmitter& semantic)
+        : parser(lexer::lexer::Lexer(text, file_id), syntax), checker(semantic) {}
+    parser::parser::Parser parser;
+    sema::checker::SemanticChecker checker;
+    ::ir::builder::IrBuilder builder;
+  };
+  auto front = std::make_unique<FrontEnd>(text, file_id, syntax, semantic);
+  parser::parser::Parser& parser = front->parser;
+  sema::checker::SemanticChecker& checker = front->checker;
+  ::ir::builder::IrBuilder& builder = front->builder;
   const bool assemble = options.product == Product::Object;
 
   // Where there is a core for it, the assembler works on a thread of its
@@ -280,6 +290,11 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     return out;
   }
   assembler.push(AsmPiece{output.take(), false});
+  // Nothing of the front end or the text is wanted any more: their memory
+  // serves the settling of the object.
+  module = ir::Module();
+  front.reset();
+  if (options.text_done) options.text_done();
   assembler.finish();
   // A long object goes straight to a spool and is written out from there;
   // what the spool could not take follows it in memory.

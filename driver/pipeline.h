@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,9 @@ struct Options {
   uint32_t opt_level = 1;
   Product product = Product::Object;
   codegen::Target target = codegen::kDefaultTarget;
+  // Told, when an object is made, once the text is read to its end and
+  // nothing more can be said about it: the caller may free it.
+  std::function<void()> text_done;
 };
 
 struct Outcome {

@@ -358,16 +358,25 @@ TEST(AsSymbols, TableKeepsCreationOrder) {
   EXPECT_FALSE(t.symbols[3].section);
 }
 
+// Told the names first or not, a name takes the first place holding it.
 TEST(AsStringTable, SharesTailsLikeAScan) {
+  const std::vector<std::pair<std::string_view, uint32_t>> adds = {
+      {"", 0}, {".text", 1}, {"text", 2}, {"t", 5}, {"tex", 7}, {"ex", 8}, {".text", 1}, {"x", 9}, {"tex", 7}};
+  for (const bool told : {false, true}) {
+    as::elf::StringTable t;
+    if (told)
+      for (const auto& [name, at] : adds) t.expect(name);
+    for (const auto& [name, at] : adds) EXPECT_EQ(t.add(name), at) << name << (told ? " (told)" : "");
+    EXPECT_EQ(t.data.size(), 11u);
+  }
+  // A name expected but never added is no place of its own, and one added
+  // before the name it is a tail of gets its own bytes.
   as::elf::StringTable t;
-  EXPECT_EQ(t.add(""), 0u);
-  EXPECT_EQ(t.add(".text"), 1u);
-  EXPECT_EQ(t.add("text"), 2u);
-  EXPECT_EQ(t.add("t"), 5u);
-  EXPECT_EQ(t.add("tex"), 7u);
-  EXPECT_EQ(t.add("ex"), 8u);
-  EXPECT_EQ(t.add(".text"), 1u);
-  EXPECT_EQ(t.data.size(), 11u);
+  for (std::string_view n : {"b", "ab", "unused", "xab"}) t.expect(n);
+  EXPECT_EQ(t.add("b"), 1u);
+  EXPECT_EQ(t.add("xab"), 3u);
+  EXPECT_EQ(t.add("ab"), 4u);
+  EXPECT_EQ(t.data.size(), 7u);
 }
 
 // The objects link with the system toolchain and run.

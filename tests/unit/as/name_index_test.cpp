@@ -13,11 +13,15 @@ using as::name_index::NameIndex;
 
 TEST(AsNameIndex, NumbersInFirstMetOrder) {
   // Lengths around the hash's eight-byte steps, and names that are
-  // prefixes of one another or differ only in their last byte.
+  // prefixes of one another or differ only in their last byte; lengths
+  // that take one, two and three bytes to tell, and a name longer than a
+  // block of names.
   const std::vector<std::string> names = {"",         "a",         "ab",        "abcdefg",    "abcdefgh",
                                           "abcdefghi", ".Lf_1",    ".Lf_2",     ".Lwork2_end17", ".Lwork2_end18",
                                           ".Lwork20_then337", ".Lwork20_then338", "x234567812345678",
-                                          "x2345678123456789"};
+                                          "x2345678123456789", std::string(127, 'l'), std::string(128, 'l'),
+                                          std::string(16383, 'm'), std::string(16384, 'm'),
+                                          std::string(200000, 'n')};
   NameIndex index;
   for (size_t i = 0; i < names.size(); ++i) {
     EXPECT_EQ(index.find(names[i]), NameIndex::kNone) << names[i];
