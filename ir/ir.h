@@ -446,15 +446,41 @@ struct InitPiece {
   struct Zero {
     uint64_t size = 0;
   };
+  // Integers of one size side by side, each standing for the Int piece of
+  // that size and value: a large array's elements at their own size each
+  // rather than a piece apiece. `bytes` holds them little-endian; each
+  // value is its bytes sign-extended.
+  struct Ints {
+    uint8_t size = 4;
+    std::string bytes;
+    size_t count() const { return bytes.size() / size; }
+    int64_t at(size_t i) const {
+      uint64_t v = 0;
+      for (size_t k = 0; k < size; ++k) v |= uint64_t{static_cast<uint8_t>(bytes[i * size + k])} << (8 * k);
+      if (size < 8 && (v >> (8 * size - 1)) & 1) v |= ~uint64_t{0} << (8 * size);
+      return static_cast<int64_t>(v);
+    }
+    // Whether `value` survives being kept in `size` bytes.
+    static bool fits(int64_t value, uint8_t size) {
+      if (size >= 8) return true;
+      const int64_t half = int64_t{1} << (8 * size - 1);
+      return value >= -half && value < half;
+    }
+    // Appends a value that fits.
+    void push(int64_t value) {
+      for (size_t k = 0; k < size; ++k) bytes.push_back(static_cast<char>(static_cast<uint64_t>(value) >> (8 * k)));
+    }
+  };
 
-  using Variant = std::variant<Int, Float, Address, Zero>;
+  using Variant = std::variant<Int, Float, Address, Zero, Ints>;
   Variant v;
 
-  InitPiece() = default;
+  InitPiece() : v(Int{}) {}
   InitPiece(Int x) : v(x) {}
   InitPiece(Float x) : v(x) {}
   InitPiece(Address x) : v(std::move(x)) {}
   InitPiece(Zero x) : v(x) {}
+  InitPiece(Ints x) : v(std::move(x)) {}
 
   VORN_IR_VARIANT_ACCESSORS
 
