@@ -110,7 +110,7 @@ std::string debug(const InitializerValue& v) {
 }
 
 std::string debug(const Initializer& i) {
-  return "Initializer { designators: " + df::list(i.designators, [](const Designator& d) { return debug(d); }) +
+  return "Initializer { designators: " + df::list(i.designators.list(), [](const Designator& d) { return debug(d); }) +
          ", value: " + debug(i.value) + " }";
 }
 

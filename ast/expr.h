@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -112,8 +113,37 @@ struct InitializerValue {
   VORN_AST_TAGGED_UNION(InitializerValue)
 };
 
+// The designators of an initializer item: a list held apart, as nearly
+// every item has none (the parser makes none) and one list may have
+// millions of items, each then one pointer larger rather than a vector.
+class Designators {
+ public:
+  Designators() = default;
+  Designators(std::vector<Designator> list)
+      : p_(list.empty() ? nullptr : std::make_unique<std::vector<Designator>>(std::move(list))) {}
+  Designators(const Designators& o) : p_(o.p_ ? std::make_unique<std::vector<Designator>>(*o.p_) : nullptr) {}
+  Designators(Designators&&) noexcept = default;
+  Designators& operator=(const Designators& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<std::vector<Designator>>(*o.p_) : nullptr;
+    return *this;
+  }
+  Designators& operator=(Designators&&) noexcept = default;
+
+  const std::vector<Designator>& list() const {
+    static const std::vector<Designator> none;
+    return p_ ? *p_ : none;
+  }
+  bool empty() const { return !p_; }
+  size_t size() const { return p_ ? p_->size() : 0; }
+  auto begin() const { return list().begin(); }
+  auto end() const { return list().end(); }
+
+ private:
+  std::unique_ptr<std::vector<Designator>> p_;
+};
+
 struct Initializer {
-  std::vector<Designator> designators;
+  Designators designators;
   InitializerValue value;
 };
 
