@@ -106,7 +106,7 @@ std::string debug(const Designator& d) {
 
 std::string debug(const InitializerValue& v) {
   if (auto* x = v.as<InitializerValue::Expr>()) return "Expr(" + debug(*x->expr) + ")";
-  return "List(" + df::list(v.as<InitializerValue::List>()->items, [](const Initializer& i) { return debug(i); }) + ")";
+  return "List(" + df::list(v.as<InitializerValue::List>()->items.vec(), [](const Initializer& i) { return debug(i); }) + ")";
 }
 
 std::string debug(const Initializer& i) {
