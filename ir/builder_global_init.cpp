@@ -271,7 +271,9 @@ class GlobalData {
   // run with it; false when it starts a piece of its own.
   bool join_run(uint64_t offset, const InitPiece& piece) {
     const auto* i = piece.as<InitPiece::Int>();
-    if (!i || placed.empty() || !InitPiece::Ints::fits(i->value, i->size)) return false;
+    if (!i || placed.empty() || i->size > 8 || (i->size & (i->size - 1)) != 0 ||
+        !InitPiece::Ints::fits(i->value, i->size))
+      return false;
     Placed& last = placed.back();
     if (last.offset + last.piece.size() != offset) return false;
     if (auto* run = last.piece.as<InitPiece::Ints>(); run && run->size == i->size) {
@@ -432,6 +434,9 @@ common::Res<IrBuilder::GlobalInit> IrBuilder::lower_global_init(const std::strin
     out.scalar = std::move(*c);
     return out;
   }
+  // Room for a piece per item of a short list at once; a long one soon
+  // runs its integers together and needs far fewer.
+  if (const auto* list = init.as<InitializerValue::List>()) w.placed.reserve(std::min<size_t>(list->items.size(), 4096));
   auto r = w.value(init, w.slot(t, 0));
   if (!r) return common::err(std::move(r).error());
   // Lay the pieces end to end, zeros in every gap and up to the full size.

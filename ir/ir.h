@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -456,9 +457,9 @@ struct InitPiece {
     size_t count() const { return bytes.size() / size; }
     int64_t at(size_t i) const {
       uint64_t v = 0;
-      for (size_t k = 0; k < size; ++k) v |= uint64_t{static_cast<uint8_t>(bytes[i * size + k])} << (8 * k);
-      if (size < 8 && (v >> (8 * size - 1)) & 1) v |= ~uint64_t{0} << (8 * size);
-      return static_cast<int64_t>(v);
+      std::memcpy(&v, bytes.data() + i * size, size);  // little-endian host
+      const unsigned shift = 64 - 8 * size;
+      return static_cast<int64_t>(v << shift) >> shift;
     }
     // Whether `value` survives being kept in `size` bytes.
     static bool fits(int64_t value, uint8_t size) {
@@ -467,9 +468,7 @@ struct InitPiece {
       return value >= -half && value < half;
     }
     // Appends a value that fits.
-    void push(int64_t value) {
-      for (size_t k = 0; k < size; ++k) bytes.push_back(static_cast<char>(static_cast<uint64_t>(value) >> (8 * k)));
-    }
+    void push(int64_t value) { bytes.append(reinterpret_cast<const char*>(&value), size); }
   };
 
   using Variant = std::variant<Int, Float, Address, Zero, Ints>;
