@@ -106,11 +106,11 @@ std::string debug(const Designator& d) {
 
 std::string debug(const InitializerValue& v) {
   if (auto* x = v.as<InitializerValue::Expr>()) return "Expr(" + debug(*x->expr) + ")";
-  return "List(" + df::list(v.as<InitializerValue::List>()->items, [](const Initializer& i) { return debug(i); }) + ")";
+  return "List(" + df::list(v.as<InitializerValue::List>()->items.vec(), [](const Initializer& i) { return debug(i); }) + ")";
 }
 
 std::string debug(const Initializer& i) {
-  return "Initializer { designators: " + df::list(i.designators, [](const Designator& d) { return debug(d); }) +
+  return "Initializer { designators: " + df::list(i.designators.list(), [](const Designator& d) { return debug(d); }) +
          ", value: " + debug(i.value) + " }";
 }
 

@@ -2,6 +2,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 #include <variant>
@@ -104,18 +105,95 @@ struct Designator {
   VORN_AST_TAGGED_UNION(Designator)
 };
 
+// The items of a braced list, behind one pointer: every item of a list has
+// room for a list of its own, and a list may have millions of items, nearly
+// all of them expressions. Reads as a vector of the items; empty without
+// one. Defined below, where an item is complete.
+class InitializerItems {
+ public:
+  InitializerItems() = default;
+  InitializerItems(std::vector<Initializer> items);
+  InitializerItems(const InitializerItems& o);
+  InitializerItems(InitializerItems&&) noexcept = default;
+  InitializerItems& operator=(const InitializerItems& o);
+  InitializerItems& operator=(InitializerItems&&) noexcept = default;
+  ~InitializerItems();
+
+  const std::vector<Initializer>& vec() const;
+  operator const std::vector<Initializer>&() const { return vec(); }
+  size_t size() const;
+  bool empty() const { return !p_; }
+  const Initializer& operator[](size_t i) const;
+  const Initializer* begin() const;
+  const Initializer* end() const;
+  Initializer* begin();
+  Initializer* end();
+
+ private:
+  std::unique_ptr<std::vector<Initializer>> p_;
+};
+
 struct InitializerValue {
   struct Expr { Box<expr::Expr> expr; };
-  struct List { std::vector<Initializer> items; };
+  struct List { InitializerItems items; };
   std::variant<Expr, List> v;
 
   VORN_AST_TAGGED_UNION(InitializerValue)
 };
 
+// The designators of an initializer item: a list held apart, as nearly
+// every item has none (the parser makes none) and one list may have
+// millions of items, each then one pointer larger rather than a vector.
+class Designators {
+ public:
+  Designators() = default;
+  Designators(std::vector<Designator> list)
+      : p_(list.empty() ? nullptr : std::make_unique<std::vector<Designator>>(std::move(list))) {}
+  Designators(const Designators& o) : p_(o.p_ ? std::make_unique<std::vector<Designator>>(*o.p_) : nullptr) {}
+  Designators(Designators&&) noexcept = default;
+  Designators& operator=(const Designators& o) {
+    if (this != &o) p_ = o.p_ ? std::make_unique<std::vector<Designator>>(*o.p_) : nullptr;
+    return *this;
+  }
+  Designators& operator=(Designators&&) noexcept = default;
+
+  const std::vector<Designator>& list() const {
+    static const std::vector<Designator> none;
+    return p_ ? *p_ : none;
+  }
+  bool empty() const { return !p_; }
+  size_t size() const { return p_ ? p_->size() : 0; }
+  auto begin() const { return list().begin(); }
+  auto end() const { return list().end(); }
+
+ private:
+  std::unique_ptr<std::vector<Designator>> p_;
+};
+
 struct Initializer {
-  std::vector<Designator> designators;
+  Designators designators;
   InitializerValue value;
 };
+
+inline InitializerItems::InitializerItems(std::vector<Initializer> items)
+    : p_(items.empty() ? nullptr : std::make_unique<std::vector<Initializer>>(std::move(items))) {}
+inline InitializerItems::InitializerItems(const InitializerItems& o)
+    : p_(o.p_ ? std::make_unique<std::vector<Initializer>>(*o.p_) : nullptr) {}
+inline InitializerItems& InitializerItems::operator=(const InitializerItems& o) {
+  if (this != &o) p_ = o.p_ ? std::make_unique<std::vector<Initializer>>(*o.p_) : nullptr;
+  return *this;
+}
+inline InitializerItems::~InitializerItems() = default;
+inline const std::vector<Initializer>& InitializerItems::vec() const {
+  static const std::vector<Initializer> none;
+  return p_ ? *p_ : none;
+}
+inline size_t InitializerItems::size() const { return p_ ? p_->size() : 0; }
+inline const Initializer& InitializerItems::operator[](size_t i) const { return (*p_)[i]; }
+inline const Initializer* InitializerItems::begin() const { return p_ ? p_->data() : nullptr; }
+inline const Initializer* InitializerItems::end() const { return p_ ? p_->data() + p_->size() : nullptr; }
+inline Initializer* InitializerItems::begin() { return p_ ? p_->data() : nullptr; }
+inline Initializer* InitializerItems::end() { return p_ ? p_->data() + p_->size() : nullptr; }
 
 // C's type for an integer literal: decimal ones take the first of int, long
 // (then unsigned long); octal and hexadecimal ones the first of int, unsigned

@@ -201,6 +201,8 @@ void emit_pieces(asm_::AsmPrinter& out, const std::vector<InitPiece>& pieces, co
   for (const auto& p : pieces) {
     if (const auto* i = p.as<InitPiece::Int>()) {
       emit_int_data(out, i->value, i->size, d);
+    } else if (const auto* r = p.as<InitPiece::Ints>()) {
+      for (size_t k = 0; k < r->count(); ++k) emit_int_data(out, r->at(k), r->size, d);
     } else if (const auto* f = p.as<InitPiece::Float>()) {
       emit_float_data(out, f->value, f->size == 4 ? IrType(IrType::F32{}) : IrType(IrType::F64{}), d);
     } else if (const auto* a = p.as<InitPiece::Address>()) {

@@ -224,15 +224,20 @@ class GlobalData {
   common::Res<void> place(uint64_t offset, InitPiece piece) {
     uint64_t end = offset + piece.size();
     if (placed.empty() || placed.back().offset + placed.back().piece.size() <= offset) {
-      placed.push_back(Placed{offset, std::move(piece)});
+      if (!join_run(offset, piece)) placed.push_back(Placed{offset, std::move(piece)});
       return {};
     }
     if (!piece.is<InitPiece::Int>()) return common::err(unsupported());
     size_t first = placed.size();
     while (first > 0 && placed[first - 1].offset + placed[first - 1].piece.size() > offset) --first;
+    if (split_run(first, offset)) {
+      first = placed.size();
+      while (first > 0 && placed[first - 1].offset + placed[first - 1].piece.size() > offset) --first;
+    }
     uint64_t start = std::min(offset, placed[first].offset);
     for (size_t i = first; i < placed.size(); ++i) {
-      if (!placed[i].piece.is<InitPiece::Int>()) return common::err(unsupported());
+      if (!placed[i].piece.is<InitPiece::Int>() && !placed[i].piece.is<InitPiece::Ints>())
+        return common::err(unsupported());
       end = std::max(end, placed[i].offset + placed[i].piece.size());
     }
     std::vector<uint8_t> bytes(end - start, 0);
@@ -240,7 +245,13 @@ class GlobalData {
       for (uint64_t i = 0; i < p.size; ++i)
         bytes[at - start + i] |= static_cast<uint8_t>(static_cast<uint64_t>(p.value) >> (8 * i));
     };
-    for (size_t i = first; i < placed.size(); ++i) merge(placed[i].offset, *placed[i].piece.as<InitPiece::Int>());
+    for (size_t i = first; i < placed.size(); ++i) {
+      if (const auto* run = placed[i].piece.as<InitPiece::Ints>()) {
+        for (size_t k = 0; k < run->count(); ++k) merge(placed[i].offset + k * run->size, {run->size, run->at(k)});
+      } else {
+        merge(placed[i].offset, *placed[i].piece.as<InitPiece::Int>());
+      }
+    }
     merge(offset, *piece.as<InitPiece::Int>());
     placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(first), placed.end());
     uint64_t n = bytes.size();
@@ -254,6 +265,53 @@ class GlobalData {
         placed.push_back(Placed{start + i, InitPiece(InitPiece::Int{1, static_cast<int8_t>(bytes[i])})});
     }
     return {};
+  }
+
+  // Puts an integer that directly follows an integer of its size into one
+  // run with it; false when it starts a piece of its own.
+  bool join_run(uint64_t offset, const InitPiece& piece) {
+    const auto* i = piece.as<InitPiece::Int>();
+    if (!i || placed.empty() || i->size > 8 || (i->size & (i->size - 1)) != 0 ||
+        !InitPiece::Ints::fits(i->value, i->size))
+      return false;
+    Placed& last = placed.back();
+    if (last.offset + last.piece.size() != offset) return false;
+    if (auto* run = last.piece.as<InitPiece::Ints>(); run && run->size == i->size) {
+      run->push(i->value);
+      return true;
+    }
+    const auto* prev = last.piece.as<InitPiece::Int>();
+    if (!prev || prev->size != i->size || !InitPiece::Ints::fits(prev->value, prev->size)) return false;
+    InitPiece::Ints run{i->size, {}};
+    run.push(prev->value);
+    run.push(i->value);
+    last.piece = InitPiece(std::move(run));
+    return true;
+  }
+
+  // Before a piece at `offset` is merged into the pieces from placed[first]
+  // on: a run there that begins before `offset` gives up the integers that
+  // reach past it as pieces of their own, so that the merge takes only the
+  // bytes that the new piece meets. True when it split one.
+  bool split_run(size_t first, uint64_t offset) {
+    if (first >= placed.size()) return false;
+    auto* run = placed[first].piece.as<InitPiece::Ints>();
+    if (!run || placed[first].offset >= offset) return false;
+    std::vector<Placed> tail(std::make_move_iterator(placed.begin() + static_cast<std::ptrdiff_t>(first) + 1),
+                             std::make_move_iterator(placed.end()));
+    placed.erase(placed.begin() + static_cast<std::ptrdiff_t>(first) + 1, placed.end());
+    std::vector<Placed> freed;
+    run = placed[first].piece.as<InitPiece::Ints>();
+    const uint64_t base = placed[first].offset;
+    while (base + run->bytes.size() > offset) {
+      const size_t k = run->count() - 1;
+      freed.push_back(Placed{base + k * run->size, InitPiece(InitPiece::Int{run->size, run->at(k)})});
+      run->bytes.resize(k * run->size);
+    }
+    if (run->bytes.empty()) placed.pop_back();
+    for (auto it = freed.rbegin(); it != freed.rend(); ++it) placed.push_back(std::move(*it));
+    for (auto& p : tail) placed.push_back(std::move(p));
+    return true;
   }
 
   // ---- address constants ----
@@ -376,9 +434,9 @@ common::Res<IrBuilder::GlobalInit> IrBuilder::lower_global_init(const std::strin
     out.scalar = std::move(*c);
     return out;
   }
-  // At least a piece per item of the list: room for them at once spares a
-  // large array the slack of a list grown by doubling.
-  if (const auto* list = init.as<InitializerValue::List>()) w.placed.reserve(list->items.size());
+  // Room for a piece per item of a short list at once; a long one soon
+  // runs its integers together and needs far fewer.
+  if (const auto* list = init.as<InitializerValue::List>()) w.placed.reserve(std::min<size_t>(list->items.size(), 4096));
   auto r = w.value(init, w.slot(t, 0));
   if (!r) return common::err(std::move(r).error());
   // Lay the pieces end to end, zeros in every gap and up to the full size.

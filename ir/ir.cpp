@@ -226,6 +226,7 @@ uint64_t InitPiece::size() const {
   if (const Int* i = as<Int>()) return i->size;
   if (const Float* f = as<Float>()) return f->size;
   if (is<Address>()) return 8;
+  if (const Ints* r = as<Ints>()) return r->bytes.size();
   return as<Zero>()->size;
 }
 

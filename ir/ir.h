@@ -12,6 +12,7 @@
 #pragma once
 
 #include <cstdint>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -446,15 +447,39 @@ struct InitPiece {
   struct Zero {
     uint64_t size = 0;
   };
+  // Integers of one size side by side, each standing for the Int piece of
+  // that size and value: a large array's elements at their own size each
+  // rather than a piece apiece. `bytes` holds them little-endian; each
+  // value is its bytes sign-extended.
+  struct Ints {
+    uint8_t size = 4;
+    std::string bytes;
+    size_t count() const { return bytes.size() / size; }
+    int64_t at(size_t i) const {
+      uint64_t v = 0;
+      std::memcpy(&v, bytes.data() + i * size, size);  // little-endian host
+      const unsigned shift = 64 - 8 * size;
+      return static_cast<int64_t>(v << shift) >> shift;
+    }
+    // Whether `value` survives being kept in `size` bytes.
+    static bool fits(int64_t value, uint8_t size) {
+      if (size >= 8) return true;
+      const int64_t half = int64_t{1} << (8 * size - 1);
+      return value >= -half && value < half;
+    }
+    // Appends a value that fits.
+    void push(int64_t value) { bytes.append(reinterpret_cast<const char*>(&value), size); }
+  };
 
-  using Variant = std::variant<Int, Float, Address, Zero>;
+  using Variant = std::variant<Int, Float, Address, Zero, Ints>;
   Variant v;
 
-  InitPiece() = default;
+  InitPiece() : v(Int{}) {}
   InitPiece(Int x) : v(x) {}
   InitPiece(Float x) : v(x) {}
   InitPiece(Address x) : v(std::move(x)) {}
   InitPiece(Zero x) : v(x) {}
+  InitPiece(Ints x) : v(std::move(x)) {}
 
   VORN_IR_VARIANT_ACCESSORS
 

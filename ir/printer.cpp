@@ -25,13 +25,18 @@ void append_conversion(std::string& out, const char* mnemonic, const Operand& va
   to_ty.fmt(out);
 }
 
-// "i32 5", "f64 1.5", "ptr @g+4", "ptr @.str.0", "zero 8".
+void append_int(std::string& out, uint8_t size, int64_t value) {
+  out += 'i';
+  out += std::to_string(8 * size);
+  out += ' ';
+  out += std::to_string(value);
+}
+
+// "i32 5", "f64 1.5", "ptr @g+4", "ptr @.str.0", "zero 8"; a run of
+// integers as one "i32 5" each.
 void append_piece(std::string& out, const InitPiece& p) {
   if (const auto* i = p.as<InitPiece::Int>()) {
-    out += 'i';
-    out += std::to_string(8 * i->size);
-    out += ' ';
-    out += std::to_string(i->value);
+    append_int(out, i->size, i->value);
   } else if (const auto* f = p.as<InitPiece::Float>()) {
     out += f->size == 4 ? "f32 " : "f64 ";
     out += format_constant(Constant::float_(f->value));
@@ -40,6 +45,11 @@ void append_piece(std::string& out, const InitPiece& p) {
     out += a->global.empty() ? ".str." + std::to_string(a->string_id) : a->global;
     if (a->addend > 0) out += '+';
     if (a->addend != 0) out += std::to_string(a->addend);
+  } else if (const auto* r = p.as<InitPiece::Ints>()) {
+    for (size_t k = 0; k < r->count(); ++k) {
+      if (k) out += ", ";
+      append_int(out, r->size, r->at(k));
+    }
   } else {
     out += "zero ";
     out += std::to_string(p.as<InitPiece::Zero>()->size);

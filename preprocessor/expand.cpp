@@ -316,7 +316,7 @@ struct Call {
 bool argument_used(const macros::FunctionMacro& fm, size_t index) {
   for (const auto& bt : fm.body) {
     if (bt.kind == macros::MacroToken::Kind::Param && bt.param == index) return true;
-    if (bt.kind == macros::MacroToken::Kind::VaArgs && index >= fm.params.size()) return true;
+    if (bt.kind == macros::MacroToken::Kind::VaArgs && index >= fm.param_count) return true;
   }
   return false;
 }
@@ -470,7 +470,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         case macros::MacroToken::Kind::VaArgs:
           if (!c.args.empty()) fine = put_argument(c.args.back());
           break;
-        default: repl.append(bt.text, body_set); break;
+        default: repl.append(fm.text_of(bt), body_set); break;
       }
       if (!fine) return false;
     }
@@ -556,7 +556,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         }
         c->cur.append(")", tset);
       } else if (t.is_punct(',') && c->depth == 1) {
-        if (c->fm->variadic && c->args.size() == c->fm->params.size()) {
+        if (c->fm->variadic && c->args.size() == c->fm->param_count) {
           c->cur.append(",", tset);
         } else {
           c->args.push_back(c->cur.trimmed());

@@ -17,45 +17,53 @@ size_t find_ascii_space(std::string_view s) {
   return std::string_view::npos;
 }
 
-std::vector<MacroToken> body_tokens(std::string_view body, const std::vector<std::string>& params, bool variadic) {
+// Reads the body into `fm`: its tokens, with their texts in `fm.text`.
+void read_body(std::string_view body, const std::vector<std::string_view>& params, FunctionMacro& fm) {
   using pp_lexer::PpTokenKind;
   // Names to parameter numbers by hash, so that a body naming many
   // parameters stays linear; a name given twice means its first place.
-  std::unordered_map<std::string_view, size_t, StringHash> index;
+  std::unordered_map<std::string_view, uint32_t, StringHash> index;
   index.reserve(params.size());
-  for (size_t i = 0; i < params.size(); ++i) index.emplace(params[i], i);
-  std::vector<MacroToken> out;
+  for (size_t i = 0; i < params.size(); ++i) index.emplace(params[i], static_cast<uint32_t>(i));
+  std::vector<MacroToken>& out = fm.body;
   pp_lexer::PpLexer lx(body, 0);
   for (;;) {
     pp_lexer::PpToken t = lx.next_token();
     MacroToken m;
+    std::string_view text = t.text;
     switch (t.kind) {
-      case PpTokenKind::Eof: return out;
-      case PpTokenKind::Newline: m.kind = MacroToken::Kind::Whitespace; m.text = " "; break;
+      case PpTokenKind::Eof:
+        out.shrink_to_fit();
+        return;
+      case PpTokenKind::Newline: m.kind = MacroToken::Kind::Whitespace; text = " "; break;
       case PpTokenKind::Identifier: {
-        if (variadic && t.text == "__VA_ARGS__") {
+        if (fm.variadic && t.text == "__VA_ARGS__") {
           m.kind = MacroToken::Kind::VaArgs;
+          text = {};
           break;
         }
         if (auto found = index.find(t.text); found != index.end()) {
           m.kind = MacroToken::Kind::Param;
           m.param = found->second;
+          text = {};
           break;
         }
         m.kind = MacroToken::Kind::Ident;
-        m.text = std::string(t.text);
         break;
       }
-      case PpTokenKind::Number: m.kind = MacroToken::Kind::Number; m.text = std::string(t.text); break;
+      case PpTokenKind::Number: m.kind = MacroToken::Kind::Number; break;
       case PpTokenKind::StringLiteral:
       case PpTokenKind::CharLiteral:
-      case PpTokenKind::Punct: m.kind = MacroToken::Kind::Other; m.text = std::string(t.text); break;
-      case PpTokenKind::Whitespace: m.kind = MacroToken::Kind::Whitespace; m.text = std::string(t.text); break;
+      case PpTokenKind::Punct: m.kind = MacroToken::Kind::Other; break;
+      case PpTokenKind::Whitespace: m.kind = MacroToken::Kind::Whitespace; break;
       case PpTokenKind::LineContinuation:
       case PpTokenKind::LineComment:
       case PpTokenKind::BlockComment: continue;
     }
-    out.push_back(std::move(m));
+    m.start = static_cast<uint32_t>(fm.text.size());
+    m.size = static_cast<uint32_t>(text.size());
+    fm.text += text;
+    out.push_back(m);
   }
 }
 
@@ -94,15 +102,18 @@ std::pair<std::string, MacroDef> parse_define(std::string_view arg) {
 
   FunctionMacro fm;
   fm.variadic = param_text.find("...") != std::string_view::npos;
+  std::vector<std::string_view> params;
   size_t from = 0;
   for (;;) {
     size_t comma = param_text.find(',', from);
     std::string_view piece = common::unicode::trim(param_text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-    if (!piece.empty() && piece != "...") fm.params.emplace_back(piece);
+    if (!piece.empty() && piece != "...") params.push_back(piece);
     if (comma == std::string_view::npos) break;
     from = comma + 1;
   }
-  fm.body = body_tokens(body, fm.params, fm.variadic);
+  fm.param_count = static_cast<uint32_t>(params.size());
+  read_body(body, params, fm);
+  fm.text.shrink_to_fit();
   return {std::move(name), std::move(fm)};
 }
 

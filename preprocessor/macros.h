@@ -13,11 +13,16 @@
 
 namespace preprocessor::macros {
 
+// A body token of a function-like macro. A table of many macros holds
+// many of these: the text lies in the macro's `text`, not in the token.
 struct MacroToken {
   enum class Kind : uint8_t { Ident, Number, Other, Whitespace, Param, VaArgs };
   Kind kind = Kind::Other;
-  std::string text;  // Ident, Number, Other, Whitespace
-  size_t param = 0;  // Param: index into the parameter list
+  uint32_t param = 0;  // Param: index into the parameter list
+  // Ident, Number, Other, Whitespace: the bytes [start, start + size) of
+  // the macro's `text`.
+  uint32_t start = 0;
+  uint32_t size = 0;
 };
 
 struct ObjectMacro {
@@ -25,9 +30,15 @@ struct ObjectMacro {
 };
 
 struct FunctionMacro {
-  std::vector<std::string> params;
-  std::vector<MacroToken> body;
+  // The parameters' names are needed only while the body is read: what
+  // expansion wants is their number.
+  uint32_t param_count = 0;
   bool variadic = false;
+  std::vector<MacroToken> body;
+  // The body tokens' texts one after another.
+  std::string text;
+
+  std::string_view text_of(const MacroToken& t) const { return std::string_view(text).substr(t.start, t.size); }
 };
 
 using MacroDef = std::variant<ObjectMacro, FunctionMacro>;

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "ir/builder.h"
+#include "ir/printer.h"
 #include "parser/parser.h"
 #include "sema/checker.h"
 
@@ -300,6 +301,46 @@ TEST(IrBuilderConst, GlobalInitializersConvertToTheGlobalsType) {
       EXPECT_EQ(static_cast<double>(g.initializer->as<ir::ir::Constant::Int>()->value), expects[i].value) << g.name;
     }
   }
+}
+
+// A global's data keeps integers of one size that follow each other in one
+// run, and prints and places every one of them as its own piece would:
+// bit-fields merged into a unit of a run, values their type cannot hold,
+// padding and the zeros after the last item.
+TEST(IrBuilderConst, GlobalDataRunsOfIntegers) {
+  struct Case {
+    const char* src;
+    const char* ir;
+    size_t pieces;  // at most
+  };
+  const Case cases[] = {
+      {"struct B { unsigned lo : 3; int hi : 5; int x; } b[3] = {{5, -3, 9}, {1, 2, 3}, {7, 7, 7}};",
+       "@b = global [3 x { i32, i32 }] { i32 237, i32 9, i32 17, i32 3, i32 63, i32 7 }\n\n", 3},
+      {"struct P { int a : 4; int b : 4; } p[3] = {{1, 2}, {3, 4}, {-1, -2}};",
+       "@p = global [3 x { i32 }] { i32 33, i32 67, i32 239 }\n\n", 3},
+      {"char c[4] = {300, 1, -129};", "@c = global [4 x i8] { i8 44, i8 1, i8 127, zero 1 }\n\n", 2},
+      {"long l[2] = {-1, 1L << 40};", "@l = global [2 x i64] { i64 -1, i64 1099511627776 }\n\n", 1},
+      {"struct M { char c; int i; } m[2] = {{1, 2}, {3, 4}};",
+       "@m = global [2 x { i8, i32 }] { i8 1, zero 3, i32 2, i8 3, zero 3, i32 4 }\n\n", 6},
+      {"int t[6] = {1, 2, 3, 4};", "@t = global [6 x i32] { i32 1, i32 2, i32 3, i32 4, zero 8 }\n\n", 2},
+  };
+  for (const auto& c : cases) {
+    auto l = lower(c.src);
+    ASSERT_EQ(l->error, "") << c.src;
+    auto m = ir::lower(l->unit);
+    ASSERT_TRUE(m.ok()) << c.src;
+    EXPECT_EQ(ir::printer::IrPrinter::print_module(*m), c.ir) << c.src;
+    ASSERT_EQ(m->globals.size(), 1u);
+    EXPECT_LE(m->globals[0].data.size(), c.pieces) << c.src;
+  }
+  // A long list is a few pieces, not one per item.
+  std::string big = "int big[3000] = {";
+  for (int i = 0; i < 2000; ++i) big += std::to_string(i * 7919 % 1000 - 500) + ",";
+  auto l = lower(big + "};");
+  ASSERT_EQ(l->error, "");
+  auto m = ir::lower(l->unit);
+  ASSERT_TRUE(m.ok());
+  EXPECT_LE(m->globals[0].data.size(), 2u);
 }
 
 // Floating constants convert to integers as the generated code converts

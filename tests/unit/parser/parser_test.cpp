@@ -383,6 +383,15 @@ TEST(ParserDecl, Initializers) {
   EXPECT_EQ(list_size(2), 2u);
   EXPECT_EQ(list_size(3), 0u);
   EXPECT_EQ(list_size(4), 2u);
+  // A copy of a list is a list of its own, nested lists too.
+  expr::InitializerValue copy = *decl_at(p.unit, 4).init_declarators[0].init;
+  EXPECT_EQ(expr::debug(copy), expr::debug(*decl_at(p.unit, 4).init_declarators[0].init));
+  const auto& outer = copy.as<expr::InitializerValue::List>()->items;
+  EXPECT_NE(&outer[0], &decl_at(p.unit, 4).init_declarators[0].init->as<expr::InitializerValue::List>()->items[0]);
+  EXPECT_EQ(outer[1].value.as<expr::InitializerValue::List>()->items.size(), 1u);
+  // A long list holds an item in a few words: room for a list or an
+  // expression and for designators, each behind a pointer.
+  static_assert(sizeof(expr::Initializer) <= 3 * sizeof(void*));
 }
 
 TEST(ParserStmt, Forms) {

@@ -221,11 +221,16 @@ TEST(Preprocessor, DefineForms) {
     EXPECT_EQ(name, "W");
     const auto& f = std::get<FunctionMacro>(def);
     EXPECT_TRUE(f.variadic);
-    EXPECT_EQ(f.params, std::vector<std::string>{"a"});
+    EXPECT_EQ(f.param_count, 1u);
     std::vector<MacroToken::Kind> kinds;
-    for (const auto& t : f.body) kinds.push_back(t.kind);
+    std::vector<std::string_view> texts;
+    for (const auto& t : f.body) {
+      kinds.push_back(t.kind);
+      texts.push_back(f.text_of(t));
+    }
     using K = MacroToken::Kind;
     EXPECT_EQ(kinds, (std::vector<K>{K::Param, K::Whitespace, K::Whitespace, K::VaArgs, K::Other}));
+    EXPECT_EQ(texts, (std::vector<std::string_view>{"", " ", " ", "", "\\"}));
   }
   {
     // __VA_ARGS__ is an ordinary name in a macro without "...".
