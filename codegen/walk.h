@@ -171,7 +171,8 @@ struct FunctionWalk {
 
   // Frame pass: fills the value map, the frame size and the total.
   common::Res<common::Unit> calculate_stack_size(const ir::Function& fn) {
-    values.reset(::ir::value_map::dense_value_limit(fn));
+    const std::size_t count = ::ir::value_map::instruction_count(fn);
+    values.reset(::ir::value_map::detail::limit_for(count), count);
     FrameLayout layout = walk_frame(fn, [&](const ir::Instruction& inst, int64_t before, int64_t after, bool is_alloca) {
       values.insert_or_assign(inst.result->id, ValueEntry{Derived::slot_offset(before, after), 0,
                                                           recorded_type_view(inst.kind),

@@ -23,8 +23,12 @@ namespace ir::value_map {
 template <typename T>
 class ValueMap {
  public:
-  // Empties the map; numbers below `dense_limit` are kept in the vector.
-  void reset(std::size_t dense_limit) {
+  // Empties the map; numbers below `dense_limit` are kept in the vector,
+  // which is given room for `expected` of them at once (about the numbers
+  // a function has), so that a large function's map is not moved while it
+  // grows, which would hold it twice for a moment. The room is only
+  // written (and so only takes memory) as far as the numbers go.
+  void reset(std::size_t dense_limit, std::size_t expected = 0) {
     if (++stamp_ == 0) {
       // The stamp wrapped: the old stamps must not match again.
       for (Entry& e : dense_) e.stamp = 0;
@@ -32,6 +36,8 @@ class ValueMap {
     }
     if (!sparse_.empty()) sparse_.clear();
     limit_ = dense_limit;
+    expected = std::min(expected, limit_);
+    if (expected > dense_.capacity()) [[unlikely]] dense_.reserve(expected);
     dense_size_ = std::min(dense_.size(), limit_);
   }
   const T* find(uint64_t id) const {
@@ -46,13 +52,7 @@ class ValueMap {
   bool contains(uint64_t id) const { return find(id) != nullptr; }
   void insert_or_assign(uint64_t id, T value) {
     if (id < limit_) {
-      if (id >= dense_size_) {
-        std::size_t n = std::min<std::size_t>(limit_, std::max<std::size_t>(id + 1, 2 * dense_.size()));
-        // New entries are copies of this value under a stale stamp, so T
-        // needs no empty state.
-        dense_.resize(n, Entry{value, 0});
-        dense_size_ = n;  // n <= limit_
-      }
+      if (id >= dense_size_) grow(id, value);
       Entry& e = dense_[id];
       e.value = std::move(value);
       e.stamp = stamp_;
@@ -62,6 +62,19 @@ class ValueMap {
   }
 
  private:
+  [[gnu::noinline]] void grow(uint64_t id, const T& value) {
+    const std::size_t have = dense_.size(), room = dense_.capacity();
+    std::size_t n = std::max<std::size_t>(id + 1, 2 * have);
+    // Within the room already there, in smaller steps: what is written
+    // beyond the last number is memory taken for nothing.
+    if (id < room) n = std::min(room, std::max<std::size_t>(id + 1, have + have / 4 + 64));
+    n = std::min<std::size_t>(limit_, n);
+    // New entries are copies of this value under a stale stamp, so T
+    // needs no empty state.
+    dense_.resize(n, Entry{value, 0});
+    dense_size_ = n;  // n <= limit_
+  }
+
   struct Entry {
     T value;
     uint32_t stamp;  // current when equal to `stamp_`
@@ -111,11 +124,15 @@ namespace detail {
 inline std::size_t limit_for(std::size_t instruction_count) { return 16 * instruction_count + 4096; }
 }  // namespace detail
 
-// The vector bound for a function's value maps.
-inline std::size_t dense_value_limit(const ir::Function& fn) {
+// The number of a function's instructions, which its value numbers mostly
+// stay below.
+inline std::size_t instruction_count(const ir::Function& fn) {
   std::size_t count = 0;
   for (const auto& block : fn.blocks) count += block.instructions.size();
-  return detail::limit_for(count);
+  return count;
 }
+
+// The vector bound for a function's value maps.
+inline std::size_t dense_value_limit(const ir::Function& fn) { return detail::limit_for(instruction_count(fn)); }
 
 }  // namespace ir::value_map

@@ -56,6 +56,30 @@ TEST(ValueMap, EmptiesPerFunctionKeepingItsStorage) {
   EXPECT_EQ(m.find(3), nullptr);
 }
 
+// A function's expected count of numbers is room taken at once: filling
+// it in any order never moves an entry (a large function's map is never
+// held twice while it grows), and numbers past it still grow the map.
+TEST(ValueMap, ExpectedNumbersNeverMoveTheEntries) {
+  ValueMap<int64_t> m;
+  m.reset(1 << 20, 5000);
+  m.insert_or_assign(0, -1);
+  const int64_t* first = m.find(0);
+  for (uint64_t id : {4999u, 17u, 2500u}) m.insert_or_assign(id, static_cast<int64_t>(id));
+  for (uint64_t id = 1; id < 5000; ++id) m.insert_or_assign(id, static_cast<int64_t>(id));
+  EXPECT_EQ(m.find(0), first);
+  EXPECT_EQ(*m.find(0), -1);
+  EXPECT_EQ(*m.find(4999), 4999);
+  m.insert_or_assign(9000, 9);
+  EXPECT_EQ(*m.find(9000), 9);
+  EXPECT_EQ(*m.find(2500), 2500);
+  EXPECT_EQ(m.find(8999), nullptr);
+  // The bound still wins over the expected count.
+  m.reset(10, 5000);
+  m.insert_or_assign(20, 2);
+  EXPECT_EQ(*m.find(20), 2);
+  EXPECT_EQ(m.find(5), nullptr);
+}
+
 TEST(ValueFlags, DenseAndSparseNumbers) {
   ir::value_map::ValueFlags f(8);
   f.set(3);
