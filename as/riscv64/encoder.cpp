@@ -465,22 +465,6 @@ size_t li_words(types::IntReg reg, int64_t value, uint32_t* words) {
   return load_const(reg, value, words);
 }
 
-Res<size_t> instruction_size(uint16_t op, const Operand* ops, size_t n) {
-  if (op >= kOpCount) return 4;
-  switch (kOps[op].form) {
-    case Form::Li: {
-      if (n < 2 || ops[1].kind != Operand::Kind::Imm) return common::err(std::string("li requires an immediate operand"));
-      uint32_t words[kMaxWords];
-      return 4 * li_words(0, ops[1].value, words);
-    }
-    case Form::La:
-    case Form::Call:
-    case Form::Tail:
-    case Form::Jump: return 8;
-    default: return 4;
-  }
-}
-
 Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, const LabelMap* labels,
               uint64_t offset, size_t section, uint64_t& pcrel_counter, EncodeResult& out) {
   out.count = 0;
@@ -676,10 +660,6 @@ Status encode(uint16_t op, std::string_view mn, const Operand* ops, size_t n, co
     return common::err(std::move(error));
   }
   return {};
-}
-
-Res<size_t> instruction_size(std::string_view mnemonic, const std::vector<Operand>& ops) {
-  return instruction_size(lookup(mnemonic), ops.data(), ops.size());
 }
 
 Res<EncodeResult> encode(std::string_view mnemonic, const std::vector<Operand>& ops, const LabelMap& labels,

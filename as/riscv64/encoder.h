@@ -74,10 +74,6 @@ uint16_t lookup(std::string_view mnemonic);
 // The mnemonic of a number that `lookup` gave.
 std::string_view mnemonic_of(uint16_t op);
 
-// Bytes the instruction takes; the same rule `encode` follows, so pass-1
-// sizes equal pass-2 lengths ("li" included). Checks no operand but the
-// value of "li".
-Res<size_t> instruction_size(uint16_t op, const types::Operand* ops, size_t n);
 // The words and relocations of an instruction at `offset` of `section`.
 // Branches to a label of the same section are resolved from `labels`;
 // without labels every branch and jump comes back with a BRANCH or JAL
@@ -91,7 +87,6 @@ Status encode(uint16_t op, std::string_view mnemonic, const types::Operand* ops,
 Status branch_field(RelocKind kind, std::string_view mnemonic, int64_t delta, uint32_t& field);
 
 // The same by mnemonic (unknown mnemonics: "unsupported mnemonic: {mn}").
-Res<size_t> instruction_size(std::string_view mnemonic, const std::vector<types::Operand>& ops);
 Res<EncodeResult> encode(std::string_view mnemonic, const std::vector<types::Operand>& ops, const LabelMap& labels,
                          uint64_t offset, size_t section, uint64_t& pcrel_counter);
 

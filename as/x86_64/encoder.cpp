@@ -655,12 +655,4 @@ common::Result<EncodeResult, std::string> encode(std::string_view mnemonic,
   return r;
 }
 
-common::Result<size_t, std::string> instruction_size(std::string_view mnemonic,
-                                                     const std::vector<types::Operand>& operands) {
-  static const LabelMap empty;
-  auto r = encode(mnemonic, operands, empty, 0, 0);
-  if (!r) return fail(std::move(r.error()));
-  return r->bytes.size();
-}
-
 }  // namespace as::x86_64::encoder

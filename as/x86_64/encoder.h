@@ -36,10 +36,6 @@ using LabelMap = std::unordered_map<std::string, std::pair<size_t, uint64_t>>;
 common::Result<EncodeResult, std::string> encode(std::string_view mnemonic, const std::vector<types::Operand>& operands,
                                                  const LabelMap& labels, uint64_t offset, size_t section);
 
-// The encoded length, with the same errors as `encode`.
-common::Result<size_t, std::string> instruction_size(std::string_view mnemonic,
-                                                     const std::vector<types::Operand>& operands);
-
 // Where a label stands: section index and offset in that section.
 struct LabelPlace {
   size_t section = 0;
@@ -80,7 +76,7 @@ inline constexpr CondName kJumpNames[] = {
 // Whether `mnemonic` is one the encoder knows.
 bool knows(std::string_view mnemonic);
 
-// The encoder behind `encode` and `instruction_size`, on operands that are
+// The encoder behind `encode`, on operands that are
 // views. `target` is where the label named by operand 0 stands, when the
 // caller knows it: a jmp/jcc/call to a label of `section` is then resolved
 // here; with no target it gets a kind-1 relocation and a zero field.

@@ -1,7 +1,8 @@
 // Every instruction form of the three assemblers against the bytes and
 // relocations GNU as gives for the same text (<isa>_table.inc, written by
-// gen_encoder_tables.py from encoder_cases.py), and the size each encoder
-// foresees for a line against the bytes it writes.
+// gen_encoder_tables.py from encoder_cases.py), and the size the AArch64
+// encoder foresees for a line (its assembler places lines by it) against
+// the bytes it writes.
 #include <gtest/gtest.h>
 
 #include <array>
@@ -16,11 +17,7 @@
 #include "as/aarch64/encoder.h"
 #include "as/aarch64/parser.h"
 #include "as/riscv64/assemble.h"
-#include "as/riscv64/encoder.h"
-#include "as/riscv64/parser.h"
 #include "as/x86_64/assemble.h"
-#include "as/x86_64/encoder.h"
-#include "as/x86_64/parser.h"
 #include "read_object.h"
 
 namespace {
@@ -55,17 +52,6 @@ struct Sizes {
   std::string error;
 };
 
-Sizes x86_64_sizes(std::string_view line) {
-  namespace enc = as::x86_64::encoder;
-  auto parsed = as::x86_64::parser::parse(line);
-  if (!parsed.ok()) return {.error = parsed.error()};
-  const auto& l = parsed->at(0);
-  auto size = enc::instruction_size(l.mnemonic, l.operands);
-  auto e = enc::encode(l.mnemonic, l.operands, {}, 0, 0);
-  if (!size.ok() || !e.ok()) return {.error = size.ok() ? e.error() : size.error()};
-  return {*size, e->bytes.size(), ""};
-}
-
 Sizes aarch64_sizes(std::string_view line) {
   namespace enc = as::aarch64::encoder;
   as::aarch64::types::ParsedLine p;
@@ -76,48 +62,17 @@ Sizes aarch64_sizes(std::string_view line) {
   return {enc::instruction_size(p.name, p.operands, p.count), r.size(), ""};
 }
 
-Sizes riscv64_sizes(std::string_view line) {
-  namespace enc = as::riscv64::encoder;
-  auto parsed = as::riscv64::parser::parse(line);
-  if (!parsed.ok()) return {.error = parsed.error()};
-  const auto& l = parsed->lines.at(0);
-  const uint16_t op = enc::lookup(l.name);
-  enc::LabelMap labels;
-  uint64_t counter = 0;
-  enc::EncodeResult r;
-  auto size = enc::instruction_size(op, l.operands.data(), l.operands.size());
-  auto e = enc::encode(op, l.name, l.operands.data(), l.operands.size(), &labels, 0, 0, counter, r);
-  if (!size.ok() || !e.ok()) return {.error = size.ok() ? e.error() : size.error()};
-  return {*size, r.size(), ""};
-}
-
-// "li" over the edges of its sequences: the words are this assembler's
-// choice (checked by value in riscv64_test.cpp), the size must still hold.
-constexpr const char* kRiscv64Li[] = {
-    "li a0, 0",           "li a0, 2047",
-    "li a0, -2048",       "li a0, 2048",
-    "li a0, -2049",       "li a0, 4096",
-    "li a0, 2147481599",  "li a0, 2147481600",
-    "li a0, 2147483647",  "li a0, -2147483648",
-    "li a0, 2147483648",  "li a0, 4294967295",
-    "li a0, -9223372036854775808", "li a0, 9223372036854775807",
-    "li a0, 0x123456789abcdef0",   "li a0, 0x7ffffffffffff800",
-    "li a0, 0x80000000000",        "li a0, -4294967296",
-};
-
 struct Isa {
   const char* name;
   std::span<const Row> rows;
   std::span<const Mask> masks;
   common::Result<std::vector<uint8_t>, std::string> (*assemble)(std::string_view);
-  Sizes (*sizes)(std::string_view line);
-  std::span<const char* const> sized_only;  // lines whose size alone is checked
 };
 
 const Isa kIsas[] = {
-    {"x86_64", x86_64::kRows, x86_64::kMasks, as::x86_64::assemble::assemble, x86_64_sizes, {}},
-    {"aarch64", aarch64::kRows, aarch64::kMasks, as::aarch64::assemble::assemble, aarch64_sizes, {}},
-    {"riscv64", riscv64::kRows, riscv64::kMasks, as::riscv64::assemble::assemble, riscv64_sizes, kRiscv64Li},
+    {"x86_64", x86_64::kRows, x86_64::kMasks, as::x86_64::assemble::assemble},
+    {"aarch64", aarch64::kRows, aarch64::kMasks, as::aarch64::assemble::assemble},
+    {"riscv64", riscv64::kRows, riscv64::kMasks, as::riscv64::assemble::assemble},
 };
 
 // The relocations as the table writes them: a symbol the text does not name
@@ -175,27 +130,23 @@ TEST_P(EncoderTable, MatchesGnuAs) {
   }
 }
 
-TEST_P(EncoderTable, ForeseenSizesAreWrittenLengths) {
-  const Isa& isa = GetParam();
-  std::vector<std::string> lines(isa.sized_only.begin(), isa.sized_only.end());
-  for (const Row& row : isa.rows) {
+INSTANTIATE_TEST_SUITE_P(Isas, EncoderTable, testing::ValuesIn(kIsas),
+                         [](const testing::TestParamInfo<Isa>& info) { return std::string(info.param.name); });
+
+TEST(EncoderTableAarch64, ForeseenSizesAreWrittenLengths) {
+  for (const Row& row : aarch64::kRows) {
     // The instruction lines of the text: not labels, not directives.
     std::string_view text = row.text;
     for (size_t end; !text.empty(); text.remove_prefix(end == text.size() ? end : end + 1)) {
       end = std::min(text.find('\n'), text.size());
       const std::string_view line = text.substr(0, end);
-      if (!line.empty() && line[0] != '.' && line.back() != ':') lines.emplace_back(line);
+      if (line.empty() || line[0] == '.' || line.back() == ':') continue;
+      SCOPED_TRACE(line);
+      const Sizes s = aarch64_sizes(line);
+      ASSERT_EQ(s.error, "");
+      EXPECT_EQ(s.foreseen, s.written);
     }
   }
-  for (const std::string& line : lines) {
-    SCOPED_TRACE(line);
-    const Sizes s = isa.sizes(line);
-    ASSERT_EQ(s.error, "");
-    EXPECT_EQ(s.foreseen, s.written);
-  }
 }
-
-INSTANTIATE_TEST_SUITE_P(Isas, EncoderTable, testing::ValuesIn(kIsas),
-                         [](const testing::TestParamInfo<Isa>& info) { return std::string(info.param.name); });
 
 }  // namespace

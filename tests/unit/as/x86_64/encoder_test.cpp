@@ -121,10 +121,6 @@ TEST(AsEncoder, RejectsWithTheFamilyMessage) {
     auto r = enc(c.line);
     ASSERT_FALSE(r.ok()) << c.line << " encoded as " << hex(r->bytes);
     EXPECT_EQ(r.error(), c.message) << c.line;
-    auto p = as::x86_64::parser::parse(c.line);
-    auto size = as::x86_64::encoder::instruction_size((*p)[0].mnemonic, (*p)[0].operands);
-    ASSERT_FALSE(size.ok()) << c.line;
-    EXPECT_EQ(size.error(), c.message) << c.line;
   }
 }
 
@@ -176,8 +172,6 @@ TEST(AsEncoder, BranchesResolveWithinTheirSection) {
       EXPECT_EQ(r->relocations[0].addend, -4);
     }
   }
-  auto size = as::x86_64::encoder::instruction_size("jne", {as::x86_64::types::Operand::make_label(".L1")});
-  EXPECT_EQ(*size, 6u);
 }
 
 }  // namespace
