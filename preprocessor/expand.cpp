@@ -22,6 +22,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "common/bytes.h"
 #include "common/unicode.h"
 #include "preprocessor/pp_lexer.h"
 #include "preprocessor/preprocessor.h"
@@ -350,13 +351,12 @@ constexpr std::array<bool, 256> kArgumentBytes = [] {
 }();
 
 // Whether one of the eight bytes of `w` is non-ASCII, a special byte or '/'
-// (false positives are allowed: the caller then looks byte by byte). With
-// every byte below 0x80, x - 0x01.. sets the high bit of a byte only at or
-// above a zero byte of x, so one mask test serves all five comparisons.
+// (false positives are allowed: the caller then looks byte by byte).
 bool may_be_special(uint64_t w) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  auto zero_at = [&](unsigned char c) { return (w ^ (kOnes * c)) - kOnes; };
-  return ((w | zero_at('\\') | zero_at('"') | zero_at('\'') | zero_at('/') | zero_at('\n')) & (kOnes * 0x80)) != 0;
+  using common::byte_marks;
+  return ((w | byte_marks(w, '\\') | byte_marks(w, '"') | byte_marks(w, '\'') | byte_marks(w, '/') |
+           byte_marks(w, '\n')) &
+          common::kByteHighs) != 0;
 }
 
 // Whether the line would come out of expansion unchanged: it names no macro

@@ -4,6 +4,7 @@
 #include <bit>
 #include <cstring>
 
+#include "common/bytes.h"
 #include "common/fs.h"
 #include "common/unicode.h"
 #include "preprocessor/directives.h"
@@ -72,14 +73,12 @@ size_t continued_length(std::string_view line) {
 // not hold, and in `lines` how many they are: a '#' may start a directive,
 // a backslash continue a line, quotes and '/' open literals and comments,
 // a carriage return goes before its line feed, and a non-ASCII byte needs
-// a careful look.
-//
-// Eight bytes at a time. With every byte below 0x80, x - 0x01.. sets the
-// high bit of a byte of x only at a zero byte or above one, so the lowest
-// mark of each test is exact, and so is the lowest of them all.
+// a careful look. Eight bytes at a time: the lowest mark of each test is
+// exact, and so is the lowest of them all.
 size_t plain_lines_end(std::string_view source, size_t pos, uint32_t& lines) {
-  constexpr uint64_t kOnes = 0x0101010101010101u;
-  constexpr uint64_t kHigh = kOnes * 0x80;
+  using common::byte_marks;
+  constexpr uint64_t kOnes = common::kByteOnes;
+  constexpr uint64_t kHigh = common::kByteHighs;
   const char* const p = source.data();
   const size_t n = source.size();
   size_t end = pos;
@@ -87,10 +86,10 @@ size_t plain_lines_end(std::string_view source, size_t pos, uint32_t& lines) {
   for (size_t i = pos; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, p + i, 8);
-    const auto zero_at = [w](unsigned char c) { return (w ^ (kOnes * c)) - kOnes; };
-    const uint64_t stops =
-        (w | zero_at('#') | zero_at('\\') | zero_at('"') | zero_at('\'') | zero_at('/') | zero_at('\r')) & kHigh;
-    if (((zero_at('\n') & kHigh) | stops) == 0) continue;
+    const uint64_t stops = (w | byte_marks(w, '#') | byte_marks(w, '\\') | byte_marks(w, '"') | byte_marks(w, '\'') |
+                            byte_marks(w, '/') | byte_marks(w, '\r')) &
+                           kHigh;
+    if (((byte_marks(w, '\n') & kHigh) | stops) == 0) continue;
     // Every line feed of the word, exactly; those after a stop do not count.
     const uint64_t t = w ^ (kOnes * '\n');
     uint64_t feeds = ~(((t & ~kHigh) + ~kHigh) | t) & kHigh;
