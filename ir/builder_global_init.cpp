@@ -228,12 +228,14 @@ class GlobalData {
       return {};
     }
     if (!piece.is<InitPiece::Int>()) return common::err(unsupported());
-    size_t first = placed.size();
-    while (first > 0 && placed[first - 1].offset + placed[first - 1].piece.size() > offset) --first;
-    if (split_run(first, offset)) {
-      first = placed.size();
-      while (first > 0 && placed[first - 1].offset + placed[first - 1].piece.size() > offset) --first;
-    }
+    // The first of the pieces that reach past `offset`.
+    const auto first_met = [&] {
+      size_t f = placed.size();
+      while (f > 0 && placed[f - 1].offset + placed[f - 1].piece.size() > offset) --f;
+      return f;
+    };
+    size_t first = first_met();
+    if (split_run(first, offset)) first = first_met();
     uint64_t start = std::min(offset, placed[first].offset);
     for (size_t i = first; i < placed.size(); ++i) {
       if (!placed[i].piece.is<InitPiece::Int>() && !placed[i].piece.is<InitPiece::Ints>())
