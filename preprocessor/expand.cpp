@@ -39,32 +39,40 @@ using pp_lexer::PpTokenKind;
 // Id 0 is the empty set. A chain of macros each calling the next makes sets
 // as long as the chain, so membership is not found by walking the list: a
 // set holds a name when one of the nodes naming it is the set's node or an
-// ancestor of it, which jump pointers tell in logarithmic time.
+// ancestor of it, which jump pointers tell in logarithmic time. A nest makes
+// a node per level, so nodes are small and found through two flat hash
+// tables of node ids: by (parent, name), and by name for the newest node
+// naming it, from which the older ones are linked.
 class HideSets {
  public:
-  HideSets() { nodes_.push_back({0, 0, 0, nullptr}); }
+  HideSets() { nodes_.push_back({0, 0, 0, 0, nullptr}); }
 
   bool contains(uint32_t set, const std::string* name) const {
-    auto it = by_name_.find(name);
-    if (it == by_name_.end()) return false;
-    for (uint32_t node : it->second)
+    if (by_name_.empty()) return false;
+    for (uint32_t node = by_name_[find_name(name)]; node != 0; node = nodes_[node].older)
       if (nodes_[node].depth <= nodes_[set].depth && ancestor_at(set, nodes_[node].depth) == node) return true;
     return false;
   }
 
   uint32_t add(uint32_t set, const std::string* name) {
-    auto key = std::make_pair(set, name);
-    auto it = cache_.find(key);
-    if (it != cache_.end()) return it->second;
+    if (!by_key_.empty()) {
+      if (uint32_t found = by_key_[find_key(set, name)]; found != 0) return found;
+    }
     auto id = static_cast<uint32_t>(nodes_.size());
     // The jump of a node skips ahead so that any ancestor is reached in
     // logarithmically many steps.
     const Node& p = nodes_[set];
     const Node& pj = nodes_[p.jump];
     uint32_t jump = set != 0 && p.depth - pj.depth == pj.depth - nodes_[pj.jump].depth ? pj.jump : set;
-    nodes_.push_back({set, jump, p.depth + 1, name});
-    by_name_[name].push_back(id);
-    cache_.emplace(key, id);
+    const uint32_t depth = p.depth + 1;
+    nodes_.push_back({set, jump, depth, 0, name});
+    // Both tables hold at most as many ids as there are nodes; at three
+    // quarters full they double.
+    if (4 * nodes_.size() > 3 * by_key_.size()) grow();
+    by_key_[find_key(set, name)] = id;
+    uint32_t& newest = by_name_[find_name(name)];
+    nodes_[id].older = newest;
+    newest = id;
     return id;
   }
 
@@ -73,6 +81,7 @@ class HideSets {
     uint32_t parent;
     uint32_t jump;
     uint32_t depth;
+    uint32_t older;  // the node made before this one that names the same macro
     const std::string* name;
   };
   // The ancestor of `set` (or `set` itself) at `depth`.
@@ -81,15 +90,40 @@ class HideSets {
       set = nodes_[nodes_[set].jump].depth >= depth ? nodes_[set].jump : nodes_[set].parent;
     return set;
   }
-  struct KeyHash {
-    size_t operator()(const std::pair<uint32_t, const std::string*>& k) const {
-      return std::hash<const void*>()(k.second) * 31 + k.first;
+  static size_t mix(uint64_t x) {
+    x *= 0x9E3779B97F4A7C15ull;
+    return static_cast<size_t>(x ^ (x >> 29));
+  }
+  static size_t name_hash(const std::string* name) { return mix(reinterpret_cast<uintptr_t>(name) >> 3); }
+  // The slot of (parent, name) in by_key_: its node or an empty one.
+  size_t find_key(uint32_t set, const std::string* name) const {
+    const size_t mask = by_key_.size() - 1;
+    for (size_t i = mix(name_hash(name) + set) & mask;; i = (i + 1) & mask) {
+      const uint32_t id = by_key_[i];
+      if (id == 0 || (nodes_[id].parent == set && nodes_[id].name == name)) return i;
     }
-  };
+  }
+  // The slot of `name` in by_name_: its newest node or an empty one.
+  size_t find_name(const std::string* name) const {
+    const size_t mask = by_name_.size() - 1;
+    for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
+      const uint32_t id = by_name_[i];
+      if (id == 0 || nodes_[id].name == name) return i;
+    }
+  }
+  void grow() {
+    const size_t size = std::max<size_t>(16, 2 * by_key_.size());
+    std::vector<uint32_t> by_name(size, 0);
+    by_name_.swap(by_name);
+    for (uint32_t id : by_name)
+      if (id != 0) by_name_[find_name(nodes_[id].name)] = id;
+    by_key_.assign(size, 0);
+    // The node being added is not in the tables yet.
+    for (uint32_t id = 1; id + 1 < nodes_.size(); ++id) by_key_[find_key(nodes_[id].parent, nodes_[id].name)] = id;
+  }
   std::vector<Node> nodes_;
-  std::unordered_map<std::pair<uint32_t, const std::string*>, uint32_t, KeyHash> cache_;
-  // The nodes naming each macro.
-  std::unordered_map<const std::string*, std::vector<uint32_t>> by_name_;
+  std::vector<uint32_t> by_key_;
+  std::vector<uint32_t> by_name_;
 };
 
 // The hide set id of finished text: the expansion of an argument's call.
@@ -236,63 +270,171 @@ struct MarkedText {
   }
 };
 
-// One text being scanned: the line itself or a replacement being rescanned,
-// and where its expansion goes. The lexer sees the text only up to the next
-// finished piece, so no token runs into one.
+// The texts being scanned: the line itself and the replacements being
+// rescanned, each a frame whose expansion goes to `out`. A nest of calls
+// holds one frame per level, so a frame is small: all frames' bytes, hide
+// set segments and finished pieces lie one after another in three shared
+// arrays, and a frame is where its share of them ends and how far it has
+// been scanned. The lexer sees a frame only up to its next finished piece,
+// so no token runs into one.
 struct Frame {
-  MarkedText text;
-  pp_lexer::PpLexer lexer;
+  uint32_t pos;            // the next byte to scan
+  uint32_t end;            // the end of the frame's bytes
+  uint32_t segment;        // the first segment that may hold `pos`
+  uint32_t segments_end;   // the end of the frame's segments
+  uint32_t next_finished;  // the next finished piece
+  uint32_t finished_end;   // the end of the frame's finished pieces
   Piece* out;
-  size_t segment = 0;
-  std::vector<std::pair<uint32_t, uint32_t>> finished;  // (offset, piece) of each finished piece
-  size_t next_finished = 0;
+};
 
-  Frame(MarkedText t, uint32_t line, Piece* o) : text(std::move(t)), lexer(text.text, line), out(o) {
-    if (!text.has_finished) return;
+class Frames {
+ public:
+  explicit Frames(uint32_t line) : line_(line) {}
+
+  bool empty() const { return frames_.empty(); }
+  size_t size() const { return frames_.size(); }
+  Frame& top() { return frames_.back(); }
+  const std::string& text() const { return text_; }
+  const std::vector<MarkedText::Segment>& segments() const { return segments_; }
+
+  // Starts a frame on top; its text is appended with append() and
+  // append_finished() and ended with close().
+  void open(Piece* out) {
+    const auto at = static_cast<uint32_t>(text_.size());
+    const auto seg = static_cast<uint32_t>(segments_.size());
+    const auto fin = static_cast<uint32_t>(finished_.size());
+    frames_.push_back({at, at, seg, seg, fin, fin, out});
+    finished_bytes_ = 0;
+  }
+  void close() {
+    Frame& f = frames_.back();
+    f.end = static_cast<uint32_t>(text_.size());
+    f.segments_end = static_cast<uint32_t>(segments_.size());
+    f.finished_end = static_cast<uint32_t>(finished_.size());
+  }
+  void pop() {
+    frames_.pop_back();
+    const Frame* f = frames_.empty() ? nullptr : &frames_.back();
+    text_.resize(f ? f->end : 0);
+    segments_.resize(f ? f->segments_end : 0);
+    finished_.resize(f ? f->finished_end : 0);
+  }
+
+  // The open frame, as MarkedText counts it: its bytes with its finished
+  // pieces' sizes, and its segments.
+  uint64_t open_size() const { return text_.size() - frames_.back().pos + finished_bytes_; }
+  size_t open_segments() const { return segments_.size() - frames_.back().segment; }
+  bool open_ends_in_word() const {
+    return segments_.size() > frames_.back().segment && segments_.back().set != kFinished &&
+           is_word_byte(text_.back());
+  }
+  bool open_ends_in_slash() const {
+    return segments_.size() > frames_.back().segment && segments_.back().set != kFinished && text_.back() == '/';
+  }
+
+  // As MarkedText::append, within the open frame.
+  void append(std::string_view s, uint32_t set) {
+    if (s.empty()) return;
+    text_ += s;
+    auto end = static_cast<uint32_t>(text_.size());
+    if (segments_.size() > frames_.back().segment && segments_.back().set == set) segments_.back().end = end;
+    else segments_.push_back({end, set});
+  }
+  void append(const MarkedText& other) {
+    if (other.segments.empty()) return;
+    const auto base = static_cast<uint32_t>(text_.size());
+    const bool merge = segments_.size() > frames_.back().segment && segments_.back().set == other.segments.front().set &&
+                       other.segments.front().set != kFinished;
+    text_ += other.text;
     size_t piece = 0;
-    for (const auto& seg : text.segments)
-      if (seg.set == kFinished) finished.push_back({seg.end, text.pieces[piece++]});
-    bound();
+    for (size_t i = 0; i < other.segments.size(); ++i) {
+      auto seg = other.segments[i];
+      seg.end += base;
+      if (seg.set == kFinished) finished_.push_back({seg.end, other.pieces[piece++]});
+      if (i == 0 && merge) segments_.back().end = seg.end;
+      else segments_.push_back(seg);
+    }
+    finished_bytes_ += other.finished_bytes;
   }
 
-  void bound() {
-    size_t limit = next_finished < finished.size() ? finished[next_finished].first : text.text.size();
-    lexer.src = std::string_view(text.text).substr(0, limit);
+  // Drops the scanned part of the top frame when what is left is no larger,
+  // so that a frame waiting below a rescan holds only its rest. Each unit
+  // moved is no more than the units dropped for good, so this is linear.
+  void compact_top() {
+    Frame& f = frames_.back();
+    const size_t below = frames_.size() - 1;
+    const uint32_t base = below ? frames_[below - 1].end : 0;
+    const uint32_t seg_base = below ? frames_[below - 1].segments_end : 0;
+    const uint32_t fin_base = below ? frames_[below - 1].finished_end : 0;
+    uint32_t seg = f.segment;
+    while (seg < f.segments_end && segments_[seg].end <= f.pos) ++seg;
+    const uint64_t gone = (f.pos - base) + (seg - seg_base) + (f.next_finished - fin_base);
+    const uint64_t left = (f.end - f.pos) + (f.segments_end - seg) + (f.finished_end - f.next_finished);
+    if (gone == 0 || left > gone) return;
+    const uint32_t shift = f.pos - base;
+    text_.erase(base, shift);
+    segments_.erase(segments_.begin() + seg_base, segments_.begin() + seg);
+    for (size_t i = seg_base; i < segments_.size(); ++i) segments_[i].end -= shift;
+    finished_.erase(finished_.begin() + fin_base, finished_.begin() + f.next_finished);
+    for (size_t i = fin_base; i < finished_.size(); ++i) finished_[i].first -= shift;
+    f.pos = base;
+    f.end -= shift;
+    f.segment = seg_base;
+    f.segments_end = static_cast<uint32_t>(segments_.size());
+    f.next_finished = fin_base;
+    f.finished_end = static_cast<uint32_t>(finished_.size());
   }
-  bool at_finished() const {
-    return next_finished < finished.size() && lexer.pos == finished[next_finished].first;
+
+  // What the lexer of `f` sees: up to the next finished piece.
+  std::string_view src(const Frame& f) const {
+    const uint32_t limit = f.next_finished < f.finished_end ? finished_[f.next_finished].first : f.end;
+    return std::string_view(text_.data(), limit);
   }
-  bool exhausted() const { return lexer.pos >= text.text.size() && !at_finished(); }
+  bool at_finished(const Frame& f) const {
+    return f.next_finished < f.finished_end && f.pos == finished_[f.next_finished].first;
+  }
+  bool exhausted(const Frame& f) const { return f.pos >= f.end && !at_finished(f); }
 
   // The hide set of the byte at `offset`; offsets only grow within a frame.
-  uint32_t set_at(uint32_t offset) {
-    const auto& segs = text.segments;
-    while (segment < segs.size() && segs[segment].end <= offset) ++segment;
-    return segment < segs.size() ? segs[segment].set : 0;
+  uint32_t set_at(Frame& f, uint32_t offset) const {
+    while (f.segment < f.segments_end && segments_[f.segment].end <= offset) ++f.segment;
+    return f.segment < f.segments_end ? segments_[f.segment].set : 0;
   }
-};
 
-// A token of a frame; `finished` marks a finished piece (`piece`).
-struct Tok {
-  PpToken t;
-  bool finished = false;
-  uint32_t piece = 0;
-};
+  // A token of a frame; `finished` marks a finished piece (`piece`).
+  struct Tok {
+    PpToken t;
+    bool finished = false;
+    uint32_t piece = 0;
+  };
 
-Tok next_tok(Frame& f) {
-  Tok k;
-  if (f.at_finished()) {
-    auto [at, piece] = f.finished[f.next_finished++];
-    k.t.kind = PpTokenKind::StringLiteral;  // any kind that is not looked into
-    k.t.start = k.t.end = at;
-    k.finished = true;
-    k.piece = piece;
-    f.bound();
+  Tok next_tok(Frame& f) const {
+    Tok k;
+    if (at_finished(f)) {
+      auto [at, piece] = finished_[f.next_finished++];
+      k.t.kind = PpTokenKind::StringLiteral;  // any kind that is not looked into
+      k.t.start = k.t.end = at;
+      k.finished = true;
+      k.piece = piece;
+      return k;
+    }
+    pp_lexer::PpLexer lexer(src(f), line_);
+    lexer.pos = f.pos;
+    k.t = lexer.next_token();
+    f.pos = static_cast<uint32_t>(lexer.pos);
     return k;
   }
-  k.t = f.lexer.next_token();
-  return k;
-}
+
+ private:
+  uint32_t line_;
+  std::string text_;
+  std::vector<MarkedText::Segment> segments_;
+  std::vector<std::pair<uint32_t, uint32_t>> finished_;  // (offset in text_, piece) of each finished piece
+  std::vector<Frame> frames_;
+  uint64_t finished_bytes_ = 0;  // of the open frame
+};
+
+using Tok = Frames::Tok;
 
 // A function-like call whose arguments are being collected from `frame`.
 struct Call {
@@ -427,14 +569,12 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
   Piece out;
   std::deque<Piece> pieces;  // finished pieces by id
   HideSets hide;
-  std::vector<std::unique_ptr<Frame>> frames;
+  Frames frames(line);
   // A deque: frames point into the calls' `expanded`, which must not move.
   std::deque<Call> calls;
-  {
-    MarkedText first;
-    first.append(line_text, 0);
-    frames.push_back(std::make_unique<Frame>(std::move(first), line, &out));
-  }
+  frames.open(&out);
+  frames.append(line_text, 0);
+  frames.close();
 
   auto charge = [&](size_t bytes) {
     expansion_used_ += bytes;
@@ -448,17 +588,27 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     calls.pop_back();
     const auto& fm = *c.fm;
     uint32_t body_set = hide.add(c.set, c.name);
-    MarkedText repl;
+    Piece* target;
+    if (c.in_argument) {
+      Call& caller = calls.back();
+      target = &caller.expanded;
+      caller.waiting = frames.size();
+    } else {
+      target = frames.top().out;
+    }
+    // A frame with nothing left need not stay below its rescan.
+    if (!c.in_argument && frames.exhausted(frames.top())) frames.pop();
+    else frames.compact_top();
+    frames.open(target);
     auto put_argument = [&](const MarkedText& a) {
       // Finished text must not meet a neighbour that would have joined the
       // call's own text into another token.
-      if (a.has_finished && !repl.segments.empty() && !a.segments.empty()) {
-        if (a.starts_finished() ? repl.ends_in_word()
-                                : repl.segments.back().set != kFinished && repl.text.back() == '/' &&
-                                      (a.text[0] == '/' || a.text[0] == '*'))
+      if (a.has_finished && !a.segments.empty()) {
+        if (a.starts_finished() ? frames.open_ends_in_word()
+                                : frames.open_ends_in_slash() && (a.text[0] == '/' || a.text[0] == '*'))
           return false;
       }
-      repl.append(a);
+      frames.append(a);
       return true;
     };
     for (const auto& bt : fm.body) {
@@ -470,33 +620,24 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         case macros::MacroToken::Kind::VaArgs:
           if (!c.args.empty()) fine = put_argument(c.args.back());
           break;
-        default: repl.append(fm.text_of(bt), body_set); break;
+        default: frames.append(fm.text_of(bt), body_set); break;
       }
       if (!fine) return false;
     }
+    frames.close();
     // Argument text put in once is only moved, not made: only the body and
     // further copies of arguments count, so nested calls cost in proportion
     // to their text while doubling bodies still run out.
     size_t arg_bytes = 0;
     for (const auto& a : c.args) arg_bytes += a.size();
-    const size_t made = repl.size() > arg_bytes ? repl.size() - arg_bytes : 0;
-    if (!charge(made + 8 * repl.segments.size() + kExpansionCallCost)) return common::err(kTooLarge);
-    Piece* target;
-    if (c.in_argument) {
-      Call& caller = calls.back();
-      target = &caller.expanded;
-      caller.waiting = frames.size();
-    } else {
-      target = frames.back()->out;
-      // A frame with nothing left need not stay below its rescan.
-      if (frames.back()->exhausted()) frames.pop_back();
-    }
-    frames.push_back(std::make_unique<Frame>(std::move(repl), line, target));
+    const uint64_t size = frames.open_size();
+    const size_t made = size > arg_bytes ? size - arg_bytes : 0;
+    if (!charge(made + 8 * frames.open_segments() + kExpansionCallCost)) return common::err(kTooLarge);
     return true;
   };
 
   while (!frames.empty()) {
-    Frame& f = *frames.back();
+    Frame& f = frames.top();
     Call* c = !calls.empty() && calls.back().waiting == SIZE_MAX && calls.back().frame == frames.size() - 1
                   ? &calls.back()
                   : nullptr;
@@ -506,27 +647,26 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       {
         // With early calls, a run also ends before a name (a letter after
         // a byte that could not be in the same token), which may start one.
-        const std::string_view src = f.lexer.src;
+        const std::string_view src = frames.src(f);
         auto stops = [&](size_t j) {
           const auto b = static_cast<unsigned char>(src[j]);
           if (kArgumentBytes[b]) return true;
           if (!early || !((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_')) return false;
-          return j == f.lexer.pos || !is_word_byte(src[j - 1]);
+          return j == f.pos || !is_word_byte(src[j - 1]);
         };
-        size_t i = f.lexer.pos;
+        size_t i = f.pos;
         while (i < src.size() && !stops(i)) {
-          const uint32_t run_set = f.set_at(static_cast<uint32_t>(i));
-          const size_t seg_end =
-              std::min<size_t>(f.segment < f.text.segments.size() ? f.text.segments[f.segment].end : src.size(),
-                               src.size());
+          const uint32_t run_set = frames.set_at(f, static_cast<uint32_t>(i));
+          const size_t seg_end = std::min<size_t>(
+              f.segment < f.segments_end ? frames.segments()[f.segment].end : src.size(), src.size());
           size_t j = i + 1;
           while (j < seg_end && !stops(j)) ++j;
           c->cur.append(src.substr(i, j - i), run_set);
           i = j;
         }
-        f.lexer.pos = i;
+        f.pos = static_cast<uint32_t>(i);
       }
-      Tok k = next_tok(f);
+      Tok k = frames.next_tok(f);
       const PpToken& t = k.t;
       if (k.finished) {
         if (c->cur.ends_in_word()) return common::err(std::string(kRetry));
@@ -540,7 +680,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         continue;
       }
       if (t.kind == PpTokenKind::LineContinuation) continue;
-      uint32_t tset = f.set_at(t.start);
+      uint32_t tset = frames.set_at(f, t.start);
       if (t.kind == PpTokenKind::Newline) {
         c->cur.append(" ", tset);
       } else if (t.is_punct('(')) {
@@ -570,17 +710,14 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
                                 ? nullptr
                                 : std::get_if<macros::FunctionMacro>(&it->second);
         if (inner) {
-          const size_t pos = f.lexer.pos, seg = f.segment, fin = f.next_finished;
-          Tok n = next_tok(f);
-          while (!n.finished && n.t.kind == PpTokenKind::Whitespace) n = next_tok(f);
+          const Frame saved = f;
+          Tok n = frames.next_tok(f);
+          while (!n.finished && n.t.kind == PpTokenKind::Whitespace) n = frames.next_tok(f);
           if (!n.finished && n.t.is_punct('(')) {
             calls.push_back(Call{&it->first, inner, tset, frames.size() - 1, true, {}, {}, 1, {}, SIZE_MAX});
             continue;
           }
-          f.lexer.pos = pos;
-          f.segment = seg;
-          f.next_finished = fin;
-          f.bound();
+          f = saved;
         }
         c->cur.append(t.text, tset);
       } else {
@@ -589,7 +726,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       continue;
     }
 
-    Tok k = next_tok(f);
+    Tok k = frames.next_tok(f);
     const PpToken& tok = k.t;
     if (k.finished) {
       f.out->place(k.piece, pieces[k.piece].size);
@@ -597,7 +734,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     }
     switch (tok.kind) {
       case PpTokenKind::Eof:
-        frames.pop_back();
+        frames.pop();
         if (!calls.empty() && calls.back().waiting == frames.size()) {
           Call& caller = calls.back();
           const auto id = static_cast<uint32_t>(pieces.size());
@@ -613,7 +750,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       default: f.out->add(tok.text); continue;
     }
 
-    uint32_t set = f.set_at(tok.start);
+    uint32_t set = frames.set_at(f, tok.start);
     auto it = macros.find(tok.text);
     if (it == macros.end() || hide.contains(set, &it->first)) {
       f.out->add(tok.text);
@@ -628,23 +765,25 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         f.out->add(obj->replacement);
         continue;
       }
-      MarkedText repl;
-      repl.append(obj->replacement, hide.add(set, &it->first));
+      const uint32_t repl_set = hide.add(set, &it->first);
       Piece* target = f.out;
-      frames.push_back(std::make_unique<Frame>(std::move(repl), line, target));
+      frames.compact_top();
+      frames.open(target);
+      frames.append(obj->replacement, repl_set);
+      frames.close();
       continue;
     }
     const auto& fm = std::get<macros::FunctionMacro>(it->second);
 
     // Only "(" after optional blanks makes a call.
-    Tok next = next_tok(f);
+    Tok next = frames.next_tok(f);
     uint32_t ws_start = tok.end;
-    while (!next.finished && next.t.kind == PpTokenKind::Whitespace) next = next_tok(f);
+    while (!next.finished && next.t.kind == PpTokenKind::Whitespace) next = frames.next_tok(f);
     // The token after a name that makes no call goes out as it stands; a
     // call expanded early in its place would not have.
     if (next.finished) return common::err(std::string(kRetry));
     if (!next.t.is_punct('(')) {
-      std::string_view ws = std::string_view(f.text.text).substr(ws_start, next.t.start - ws_start);
+      std::string_view ws = std::string_view(frames.text()).substr(ws_start, next.t.start - ws_start);
       f.out->add(tok.text);
       f.out->add(ws);
       if (next.t.kind == PpTokenKind::Newline) f.out->add('\n');

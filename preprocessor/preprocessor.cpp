@@ -46,7 +46,11 @@ common::Result<std::string, std::string> Preprocessor::process(std::string_view 
   origins = {};
   origins.files.push_back(input_name);
   output_lines_ = 0;
-  return process_text(source, dir, line_base, 0);
+  auto text = process_text(source, dir, line_base, 0);
+  // The macros are of no use once the text is out: a long table should not
+  // stay for the rest of the compile.
+  macros::MacroTable().swap(macros);
+  return text;
 }
 
 namespace {
