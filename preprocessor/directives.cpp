@@ -67,7 +67,7 @@ common::Result<bool, std::string> read_defined(Reader& r, const macros::MacroTab
   const bool paren = r.tok.kind.is(Tag::LParen);
   if (paren) r.next();
   if (!r.at_name()) return common::err("missing identifier after 'defined'" + in_directive(directive));
-  const bool found = macros.find(r.text()) != macros.end();
+  const bool found = macros.find(r.text()) != nullptr;
   if (paren) {
     r.next();
     if (!r.tok.kind.is(Tag::RParen)) return common::err("missing ')' after 'defined'" + in_directive(directive));

@@ -47,14 +47,14 @@ class HideSets {
  public:
   HideSets() { nodes_.push_back({0, 0, 0, 0, nullptr}); }
 
-  bool contains(uint32_t set, const std::string* name) const {
+  bool contains(uint32_t set, const macros::Macro* name) const {
     if (by_name_.empty()) return false;
     for (uint32_t node = by_name_[find_name(name)]; node != 0; node = nodes_[node].older)
       if (nodes_[node].depth <= nodes_[set].depth && ancestor_at(set, nodes_[node].depth) == node) return true;
     return false;
   }
 
-  uint32_t add(uint32_t set, const std::string* name) {
+  uint32_t add(uint32_t set, const macros::Macro* name) {
     if (!by_key_.empty()) {
       if (uint32_t found = by_key_[find_key(set, name)]; found != 0) return found;
     }
@@ -82,7 +82,7 @@ class HideSets {
     uint32_t jump;
     uint32_t depth;
     uint32_t older;  // the node made before this one that names the same macro
-    const std::string* name;
+    const macros::Macro* name;
   };
   // The ancestor of `set` (or `set` itself) at `depth`.
   uint32_t ancestor_at(uint32_t set, uint32_t depth) const {
@@ -94,9 +94,9 @@ class HideSets {
     x *= 0x9E3779B97F4A7C15ull;
     return static_cast<size_t>(x ^ (x >> 29));
   }
-  static size_t name_hash(const std::string* name) { return mix(reinterpret_cast<uintptr_t>(name) >> 3); }
+  static size_t name_hash(const macros::Macro* name) { return mix(reinterpret_cast<uintptr_t>(name) >> 3); }
   // The slot of (parent, name) in by_key_: its node or an empty one.
-  size_t find_key(uint32_t set, const std::string* name) const {
+  size_t find_key(uint32_t set, const macros::Macro* name) const {
     const size_t mask = by_key_.size() - 1;
     for (size_t i = mix(name_hash(name) + set) & mask;; i = (i + 1) & mask) {
       const uint32_t id = by_key_[i];
@@ -104,7 +104,7 @@ class HideSets {
     }
   }
   // The slot of `name` in by_name_: its newest node or an empty one.
-  size_t find_name(const std::string* name) const {
+  size_t find_name(const macros::Macro* name) const {
     const size_t mask = by_name_.size() - 1;
     for (size_t i = name_hash(name) & mask;; i = (i + 1) & mask) {
       const uint32_t id = by_name_[i];
@@ -438,8 +438,7 @@ using Tok = Frames::Tok;
 
 // A function-like call whose arguments are being collected from `frame`.
 struct Call {
-  const std::string* name;
-  const macros::FunctionMacro* fm;
+  const macros::Macro* fm;
   uint32_t set;
   size_t frame;
   // Started while the caller below collected its arguments from the same
@@ -456,10 +455,9 @@ struct Call {
 
 // Whether the body puts argument `index` anywhere (the variadic part after
 // the named parameters).
-bool argument_used(const macros::FunctionMacro& fm, size_t index) {
-  for (const auto& bt : fm.body) {
-    if (bt.kind == macros::MacroToken::Kind::Param && bt.param == index) return true;
-    if (bt.kind == macros::MacroToken::Kind::VaArgs && index >= fm.param_count) return true;
+bool argument_used(const macros::Macro& fm, size_t index) {
+  for (const auto& hole : fm.holes()) {
+    if (hole.param == macros::Hole::kVaArgs ? index >= fm.param_count() : hole.param == index) return true;
   }
   return false;
 }
@@ -544,7 +542,7 @@ bool Preprocessor::expands_to_itself(std::string_view text) const {
       if (!(word || (digit ? d == '.' : d == '_'))) break;
       ++i;
     }
-    if (!digit && macros.find(text.substr(from, i - from)) != macros.end()) return false;
+    if (!digit && macros.find(text.substr(from, i - from)) != nullptr) return false;
   }
   return true;
 }
@@ -587,7 +585,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     Call c = std::move(calls.back());
     calls.pop_back();
     const auto& fm = *c.fm;
-    uint32_t body_set = hide.add(c.set, c.name);
+    uint32_t body_set = hide.add(c.set, c.fm);
     Piece* target;
     if (c.in_argument) {
       Call& caller = calls.back();
@@ -611,19 +609,20 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       frames.append(a);
       return true;
     };
-    for (const auto& bt : fm.body) {
+    const std::string_view body = fm.text();
+    uint32_t done = 0;
+    for (const auto& hole : fm.holes()) {
+      frames.append(body.substr(done, hole.at - done), body_set);
+      done = hole.at;
       bool fine = true;
-      switch (bt.kind) {
-        case macros::MacroToken::Kind::Param:
-          if (bt.param < c.args.size()) fine = put_argument(c.args[bt.param]);
-          break;
-        case macros::MacroToken::Kind::VaArgs:
-          if (!c.args.empty()) fine = put_argument(c.args.back());
-          break;
-        default: frames.append(fm.text_of(bt), body_set); break;
+      if (hole.param == macros::Hole::kVaArgs) {
+        if (!c.args.empty()) fine = put_argument(c.args.back());
+      } else if (hole.param < c.args.size()) {
+        fine = put_argument(c.args[hole.param]);
       }
       if (!fine) return false;
     }
+    frames.append(body.substr(done), body_set);
     frames.close();
     // Argument text put in once is only moved, not made: only the body and
     // further copies of arguments count, so nested calls cost in proportion
@@ -696,7 +695,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         }
         c->cur.append(")", tset);
       } else if (t.is_punct(',') && c->depth == 1) {
-        if (c->fm->variadic && c->args.size() == c->fm->param_count) {
+        if (c->fm->variadic() && c->args.size() == c->fm->param_count()) {
           c->cur.append(",", tset);
         } else {
           c->args.push_back(c->cur.trimmed());
@@ -705,16 +704,14 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       } else if (t.kind == PpTokenKind::Identifier && early && !c->cur.ends_in_word() &&
                  argument_used(*c->fm, c->args.size())) {
         // A call in the argument is expanded now, when "(" follows.
-        auto it = macros.find(t.text);
-        const auto* inner = it == macros.end() || hide.contains(tset, &it->first)
-                                ? nullptr
-                                : std::get_if<macros::FunctionMacro>(&it->second);
+        const macros::Macro* inner = macros.find(t.text);
+        if (inner && (!inner->function() || hide.contains(tset, inner))) inner = nullptr;
         if (inner) {
           const Frame saved = f;
           Tok n = frames.next_tok(f);
           while (!n.finished && n.t.kind == PpTokenKind::Whitespace) n = frames.next_tok(f);
           if (!n.finished && n.t.is_punct('(')) {
-            calls.push_back(Call{&it->first, inner, tset, frames.size() - 1, true, {}, {}, 1, {}, SIZE_MAX});
+            calls.push_back(Call{inner, tset, frames.size() - 1, true, {}, {}, 1, {}, SIZE_MAX});
             continue;
           }
           f = saved;
@@ -751,29 +748,28 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     }
 
     uint32_t set = frames.set_at(f, tok.start);
-    auto it = macros.find(tok.text);
-    if (it == macros.end() || hide.contains(set, &it->first)) {
+    const macros::Macro* m = macros.find(tok.text);
+    if (!m || hide.contains(set, m)) {
       f.out->add(tok.text);
       continue;
     }
-    if (const auto* obj = std::get_if<macros::ObjectMacro>(&it->second)) {
+    if (!m->function()) {
       // In text lines object-like replacements are inserted as they stand;
       // #if conditions rescan them, as C does, since a name left in one
       // would silently count as 0.
-      if (!charge(obj->replacement.size())) return common::err(kTooLarge);
+      if (!charge(m->text().size())) return common::err(kTooLarge);
       if (!rescan_objects_) {
-        f.out->add(obj->replacement);
+        f.out->add(m->text());
         continue;
       }
-      const uint32_t repl_set = hide.add(set, &it->first);
+      const uint32_t repl_set = hide.add(set, m);
       Piece* target = f.out;
       frames.compact_top();
       frames.open(target);
-      frames.append(obj->replacement, repl_set);
+      frames.append(m->text(), repl_set);
       frames.close();
       continue;
     }
-    const auto& fm = std::get<macros::FunctionMacro>(it->second);
 
     // Only "(" after optional blanks makes a call.
     Tok next = frames.next_tok(f);
@@ -790,7 +786,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       else if (next.t.kind != PpTokenKind::Eof && next.t.kind != PpTokenKind::LineContinuation) f.out->add(next.t.text);
       continue;
     }
-    calls.push_back(Call{&it->first, &fm, set, frames.size() - 1, false, {}, {}, 1, {}, SIZE_MAX});
+    calls.push_back(Call{m, set, frames.size() - 1, false, {}, {}, 1, {}, SIZE_MAX});
   }
   return flatten(out, pieces);
 }

@@ -1,5 +1,6 @@
 #include "preprocessor/macros.h"
 
+#include <cstring>
 #include <unordered_map>
 
 #include "common/unicode.h"
@@ -17,53 +18,39 @@ size_t find_ascii_space(std::string_view s) {
   return std::string_view::npos;
 }
 
-// Reads the body into `fm`: its tokens, with their texts in `fm.text`.
-void read_body(std::string_view body, const std::vector<std::string_view>& params, FunctionMacro& fm) {
+// Reads a function-like body: its bytes without parameters into `text`,
+// where the arguments go into `holes`.
+void read_body(std::string_view body, const std::vector<std::string_view>& params, bool variadic, std::string& text,
+               std::vector<Hole>& holes) {
   using pp_lexer::PpTokenKind;
   // Names to parameter numbers by hash, so that a body naming many
   // parameters stays linear; a name given twice means its first place.
-  std::unordered_map<std::string_view, uint32_t, StringHash> index;
+  std::unordered_map<std::string_view, uint32_t> index;
   index.reserve(params.size());
   for (size_t i = 0; i < params.size(); ++i) index.emplace(params[i], static_cast<uint32_t>(i));
-  std::vector<MacroToken>& out = fm.body;
   pp_lexer::PpLexer lx(body, 0);
   for (;;) {
     pp_lexer::PpToken t = lx.next_token();
-    MacroToken m;
-    std::string_view text = t.text;
     switch (t.kind) {
-      case PpTokenKind::Eof:
-        out.shrink_to_fit();
-        return;
-      case PpTokenKind::Newline: m.kind = MacroToken::Kind::Whitespace; text = " "; break;
+      case PpTokenKind::Eof: return;
+      case PpTokenKind::Newline: text += ' '; break;
       case PpTokenKind::Identifier: {
-        if (fm.variadic && t.text == "__VA_ARGS__") {
-          m.kind = MacroToken::Kind::VaArgs;
-          text = {};
+        if (variadic && t.text == "__VA_ARGS__") {
+          holes.push_back({static_cast<uint32_t>(text.size()), Hole::kVaArgs});
           break;
         }
         if (auto found = index.find(t.text); found != index.end()) {
-          m.kind = MacroToken::Kind::Param;
-          m.param = found->second;
-          text = {};
+          holes.push_back({static_cast<uint32_t>(text.size()), found->second});
           break;
         }
-        m.kind = MacroToken::Kind::Ident;
+        text += t.text;
         break;
       }
-      case PpTokenKind::Number: m.kind = MacroToken::Kind::Number; break;
-      case PpTokenKind::StringLiteral:
-      case PpTokenKind::CharLiteral:
-      case PpTokenKind::Punct: m.kind = MacroToken::Kind::Other; break;
-      case PpTokenKind::Whitespace: m.kind = MacroToken::Kind::Whitespace; break;
       case PpTokenKind::LineContinuation:
       case PpTokenKind::LineComment:
-      case PpTokenKind::BlockComment: continue;
+      case PpTokenKind::BlockComment: break;
+      default: text += t.text; break;
     }
-    m.start = static_cast<uint32_t>(fm.text.size());
-    m.size = static_cast<uint32_t>(text.size());
-    fm.text += text;
-    out.push_back(m);
   }
 }
 
@@ -71,50 +58,131 @@ void read_body(std::string_view body, const std::vector<std::string_view>& param
 
 std::string_view first_word(std::string_view arg) { return arg.substr(0, find_ascii_space(arg)); }
 
-std::pair<std::string, MacroDef> parse_define(std::string_view arg) {
+void MacroTable::define(std::string_view arg) {
   arg = common::unicode::trim(arg);
+  text_.clear();
+  holes_.clear();
+  Macro m;
+  std::string_view name;
+  std::string_view text;
   size_t paren = arg.find('(');
   size_t space = find_ascii_space(arg);
   if (paren == std::string_view::npos || (space != std::string_view::npos && space < paren)) {
-    std::string name(arg.substr(0, space));
+    name = arg.substr(0, space);
     std::string_view repl = space == std::string_view::npos ? std::string_view() : arg.substr(space + 1);
-    return {std::move(name), ObjectMacro{std::string(common::unicode::trim(repl))}};
-  }
-
-  std::string name(arg.substr(0, paren));
-  // Matching ")" by depth; quotes are not special. Without one, everything
-  // after "(" is the parameter text and the body is empty.
-  size_t depth = 1, close = std::string_view::npos;
-  for (size_t i = paren + 1; i < arg.size(); ++i) {
-    if (arg[i] == '(') ++depth;
-    else if (arg[i] == ')' && --depth == 0) {
-      close = i;
-      break;
-    }
-  }
-  std::string_view param_text, body;
-  if (close == std::string_view::npos) {
-    param_text = arg.substr(paren + 1);
+    text = common::unicode::trim(repl);
   } else {
-    param_text = arg.substr(paren + 1, close - paren - 1);
-    body = common::unicode::trim(arg.substr(close + 1));
+    name = arg.substr(0, paren);
+    // Matching ")" by depth; quotes are not special. Without one, everything
+    // after "(" is the parameter text and the body is empty.
+    size_t depth = 1, close = std::string_view::npos;
+    for (size_t i = paren + 1; i < arg.size(); ++i) {
+      if (arg[i] == '(') ++depth;
+      else if (arg[i] == ')' && --depth == 0) {
+        close = i;
+        break;
+      }
+    }
+    std::string_view param_text, body;
+    if (close == std::string_view::npos) {
+      param_text = arg.substr(paren + 1);
+    } else {
+      param_text = arg.substr(paren + 1, close - paren - 1);
+      body = common::unicode::trim(arg.substr(close + 1));
+    }
+    m.function_ = true;
+    m.variadic_ = param_text.find("...") != std::string_view::npos;
+    std::vector<std::string_view> params;
+    size_t from = 0;
+    for (;;) {
+      size_t comma = param_text.find(',', from);
+      std::string_view piece = common::unicode::trim(
+          param_text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
+      if (!piece.empty() && piece != "...") params.push_back(piece);
+      if (comma == std::string_view::npos) break;
+      from = comma + 1;
+    }
+    m.param_count_ = static_cast<uint32_t>(params.size());
+    read_body(body, params, m.variadic_, text_, holes_);
+    text = text_;
   }
 
-  FunctionMacro fm;
-  fm.variadic = param_text.find("...") != std::string_view::npos;
-  std::vector<std::string_view> params;
-  size_t from = 0;
-  for (;;) {
-    size_t comma = param_text.find(',', from);
-    std::string_view piece = common::unicode::trim(param_text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-    if (!piece.empty() && piece != "...") params.push_back(piece);
-    if (comma == std::string_view::npos) break;
-    from = comma + 1;
+  const uint32_t hash = hash_name(name);
+  m.name_size_ = static_cast<uint32_t>(name.size());
+  m.text_size_ = static_cast<uint32_t>(text.size());
+  m.hole_count_ = static_cast<uint32_t>(holes_.size());
+  const size_t holes_size = holes_.size() * sizeof(Hole);
+  char* bytes = allocate(holes_size + name.size() + text.size());
+  if (holes_size != 0) std::memcpy(bytes, holes_.data(), holes_size);
+  if (!name.empty()) std::memcpy(bytes + holes_size, name.data(), name.size());
+  if (!text.empty()) std::memcpy(bytes + holes_size + name.size(), text.data(), text.size());
+  m.data_ = bytes;
+
+  size_t slot = slot_of(name, hash);
+  if (slots_.empty() || slots_[slot] == 0) {
+    // A new name: keep the table at most half full.
+    if (2 * (used_slots_ + 1) > slots_.size()) {
+      rehash(std::max<size_t>(64, 2 * slots_.size()));
+      slot = slot_of(name, hash);
+    }
+    if (entry_count_ % kEntriesPerChunk == 0) entries_.push_back(std::make_unique<Macro[]>(kEntriesPerChunk));
+    slots_[slot] = (uint64_t{hash} << 32) | ++entry_count_;
+    ++used_slots_;
+    ++live_;
   }
-  fm.param_count = static_cast<uint32_t>(params.size());
-  read_body(body, params, fm);
-  fm.text.shrink_to_fit();
-  return {std::move(name), std::move(fm)};
+  entry(static_cast<uint32_t>(slots_[slot]) - 1) = m;
+}
+
+void MacroTable::undef(std::string_view name) {
+  if (slots_.empty()) return;
+  const uint32_t hash = hash_name(name);
+  size_t slot = slot_of(name, hash);
+  if (slots_[slot] == 0) return;
+  slots_[slot] = (uint64_t{hash} << 32) | kRemoved;
+  --live_;
+}
+
+size_t MacroTable::slot_of(std::string_view name, uint32_t hash) const {
+  if (slots_.empty()) return 0;
+  const size_t mask = slots_.size() - 1;
+  for (size_t i = hash & mask;; i = (i + 1) & mask) {
+    const uint64_t s = slots_[i];
+    if (s == 0) return i;
+    if (static_cast<uint32_t>(s >> 32) != hash || static_cast<uint32_t>(s) == kRemoved) continue;
+    if (entry(static_cast<uint32_t>(s) - 1).name() == name) return i;
+  }
+}
+
+void MacroTable::rehash(size_t size) {
+  std::vector<uint64_t> old(size, 0);
+  old.swap(slots_);
+  used_slots_ = 0;
+  const size_t mask = size - 1;
+  for (uint64_t s : old) {
+    if (s == 0 || static_cast<uint32_t>(s) == kRemoved) continue;
+    size_t i = static_cast<uint32_t>(s >> 32) & mask;
+    while (slots_[i] != 0) i = (i + 1) & mask;
+    slots_[i] = s;
+    ++used_slots_;
+  }
+}
+
+char* MacroTable::allocate(size_t size) {
+  size = (size + alignof(Hole) - 1) & ~(alignof(Hole) - 1);
+  // A large definition gets a block of its own, so that a block's unused
+  // end stays small.
+  if (size > kBlockSize / 8) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    return blocks_.back().get();
+  }
+  if (block_used_ + size > kBlockSize) {
+    blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    block_ = blocks_.back().get();
+    block_used_ = 0;
+  }
+  char* p = block_ + block_used_;
+  block_used_ += size;
+  return p;
 }
 
 }  // namespace preprocessor::macros

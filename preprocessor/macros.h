@@ -1,57 +1,144 @@
-// Macro definitions: object-like (replacement text) and function-like
-// (parameters, body tokens, variadic flag), and how #define builds them.
+// Macro definitions and the table that holds them: object-like (replacement
+// text) and function-like (parameter count, body text and where arguments go
+// in it, variadic flag), and how #define builds them.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
+#include <span>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <utility>
-#include <variant>
 #include <vector>
 
 namespace preprocessor::macros {
 
-// A body token of a function-like macro. A table of many macros holds
-// many of these: the text lies in the macro's `text`, not in the token.
-struct MacroToken {
-  enum class Kind : uint8_t { Ident, Number, Other, Whitespace, Param, VaArgs };
-  Kind kind = Kind::Other;
-  uint32_t param = 0;  // Param: index into the parameter list
-  // Ident, Number, Other, Whitespace: the bytes [start, start + size) of
-  // the macro's `text`.
-  uint32_t start = 0;
-  uint32_t size = 0;
+// Where a function-like macro's body puts an argument: before byte `at` of
+// the body text, the argument `param` (kVaArgs: the variadic part).
+struct Hole {
+  static constexpr uint32_t kVaArgs = ~uint32_t{0};
+  uint32_t at = 0;
+  uint32_t param = 0;
+  bool operator==(const Hole&) const = default;
 };
 
-struct ObjectMacro {
-  std::string replacement;
+// A macro as the table holds it. A long table of macros each a few bytes
+// long is common in generated code, so a macro is one small record whose
+// bytes (its holes, name and text, one after another) lie in the table's
+// blocks.
+class Macro {
+ public:
+  bool function() const { return function_; }
+  bool variadic() const { return variadic_; }
+  // Function-like: the number of named parameters.
+  uint32_t param_count() const { return param_count_; }
+  std::string_view name() const { return {bytes() + holes_size(), name_size_}; }
+  // Object-like: the replacement. Function-like: the body's bytes without
+  // its parameters, with comments left out and line feeds made blanks.
+  std::string_view text() const { return {bytes() + holes_size() + name_size_, text_size_}; }
+  std::span<const Hole> holes() const { return {reinterpret_cast<const Hole*>(data_), hole_count_}; }
+
+ private:
+  friend class MacroTable;
+  const char* bytes() const { return static_cast<const char*>(data_); }
+  size_t holes_size() const { return size_t{hole_count_} * sizeof(Hole); }
+  const void* data_ = nullptr;
+  uint32_t name_size_ = 0;
+  uint32_t text_size_ = 0;
+  uint32_t hole_count_ = 0;
+  uint32_t param_count_ = 0;
+  bool function_ = false;
+  bool variadic_ = false;
 };
 
-struct FunctionMacro {
-  // The parameters' names are needed only while the body is read: what
-  // expansion wants is their number.
-  uint32_t param_count = 0;
-  bool variadic = false;
-  std::vector<MacroToken> body;
-  // The body tokens' texts one after another.
-  std::string text;
+// Macros by name. A macro's address stays the same while its name is
+// defined, also across redefinitions, and names it in hide sets.
+class MacroTable {
+ public:
+  MacroTable() = default;
+  MacroTable(const MacroTable&) = delete;
+  MacroTable& operator=(const MacroTable&) = delete;
+  MacroTable(MacroTable&&) = default;
+  MacroTable& operator=(MacroTable&&) = default;
 
-  std::string_view text_of(const MacroToken& t) const { return std::string_view(text).substr(t.start, t.size); }
+  // Defines (or redefines) what `#define <arg>` names; `arg` is trimmed.
+  void define(std::string_view arg);
+  // Removes `name`, if defined.
+  void undef(std::string_view name);
+  // Every identifier of a text line is looked up once a macro is defined,
+  // and most are no macro: an empty slot or a slot of another hash ends the
+  // search without a look at an entry.
+  const Macro* find(std::string_view name) const {
+    if (live_ == 0) return nullptr;
+    const uint32_t hash = hash_name(name);
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const uint64_t s = slots_[i];
+      if (s == 0) return nullptr;
+      if (static_cast<uint32_t>(s >> 32) != hash || static_cast<uint32_t>(s) == kRemoved) continue;
+      const Macro& m = entry(static_cast<uint32_t>(s) - 1);
+      if (m.name() == name) return &m;
+    }
+  }
+  bool empty() const { return live_ == 0; }
+
+  // Reads a name a word at a time: names of up to eight bytes in two
+  // overlapping reads.
+  static uint32_t hash_name(std::string_view s) {
+    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
+    const char* p = s.data();
+    size_t n = s.size();
+    uint64_t h = n * kMul;
+    while (n > 8) {
+      uint64_t w;
+      std::memcpy(&w, p, 8);
+      h = (h ^ w) * kMul;
+      h ^= h >> 32;
+      p += 8;
+      n -= 8;
+    }
+    uint64_t w = 0;
+    if (n >= 4) {
+      uint32_t a, b;
+      std::memcpy(&a, p, 4);
+      std::memcpy(&b, p + n - 4, 4);
+      w = (uint64_t{a} << 32) | b;
+    } else if (n > 0) {
+      w = (uint64_t{static_cast<unsigned char>(p[0])} << 16) | (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
+          static_cast<unsigned char>(p[n - 1]);
+    }
+    h = (h ^ w) * kMul;
+    return static_cast<uint32_t>(h ^ (h >> 32));
+  }
+
+ private:
+  static constexpr size_t kEntriesPerChunk = 1024;
+  static constexpr size_t kBlockSize = 64 * 1024;
+  Macro& entry(uint32_t index) { return entries_[index / kEntriesPerChunk][index % kEntriesPerChunk]; }
+  const Macro& entry(uint32_t index) const { return entries_[index / kEntriesPerChunk][index % kEntriesPerChunk]; }
+  // The slot of `name`: its entry's, or the empty one where it would go.
+  size_t slot_of(std::string_view name, uint32_t hash) const;
+  void rehash(size_t size);
+  // `size` bytes that stay put while the table lives, aligned for Hole.
+  char* allocate(size_t size);
+
+  // The hash of a name (high half) and its entry's number plus one (low
+  // half); 0 is empty, a low half of kRemoved a name undefined.
+  static constexpr uint32_t kRemoved = ~uint32_t{0};
+  std::vector<uint64_t> slots_;
+  size_t used_slots_ = 0;  // entries and removed
+  size_t live_ = 0;
+  // Entries in chunks, so that none moves as the table grows.
+  std::vector<std::unique_ptr<Macro[]>> entries_;
+  uint32_t entry_count_ = 0;
+  std::vector<std::unique_ptr<char[]>> blocks_;
+  char* block_ = nullptr;  // the block being filled
+  size_t block_used_ = kBlockSize;
+  // What define() reads a body into before its bytes go to a block.
+  std::string text_;
+  std::vector<Hole> holes_;
 };
-
-using MacroDef = std::variant<ObjectMacro, FunctionMacro>;
-
-// Hash and equality that let a std::string-keyed map be searched by string_view.
-struct StringHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return std::hash<std::string_view>()(s); }
-};
-using MacroTable = std::unordered_map<std::string, MacroDef, StringHash, std::equal_to<>>;
-
-// The name and definition that `#define` makes of its (trimmed) argument.
-std::pair<std::string, MacroDef> parse_define(std::string_view arg);
 
 // The name that `#undef` removes: the argument's first word.
 std::string_view first_word(std::string_view arg);

@@ -49,7 +49,7 @@ common::Result<std::string, std::string> Preprocessor::process(std::string_view 
   auto text = process_text(source, dir, line_base, 0);
   // The macros are of no use once the text is out: a long table should not
   // stay for the rest of the compile.
-  macros::MacroTable().swap(macros);
+  macros = macros::MacroTable();
   return text;
 }
 
@@ -228,7 +228,7 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     if (name == "if") conditionals.push_if(cond);
     else conditionals.push_elif(cond);
   } else if (name == "ifdef" || name == "ifndef") {
-    bool defined = macros.find(macros::first_word(arg)) != macros.end();
+    bool defined = macros.find(macros::first_word(arg)) != nullptr;
     conditionals.push_if(name == "ifdef" ? defined : !defined);
   } else if (name == "else") {
     conditionals.push_else();
@@ -237,11 +237,9 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
   } else if (!conditionals.is_active()) {
     // #define, #undef and #include do nothing inside an inactive group.
   } else if (name == "define") {
-    auto [macro_name, def] = macros::parse_define(arg);
-    macros.insert_or_assign(std::move(macro_name), std::move(def));
+    macros.define(arg);
   } else if (name == "undef") {
-    auto it = macros.find(macros::first_word(arg));
-    if (it != macros.end()) macros.erase(it);
+    macros.undef(macros::first_word(arg));
   } else if (name == "include") {
     return include(arg, dir, out);
   } else if (name == "error") {

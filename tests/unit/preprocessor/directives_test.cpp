@@ -35,7 +35,7 @@ TEST(Directives, ParseDirectiveLine) {
 // checked by the run tests; here the rules that run tests cannot show.
 TEST(Directives, EvalPpExpr) {
   macros::MacroTable table;
-  table["X"] = macros::ObjectMacro{"1"};
+  table.define("X 1");
   struct Case { const char* cond; const char* want; };  // "1", "0" or the message
   const Case cases[] = {
       {"1", "1"}, {"0", "0"}, {" 00 ", "0"}, {"-1", "1"}, {"+0", "0"}, {"/* c */ 2 // d", "1"},
@@ -72,7 +72,7 @@ TEST(Directives, EvalPpExpr) {
 // `defined` is answered before expansion, so that its name is not expanded.
 TEST(Directives, ResolveDefined) {
   macros::MacroTable table;
-  table["X"] = macros::ObjectMacro{"0"};
+  table.define("X 0");
   struct Case { const char* cond; const char* want; };
   const Case cases[] = {
       {"X", "X"}, {"defined X&&defined(Y)", " 1 && 0 "}, {"!defined ( X ) || \"defined\"", "! 1  || \"defined\""},

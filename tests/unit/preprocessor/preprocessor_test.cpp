@@ -207,39 +207,82 @@ TEST(Preprocessor, CallsInArguments) {
 }
 
 TEST(Preprocessor, DefineForms) {
-  using preprocessor::macros::FunctionMacro;
-  using preprocessor::macros::MacroToken;
-  using preprocessor::macros::ObjectMacro;
-  using preprocessor::macros::parse_define;
+  using preprocessor::macros::Hole;
+  using preprocessor::macros::MacroTable;
+  MacroTable table;
+  table.define("F (x) x");
+  table.define("W(a, ..., ) a /* c */ __VA_ARGS__\\\n");
+  // __VA_ARGS__ is an ordinary name in a macro without "...".
+  table.define("G(a) __VA_ARGS__ 1");
+  table.define("  H(a, b, a) b a\nb ");
   {
-    auto [name, def] = parse_define("F (x) x");
-    EXPECT_EQ(name, "F");
-    EXPECT_EQ(std::get<ObjectMacro>(def).replacement, "(x) x");
+    const auto* m = table.find("F");
+    ASSERT_NE(m, nullptr);
+    EXPECT_FALSE(m->function());
+    EXPECT_EQ(m->text(), "(x) x");
   }
-  {
-    auto [name, def] = parse_define("W(a, ..., ) a /* c */ __VA_ARGS__\\\n");
-    EXPECT_EQ(name, "W");
-    const auto& f = std::get<FunctionMacro>(def);
-    EXPECT_TRUE(f.variadic);
-    EXPECT_EQ(f.param_count, 1u);
-    std::vector<MacroToken::Kind> kinds;
-    std::vector<std::string_view> texts;
-    for (const auto& t : f.body) {
-      kinds.push_back(t.kind);
-      texts.push_back(f.text_of(t));
+  struct Case {
+    const char* name;
+    bool variadic;
+    uint32_t params;
+    std::string_view text;
+    std::vector<Hole> holes;
+  };
+  const Case cases[] = {
+      {"W", true, 1, "  \\", {{0, 0}, {2, Hole::kVaArgs}}},
+      {"G", false, 1, "__VA_ARGS__ 1", {}},
+      // A name given twice means its first place; a line feed is a blank.
+      {"H", false, 3, "  ", {{0, 1}, {1, 0}, {2, 1}}},
+  };
+  for (const auto& c : cases) {
+    const auto* m = table.find(c.name);
+    ASSERT_NE(m, nullptr) << c.name;
+    EXPECT_TRUE(m->function()) << c.name;
+    EXPECT_EQ(m->name(), c.name);
+    EXPECT_EQ(m->variadic(), c.variadic) << c.name;
+    EXPECT_EQ(m->param_count(), c.params) << c.name;
+    EXPECT_EQ(m->text(), c.text) << c.name;
+    EXPECT_EQ(std::vector<Hole>(m->holes().begin(), m->holes().end()), c.holes) << c.name;
+  }
+}
+
+// A macro keeps its address while its name is defined (hide sets name it
+// by that), through redefinitions and the table's growth; #undef removes
+// only the name given.
+TEST(Preprocessor, MacroTable) {
+  preprocessor::macros::MacroTable table;
+  EXPECT_TRUE(table.empty());
+  EXPECT_EQ(table.find("A"), nullptr);
+  table.define("A 1");
+  const auto* a = table.find("A");
+  ASSERT_NE(a, nullptr);
+  std::vector<const preprocessor::macros::Macro*> at;
+  for (int i = 0; i < 5000; ++i) {
+    table.define("M" + std::to_string(i) + "(x) M" + std::to_string(i + 1) + "(x) + 1");
+    at.push_back(table.find("M" + std::to_string(i)));
+  }
+  table.define("A(y) y 2");
+  EXPECT_EQ(table.find("A"), a);
+  EXPECT_TRUE(a->function());
+  EXPECT_EQ(a->text(), " 2");
+  for (int i = 0; i < 5000; i += 2) table.undef("M" + std::to_string(i));
+  table.undef("B");
+  table.define("M0 zero");
+  for (int i = 1; i < 5000; ++i) {
+    const auto* m = table.find("M" + std::to_string(i));
+    if (i % 2 == 0) {
+      EXPECT_EQ(m, nullptr) << i;
+      continue;
     }
-    using K = MacroToken::Kind;
-    EXPECT_EQ(kinds, (std::vector<K>{K::Param, K::Whitespace, K::Whitespace, K::VaArgs, K::Other}));
-    EXPECT_EQ(texts, (std::vector<std::string_view>{"", " ", " ", "", "\\"}));
+    ASSERT_EQ(m, at[i]) << i;
+    EXPECT_EQ(m->text(), "M" + std::to_string(i + 1) + "() + 1");
   }
-  {
-    // __VA_ARGS__ is an ordinary name in a macro without "...".
-    auto [name, def] = parse_define("G(a) __VA_ARGS__ 1");
-    const auto& f = std::get<FunctionMacro>(def);
-    EXPECT_FALSE(f.variadic);
-    EXPECT_EQ(f.body[0].kind, MacroToken::Kind::Ident);
-    EXPECT_EQ(f.body[2].kind, MacroToken::Kind::Number);
-  }
+  EXPECT_EQ(table.find("M0")->text(), "zero");
+  EXPECT_EQ(table.find("M"), nullptr);
+  EXPECT_EQ(table.find("M10000"), nullptr);
+  for (int i = 0; i < 5000; ++i) table.undef("M" + std::to_string(i));
+  table.undef("A");
+  EXPECT_TRUE(table.empty());
 }
 
 // A large generated file goes through in one pass: a per-line rescan of the
