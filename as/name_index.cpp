@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <utility>
 
 namespace as::name_index {
 
@@ -41,6 +42,7 @@ uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
   if (need > room_) {
     const size_t size = std::max(kBlock, need);
     blocks_.emplace_back(new char[size]);
+    block_sizes_.push_back(size);
     free_ = blocks_.back().get();
     room_ = size;
   }
@@ -70,6 +72,50 @@ std::string_view NameIndex::long_name(const uint8_t* p) {
     if (b < 0x80) break;
   }
   return std::string_view(reinterpret_cast<const char*>(p), n);
+}
+
+void NameIndex::unslot(uint32_t id) {
+  const size_t mask = slots_.size() - 1;
+  size_t i = hashes_[id] & mask;
+  while (slots_[i] != id + 1) i = (i + 1) & mask;
+  // Linear probing without tombstones: a later name of the run whose home
+  // slot does not lie between the hole and itself moves into the hole.
+  for (size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+    const size_t home = hashes_[slots_[j] - 1] & mask;
+    const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (between) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = 0;
+}
+
+void NameIndex::keep_from(uint32_t from, const std::vector<uint32_t>& kept) {
+  if (from >= starts_.size()) return;
+  // The kept names are copied out before their room is given back.
+  std::string held;
+  std::vector<std::pair<size_t, uint32_t>> spans;  // end in `held`, hash
+  for (uint32_t id : kept) {
+    held += name(id);
+    spans.emplace_back(held.size(), hashes_[id]);
+  }
+  for (size_t id = starts_.size(); id-- > from;) unslot(static_cast<uint32_t>(id));
+  // Every name from `from` on stands at or after its start, in its block
+  // or the blocks after it.
+  const char* const first = starts_[from];
+  while (!(first >= blocks_.back().get() && first < blocks_.back().get() + block_sizes_.back())) {
+    blocks_.pop_back();
+    block_sizes_.pop_back();
+  }
+  free_ = const_cast<char*>(first);
+  room_ = block_sizes_.back() - static_cast<size_t>(free_ - blocks_.back().get());
+  starts_.truncate(from);
+  hashes_.truncate(from);
+  size_t begin = 0;
+  for (const auto& [end, hash] : spans) {
+    add(std::string_view(held).substr(begin, end - begin), hash);
+    begin = end;
+  }
 }
 
 void NameIndex::grow(size_t slots) {

@@ -46,10 +46,16 @@ class NameIndex {
   size_t size() const { return starts_.size(); }
   // Room for about `expected` names before the next growth of the slots.
   void reserve(size_t expected);
+  // Forgets the names numbered `from` and on but those of `kept` (rising
+  // numbers, each at least `from`), which are numbered `from`, `from` + 1,
+  // ... in their order. Their room goes back for the next names.
+  void keep_from(uint32_t from, const std::vector<uint32_t>& kept);
 
  private:
   uint32_t add(std::string_view name, uint32_t hash);
   void grow(size_t slots);
+  // Frees the slot of name `id`, moving up the names after it in its run.
+  void unslot(uint32_t id);
   static std::string_view long_name(const uint8_t* p);
 
   // The names, each whole in one block of `kBlock` bytes or a block of its
@@ -59,6 +65,7 @@ class NameIndex {
   // names, without room to spare.
   static constexpr size_t kBlock = size_t{64} << 10;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  std::vector<size_t> block_sizes_;
   size_t room_ = 0;  // in the last block
   char* free_ = nullptr;
   block_list::BlockList<const char*> starts_;

@@ -146,7 +146,10 @@ void Core::push_branch(const SymbolStep& s) {
 
 void Core::settle_recent() {
   for (const Branch& b : recent_)
-    if (!settle_early(b.step, b.seq)) branches_.push_back(b);
+    if (!settle_early(b.step, b.seq)) {
+      branches_.push_back(b);
+      name(b.step.id);
+    }
   recent_.clear();
 }
 
@@ -158,6 +161,8 @@ void Core::label_placed(uint32_t id) {
     if (settle_early(b.step, b.seq)) {
       b.live = false;
       ++dead_;
+    } else {
+      info_[id].named = true;
     }
   }
   if (dead_ >= 4096 && 2 * dead_ >= branches_.size()) drop_settled();
@@ -328,6 +333,53 @@ void Core::directive(const directive::Directive& d) {
   }
   if (!directive_done(at, before)) return;
   if (!written) problem(p.write_rank, std::move(written.error()));
+}
+
+void Core::forget_local_labels() {
+  // Only between back pieces, and only while no problem is known: the
+  // text after a problem is not placed as it would be without it.
+  if (!fronts_.empty() || piece_ != 0 || rank_ != INT_MAX || !recent_.empty()) return;
+  const uint32_t from = names_kept_;
+  const uint32_t count = static_cast<uint32_t>(names.size());
+  if (count == from) return;
+  if (info_.size() < count) info_.resize(count);
+  // A label that nothing but settled branches named, and that will not
+  // be named again, would get no symbol at the end (`unwritten_label`):
+  // its name, its place and its Define step go.
+  kept_.clear();
+  renumbered_.assign(count - from, name_index::NameIndex::kNone);
+  for (uint32_t id = from; id < count; ++id) {
+    if (!info_[id].named && unwritten_label(id)) continue;
+    renumbered_[id - from] = from + static_cast<uint32_t>(kept_.size());
+    kept_.push_back(id);
+  }
+  if (kept_.size() != count - from) {
+    back_.steps.keep_from(
+        steps_kept_, extra_kept_,
+        [&](SymbolStep::Kind, uint32_t& id) {
+          if (id < from) return true;
+          id = renumbered_[id - from];
+          return id != name_index::NameIndex::kNone;
+        },
+        kept_steps_);
+    // The branches fed since: their names renumbered, their places among
+    // the steps moved with the steps dropped before them. A settled one
+    // may have named a forgotten label: nothing looks at its name again.
+    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= steps_kept_;) {
+      Branch& b = branches_[k];
+      b.before = steps_kept_ + kept_steps_[b.before - steps_kept_];
+      if (b.live && b.step.id >= from) b.step.id = renumbered_[b.step.id - from];
+    }
+    for (size_t k = globals_kept_; k < back_.globals.size(); ++k)
+      if (back_.globals[k] >= from) back_.globals[k] = renumbered_[back_.globals[k] - from];
+    for (size_t k = 0; k < kept_.size(); ++k) info_[from + k] = info_[kept_[k]];
+    info_.truncate(from + kept_.size());
+    names.keep_from(from, kept_);
+  }
+  names_kept_ = static_cast<uint32_t>(names.size());
+  steps_kept_ = back_.steps.size();
+  extra_kept_ = back_.steps.long_size();
+  globals_kept_ = back_.globals.size();
 }
 
 size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) {
