@@ -23,12 +23,6 @@ class BlockList {
   void resize(size_t n) {
     while (size_ < n) push_back(T{});
   }
-  // Shrinks to the first `n` elements, freeing the blocks no longer used.
-  void truncate(size_t n) {
-    if (n >= size_) return;
-    size_ = n;
-    blocks_.resize((n + kMask) >> kShift);
-  }
   void clear() {
     blocks_.clear();
     size_ = 0;

@@ -70,29 +70,35 @@ class StepList {
   size_t size() const { return steps_.size(); }
   size_t long_size() const { return extra_.size(); }
   // Keeps, of the steps from `from` on (`long_from` of the long ones
-  // before them), those for which `keep(kind, id)` is true; it may
-  // change `id`. `kept[i]` is then the number kept of the first i.
+  // before them), those for which `keep(kind, id)` is true. `kept[i]` is
+  // then the number kept of the first i.
   template <typename F>
   void keep_from(size_t from, size_t long_from, F&& keep, std::vector<uint32_t>& kept) {
     const size_t n = steps_.size() - from;
-    kept.assign(n + 1, 0);
-    size_t to = from, long_to = long_from;
-    for (size_t i = 0; i < n; ++i) {
-      Packed p = steps_[from + i];
-      const uint8_t k = kinds_[from + i];
+    kept.resize(n + 1);
+    kept[0] = 0;
+    auto step = steps_.begin() + static_cast<std::ptrdiff_t>(from);
+    auto kind = kinds_.begin() + static_cast<std::ptrdiff_t>(from);
+    auto extra = extra_.begin() + static_cast<std::ptrdiff_t>(long_from);
+    auto step_to = step;
+    auto kind_to = kind;
+    auto extra_to = extra;
+    uint32_t count = 0;
+    for (size_t i = 0; i < n; ++i, ++step, ++kind) {
+      const uint8_t k = *kind;
       const bool is_long = (k & kLong) != 0;
-      const bool stays = keep(static_cast<SymbolStep::Kind>(k & ~kLong), p.id);
-      if (stays) {
-        steps_[to] = p;
-        kinds_[to++] = k;
-        if (is_long) extra_[long_to++] = extra_[long_from];
+      if (keep(static_cast<SymbolStep::Kind>(k & ~kLong), step->id)) {
+        *step_to++ = *step;
+        *kind_to++ = k;
+        if (is_long) *extra_to++ = *extra;
+        ++count;
       }
-      if (is_long) ++long_from;
-      kept[i + 1] = static_cast<uint32_t>(to - from);
+      if (is_long) ++extra;
+      kept[i + 1] = count;
     }
-    steps_.resize(to);
-    kinds_.resize(to);
-    extra_.resize(long_to);
+    steps_.erase(step_to, steps_.end());
+    kinds_.erase(kind_to, kinds_.end());
+    extra_.erase(extra_to, extra_.end());
   }
 
  private:

@@ -339,47 +339,36 @@ void Core::forget_local_labels() {
   // Only between back pieces, and only while no problem is known: the
   // text after a problem is not placed as it would be without it.
   if (!fronts_.empty() || piece_ != 0 || rank_ != INT_MAX || !recent_.empty()) return;
-  const uint32_t from = names_kept_;
-  const uint32_t count = static_cast<uint32_t>(names.size());
-  if (count == from) return;
-  if (info_.size() < count) info_.resize(count);
+  if (info_.size() < names.size()) info_.resize(names.size());
   // A label that nothing but settled branches named, and that will not
   // be named again, would get no symbol at the end (`unwritten_label`):
-  // its name, its place and its Define step go.
-  kept_.clear();
-  renumbered_.assign(count - from, name_index::NameIndex::kNone);
-  for (uint32_t id = from; id < count; ++id) {
-    if (!info_[id].named && unwritten_label(id)) continue;
-    renumbered_[id - from] = from + static_cast<uint32_t>(kept_.size());
-    kept_.push_back(id);
-  }
-  if (kept_.size() != count - from) {
+  // its name, its place and its Define step go, and its number serves
+  // the next new name.
+  gone_.clear();
+  // `unwritten_label` for a label that no relocation needs, with the
+  // sections looked at once.
+  quiet_.resize(sections.sections.size());
+  for (size_t k = 0; k < quiet_.size(); ++k) quiet_[k] = quiet_section(k);
+  names.age([&](uint32_t id) {
+    NameInfo& ni = info_[id];
+    if (ni.named || !ni.defined || !quiet_[ni.section] || !local_label(names.name(id))) return false;
+    ni.needed = true;  // marks it gone until its Define step is dropped
+    gone_.push_back(id);
+    return true;
+  });
+  if (!gone_.empty() && isa_.local_label_steps) {
     back_.steps.keep_from(
         steps_kept_, extra_kept_,
-        [&](SymbolStep::Kind, uint32_t& id) {
-          if (id < from) return true;
-          id = renumbered_[id - from];
-          return id != name_index::NameIndex::kNone;
-        },
+        [&](SymbolStep::Kind kind, uint32_t id) { return kind != SymbolStep::Kind::Define || !info_[id].needed; },
         kept_steps_);
-    // The branches fed since: their names renumbered, their places among
-    // the steps moved with the steps dropped before them. A settled one
-    // may have named a forgotten label: nothing looks at its name again.
-    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= steps_kept_;) {
-      Branch& b = branches_[k];
-      b.before = steps_kept_ + kept_steps_[b.before - steps_kept_];
-      if (b.live && b.step.id >= from) b.step.id = renumbered_[b.step.id - from];
-    }
-    for (size_t k = globals_kept_; k < back_.globals.size(); ++k)
-      if (back_.globals[k] >= from) back_.globals[k] = renumbered_[back_.globals[k] - from];
-    for (size_t k = 0; k < kept_.size(); ++k) info_[from + k] = info_[kept_[k]];
-    info_.truncate(from + kept_.size());
-    names.keep_from(from, kept_);
+    // The branches fed since keep their places among the steps. A settled
+    // one may name a forgotten label: nothing looks at its name again.
+    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= steps_kept_;)
+      branches_[k].before = steps_kept_ + kept_steps_[branches_[k].before - steps_kept_];
   }
-  names_kept_ = static_cast<uint32_t>(names.size());
+  for (uint32_t id : gone_) info_[id] = NameInfo{};
   steps_kept_ = back_.steps.size();
   extra_kept_ = back_.steps.long_size();
-  globals_kept_ = back_.globals.size();
 }
 
 size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) {
@@ -401,14 +390,15 @@ size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) 
   return relocations;
 }
 
+bool Core::quiet_section(size_t k) const {
+  // A label keeps an otherwise empty section in the object.
+  const section::Section& sec = sections.sections[k];
+  return !sec.data.empty() || sec.spilled != 0 || !sec.has_contents();
+}
+
 bool Core::unwritten_label(uint32_t id) const {
   const NameInfo& ni = info_[id];
-  if (ni.needed || !ni.defined) return false;
-  const std::string_view name = names.name(id);
-  if (name.size() < 2 || name[0] != '.' || name[1] != 'L') return false;
-  // A label keeps an otherwise empty section in the object.
-  const section::Section& sec = sections.sections[ni.section];
-  return !sec.data.empty() || sec.spilled != 0 || !sec.has_contents();
+  return !ni.needed && ni.defined && local_label(names.name(id)) && quiet_section(ni.section);
 }
 
 uint32_t Core::symbol_of(uint32_t id) {

@@ -270,6 +270,9 @@ class Core {
   // relocations.
   size_t mark_needed(const Part& part, const std::vector<Branch>* branches);
   bool unwritten_label(uint32_t id) const;
+  // Whether a local label placed in section `k` may go unwritten.
+  bool quiet_section(size_t k) const;
+  static bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
   uint32_t symbol_of(uint32_t id);
   // Spilled bytes of a section whose branches are being settled.
   class Window;
@@ -286,14 +289,13 @@ class Core {
   block_list::BlockList<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
-  // Where `forget_local_labels` left off: the names and the back steps
-  // (and their long ones) before these are not looked at again.
-  uint32_t names_kept_ = 0;
+  // Where `forget_local_labels` left off: the back steps (and their long
+  // ones) before these are not looked at again.
   size_t steps_kept_ = 0;
   size_t extra_kept_ = 0;
-  size_t globals_kept_ = 0;
   // Scratch of `forget_local_labels`.
-  std::vector<uint32_t> kept_, renumbered_, kept_steps_;
+  std::vector<uint32_t> gone_, kept_steps_;
+  std::vector<uint8_t> quiet_;  // per section: a label there needs no symbol of its own
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
   // The branches fed at the back that are kept, in order; `dead_` of them
   // are settled and wait to be dropped.
@@ -441,7 +443,7 @@ void Core::read(Lines& lines, std::string_view raw, bool terminated) {
     case line::Shape::Empty: return;
     case line::Shape::Label:
       if (parse_only()) return;
-      if (touch()) define(text, isa_.local_label_steps || text.size() < 2 || text[0] != '.' || text[1] != 'L');
+      if (touch()) define(text, isa_.local_label_steps || !local_label(text));
       return;
     case line::Shape::Directive:
       // A line that cannot be read ends the walk.

@@ -48,32 +48,40 @@ TEST(AsNameIndex, KeepsEveryNameThroughGrowth) {
   EXPECT_EQ(index.size(), names.size());
 }
 
-TEST(AsNameIndex, KeepFromRenumbersTheKeptAndForgetsTheRest) {
-  // Rounds of names in crowded slots, a name longer than a block, and
-  // one kept from each round: the kept are numbered on in their order,
-  // the rest are gone, and new names take the numbers after them.
+TEST(AsNameIndex, AgeForgetsWhatItIsToldAndKeepsTheRest) {
+  // Rounds of names in crowded slots, a name longer than a block, and a
+  // few kept from each round: the kept are found under their numbers, the
+  // rest are gone, and their numbers serve the next names.
   NameIndex index(16);
-  std::vector<std::string> live;
+  std::vector<std::pair<std::string, uint32_t>> live;
   for (int round = 0; round < 6; ++round) {
-    const auto from = static_cast<uint32_t>(index.size());
-    std::vector<std::string> added;
-    for (int i = 0; i < 3000; ++i) added.push_back(".Lr" + std::to_string(round) + "." + std::to_string(i));
-    if (round == 2) added.push_back(std::string(70000, 'z'));
-    for (const std::string& n : added) index.intern(n);
-    std::vector<uint32_t> kept;
-    for (size_t i = 0; i < added.size(); i += 997) kept.push_back(from + static_cast<uint32_t>(i));
-    index.keep_from(from, kept);
-    for (size_t i = 0; i < added.size(); ++i)
-      if (i % 997 == 0) live.push_back(added[i]);
-      else ASSERT_EQ(index.find(added[i]), NameIndex::kNone) << added[i];
-    ASSERT_EQ(index.size(), live.size());
-    for (size_t i = 0; i < live.size(); ++i) {
-      ASSERT_EQ(index.find(live[i]), i) << live[i];
-      ASSERT_EQ(index.name(static_cast<uint32_t>(i)), live[i]);
+    std::vector<std::pair<std::string, uint32_t>> added;
+    for (int i = 0; i < 3000; ++i) {
+      std::string n = ".Lr" + std::to_string(round) + "." + std::to_string(i);
+      added.emplace_back(n, index.intern(n));
     }
+    if (round == 2) added.emplace_back(std::string(70000, 'z'), index.intern(std::string(70000, 'z')));
+    std::vector<uint32_t> asked;
+    index.age([&](uint32_t id) {
+      asked.push_back(id);
+      return id % 997 != 0;
+    });
+    ASSERT_EQ(asked.size(), added.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+      ASSERT_EQ(asked[i], added[i].second);
+      if (added[i].second % 997 == 0) live.push_back(added[i]);
+      else ASSERT_EQ(index.find(added[i].first), NameIndex::kNone) << added[i].first;
+    }
+    for (const auto& [name, id] : live) {
+      ASSERT_EQ(index.find(name), id) << name;
+      ASSERT_EQ(index.name(id), name);
+    }
+    // Numbers are reused: they stay below the most names known at once.
+    EXPECT_LE(index.size(), live.size() + 3001);
   }
-  EXPECT_EQ(index.intern("after"), live.size());
-  EXPECT_EQ(index.find(".Lr5.1"), NameIndex::kNone);
+  const uint32_t after = index.intern("after");
+  for (const auto& [name, id] : live) EXPECT_NE(id, after);
+  EXPECT_EQ(index.find("after"), after);
 }
 
 }  // namespace
