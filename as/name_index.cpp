@@ -26,6 +26,28 @@ uint32_t NameIndex::find(std::string_view name) const {
   }
 }
 
+void NameIndex::Arena::add_block(size_t bytes) {
+  const size_t size = std::max(kBlock, bytes);
+  blocks_.emplace_back(new char[size]);
+  if (blocks_.size() == 1) first_size_ = size;
+  free_ = blocks_.back().get();
+  room_ = size;
+}
+
+void NameIndex::Arena::clear() {
+  if (blocks_.empty()) return;
+  blocks_.resize(1);
+  free_ = blocks_[0].get();
+  room_ = first_size_;
+}
+
+size_t NameIndex::stored_size(const char* p) {
+  const auto* u = reinterpret_cast<const uint8_t*>(p);
+  if (*u < 0x80) return size_t{1} + *u;
+  const std::string_view name = long_name(u);
+  return static_cast<size_t>(name.data() - p) + name.size();
+}
+
 uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
   uint8_t length[10];
   size_t length_bytes = 1;
@@ -37,29 +59,59 @@ uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
       if (n < 0x80) break;
     }
   }
-  const size_t need = length_bytes + name.size();
-  if (need > room_) {
-    const size_t size = std::max(kBlock, need);
-    blocks_.emplace_back(new char[size]);
-    free_ = blocks_.back().get();
-    room_ = size;
+  char* p = young_.take(length_bytes + name.size());
+  if (length_bytes == 1) *p = static_cast<char>(length[0]);
+  else std::memcpy(p, length, length_bytes);
+  if (!name.empty()) std::memcpy(p + length_bytes, name.data(), name.size());
+  uint32_t id;
+  if (free_ids_.empty()) {
+    id = static_cast<uint32_t>(starts_.size());
+    starts_.push_back(p);
+    hashes_.push_back(hash);
+  } else {
+    id = free_ids_.back();
+    free_ids_.pop_back();
+    starts_[id] = p;
+    hashes_[id] = hash;
   }
-  starts_.push_back(free_);
-  if (length_bytes == 1) *free_ = static_cast<char>(length[0]);
-  else std::memcpy(free_, length, length_bytes);
-  if (!name.empty()) std::memcpy(free_ + length_bytes, name.data(), name.size());
-  free_ += need;
-  room_ -= need;
-  hashes_.push_back(hash);
-  if (2 * starts_.size() > slots_.size()) {
+  recent_.push_back(id);
+  ++live_;
+  if (2 * live_ > slots_.size()) {
     grow(slots_.size() * 2);  // re-slots every name, the new one included
   } else {
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(starts_.size());
+    slots_[i] = id + 1;
   }
-  return static_cast<uint32_t>(starts_.size() - 1);
+  return id;
+}
+
+void NameIndex::drop(uint32_t id) {
+  const size_t mask = slots_.size() - 1;
+  size_t i = hashes_[id] & mask;
+  while (slots_[i] != id + 1) i = (i + 1) & mask;
+  // Linear probing without tombstones: a later name of the run whose home
+  // slot does not lie cyclically after the hole, up to itself, moves into it.
+  for (size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
+    const size_t home = hashes_[slots_[j] - 1] & mask;
+    const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
+    if (between) continue;
+    slots_[i] = slots_[j];
+    i = j;
+  }
+  slots_[i] = 0;
+  starts_[id] = nullptr;
+  free_ids_.push_back(id);
+  --live_;
+}
+
+void NameIndex::settle(uint32_t id) {
+  const char* from = starts_[id];
+  const size_t n = stored_size(from);
+  char* to = old_.take(n);
+  std::memcpy(to, from, n);
+  starts_[id] = to;
 }
 
 std::string_view NameIndex::long_name(const uint8_t* p) {
@@ -76,6 +128,7 @@ void NameIndex::grow(size_t slots) {
   slots_.assign(slots, 0);
   const size_t mask = slots_.size() - 1;
   for (size_t id = 0; id < starts_.size(); ++id) {
+    if (starts_[id] == nullptr) continue;
     size_t i = hashes_[id] & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = static_cast<uint32_t>(id + 1);

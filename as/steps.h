@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <deque>
+#include <vector>
 
 namespace as::steps {
 
@@ -67,6 +68,38 @@ class StepList {
     }
   }
   size_t size() const { return steps_.size(); }
+  size_t long_size() const { return extra_.size(); }
+  // Keeps, of the steps from `from` on (`long_from` of the long ones
+  // before them), those for which `keep(kind, id)` is true. `kept[i]` is
+  // then the number kept of the first i.
+  template <typename F>
+  void keep_from(size_t from, size_t long_from, F&& keep, std::vector<uint32_t>& kept) {
+    const size_t n = steps_.size() - from;
+    kept.resize(n + 1);
+    kept[0] = 0;
+    auto step = steps_.begin() + static_cast<std::ptrdiff_t>(from);
+    auto kind = kinds_.begin() + static_cast<std::ptrdiff_t>(from);
+    auto extra = extra_.begin() + static_cast<std::ptrdiff_t>(long_from);
+    auto step_to = step;
+    auto kind_to = kind;
+    auto extra_to = extra;
+    uint32_t count = 0;
+    for (size_t i = 0; i < n; ++i, ++step, ++kind) {
+      const uint8_t k = *kind;
+      const bool is_long = (k & kLong) != 0;
+      if (keep(static_cast<SymbolStep::Kind>(k & ~kLong), step->id)) {
+        *step_to++ = *step;
+        *kind_to++ = k;
+        if (is_long) *extra_to++ = *extra;
+        ++count;
+      }
+      if (is_long) ++extra;
+      kept[i + 1] = count;
+    }
+    steps_.erase(step_to, steps_.end());
+    kinds_.erase(kind_to, kinds_.end());
+    extra_.erase(extra_to, extra_.end());
+  }
 
  private:
   static constexpr uint8_t kLong = 0x80;

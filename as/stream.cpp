@@ -146,7 +146,10 @@ void Core::push_branch(const SymbolStep& s) {
 
 void Core::settle_recent() {
   for (const Branch& b : recent_)
-    if (!settle_early(b.step, b.seq)) branches_.push_back(b);
+    if (!settle_early(b.step, b.seq)) {
+      branches_.push_back(b);
+      name(b.step.id);
+    }
   recent_.clear();
 }
 
@@ -158,6 +161,8 @@ void Core::label_placed(uint32_t id) {
     if (settle_early(b.step, b.seq)) {
       b.live = false;
       ++dead_;
+    } else {
+      info_[id].named = true;
     }
   }
   if (dead_ >= 4096 && 2 * dead_ >= branches_.size()) drop_settled();
@@ -330,6 +335,42 @@ void Core::directive(const directive::Directive& d) {
   if (!written) problem(p.write_rank, std::move(written.error()));
 }
 
+void Core::forget_local_labels() {
+  // Only between back pieces, and only while no problem is known: the
+  // text after a problem is not placed as it would be without it.
+  if (!fronts_.empty() || piece_ != 0 || rank_ != INT_MAX || !recent_.empty()) return;
+  if (info_.size() < names.size()) info_.resize(names.size());
+  // A label that nothing but settled branches named, and that will not
+  // be named again, would get no symbol at the end (`unwritten_label`):
+  // its name, its place and its Define step go, and its number serves
+  // the next new name.
+  gone_.clear();
+  // `unwritten_label` for a label that no relocation needs, with the
+  // sections looked at once.
+  quiet_.resize(sections.sections.size());
+  for (size_t k = 0; k < quiet_.size(); ++k) quiet_[k] = quiet_section(k);
+  names.age([&](uint32_t id) {
+    NameInfo& ni = info_[id];
+    if (ni.named || !ni.defined || !quiet_[ni.section] || !local_label(names.name(id))) return false;
+    ni.needed = true;  // marks it gone until its Define step is dropped
+    gone_.push_back(id);
+    return true;
+  });
+  if (!gone_.empty() && isa_.local_label_steps) {
+    back_.steps.keep_from(
+        steps_kept_, extra_kept_,
+        [&](SymbolStep::Kind kind, uint32_t id) { return kind != SymbolStep::Kind::Define || !info_[id].needed; },
+        kept_steps_);
+    // The branches fed since keep their places among the steps. A settled
+    // one may name a forgotten label: nothing looks at its name again.
+    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= steps_kept_;)
+      branches_[k].before = steps_kept_ + kept_steps_[branches_[k].before - steps_kept_];
+  }
+  for (uint32_t id : gone_) info_[id] = NameInfo{};
+  steps_kept_ = back_.steps.size();
+  extra_kept_ = back_.steps.long_size();
+}
+
 size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) {
   size_t relocations = 0;
   for (uint32_t g : part.globals) info_[g].needed = true;
@@ -349,14 +390,15 @@ size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) 
   return relocations;
 }
 
+bool Core::quiet_section(size_t k) const {
+  // A label keeps an otherwise empty section in the object.
+  const section::Section& sec = sections.sections[k];
+  return !sec.data.empty() || sec.spilled != 0 || !sec.has_contents();
+}
+
 bool Core::unwritten_label(uint32_t id) const {
   const NameInfo& ni = info_[id];
-  if (ni.needed || !ni.defined) return false;
-  const std::string_view name = names.name(id);
-  if (name.size() < 2 || name[0] != '.' || name[1] != 'L') return false;
-  // A label keeps an otherwise empty section in the object.
-  const section::Section& sec = sections.sections[ni.section];
-  return !sec.data.empty() || sec.spilled != 0 || !sec.has_contents();
+  return !ni.needed && ni.defined && local_label(names.name(id)) && quiet_section(ni.section);
 }
 
 uint32_t Core::symbol_of(uint32_t id) {

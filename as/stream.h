@@ -120,12 +120,20 @@ class Core {
   // current line and stays where it was.
   void define(std::string_view name, bool step = true);
   void push(const SymbolStep& s) {
-    if (s.kind == SymbolStep::Kind::Branch && piece_ == 0) push_branch(s);
-    else part_->steps.push_back(s);
+    if (s.kind == SymbolStep::Kind::Branch && piece_ == 0) {
+      push_branch(s);
+      return;
+    }
+    part_->steps.push_back(s);
+    if (s.kind != SymbolStep::Kind::Define) name(s.id);
   }
   // A ".globl" name, kept with its piece so that the names come out in
   // the order of the logical text.
-  void global(std::string_view name) { part_->globals.push_back(names.intern(name)); }
+  void global(std::string_view name) {
+    const uint32_t id = names.intern(name);
+    part_->globals.push_back(id);
+    this->name(id);
+  }
   // Places directive `d` of the current line, with its problems.
   void directive(const directive::Directive& d);
 
@@ -164,6 +172,8 @@ class Core {
   void feed(std::string_view text, Lines& lines);
   template <typename Lines>
   void feed_front(std::string_view text, Lines& lines);
+  // See `Stream::forget_local_labels`.
+  void forget_local_labels();
   // With a `sink` a long object's bytes go there, and the vector holds
   // what the sink could not take (see `elf::write_elf`).
   Object finish(common::spool::Spool* sink = nullptr);
@@ -173,16 +183,19 @@ class Core {
  private:
   // What is known of a numbered name: where its label stands, and its
   // symbol once it has one.
-  // One per name, so 16 bytes: a section number takes 30 bits (a run
-  // never holds a billion sections).
+  // One per name, so 16 bytes: a section number takes 29 bits (a run
+  // never holds half a billion sections).
   struct NameInfo {
     uint64_t offset = 0;
     // While lines are fed no name has a symbol yet: until its label is
     // placed, this is the last branch waiting for it (kNoBranch: none).
     uint32_t symbol = UINT32_MAX;
-    uint32_t section : 30 = 0;
+    uint32_t section : 29 = 0;
     uint32_t defined : 1 = 0;
     uint32_t needed : 1 = 0;  // a relocation names it, or ".globl" does
+    // While lines are fed: something other than a settled branch has
+    // named it, so it cannot be forgotten.
+    uint32_t named : 1 = 0;
   };
   static_assert(sizeof(NameInfo) == 16);
   // The steps and ".globl" names of pieces that stand together.
@@ -212,6 +225,11 @@ class Core {
     std::string message;
   };
 
+  // Marks name `id` as one that must stay known to the end.
+  void name(uint32_t id) {
+    if (id >= info_.size()) info_.resize(names.size());
+    info_[id].named = true;
+  }
   void push_branch(const SymbolStep& s);
   void settle_recent();
   // Branch `b` with its label placed: settled in place when it can be,
@@ -252,6 +270,9 @@ class Core {
   // relocations.
   size_t mark_needed(const Part& part, const std::vector<Branch>* branches);
   bool unwritten_label(uint32_t id) const;
+  // Whether a local label placed in section `k` may go unwritten.
+  bool quiet_section(size_t k) const;
+  static bool local_label(std::string_view name) { return name.size() >= 2 && name[0] == '.' && name[1] == 'L'; }
   uint32_t symbol_of(uint32_t id);
   // Spilled bytes of a section whose branches are being settled.
   class Window;
@@ -268,6 +289,13 @@ class Core {
   block_list::BlockList<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
+  // Where `forget_local_labels` left off: the back steps (and their long
+  // ones) before these are not looked at again.
+  size_t steps_kept_ = 0;
+  size_t extra_kept_ = 0;
+  // Scratch of `forget_local_labels`.
+  std::vector<uint32_t> gone_, kept_steps_;
+  std::vector<uint8_t> quiet_;  // per section: a label there needs no symbol of its own
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
   // The branches fed at the back that are kept, in order; `dead_` of them
   // are settled and wait to be dropped.
@@ -415,7 +443,7 @@ void Core::read(Lines& lines, std::string_view raw, bool terminated) {
     case line::Shape::Empty: return;
     case line::Shape::Label:
       if (parse_only()) return;
-      if (touch()) define(text, isa_.local_label_steps || text.size() < 2 || text[0] != '.' || text[1] != 'L');
+      if (touch()) define(text, isa_.local_label_steps || !local_label(text));
       return;
     case line::Shape::Directive:
       // A line that cannot be read ends the walk.
@@ -466,6 +494,14 @@ class Stream {
   // defined labels in; it is an error otherwise. Symbols, relocations and
   // ".globl" names come out in the order of the logical text.
   void feed_front(std::string_view text) { core_.feed_front(text, lines_); }
+  // A promise of the caller: no text fed from now on names a ".L" label
+  // placed so far (the code generator's block labels carry their
+  // function's name, its other labels a number of the whole run, and the
+  // prelude's labels are fed in front). Such labels that only branches
+  // settled in place have named leave no trace in the object, so they
+  // are forgotten: what is held then grows with the object's symbols and
+  // relocations, not with every label of the run.
+  void forget_local_labels() { core_.forget_local_labels(); }
   // How many bytes of a section are held before they go to the spool.
   void spill_at(uint64_t bytes) { core_.sections.spill_at = bytes; }
   // Settles branches, symbols and relocations and writes the ELF object,

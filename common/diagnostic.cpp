@@ -35,7 +35,7 @@ std::string DiagnosticEmitter::render(const source::SourceMap& map) const {
     const source::SourceFile* file = d.span ? map.get_file(d.span->file_id) : nullptr;
     if (file) {
       const span::Span s = *d.span;
-      const auto& starts = file->line_starts;
+      const auto& starts = file->line_starts();
       // Last line start at or below the span's start.
       size_t idx = static_cast<size_t>(std::upper_bound(starts.begin(), starts.end(), s.start) - starts.begin());
       idx = idx == 0 ? 0 : idx - 1;

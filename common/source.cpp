@@ -5,7 +5,24 @@
 
 namespace common::source {
 
+const std::vector<uint32_t>& SourceFile::line_starts() const {
+  if (!line_starts_.empty()) return line_starts_;
+  line_starts_.push_back(0);
+  const char* begin = content.data();
+  const char* end = begin + content.size();
+  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
+    line_starts_.push_back(static_cast<uint32_t>(p - begin + 1));
+  return line_starts_;
+}
+
+void SourceFile::drop_text() {
+  std::string().swap(content);
+  std::vector<uint32_t>().swap(line_starts_);
+  origins = {};
+}
+
 std::optional<std::string_view> SourceFile::line_content(uint32_t line) const {
+  const std::vector<uint32_t>& line_starts = this->line_starts();
   if (line == 0 || line > line_starts.size()) return std::nullopt;
   size_t begin = line_starts[line - 1];
   size_t end = line < line_starts.size() ? line_starts[line] : content.size();
@@ -39,11 +56,6 @@ span::FileId SourceMap::add_file(const std::string& name, std::string content) {
   file.name = name;
   file.content = std::move(content);
   file.id = id;
-  file.line_starts.push_back(0);
-  const char* begin = file.content.data();
-  const char* end = begin + file.content.size();
-  for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
-    file.line_starts.push_back(static_cast<uint32_t>(p - begin + 1));
   files.insert_or_assign(id, std::move(file));
   return id;
 }

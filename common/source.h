@@ -36,13 +36,20 @@ struct LineOrigins {
 struct SourceFile {
   std::string name;
   std::string content;
-  std::vector<uint32_t> line_starts;  // 0, then the offset after every '\n'
   span::FileId id;
   // Empty when the text's own lines are the ones to show.
   LineOrigins origins;
 
+  // 0, then the offset after every '\n' of `content`. Only a diagnostic
+  // needs them, so they are found when first asked for.
+  const std::vector<uint32_t>& line_starts() const;
   // Text of 1-based line `line` without trailing '\n's, or nothing.
   std::optional<std::string_view> line_content(uint32_t line) const;
+  // Gives back the memory of the text and its lines.
+  void drop_text();
+
+ private:
+  mutable std::vector<uint32_t> line_starts_;
 };
 
 struct SourceMap {

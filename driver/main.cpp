@@ -324,12 +324,7 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   if (target) options.target = *target;
   // Only a diagnostic quotes the program, and none comes once the object
   // is being settled.
-  options.text_done = [&map, file_id] {
-    common::source::SourceFile& f = map.files.at(file_id);
-    std::string().swap(f.content);
-    std::vector<uint32_t>().swap(f.line_starts);
-    f.origins = {};
-  };
+  options.text_done = [&map, file_id] { map.files.at(file_id).drop_text(); };
   driver::pipeline::Outcome out = driver::pipeline::compile(text, file_id, options);
   if (out.stop == Stop::SyntaxErrors) return compilation_failed(out.diagnostics, map);
   progress(a, "vorn: semantic analysis...");

@@ -122,10 +122,13 @@ class Worker {
 };
 
 // A piece of assembly text for the assembler: fed at the back, or in front
-// of everything fed so far.
+// of everything fed so far. A piece that `ends_functions` ends with the
+// last line of a function: the labels of the functions so far are not
+// named again.
 struct AsmPiece {
   std::string text;
   bool front = false;
+  bool ends_functions = false;
 };
 
 }  // namespace
@@ -163,8 +166,12 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   const codegen::TargetRow& target = codegen::row(options.target);
   std::unique_ptr<as::target::Stream> stream = target.make_stream();
   Worker<AsmPiece> assembler(assemble, 8, [&](AsmPiece& piece) {
-    if (piece.front) stream->feed_front(piece.text);
-    else stream->feed(piece.text);
+    if (piece.front) {
+      stream->feed_front(piece.text);
+      return;
+    }
+    stream->feed(piece.text);
+    if (piece.ends_functions) stream->forget_local_labels();
   });
   std::unique_ptr<codegen::Generator> generator = target.make_generator();
   codegen::asm_::AsmPrinter& output = generator->output();
@@ -201,7 +208,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   const auto hand_on = [&] {
     if (assemble) {
       // The text itself goes; the printer starts a new one.
-      assembler.push(AsmPiece{output.take(), false});
+      assembler.push(AsmPiece{output.take(), false, true});
       output.reserve(2 * kPiece);
       return;
     }

@@ -48,4 +48,40 @@ TEST(AsNameIndex, KeepsEveryNameThroughGrowth) {
   EXPECT_EQ(index.size(), names.size());
 }
 
+TEST(AsNameIndex, AgeForgetsWhatItIsToldAndKeepsTheRest) {
+  // Rounds of names in crowded slots, a name longer than a block, and a
+  // few kept from each round: the kept are found under their numbers, the
+  // rest are gone, and their numbers serve the next names.
+  NameIndex index(16);
+  std::vector<std::pair<std::string, uint32_t>> live;
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::pair<std::string, uint32_t>> added;
+    for (int i = 0; i < 3000; ++i) {
+      std::string n = ".Lr" + std::to_string(round) + "." + std::to_string(i);
+      added.emplace_back(n, index.intern(n));
+    }
+    if (round == 2) added.emplace_back(std::string(70000, 'z'), index.intern(std::string(70000, 'z')));
+    std::vector<uint32_t> asked;
+    index.age([&](uint32_t id) {
+      asked.push_back(id);
+      return id % 997 != 0;
+    });
+    ASSERT_EQ(asked.size(), added.size());
+    for (size_t i = 0; i < added.size(); ++i) {
+      ASSERT_EQ(asked[i], added[i].second);
+      if (added[i].second % 997 == 0) live.push_back(added[i]);
+      else ASSERT_EQ(index.find(added[i].first), NameIndex::kNone) << added[i].first;
+    }
+    for (const auto& [name, id] : live) {
+      ASSERT_EQ(index.find(name), id) << name;
+      ASSERT_EQ(index.name(id), name);
+    }
+    // Numbers are reused: they stay below the most names known at once.
+    EXPECT_LE(index.size(), live.size() + 3001);
+  }
+  const uint32_t after = index.intern("after");
+  for (const auto& [name, id] : live) EXPECT_NE(id, after);
+  EXPECT_EQ(index.find("after"), after);
+}
+
 }  // namespace

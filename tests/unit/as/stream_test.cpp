@@ -27,6 +27,8 @@ std::string slurp(const std::string& path) {
 struct Piece {
   bool front;
   std::string text;
+  // Fed at the back, it ends a function: the stream then forgets labels.
+  bool ends_functions = false;
 };
 
 using Object = common::Result<std::vector<uint8_t>, std::string>;
@@ -47,6 +49,7 @@ std::string stream(const std::vector<Piece>& pieces) {
     std::string text = p.text;
     if (p.front) s.feed_front(text);
     else s.feed(text);
+    if (p.ends_functions) s.forget_local_labels();
     std::fill(text.begin(), text.end(), '?');
   }
   return outcome(s.finish());
@@ -60,8 +63,9 @@ std::string logical(const std::vector<Piece>& pieces) {
 
 // Back-end output split where the driver splits it: the prelude ends with
 // the first "\t.text", each function starts at its ".globl", the pool at
-// the last ".section .rodata".
-std::vector<Piece> driver_pieces(const std::string& text) {
+// the last ".section .rodata"; with `forget`, labels are forgotten after
+// each function.
+std::vector<Piece> driver_pieces(const std::string& text, bool forget) {
   const size_t prelude_end = text.find("\t.text\n") + 7;
   const size_t pool = text.rfind("\t.section .rodata\n");
   EXPECT_LT(prelude_end, pool);
@@ -70,7 +74,7 @@ std::vector<Piece> driver_pieces(const std::string& text) {
   while (at < pool) {
     size_t next = text.find("\t.globl", at + 1);
     if (next == std::string::npos || next > pool) next = pool;
-    pieces.push_back({false, text.substr(at, next - at)});
+    pieces.push_back({false, text.substr(at, next - at), forget});
     at = next;
   }
   pieces.push_back({true, text.substr(0, prelude_end)});
@@ -116,15 +120,18 @@ TEST(AsStreams, CodeGeneratorPiecesGiveTheObjectOfTheWholeText) {
     SCOPED_TRACE(t.name);
     const std::string text = slurp(kFixtures + t.fixture);
     ASSERT_FALSE(text.empty());
-    std::vector<Piece> pieces = driver_pieces(text);
-    ASSERT_GE(pieces.size(), 6u);
     const std::string whole = outcome(t.assemble(text));
     ASSERT_EQ(whole.rfind("error: ", 0), std::string::npos) << whole;
-    EXPECT_TRUE(t.stream(pieces) == whole);
-    // Empty pieces anywhere change nothing.
-    pieces.insert(pieces.begin() + 3, Piece{false, ""});
-    pieces.push_back({true, ""});
-    EXPECT_TRUE(t.stream(pieces) == whole);
+    for (bool forget : {false, true}) {
+      SCOPED_TRACE(forget ? "labels forgotten after each function" : "labels kept");
+      std::vector<Piece> pieces = driver_pieces(text, forget);
+      ASSERT_GE(pieces.size(), 6u);
+      EXPECT_TRUE(t.stream(pieces) == whole);
+      // Empty pieces anywhere change nothing.
+      pieces.insert(pieces.begin() + 3, Piece{false, "", forget});
+      pieces.push_back({true, ""});
+      EXPECT_TRUE(t.stream(pieces) == whole);
+    }
   }
 }
 
@@ -197,6 +204,45 @@ TEST(AsStreams, FrontPiecesStandFirstInSymbolAndGlobalOrder) {
       ASSERT_EQ(whole.rfind("error: ", 0), std::string::npos) << whole;
       EXPECT_TRUE(t.stream(pieces) == whole);
     }
+  }
+}
+
+TEST(AsStreams, ForgottenLabelsLeaveTheObjectAlone) {
+  // Only labels that nothing but settled branches named may go: one named
+  // by data, by ".globl", by a branch from another section, or placed in
+  // a section still empty (which it keeps in the object) stays, as do the
+  // names met but not placed; every later step and branch is renumbered
+  // and keeps its place among the steps.
+  const std::vector<Piece> pieces = {
+      {false,
+       "\t.globl f\nf:\n\tret\n@B(.Lf.a)\n.Lf.a:\n@B(.Lf.a)\n\tret\n@B(ext1)\n.Lf.b:\n@B(.Lf.far)\n"
+       "@B(g)\n.Lf.tab:\n\tret\n\t.data\n\t@Q .Lf.tab\n.Lf.d:\n\t@W 1\n\t.globl .Lf.glob\n"
+       "\t.section .keep\n.Lf.keep:\n\t.section .far\n\t@W 2\n.Lf.far:\n\t@W 3\n\t.bss\n.Lf.bss:\n"
+       "\t.zero 4\n\t.text\n.Lf.glob:\n\tret\n",
+       true},
+      {false, "\t.globl g\ng:\n@B(.Lg.a)\n\tret\n.Lg.a:\n@A@B(f)\n@B(ext2)\n\t.data\n\t@Q ext3\n\t.text\n", true},
+      {false, "", true},
+      {false, "\t.globl h\nh:\n@B(.Lh.a)\n.Lh.a:\n@B(ext1)\n@B(g)\n\t.data\n\t@Q .LC1+2\n\t.text\n", true},
+      {true, "\t.section .rodata\n.LC1:\n\t.byte 1\n\t.text\n"},
+      {false, "\t.section .rodata\n.LCf_0:\n\t@Q 7\n"},
+  };
+  for (const Target& t : kTargets) {
+    std::vector<Piece> filled = pieces;
+    for (Piece& p : filled) {
+      // "@B(l)": a branch to l.
+      for (size_t at; (at = p.text.find("@B(")) != std::string::npos;) {
+        const size_t end = p.text.find(')', at);
+        std::string branch = t.branch;
+        branch.replace(branch.size() - 2, 1, p.text.substr(at + 3, end - at - 3));
+        p.text.replace(at, end + 2 - at, branch);
+      }
+      p.text = fill(p.text, t);
+    }
+    const std::string whole_text = logical(filled);
+    SCOPED_TRACE(std::string(t.name) + "\n" + whole_text);
+    const std::string whole = outcome(t.assemble(whole_text));
+    ASSERT_EQ(whole.rfind("error: ", 0), std::string::npos) << whole;
+    EXPECT_TRUE(t.stream(filled) == whole);
   }
 }
 

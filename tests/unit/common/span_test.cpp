@@ -34,7 +34,7 @@ TEST(SourceMap, LinesAndIds) {
   EXPECT_EQ(map.add_file("b", "a\r\nb").value, 1u);
   const auto* empty = map.get_file(FileId(0));
   ASSERT_NE(empty, nullptr);
-  EXPECT_EQ(empty->line_starts, std::vector<uint32_t>{0});
+  EXPECT_EQ(empty->line_starts(), std::vector<uint32_t>{0});
   EXPECT_EQ(empty->line_content(1), "");
   EXPECT_FALSE(empty->line_content(2));
   EXPECT_EQ(map.get_file(FileId(1))->line_content(1), "a\r");

@@ -26,7 +26,7 @@ Parsed parse(const std::string& text) {
   EXPECT_TRUE(r.ok());
   Parsed p{std::move(r).value(), {}};
   EXPECT_EQ(diag.error_count, diag.diagnostics.size());
-  const auto& starts = map.get_file(id)->line_starts;
+  const auto& starts = map.get_file(id)->line_starts();
   for (const auto& d : diag.diagnostics) {
     size_t line = std::upper_bound(starts.begin(), starts.end(), d.span->start) - starts.begin();
     p.errors.push_back(std::to_string(line) + ":" + std::to_string(d.span->start - starts[line - 1] + 1) + ": " +
