@@ -232,8 +232,9 @@ class Parser {
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t> enum_values_;
   // One list per open block to collect its items in, reused from block to
-  // block; each block then gets a vector of exactly its size. A deque, so
+  // block; each block then gets chunks of exactly their size. A deque, so
   // that opening a nested block leaves the outer lists in place.
+  static constexpr size_t kBlockChunk = (64 * 1024 - 16) / sizeof(ast::stmt::BlockItem);
   std::deque<std::vector<ast::stmt::BlockItem>> item_lists_;
   size_t open_blocks_ = 0;
 };
