@@ -82,14 +82,6 @@ constexpr std::array<AssignInfo, TokenKind::kCount> kAssign = [] {
   return t;
 }();
 
-// A name that becomes a std::string member of the node being built, the
-// string made in place from the source text (through this conversion)
-// rather than made empty and then assigned.
-struct NameText {
-  std::string_view text;
-  operator std::string() const { return std::string(text); }
-};
-
 bool is_postfix(Tag t) {
   return t == Tag::LBracket || t == Tag::LParen || t == Tag::Dot || t == Tag::Arrow || t == Tag::PlusPlus ||
          t == Tag::MinusMinus;
@@ -220,7 +212,7 @@ common::Res<void> Parser::unary_into(Expr& out) {
   switch (current.kind.tag) {
     case Tag::Ident: {
       // The commonest operand, built here from the current token.
-      replace<ExprKind::Ident>(out, current.span, NameText{name()});
+      replace<ExprKind::Ident>(out, current.span, intern(name()));
       skip();
       if (is_postfix(current.kind.tag)) return postfix_rest(out);
       return {};
@@ -307,8 +299,8 @@ common::Res<void> Parser::member_or_step_suffix(Expr& e) {
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
   const auto span = e.span.merge(current.span);
-  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), NameText{name()});
-  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), NameText{name()});
+  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), intern(name()));
+  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), intern(name()));
   skip();
   return {};
 }
@@ -329,18 +321,28 @@ common::Res<void> Parser::call_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   skip();
-  std::vector<Expr> args;
+  // The arguments gather in a list reused from call to call (one per open
+  // call), and the node gets exactly as many.
+  if (open_calls_ == arg_lists_.size()) arg_lists_.emplace_back();
+  struct Open {
+    Parser& p;
+    std::vector<Expr>& list;
+    ~Open() {
+      list.clear();
+      --p.open_calls_;
+    }
+  } args{*this, arg_lists_[open_calls_++]};
   if (!at(Tag::RParen)) {
     for (;;) {
       // The list does not change while its last element is parsed.
-      if (auto r = assignment_into(args.emplace_back()); !r) return r;
+      if (auto r = assignment_into(args.list.emplace_back()); !r) return r;
       if (!at(Tag::Comma)) break;
       skip();
     }
   }
   PARSER_EXPECT_SPAN(close, Tag::RParen);
   const auto span = e.span.merge(close);
-  replace<ExprKind::Call>(e, span, Box<Expr>(std::move(e)), std::move(args));
+  replace<ExprKind::Call>(e, span, Box<Expr>(std::move(e)), ast::expr::ExprList(std::move(args.list)));
   return {};
 }
 
@@ -359,7 +361,7 @@ common::Res<void> Parser::literal_or_name(Expr& out) {
     return common::err(common::Error::lexer(k.text, span));
   }
   switch (k.tag) {
-    case Tag::Ident: replace<ExprKind::Ident>(out, span, NameText{name()}); break;
+    case Tag::Ident: replace<ExprKind::Ident>(out, span, intern(name())); break;
     case Tag::IntLiteral:
       replace<ExprKind::IntLiteral>(
           out, span, k.int_value,

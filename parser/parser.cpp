@@ -83,6 +83,13 @@ common::Res<common::span::Span> Parser::expect_span(Tag kind) {
 
 common::Error Parser::expected_error(Tag kind) const { return unexpected(kind, current); }
 
+ast::Text Parser::intern(std::string_view name) {
+  if (auto it = names_.find(name); it != names_.end()) return it->second;
+  ast::Text text(name);
+  names_.emplace(text.view(), text);
+  return text;
+}
+
 void Parser::synchronize() {
   for (;;) {
     switch (current.kind.tag) {

@@ -219,6 +219,8 @@ class Parser {
   void record(const common::Error& error);
   // Records "nesting too deep" once and stops the parse.
   common::Error too_deep();
+  // The one Text of identifier `name`, shared by every node that names it.
+  ast::Text intern(std::string_view name);
   // Integer constant value of an enumerator value or a member array size.
   std::optional<int64_t> fold(const ast::expr::Expr& e) const;
 
@@ -237,6 +239,11 @@ class Parser {
   static constexpr size_t kBlockChunk = (64 * 1024 - 16) / sizeof(ast::stmt::BlockItem);
   std::deque<std::vector<ast::stmt::BlockItem>> item_lists_;
   size_t open_blocks_ = 0;
+  // The same for the arguments of the calls being read.
+  std::deque<std::vector<ast::expr::Expr>> arg_lists_;
+  size_t open_calls_ = 0;
+  // Every identifier seen, keyed by its own text.
+  std::unordered_map<std::string_view, ast::Text, NameHash, std::equal_to<>> names_;
 };
 
 }  // namespace parser
