@@ -104,7 +104,9 @@ struct ExprKind {
   // `byte`: written as a numeric escape, so `value` is one byte of a char.
   struct CharLiteral { char32_t value = 0; bool byte = false; };
   struct StringLiteral { Text value; };
-  struct Ident { Text name; };
+  // Held in place: most expressions are names, and a shared text would
+  // cost a look-up each.
+  struct Ident { std::string name; };
   struct Binary { BinaryOp op; Box<Expr> left; Box<Expr> right; };
   struct Unary { UnaryOp op; Box<Expr> operand; };
   struct Call { Box<Expr> callee; ExprList args; };

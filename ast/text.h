@@ -1,8 +1,9 @@
-// Immutable text held by the syntax tree's names and string literals: one
-// pointer in a node where a std::string takes four, so that every
-// expression node is smaller. Copies share the text. The parser hands out
-// one Text per distinct identifier, so a name used a million times is
-// stored once.
+// Immutable text held by the syntax tree's member names and string
+// literals: one pointer in a node where a std::string takes four, so that
+// these rarer nodes do not set the size of every expression. Copies share
+// the text; the parser shares one Text among the uses of a member name that
+// recur close together, so a name used a million times is stored a few
+// times at most.
 #pragma once
 
 #include <cstddef>

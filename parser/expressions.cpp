@@ -82,6 +82,14 @@ constexpr std::array<AssignInfo, TokenKind::kCount> kAssign = [] {
   return t;
 }();
 
+// A name that becomes a std::string member of the node being built, the
+// string made in place from the source text (through this conversion)
+// rather than made empty and then assigned.
+struct NameText {
+  std::string_view text;
+  operator std::string() const { return std::string(text); }
+};
+
 bool is_postfix(Tag t) {
   return t == Tag::LBracket || t == Tag::LParen || t == Tag::Dot || t == Tag::Arrow || t == Tag::PlusPlus ||
          t == Tag::MinusMinus;
@@ -212,7 +220,7 @@ common::Res<void> Parser::unary_into(Expr& out) {
   switch (current.kind.tag) {
     case Tag::Ident: {
       // The commonest operand, built here from the current token.
-      replace<ExprKind::Ident>(out, current.span, intern(name()));
+      replace<ExprKind::Ident>(out, current.span, NameText{name()});
       skip();
       if (is_postfix(current.kind.tag)) return postfix_rest(out);
       return {};
@@ -299,8 +307,8 @@ common::Res<void> Parser::member_or_step_suffix(Expr& e) {
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
   const auto span = e.span.merge(current.span);
-  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), intern(name()));
-  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), intern(name()));
+  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), shared_name(name()));
+  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), shared_name(name()));
   skip();
   return {};
 }
@@ -328,7 +336,9 @@ common::Res<void> Parser::call_suffix(Expr& e) {
     Parser& p;
     std::vector<Expr>& list;
     ~Open() {
-      list.clear();
+      // A very long list's room is given back rather than kept for the file.
+      if (list.capacity() > 1024) [[unlikely]] std::vector<Expr>().swap(list);
+      else list.clear();
       --p.open_calls_;
     }
   } args{*this, arg_lists_[open_calls_++]};
@@ -361,7 +371,7 @@ common::Res<void> Parser::literal_or_name(Expr& out) {
     return common::err(common::Error::lexer(k.text, span));
   }
   switch (k.tag) {
-    case Tag::Ident: replace<ExprKind::Ident>(out, span, intern(name())); break;
+    case Tag::Ident: replace<ExprKind::Ident>(out, span, NameText{name()}); break;
     case Tag::IntLiteral:
       replace<ExprKind::IntLiteral>(
           out, span, k.int_value,

@@ -1,6 +1,7 @@
 // Parser entry: tokens to syntax tree, with error recovery.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -219,8 +220,9 @@ class Parser {
   void record(const common::Error& error);
   // Records "nesting too deep" once and stops the parse.
   common::Error too_deep();
-  // The one Text of identifier `name`, shared by every node that names it.
-  ast::Text intern(std::string_view name);
+  // A Text of member name `name` (non-empty), shared with the nodes that
+  // named it last.
+  ast::Text shared_name(std::string_view name);
   // Integer constant value of an enumerator value or a member array size.
   std::optional<int64_t> fold(const ast::expr::Expr& e) const;
 
@@ -242,8 +244,9 @@ class Parser {
   // The same for the arguments of the calls being read.
   std::deque<std::vector<ast::expr::Expr>> arg_lists_;
   size_t open_calls_ = 0;
-  // Every identifier seen, keyed by its own text.
-  std::unordered_map<std::string_view, ast::Text, NameHash, std::equal_to<>> names_;
+  // Recent member names, for shared_name().
+  static constexpr size_t kNameSlots = 256;
+  std::array<ast::Text, kNameSlots> names_;
 };
 
 }  // namespace parser

@@ -162,7 +162,7 @@ common::Res<void> Parser::labelled_or_expr_into(Stmt& out) {
   auto& e = make<StmtKind::Expr>(out).expr;
   if (auto r = expr_into(e); !r) return r;
   if (auto* id = e.kind.as<ast::expr::ExprKind::Ident>(); id && at(Tag::Colon)) {
-    std::string name = id->name.str();
+    std::string name = std::move(id->name);
     skip();
     Box<Stmt> body;
     if (auto r = stmt_into(*body); !r) return r;
