@@ -113,6 +113,10 @@ TEST(ParserExpr, ShapesAndPrecedence) {
       {"p->x.y++", "(Post++ (. (-> p x) y))"},
       {"x--", "(Post-- x)"},
       {"f(a)(b)[2]", "(Index (Call (Call f a) b) 2)"},
+      // Member names alike in length and end characters, and calls within
+      // the arguments of a call.
+      {"s.abc + s.axc + s.abc", "(Add (Add (. s abc) (. s axc)) (. s abc))"},
+      {"f(g(a, h()), b, g(c))", "(Call f (Call g a (Call h)) b (Call g c))"},
   };
   for (const auto& c : cases) {
     auto p = parse(std::string("void f(void) { ") + c.src + "; }");
