@@ -29,12 +29,14 @@ std::string optional(const Shared<T>& o, F&& f) {
   return o ? "Some(" + f(*o) + ")" : std::string("None");
 }
 
-template <typename T, typename F>
-std::string list(const std::vector<T>& items, F&& f) {
+template <typename List, typename F>
+std::string list(const List& items, F&& f) {
   std::string s = "[";
-  for (size_t i = 0; i < items.size(); ++i) {
-    if (i) s += ", ";
-    s += f(items[i]);
+  bool first = true;
+  for (const auto& item : items) {
+    if (!first) s += ", ";
+    first = false;
+    s += f(item);
   }
   return s + "]";
 }

@@ -20,7 +20,8 @@ std::string debug(UnaryOp op) {
 namespace {
 
 std::string e(const Box<Expr>& b) { return debug(*b); }
-std::string exprs(const std::vector<Expr>& v) {
+template <typename List>
+std::string exprs(const List& v) {
   return df::list(v, [](const Expr& x) { return debug(x); });
 }
 std::string field(const std::string& name) { return df::quote_str(name); }

@@ -3,13 +3,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <new>
 #include <optional>
 #include <string>
+#include <utility>
 #include <variant>
 #include <vector>
 
 #include "ast/box.h"
 #include "ast/tagged.h"
+#include "ast/text.h"
 #include "ast/types.h"
 #include "common/span.h"
 
@@ -24,85 +27,40 @@ enum class UnaryOp : uint8_t { Neg, Not, BitNot, AddrOf, Deref };
 struct Expr;
 struct Initializer;
 
-// The C type of an integer literal, from its value, base and suffixes.
-enum class IntLiteralType : uint8_t { Int, UnsignedInt, Long, UnsignedLong };
-
-struct ExprKind {
-  // `value` is the literal's 64-bit pattern; a node made with the default
-  // type whose value does not fit int is a long (see `literal_type`).
-  struct IntLiteral { int64_t value = 0; IntLiteralType type = IntLiteralType::Int; };
-  // `single`: written with an "f" suffix, so of type float (the value is
-  // already rounded to single precision); otherwise double.
-  struct FloatLiteral { double value = 0; bool single = false; };
-  // `byte`: written as a numeric escape, so `value` is one byte of a char.
-  struct CharLiteral { char32_t value = 0; bool byte = false; };
-  struct StringLiteral { std::string value; };
-  struct Ident { std::string name; };
-  struct Binary { BinaryOp op; Box<Expr> left; Box<Expr> right; };
-  struct Unary { UnaryOp op; Box<Expr> operand; };
-  struct Call { Box<Expr> callee; std::vector<Expr> args; };
-  struct Index { Box<Expr> array; Box<Expr> index; };
-  struct Member { Box<Expr> object; std::string field; };     // "."
-  struct PtrMember { Box<Expr> object; std::string field; };  // "->"
-  struct PostIncrement { Box<Expr> operand; };
-  struct PostDecrement { Box<Expr> operand; };
-  struct PreIncrement { Box<Expr> operand; };
-  struct PreDecrement { Box<Expr> operand; };
-  // Casts are rare next to the other operators: the type is boxed so that it
-  // does not set the size of every expression node.
-  struct Cast { Box<types::Type> ty; Box<Expr> expr; };
-  struct SizeofExpr { Box<Expr> operand; };
-  struct SizeofType { Box<types::Type> ty; };
-  struct Conditional { Box<Expr> condition; Box<Expr> then_expr; Box<Expr> else_expr; };
-  struct Comma { std::vector<Expr> exprs; };
-  // `op` is absent for "=", else the operator of the compound assignment.
-  struct Assign { std::optional<BinaryOp> op; Box<Expr> target; Box<Expr> value; };
-  // Never built by the parser.
-  struct CompoundLiteral { Box<types::Type> ty; std::vector<Initializer> init; };
-
-  std::variant<IntLiteral, FloatLiteral, CharLiteral, StringLiteral, Ident, Binary, Unary, Call, Index, Member,
-               PtrMember, PostIncrement, PostDecrement, PreIncrement, PreDecrement, Cast, SizeofExpr, SizeofType,
-               Conditional, Comma, Assign, CompoundLiteral>
-      v;
-
-  VORN_AST_TAGGED_UNION(ExprKind)
-};
-
-struct Expr {
-  ExprKind kind;
-  common::span::Span span;
-  // Empty from the parser; recorded by the semantic checker. Shared, as most
-  // expressions have the type of an operand, a symbol or a literal.
-  Shared<types::Type> ty;
-};
-
-// The operand through which an expression heads a flat chain (a+b+c,
-// p->a->b, a[1][2], f()()): freed link by link, walked by loops. Inline: every
-// node freed asks.
-inline Box<Expr>* chain_link(Expr& e) {
-  using K = ExprKind;
-  auto& v = e.kind.v;
-  switch (v.index()) {
-    case common::VariantIndex<K::Binary, decltype(K::v)>::value: return &std::get_if<K::Binary>(&v)->left;
-    case common::VariantIndex<K::Member, decltype(K::v)>::value: return &std::get_if<K::Member>(&v)->object;
-    case common::VariantIndex<K::PtrMember, decltype(K::v)>::value: return &std::get_if<K::PtrMember>(&v)->object;
-    case common::VariantIndex<K::Index, decltype(K::v)>::value: return &std::get_if<K::Index>(&v)->array;
-    case common::VariantIndex<K::Call, decltype(K::v)>::value: return &std::get_if<K::Call>(&v)->callee;
-    case common::VariantIndex<K::PostIncrement, decltype(K::v)>::value:
-      return &std::get_if<K::PostIncrement>(&v)->operand;
-    case common::VariantIndex<K::PostDecrement, decltype(K::v)>::value:
-      return &std::get_if<K::PostDecrement>(&v)->operand;
-    default: return nullptr;
+// The arguments of a call: exactly as many as there are, behind one
+// pointer, so that a call node is no larger than a binary one. Defined
+// below, where an expression is complete.
+class ExprList {
+ public:
+  ExprList() = default;
+  // Moves the expressions in [first, last) in.
+  ExprList(Expr* first, Expr* last);
+  ExprList(std::vector<Expr>&& v);
+  ExprList(const ExprList& o);
+  ExprList(ExprList&& o) noexcept : p_(std::exchange(o.p_, nullptr)), n_(std::exchange(o.n_, 0)) {}
+  ExprList& operator=(const ExprList& o) {
+    if (this != &o) *this = ExprList(o);
+    return *this;
   }
-}
-inline const Box<Expr>* chain_link(const Expr& e) { return chain_link(const_cast<Expr&>(e)); }
+  ExprList& operator=(ExprList&& o) noexcept {
+    std::swap(p_, o.p_);
+    std::swap(n_, o.n_);
+    return *this;
+  }
+  ~ExprList();
 
-struct Designator {
-  struct Index { int64_t value = 0; };
-  struct Field { std::string name; };
-  std::variant<Index, Field> v;
+  size_t size() const { return n_; }
+  bool empty() const { return n_ == 0; }
+  Expr& operator[](size_t i);
+  const Expr& operator[](size_t i) const;
+  Expr* begin() { return p_; }
+  Expr* end();
+  const Expr* begin() const { return p_; }
+  const Expr* end() const;
 
-  VORN_AST_TAGGED_UNION(Designator)
+ private:
+  Expr* p_ = nullptr;
+  size_t n_ = 0;
 };
 
 // The items of a braced list, behind one pointer: every item of a list has
@@ -131,6 +89,110 @@ class InitializerItems {
 
  private:
   std::unique_ptr<std::vector<Initializer>> p_;
+};
+
+// The C type of an integer literal, from its value, base and suffixes.
+enum class IntLiteralType : uint8_t { Int, UnsignedInt, Long, UnsignedLong };
+
+struct ExprKind {
+  // `value` is the literal's 64-bit pattern; a node made with the default
+  // type whose value does not fit int is a long (see `literal_type`).
+  struct IntLiteral { int64_t value = 0; IntLiteralType type = IntLiteralType::Int; };
+  // `single`: written with an "f" suffix, so of type float (the value is
+  // already rounded to single precision); otherwise double.
+  struct FloatLiteral { double value = 0; bool single = false; };
+  // `byte`: written as a numeric escape, so `value` is one byte of a char.
+  struct CharLiteral { char32_t value = 0; bool byte = false; };
+  struct StringLiteral { Text value; };
+  // Held in place: most expressions are names, and a shared text would
+  // cost a look-up each.
+  struct Ident { std::string name; };
+  struct Binary { BinaryOp op; Box<Expr> left; Box<Expr> right; };
+  struct Unary { UnaryOp op; Box<Expr> operand; };
+  struct Call { Box<Expr> callee; ExprList args; };
+  struct Index { Box<Expr> array; Box<Expr> index; };
+  struct Member { Box<Expr> object; Text field; };     // "."
+  struct PtrMember { Box<Expr> object; Text field; };  // "->"
+  struct PostIncrement { Box<Expr> operand; };
+  struct PostDecrement { Box<Expr> operand; };
+  struct PreIncrement { Box<Expr> operand; };
+  struct PreDecrement { Box<Expr> operand; };
+  // Casts are rare next to the other operators: the type is boxed so that it
+  // does not set the size of every expression node.
+  struct Cast { Box<types::Type> ty; Box<Expr> expr; };
+  struct SizeofExpr { Box<Expr> operand; };
+  struct SizeofType { Box<types::Type> ty; };
+  struct Conditional { Box<Expr> condition; Box<Expr> then_expr; Box<Expr> else_expr; };
+  struct Comma { std::vector<Expr> exprs; };
+  // `op` is absent for "=", else the operator of the compound assignment.
+  struct Assign { std::optional<BinaryOp> op; Box<Expr> target; Box<Expr> value; };
+  // Never built by the parser.
+  struct CompoundLiteral { Box<types::Type> ty; InitializerItems init; };
+
+  std::variant<IntLiteral, FloatLiteral, CharLiteral, StringLiteral, Ident, Binary, Unary, Call, Index, Member,
+               PtrMember, PostIncrement, PostDecrement, PreIncrement, PreDecrement, Cast, SizeofExpr, SizeofType,
+               Conditional, Comma, Assign, CompoundLiteral>
+      v;
+
+  VORN_AST_TAGGED_UNION(ExprKind)
+};
+
+struct Expr {
+  ExprKind kind;
+  common::span::Span span;
+  // Empty from the parser; recorded by the semantic checker. Shared, as most
+  // expressions have the type of an operand, a symbol or a literal.
+  Shared<types::Type> ty;
+};
+
+inline ExprList::ExprList(Expr* first, Expr* last) : n_(static_cast<size_t>(last - first)) {
+  if (!n_) return;
+  p_ = static_cast<Expr*>(::operator new(n_ * sizeof(Expr)));
+  for (Expr* out = p_; first != last;) new (out++) Expr(std::move(*first++));
+}
+inline ExprList::ExprList(std::vector<Expr>&& v) : ExprList(v.data(), v.data() + v.size()) {}
+inline ExprList::ExprList(const ExprList& o) : n_(o.n_) {
+  if (!n_) return;
+  p_ = static_cast<Expr*>(::operator new(n_ * sizeof(Expr)));
+  for (size_t i = 0; i < n_; ++i) new (p_ + i) Expr(o.p_[i]);
+}
+inline Expr& ExprList::operator[](size_t i) { return p_[i]; }
+inline const Expr& ExprList::operator[](size_t i) const { return p_[i]; }
+inline Expr* ExprList::end() { return p_ + n_; }
+inline const Expr* ExprList::end() const { return p_ + n_; }
+inline ExprList::~ExprList() {
+  if (!p_) return;
+  for (size_t i = 0; i < n_; ++i) p_[i].~Expr();
+  ::operator delete(p_);
+}
+
+// The operand through which an expression heads a flat chain (a+b+c,
+// p->a->b, a[1][2], f()()): freed link by link, walked by loops. Inline: every
+// node freed asks.
+inline Box<Expr>* chain_link(Expr& e) {
+  using K = ExprKind;
+  auto& v = e.kind.v;
+  switch (v.index()) {
+    case common::VariantIndex<K::Binary, decltype(K::v)>::value: return &std::get_if<K::Binary>(&v)->left;
+    case common::VariantIndex<K::Member, decltype(K::v)>::value: return &std::get_if<K::Member>(&v)->object;
+    case common::VariantIndex<K::PtrMember, decltype(K::v)>::value: return &std::get_if<K::PtrMember>(&v)->object;
+    case common::VariantIndex<K::Index, decltype(K::v)>::value: return &std::get_if<K::Index>(&v)->array;
+    case common::VariantIndex<K::Call, decltype(K::v)>::value: return &std::get_if<K::Call>(&v)->callee;
+    case common::VariantIndex<K::PostIncrement, decltype(K::v)>::value:
+      return &std::get_if<K::PostIncrement>(&v)->operand;
+    case common::VariantIndex<K::PostDecrement, decltype(K::v)>::value:
+      return &std::get_if<K::PostDecrement>(&v)->operand;
+    default: return nullptr;
+  }
+}
+inline const Box<Expr>* chain_link(const Expr& e) { return chain_link(const_cast<Expr&>(e)); }
+
+struct Designator {
+  struct Index { int64_t value = 0; };
+  struct Field { std::string name; };
+  std::variant<Index, Field> v;
+
+  VORN_AST_TAGGED_UNION(Designator)
 };
 
 struct InitializerValue {

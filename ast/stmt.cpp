@@ -1,5 +1,7 @@
 #include "ast/stmt.h"
 
+#include <stdexcept>
+
 #include "ast/debug_format.h"
 
 namespace ast::stmt {
@@ -16,6 +18,26 @@ std::string opt_be(const std::optional<Box<expr::Expr>>& x) {
 }
 
 }  // namespace
+
+BlockItems::BlockItems(const BlockItems& o) {
+  if (o.empty()) return;
+  BlockItem* out = add_chunk(o.size());
+  for (const auto& item : o) new (out++) BlockItem(item);
+}
+
+size_t BlockItems::size() const {
+  size_t n = 0;
+  for (const Chunk* c = head_; c; c = c->next) n += c->size;
+  return n;
+}
+
+const BlockItem& BlockItems::at(size_t i) const {
+  for (Chunk* c = head_; c; c = c->next) {
+    if (i < c->size) return items_of(c)[i];
+    i -= c->size;
+  }
+  throw std::out_of_range("BlockItems::at");
+}
 
 std::string debug(const StmtKind& k) {
   using K = StmtKind;

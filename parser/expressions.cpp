@@ -307,8 +307,8 @@ common::Res<void> Parser::member_or_step_suffix(Expr& e) {
     return common::err(syntax_error(t == Tag::Dot ? "expected identifier after '.'" : "expected identifier after '->'",
                                     current.span));
   const auto span = e.span.merge(current.span);
-  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), NameText{name()});
-  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), NameText{name()});
+  if (t == Tag::Dot) replace<ExprKind::Member>(e, span, Box<Expr>(std::move(e)), shared_name(name()));
+  else replace<ExprKind::PtrMember>(e, span, Box<Expr>(std::move(e)), shared_name(name()));
   skip();
   return {};
 }
@@ -329,18 +329,30 @@ common::Res<void> Parser::call_suffix(Expr& e) {
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
   skip();
-  std::vector<Expr> args;
+  // The arguments gather in a list reused from call to call (one per open
+  // call), and the node gets exactly as many.
+  if (open_calls_ == arg_lists_.size()) arg_lists_.emplace_back();
+  struct Open {
+    Parser& p;
+    std::vector<Expr>& list;
+    ~Open() {
+      // A very long list's room is given back rather than kept for the file.
+      if (list.capacity() > 1024) [[unlikely]] std::vector<Expr>().swap(list);
+      else list.clear();
+      --p.open_calls_;
+    }
+  } args{*this, arg_lists_[open_calls_++]};
   if (!at(Tag::RParen)) {
     for (;;) {
       // The list does not change while its last element is parsed.
-      if (auto r = assignment_into(args.emplace_back()); !r) return r;
+      if (auto r = assignment_into(args.list.emplace_back()); !r) return r;
       if (!at(Tag::Comma)) break;
       skip();
     }
   }
   PARSER_EXPECT_SPAN(close, Tag::RParen);
   const auto span = e.span.merge(close);
-  replace<ExprKind::Call>(e, span, Box<Expr>(std::move(e)), std::move(args));
+  replace<ExprKind::Call>(e, span, Box<Expr>(std::move(e)), ast::expr::ExprList(std::move(args.list)));
   return {};
 }
 

@@ -83,6 +83,17 @@ common::Res<common::span::Span> Parser::expect_span(Tag kind) {
 
 common::Error Parser::expected_error(Tag kind) const { return unexpected(kind, current); }
 
+ast::Text Parser::shared_name(std::string_view name) {
+  // A repeated name is shared through a small table keyed by its length and
+  // end characters; a name that misses takes its slot over. Cheaper than an
+  // exact table, and the names used often are few.
+  const size_t key = (name.size() * 61 + static_cast<unsigned char>(name.front()) * 7 +
+                      static_cast<unsigned char>(name.back())) & (kNameSlots - 1);
+  ast::Text& slot = names_[key];
+  if (slot.view() != name) [[unlikely]] slot = ast::Text(name);
+  return slot;
+}
+
 void Parser::synchronize() {
   for (;;) {
     switch (current.kind.tag) {

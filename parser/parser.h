@@ -1,6 +1,7 @@
 // Parser entry: tokens to syntax tree, with error recovery.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <deque>
 #include <optional>
@@ -219,6 +220,9 @@ class Parser {
   void record(const common::Error& error);
   // Records "nesting too deep" once and stops the parse.
   common::Error too_deep();
+  // A Text of member name `name` (non-empty), shared with the nodes that
+  // named it last.
+  ast::Text shared_name(std::string_view name);
   // Integer constant value of an enumerator value or a member array size.
   std::optional<int64_t> fold(const ast::expr::Expr& e) const;
 
@@ -232,10 +236,17 @@ class Parser {
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t> enum_values_;
   // One list per open block to collect its items in, reused from block to
-  // block; each block then gets a vector of exactly its size. A deque, so
+  // block; each block then gets chunks of exactly their size. A deque, so
   // that opening a nested block leaves the outer lists in place.
+  static constexpr size_t kBlockChunk = (64 * 1024 - 16) / sizeof(ast::stmt::BlockItem);
   std::deque<std::vector<ast::stmt::BlockItem>> item_lists_;
   size_t open_blocks_ = 0;
+  // The same for the arguments of the calls being read.
+  std::deque<std::vector<ast::expr::Expr>> arg_lists_;
+  size_t open_calls_ = 0;
+  // Recent member names, for shared_name().
+  static constexpr size_t kNameSlots = 256;
+  std::array<ast::Text, kNameSlots> names_;
 };
 
 }  // namespace parser

@@ -3,8 +3,6 @@
 // As with expressions, each form writes its node into a statement the
 // caller provides (a block's item list or the box that holds a substatement),
 // so a statement is built where it stays.
-#include <iterator>
-
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -34,10 +32,6 @@ common::Res<Stmt> Parser::parse_for_stmt() { PARSER_VALUE(Stmt, s, for_into(s));
 common::Res<Stmt> Parser::parse_switch_stmt() { PARSER_VALUE(Stmt, s, switch_into(s)); }
 common::Res<Stmt> Parser::parse_return_stmt() { PARSER_VALUE(Stmt, s, return_into(s)); }
 
-[[gnu::cold, gnu::noinline]] static void give_back(std::vector<ast::stmt::BlockItem>& list) {
-  std::vector<ast::stmt::BlockItem>().swap(list);
-}
-
 common::Res<void> Parser::compound_into(Stmt& out) {
   PARSER_EXPECT_SPAN(open, Tag::LBrace);
   if (open_blocks_ == item_lists_.size()) item_lists_.emplace_back();
@@ -45,20 +39,20 @@ common::Res<void> Parser::compound_into(Stmt& out) {
     Parser& p;
     std::vector<ast::stmt::BlockItem>& list;
     ~Open() {
-      // A long block's room is given back: it would otherwise stay for the
-      // rest of the file, beside the function's IR.
-      if (list.capacity() > 1024) [[unlikely]] give_back(list);
-      else list.clear();
+      list.clear();
       --p.open_blocks_;
     }
   } block{*this, item_lists_[open_blocks_++]};
+  // Items gather in the reused list and move on to the block a chunk at a
+  // time, so neither list is ever regrown past a chunk.
+  ast::stmt::BlockItems items;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
+    if (block.list.size() == kBlockChunk) [[unlikely]] items.append(block.list);
     auto r = parse_block_item(block.list);
     if (!r) return r;
   }
   PARSER_EXPECT_SPAN(close, Tag::RBrace);
-  std::vector<ast::stmt::BlockItem> items(std::make_move_iterator(block.list.begin()),
-                                          std::make_move_iterator(block.list.end()));
+  items.append(block.list);
   make<StmtKind::Compound>(out).items = std::move(items);
   out.span = open.merge(close);
   return {};

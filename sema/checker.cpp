@@ -1039,8 +1039,8 @@ bool SemanticChecker::is_bit_field_member(const Expr& e) const {
   const Expr* object = nullptr;
   const std::string* field = nullptr;
   bool arrow = false;
-  if (auto* m = e.kind.as<ExprKind::Member>()) object = m->object.get(), field = &m->field;
-  else if (auto* m = e.kind.as<ExprKind::PtrMember>()) object = m->object.get(), field = &m->field, arrow = true;
+  if (auto* m = e.kind.as<ExprKind::Member>()) object = m->object.get(), field = &m->field.str();
+  else if (auto* m = e.kind.as<ExprKind::PtrMember>()) object = m->object.get(), field = &m->field.str(), arrow = true;
   if (!object || !object->ty) return false;
   const Shared<Type>& t = follow_top(symbols, object->ty);
   const Type* holder = &*t;

@@ -110,6 +110,17 @@ TEST(AstCopy, DeepCopiesAreIndependent) {
   EXPECT_EQ(e.kind.as<expr::ExprKind::Binary>()->left->kind.as<expr::ExprKind::IntLiteral>()->value, 1);
   EXPECT_FALSE(e.ty.has_value());
 
+  std::vector<expr::Expr> args;
+  args.push_back(lit(1));
+  args.push_back(lit(2));
+  using Call = expr::ExprKind::Call;
+  expr::Expr call =
+      expr::make_expr(Call{expr::make_expr(expr::ExprKind::Ident{"f"}, kSpan), expr::ExprList(std::move(args))}, kSpan);
+  expr::Expr call2 = call;
+  call2.kind.as<Call>()->args[1].kind = expr::ExprKind::IntLiteral{9};
+  EXPECT_EQ(call.kind.as<Call>()->args[1].kind.as<expr::ExprKind::IntLiteral>()->value, 2);
+  EXPECT_EQ(expr::debug(call2.kind.as<Call>()->args[0]), expr::debug(call.kind.as<Call>()->args[0]));
+
   stmt::Stmt body{stmt::StmtKind::Compound{}, kSpan};
   decl::FunctionDef f{decl::Declarator{{decl::DerivedDeclarator::Function{}}, std::string("main"), kSpan},
                       Box<stmt::Stmt>(body), int_t(), kSpan};

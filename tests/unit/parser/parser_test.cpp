@@ -69,7 +69,7 @@ std::string sx(const expr::Expr& e) {
   return expr::debug(e.kind);
 }
 
-const std::vector<stmt::BlockItem>& body_items(const TranslationUnit& u, size_t i = 0) {
+const stmt::BlockItems& body_items(const TranslationUnit& u, size_t i = 0) {
   return std::get<decl::FunctionDef>(u.decls.at(i)).body->kind.as<stmt::StmtKind::Compound>()->items;
 }
 
@@ -113,6 +113,10 @@ TEST(ParserExpr, ShapesAndPrecedence) {
       {"p->x.y++", "(Post++ (. (-> p x) y))"},
       {"x--", "(Post-- x)"},
       {"f(a)(b)[2]", "(Index (Call (Call f a) b) 2)"},
+      // Member names alike in length and end characters, and calls within
+      // the arguments of a call.
+      {"s.abc + s.axc + s.abc", "(Add (Add (. s abc) (. s axc)) (. s abc))"},
+      {"f(g(a, h()), b, g(c))", "(Call f (Call g a (Call h)) b (Call g c))"},
   };
   for (const auto& c : cases) {
     auto p = parse(std::string("void f(void) { ") + c.src + "; }");
@@ -392,6 +396,29 @@ TEST(ParserDecl, Initializers) {
   // A long list holds an item in a few words: room for a list or an
   // expression and for designators, each behind a pointer.
   static_assert(sizeof(expr::Initializer) <= 3 * sizeof(void*));
+}
+
+// A block longer than the parser gathers at a time keeps every item in order,
+// declarations and a skipped bad statement included, and copies whole.
+TEST(ParserStmt, LongBlockKeepsItemsInOrder) {
+  std::string src = "void f(void) { int a;";
+  const int n = 5000;
+  for (int i = 1; i < n; ++i) src += i == 3000 ? " a = ;" : " a = " + std::to_string(i) + ";";
+  auto p = parse(src + " }");
+  ASSERT_EQ(p.errors.size(), 1u);
+  const auto& items = body_items(p.unit);
+  // Recovery skips the bad statement and the one after it.
+  ASSERT_EQ(items.size(), static_cast<size_t>(n - 2));
+  EXPECT_TRUE(std::holds_alternative<decl::Declaration>(items[0]));
+  int expect = 1;
+  for (auto it = std::next(items.begin()); it != items.end(); ++it, ++expect) {
+    if (expect == 3000) expect += 2;
+    ASSERT_EQ(sx(std::get<stmt::Stmt>(*it).kind.as<stmt::StmtKind::Expr>()->expr),
+              "(Assign a " + std::to_string(expect) + ")");
+  }
+  const stmt::BlockItems copy = items;
+  EXPECT_EQ(copy.size(), items.size());
+  EXPECT_EQ(stmt::debug(std::get<stmt::Stmt>(copy.at(4000))), stmt::debug(std::get<stmt::Stmt>(items.at(4000))));
 }
 
 TEST(ParserStmt, Forms) {

@@ -54,18 +54,18 @@ Checked check(const std::string& src) {
 }
 
 // The body statements of the last function definition in the unit.
-const std::vector<ast::stmt::BlockItem>& last_body(const ast::TranslationUnit& u) {
+const ast::stmt::BlockItems& last_body(const ast::TranslationUnit& u) {
   const auto& def = std::get<ast::decl::FunctionDef>(u.decls.back());
   return def.body->kind.as<ast::stmt::StmtKind::Compound>()->items;
 }
 
 // The recorded type of the last expression statement of the last function.
 std::string last_expr_type(const Checked& c) {
-  const auto& items = last_body(c.unit);
-  for (auto it = items.rbegin(); it != items.rend(); ++it)
-    if (auto* s = std::get_if<ast::stmt::Stmt>(&*it))
-      if (auto* e = s->kind.as<ast::stmt::StmtKind::Expr>()) return brief(e->expr.ty);
-  return "<no expression statement>";
+  const ast::expr::Expr* last = nullptr;
+  for (const auto& item : last_body(c.unit))
+    if (auto* s = std::get_if<ast::stmt::Stmt>(&item))
+      if (auto* e = s->kind.as<ast::stmt::StmtKind::Expr>()) last = &e->expr;
+  return last ? brief(last->ty) : "<no expression statement>";
 }
 
 struct TypeCase {
