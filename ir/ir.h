@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/box.h"
+#include "ir/big_alloc.h"
 
 namespace ir::ir {
 
@@ -411,18 +412,22 @@ struct Terminator {
 
 // ---------------------------------------------------------------- containers
 
+using InstructionList = std::vector<Instruction, BigAlloc<Instruction>>;
+
 struct BasicBlock {
   std::string label;
-  std::vector<Instruction> instructions;
+  InstructionList instructions;
   std::optional<Terminator> terminator;
 };
+
+using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
 
 struct Function {
   std::string name;
   // (parameter name, type), one per named parameter, in order.
   std::vector<std::pair<std::string, IrType>> params;
   // Block 0 is the entry block.
-  std::vector<BasicBlock> blocks;
+  BlockList blocks;
   IrType return_type;
   bool is_declaration = false;
 };
