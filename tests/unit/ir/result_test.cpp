@@ -30,7 +30,8 @@ TEST(Result, ReadsAsAnOptionalValueNumber) {
 
 TEST(Result, KeepsAnInstructionSmall) {
   // A big function holds millions of instructions: the result costs one
-  // word, not an optional's two.
+  // word, not an optional's two, and a call's parts lie behind a pointer.
   EXPECT_EQ(sizeof(Result), sizeof(uint64_t));
-  EXPECT_LE(sizeof(Instruction), 104u);
+  EXPECT_EQ(sizeof(ir::ir::InstructionKind::Call), sizeof(void*));
+  EXPECT_LE(sizeof(Instruction), 96u);
 }
