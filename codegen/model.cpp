@@ -22,7 +22,7 @@ IrType recorded_type(const InstructionKind& kind) {
   if (auto* l = kind.as<K::Load>()) return l->ty;
   if (auto* b = kind.as<K::BinOp>()) return b->ty;
   if (kind.is<K::ICmp>()) return IrType::I1{};
-  if (auto* c = kind.as<K::Call>()) return c->ret_ty();
+  if (auto* c = kind.as<K::Call>()) return c->ret_ty;
   if (const IrType* t = kind.conversion_type()) return *t;
   // Store, StringAddr, GlobalAddr, GetElementPtr.
   return IrType::I64{};
@@ -43,7 +43,7 @@ ValueType recorded_type_view_other(const InstructionKind& kind) {
     case K::tag_of<K::Load>(): return ValueType{&kind.as<K::Load>()->ty};
     case K::tag_of<K::BinOp>(): return ValueType{&kind.as<K::BinOp>()->ty};
     case K::tag_of<K::ICmp>(): return ValueType{&kI1};
-    case K::tag_of<K::Call>(): return ValueType{&kind.as<K::Call>()->ret_ty()};
+    case K::tag_of<K::Call>(): return ValueType{&kind.as<K::Call>()->ret_ty};
     default: break;
   }
   if (const IrType* t = kind.conversion_type()) return ValueType{t};
@@ -84,7 +84,7 @@ bool may_exceed_branch_range(const Function& fn) {
     words += 8;
     for (const auto& inst : block.instructions) {
       words += 32;
-      if (const auto* c = inst.kind.as<InstructionKind::Call>()) words += 8 * c->args().size();
+      if (const auto* c = inst.kind.as<InstructionKind::Call>()) words += 8 * c->args.size();
       if (const auto* l = inst.kind.as<InstructionKind::Load>()) words += type_size(l->ty);
       if (const auto* s = inst.kind.as<InstructionKind::Store>()) words += type_size(s->ty);
     }

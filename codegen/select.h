@@ -55,7 +55,7 @@ common::Res<common::Unit> FunctionWalk<Derived>::generate_instruction(const ir::
       const auto& c = *kind.as<K::Call>();
       auto r = d.select_call(c);
       if (!r) return r;
-      is_float = is_float_type(c.ret_ty());
+      is_float = is_float_type(c.ret_ty);
       from_call = true;
       break;
     }

@@ -416,15 +416,15 @@ struct FunctionWalk {
       return common::err(error(*problem));
     call_args_.clear();
     ArgPlaces places;
-    for (std::size_t i = 0; i < call.args().size(); ++i) {
-      const ir::Operand& op = call.args()[i];
+    for (std::size_t i = 0; i < call.args.size(); ++i) {
+      const ir::Operand& op = call.args[i];
       const ValueType* t = type_of(op);
       // `is_float_operand` with the type at hand.
       const auto* c = op.as<ir::Constant>();
       bool f = c ? c->is<ir::Constant::Float>() : t && t->is_float();
       // Named parameters of a variadic function are passed as in any other
       // call.
-      bool variadic = call.variadic() && i >= call.named();
+      bool variadic = call.variadic && i >= call.named;
       ArgPlace p = places.next(Derived::kConvention, f, t && t->is_f32(), variadic);
       p.op = &op;
       call_args_.push_back(p);

@@ -325,27 +325,13 @@ struct InstructionKind {
     Operand lhs;
     Operand rhs;
   };
-  // A call, the largest kind by far, keeps its parts behind one pointer so
-  // that it makes no instruction larger than the next largest kind does.
   struct Call {
-    struct Parts {
-      IrType ret_ty;
-      std::string callee;
-      std::vector<Operand> args;
-      bool variadic = false;
-      // Arguments that match a named parameter, the rest being variadic ones.
-      uint32_t named = 0;
-    };
-    Box<Parts> parts;
-
-    Call(IrType ret_ty, std::string callee, std::vector<Operand> args, bool variadic = false, uint32_t named = 0)
-        : parts(Parts{std::move(ret_ty), std::move(callee), std::move(args), variadic, named}) {}
-    const IrType& ret_ty() const { return parts->ret_ty; }
-    const std::string& callee() const { return parts->callee; }
-    const std::vector<Operand>& args() const { return parts->args; }
-    std::vector<Operand>& args() { return parts->args; }
-    bool variadic() const { return parts->variadic; }
-    uint32_t named() const { return parts->named; }
+    IrType ret_ty;
+    std::string callee;
+    std::vector<Operand> args;
+    bool variadic = false;
+    // Arguments that match a named parameter, the rest being variadic ones.
+    uint32_t named = 0;
   };
   struct StringAddr {
     uint64_t id = 0;

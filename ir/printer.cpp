@@ -141,13 +141,13 @@ void IrPrinter::print_instruction(std::string& out, const Instruction& inst) {
     append_operand(out, c->rhs);
   } else if (const K::Call* call = kind.as<K::Call>()) {
     out += "call ";
-    call->ret_ty().fmt(out);
+    call->ret_ty.fmt(out);
     out += " @";
-    out += call->callee();
+    out += call->callee;
     out += '(';
-    for (std::size_t i = 0; i < call->args().size(); ++i) {
+    for (std::size_t i = 0; i < call->args.size(); ++i) {
       if (i) out += ", ";
-      append_operand(out, call->args()[i]);
+      append_operand(out, call->args[i]);
     }
     out += ')';
   } else if (const K::StringAddr* sa = kind.as<K::StringAddr>()) {

@@ -39,7 +39,7 @@ void kind_operands(Kind& kind, F& f) {
       break;
     }
     case K::tag_of<K::Call>():
-      for (auto& a : std::get_if<K::Call>(&v)->args()) f(a);
+      for (auto& a : std::get_if<K::Call>(&v)->args) f(a);
       break;
     case K::tag_of<K::GetElementPtr>(): {
       auto& x = *std::get_if<K::GetElementPtr>(&v);

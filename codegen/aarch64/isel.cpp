@@ -228,13 +228,13 @@ common::Res<common::Unit> Aarch64Codegen::select_call(const InstructionKind::Cal
       load_operand(*a.op, static_cast<Reg>(a.reg));
     }
   }
-  output.inst1_pieces("bl", std::string_view(call.callee()));
+  output.inst1_pieces("bl", std::string_view(call.callee));
   if (area > 0) {
     emit_add_sp(area);
     sp_bias = 0;
   }
   // A float result comes back in single precision; values are doubles here.
-  if (call.ret_ty().is<IrType::F32>()) output.inst2_pieces("fcvt", "d0", "s0");
+  if (call.ret_ty.is<IrType::F32>()) output.inst2_pieces("fcvt", "d0", "s0");
   return common::Unit{};
 }
 

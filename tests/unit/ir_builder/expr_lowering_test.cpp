@@ -203,7 +203,7 @@ TEST(ExprLowering, IntegerConstantsInFloatingContextsBecomeFloating) {
           if (const auto* bo = inst.kind.as<ir::ir::InstructionKind::BinOp>()) check(bo->rhs);
           if (const auto* ic = inst.kind.as<ir::ir::InstructionKind::ICmp>()) check(ic->rhs);
           if (const auto* call = inst.kind.as<ir::ir::InstructionKind::Call>()) {
-            for (const auto& a : call->args()) check(a);
+            for (const auto& a : call->args) check(a);
           }
         }
         if (b.terminator) {
