@@ -47,9 +47,9 @@ BasicBlock& IrBuilder::current_block() {
 
 void IrBuilder::no_current_block() { internal_failure("no current block"); }
 
-void IrBuilder::make_room(std::vector<Instruction>& insts) {
+void IrBuilder::make_room(InstructionList& insts) {
   const size_t have = insts.capacity();
-  insts.reserve(have < 8 ? 8 : have < 32 ? 32 : 2 * have);
+  insts.reserve(big_alloc::grown_room(have, have < 8 ? 8 : have < 32 ? 32 : 2 * have, sizeof(Instruction)));
 }
 
 // A function of this many blocks is large: the blocks it leaves give back
@@ -59,7 +59,8 @@ static constexpr size_t kLargeFunctionBlocks = 256;
 
 static void room_for_block(Function& f) {
   const size_t have = f.blocks.capacity();
-  if (f.blocks.size() == have && have >= kLargeFunctionBlocks) f.blocks.reserve(have + have / 2);
+  if (f.blocks.size() == have && have >= kLargeFunctionBlocks)
+    f.blocks.reserve(big_alloc::grown_room(have, have + have / 2, sizeof(BasicBlock)));
 }
 
 // Called for a large function only; makes room for its next block too.
@@ -68,7 +69,7 @@ static void room_for_block(Function& f) {
   if (!current_block_index) return;
   // Only short blocks: a long one has little slack for its size, and
   // moving it would hold it twice for a moment.
-  std::vector<Instruction>& insts = f.blocks[*current_block_index].instructions;
+  InstructionList& insts = f.blocks[*current_block_index].instructions;
   if (insts.capacity() <= 64 && insts.size() < insts.capacity()) insts.shrink_to_fit();
 }
 
@@ -90,14 +91,14 @@ void IrBuilder::terminate(Terminator term) { current_block().terminator = std::m
 size_t IrBuilder::add_block(std::string label) {
   Function& f = current_function();
   room_for_block(f);
-  f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
+  f.blocks.emplace_back(std::move(label), InstructionList{}, std::nullopt);
   return f.blocks.size() - 1;
 }
 
 void IrBuilder::open_block(std::string label) {
   Function& f = current_function();
   if (f.blocks.size() >= kLargeFunctionBlocks) [[unlikely]] leave_block(f);
-  f.blocks.emplace_back(std::move(label), std::vector<Instruction>{}, std::nullopt);
+  f.blocks.emplace_back(std::move(label), InstructionList{}, std::nullopt);
   current_block_index = f.blocks.size() - 1;
   current_block_unreachable = false;
 }

@@ -216,7 +216,7 @@ class IrBuilder {
   // The instruction list the next instruction goes to: the current block's,
   // or the entry block's for a slot made in a block nothing reaches; with
   // room made for it. Inline: it runs for every instruction.
-  std::vector<ir::Instruction>& instruction_list(bool is_alloca) {
+  ir::InstructionList& instruction_list(bool is_alloca) {
     if (!current_function_index || !current_block_index) no_current_block();
     // A slot made in a block that nothing reaches (after a jump) would vanish
     // with that block while later labelled code still uses it: keep it in the
@@ -230,7 +230,7 @@ class IrBuilder {
   // Blocks are short: room for 8 holds most of them without the slack
   // of a deeper first reserve (an instruction is 128 bytes); a longer one
   // goes to 32 in one step, not two, then grows by doubling.
-  static void make_room(std::vector<ir::Instruction>& insts);
+  static void make_room(ir::InstructionList& insts);
   // Called as the current block is left for another.
   void leave_block(ir::Function& f);
   // Sets (or replaces) the current block's terminator.

@@ -1,6 +1,9 @@
 #include "ir/ir.h"
 
+#include <sys/mman.h>
+
 #include <cstring>
+#include <new>
 #include <optional>
 
 namespace ir::ir {
@@ -277,5 +280,13 @@ Operand* InstructionKind::conversion_value() {
   std::visit([&](auto& x) { if constexpr (requires { x.to_ty; }) r = &x.value; }, v);
   return r;
 }
+
+void* big_alloc::map(std::size_t bytes) {
+  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+  if (p == MAP_FAILED) throw std::bad_alloc();
+  return p;
+}
+
+void big_alloc::unmap(void* p, std::size_t bytes) { munmap(p, bytes); }
 
 }  // namespace ir::ir

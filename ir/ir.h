@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "common/box.h"
+#include "ir/big_alloc.h"
 
 namespace ir::ir {
 
@@ -379,8 +380,35 @@ struct InstructionKind {
 // Mnemonic of a conversion tag (9..16): "sext", ..., "fptosi"; nullptr otherwise.
 const char* conversion_text(std::size_t tag);
 
+// An instruction's result: a value number, or none (a Store's). It reads
+// as a std::optional<Value>, in one word instead of two: a big function
+// holds a great many.
+class Result {
+ public:
+  Result() = default;
+  Result(std::nullopt_t) {}
+  Result(Value v) : v_(v) {}
+  Result(const std::optional<Value>& v) : v_(v ? *v : Value{kNone}) {}
+  operator std::optional<Value>() const {
+    if (has_value()) return v_;
+    return std::nullopt;
+  }
+
+  bool has_value() const { return v_.id != kNone; }
+  explicit operator bool() const { return has_value(); }
+  const Value& operator*() const { return v_; }
+  const Value* operator->() const { return &v_; }
+  void reset() { v_.id = kNone; }
+  bool operator==(const Result& o) const { return v_ == o.v_; }
+
+ private:
+  // No value number reaches it: numbers count up from 0 within a function.
+  static constexpr uint64_t kNone = ~uint64_t{0};
+  Value v_{kNone};
+};
+
 struct Instruction {
-  std::optional<Value> result;
+  Result result;
   InstructionKind kind;
 };
 
@@ -411,18 +439,22 @@ struct Terminator {
 
 // ---------------------------------------------------------------- containers
 
+using InstructionList = std::vector<Instruction, BigAlloc<Instruction>>;
+
 struct BasicBlock {
   std::string label;
-  std::vector<Instruction> instructions;
+  InstructionList instructions;
   std::optional<Terminator> terminator;
 };
+
+using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
 
 struct Function {
   std::string name;
   // (parameter name, type), one per named parameter, in order.
   std::vector<std::pair<std::string, IrType>> params;
   // Block 0 is the entry block.
-  std::vector<BasicBlock> blocks;
+  BlockList blocks;
   IrType return_type;
   bool is_declaration = false;
 };

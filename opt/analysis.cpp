@@ -49,7 +49,7 @@ constexpr std::size_t kEmpty = SIZE_MAX;
 
 // Block label to block index, open addressing over `slots`; a label borne by
 // several blocks maps to the last of them.
-void index_labels(const std::vector<BasicBlock>& blocks, std::vector<std::size_t>& slots, std::size_t& mask) {
+void index_labels(const BlockList& blocks, std::vector<std::size_t>& slots, std::size_t& mask) {
   std::size_t cap = 8;
   while (cap < 2 * blocks.size()) cap *= 2;
   mask = cap - 1;
@@ -62,7 +62,7 @@ void index_labels(const std::vector<BasicBlock>& blocks, std::vector<std::size_t
 }
 
 // The index of the block bearing `label`, or kEmpty.
-std::size_t find_label(const std::vector<BasicBlock>& blocks, const std::vector<std::size_t>& slots, std::size_t mask,
+std::size_t find_label(const BlockList& blocks, const std::vector<std::size_t>& slots, std::size_t mask,
                        std::string_view label) {
   std::size_t s = common::hash::bytes(label) & mask;
   while (slots[s] != kEmpty) {
@@ -75,7 +75,7 @@ std::size_t find_label(const std::vector<BasicBlock>& blocks, const std::vector<
 }  // namespace
 
 const std::vector<char>& Reachability::mark(const Function& function) {
-  const std::vector<BasicBlock>& blocks = function.blocks;
+  const BlockList& blocks = function.blocks;
   reachable_.assign(blocks.size(), 0);
   if (blocks.empty()) return reachable_;
   std::size_t mask = 0;

@@ -29,7 +29,7 @@ InstructionKind icmp(CmpPredicate p, Operand l, Operand r) { return K::ICmp{p, I
 InstructionKind alloca_i32() { return K::Alloca{IrType::I32{}}; }
 InstructionKind load(uint64_t ptr) { return K::Load{IrType::I32{}, v(ptr)}; }
 
-Function fn(std::vector<BasicBlock> blocks, std::size_t params = 0) {
+Function fn(BlockList blocks, std::size_t params = 0) {
   Function fun;
   fun.name = "f";
   fun.return_type = IrType::I32{};
@@ -77,7 +77,7 @@ TEST(CommonSubexprTest, MergesRepeatsWithinABlock) {
 // grew are still found after.
 TEST(CommonSubexprTest, FindsRepeatsAcrossTheTableGrowing) {
   constexpr int kOps = 5000;
-  std::vector<Instruction> insts{inst(0, alloca_i32()), inst(1, load(0))};
+  InstructionList insts{inst(0, alloca_i32()), inst(1, load(0))};
   for (int k = 0; k < 2 * kOps; ++k) insts.push_back(inst(2 + k, binop(BinOpKind::Add, v(1), c(k % kOps))));
   insts.push_back(store(v(2 + kOps), v(0)));
   Function fun = fn({BasicBlock{"entry", std::move(insts), Terminator::Ret{v(2 + 2 * kOps - 1)}}});
@@ -265,7 +265,7 @@ TEST(UseCountsTest, CountsAndReleasesBelowAndBeyondTheBound) {
 TEST(DeadCodeTest, FirstStepSaysWhenASecondStepHasWork) {
   struct Case {
     const char* what;
-    std::vector<BasicBlock> blocks;
+    BlockList blocks;
     bool orphans;
   };
   Case cases[] = {
@@ -346,7 +346,7 @@ namespace {
 // bound leaves room for sanitizer builds on a busy machine.
 TEST(OptimizeTest, LargeFunctionStaysFast) {
   constexpr uint64_t kPairs = 40000;
-  std::vector<Instruction> is;
+  InstructionList is;
   is.push_back(inst(0, alloca_i32()));
   is.push_back(inst(1, load(0)));
   uint64_t next = 2;
