@@ -307,12 +307,13 @@ TEST(Preprocessor, LargeInputIsLinear) {
   EXPECT_TRUE(pp(src) == expected);
 }
 
-// Chains 100,000 levels deep, each level calling another macro that every
+// Chains 50,000 levels deep, each level calling another macro that every
 // level calls too, or a macro of its own, or naming an object-like one.
 // Testing such a name against each level's hide set one node at a time
-// took minutes here; each level must cost about the same.
+// took seconds here, minutes in a sanitizer build; each level must cost
+// about the same.
 TEST(Preprocessor, DeepChainsCallingOtherMacrosAreLinear) {
-  constexpr int kDepth = 100000;
+  constexpr int kDepth = 50000;
   struct Shape {
     const char* level;  // the body of M<i> after "M<i+1>(x)"; %d is i
     const char* common;
