@@ -46,8 +46,10 @@ using pp_lexer::PpTokenKind;
 //
 // A name that many nodes carry (one called at every level of a chain) is
 // not tested node by node: its answer for a set is that of the set's
-// parent unless the set's own node names it, and the answers found on the
-// way up are kept, so each (set, name) is walked over at most once.
+// parent unless the set's own node names it. Answers found on the way up
+// are kept for the set asked about and for every kStride-th level, so a
+// walk ends within kStride steps of where one went before, and the answers
+// kept for many such names stay a fraction of the nodes per name.
 class HideSets {
  public:
   HideSets() { nodes_.push_back({0, 0, 0, 0, nullptr}); }
@@ -90,6 +92,7 @@ class HideSets {
     bool holds;
     const macros::Macro* name;
   };
+  static constexpr uint32_t kStride = 16;
   // contains() for a name many nodes carry: up from `set` to its first
   // node that names it or whose answer is known.
   bool contains_far(uint32_t set, const macros::Macro* name) {
@@ -100,6 +103,8 @@ class HideSets {
         holds = true;
         break;
       }
+      const bool kept = at == set || nodes_[at].depth % kStride == 0;
+      if (!kept) continue;
       if (!answers_.empty()) {
         if (const Answer& a = answers_[find_answer(at, name)]; a.set != 0) {
           holds = a.holds;
