@@ -43,15 +43,23 @@ using pp_lexer::PpTokenKind;
 // a node per level, so nodes are small and found through two flat hash
 // tables of node ids: by (parent, name), and by name for the newest node
 // naming it, from which the older ones are linked.
+//
+// A name that many nodes carry (one called at every level of a chain) is
+// not tested node by node: its answer for a set is that of the set's
+// parent unless the set's own node names it. Answers found on the way up
+// are kept for the set asked about and for every kStride-th level, so a
+// walk ends within kStride steps of where one went before, and the answers
+// kept for many such names stay a fraction of the nodes per name.
 class HideSets {
  public:
   HideSets() { nodes_.push_back({0, 0, 0, 0, nullptr}); }
 
-  bool contains(uint32_t set, const macros::Macro* name) const {
+  bool contains(uint32_t set, const macros::Macro* name) {
     if (by_name_.empty()) return false;
-    for (uint32_t node = by_name_[find_name(name)]; node != 0; node = nodes_[node].older)
+    uint32_t node = by_name_[find_name(name)];
+    for (int tested = 0; node != 0 && tested < kFewNodes; node = nodes_[node].older, ++tested)
       if (nodes_[node].depth <= nodes_[set].depth && ancestor_at(set, nodes_[node].depth) == node) return true;
-    return false;
+    return node != 0 && contains_far(set, name);
   }
 
   uint32_t add(uint32_t set, const macros::Macro* name) {
@@ -77,6 +85,56 @@ class HideSets {
   }
 
  private:
+  // Up to this many nodes naming a macro are tested one by one.
+  static constexpr int kFewNodes = 8;
+  struct Answer {
+    uint32_t set;  // 0: an empty slot
+    bool holds;
+    const macros::Macro* name;
+  };
+  static constexpr uint32_t kStride = 16;
+  // contains() for a name many nodes carry: up from `set` to its first
+  // node that names it or whose answer is known.
+  bool contains_far(uint32_t set, const macros::Macro* name) {
+    walked_.clear();
+    bool holds = false;
+    for (uint32_t at = set; at != 0; at = nodes_[at].parent) {
+      if (nodes_[at].name == name) {
+        holds = true;
+        break;
+      }
+      const bool kept = at == set || nodes_[at].depth % kStride == 0;
+      if (!kept) continue;
+      if (!answers_.empty()) {
+        if (const Answer& a = answers_[find_answer(at, name)]; a.set != 0) {
+          holds = a.holds;
+          break;
+        }
+      }
+      walked_.push_back(at);
+    }
+    for (uint32_t at : walked_) {
+      if (4 * (answer_count_ + 1) > 3 * answers_.size()) grow_answers();
+      answers_[find_answer(at, name)] = {at, holds, name};
+      ++answer_count_;
+    }
+    return holds;
+  }
+  // The slot of (set, name) in answers_: its answer or an empty one.
+  size_t find_answer(uint32_t set, const macros::Macro* name) const {
+    const size_t mask = answers_.size() - 1;
+    for (size_t i = mix(name_hash(name) + set) & mask;; i = (i + 1) & mask) {
+      const Answer& a = answers_[i];
+      if (a.set == 0 || (a.set == set && a.name == name)) return i;
+    }
+  }
+  void grow_answers() {
+    std::vector<Answer> old(std::max<size_t>(64, 2 * answers_.size()), Answer{0, false, nullptr});
+    answers_.swap(old);
+    for (const Answer& a : old)
+      if (a.set != 0) answers_[find_answer(a.set, a.name)] = a;
+  }
+
   struct Node {
     uint32_t parent;
     uint32_t jump;
@@ -124,6 +182,9 @@ class HideSets {
   std::vector<Node> nodes_;
   std::vector<uint32_t> by_key_;
   std::vector<uint32_t> by_name_;
+  std::vector<Answer> answers_;  // by (set, name), for names many nodes carry
+  size_t answer_count_ = 0;
+  std::vector<uint32_t> walked_;
 };
 
 // The hide set id of finished text: the expansion of an argument's call.

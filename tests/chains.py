@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Flat chains of any length: an else-if chain, a run of case labels on one
-statement, long sums, `->` chains and `&&`/`||` chains compile, run and
-print what C says on each target, and compiling (-c) a chain 4 times as
+statement, long sums, `->` chains, `&&`/`||` chains and a deep macro chain
+compile, run and print what C says on each target, and compiling (-c) a chain 4 times as
 long takes at most 4.6 times the work: instructions counted by valgrind
 where it is installed (steady on a busy machine), else CPU time, best of 3.
 
@@ -57,6 +57,14 @@ def logical(n):
     return src, "1 10\n"
 
 
+def macro_chain(n):
+    """Each level of a chain of macros also calls one macro that every level calls."""
+    levels = "".join(f"#define M{i}(x) M{i + 1}(x) + A(1)\n" for i in range(n - 1))
+    src = (PRE + "#define A(x) (x)\n" + levels + f"#define M{n - 1}(x) (x)\n"
+           'int main(void) { printf("%d\\n", M0(1)); return 0; }\n')
+    return src, f"{n}\n"
+
+
 # (name, generator, length): each is also timed at a quarter of its length.
 CASES = [
     ("else-if chain", else_if, 100000),
@@ -65,6 +73,7 @@ CASES = [
     ("-> chain", arrow_chain, 100000),
     # Each && and || keeps a slot in the frame: 10,000 stays well within the stack.
     ("&& and || chains", logical, 10000),
+    ("macro chain calling another macro", macro_chain, 32000),
 ]
 
 

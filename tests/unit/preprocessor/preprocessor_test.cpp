@@ -1,4 +1,6 @@
 #include <gtest/gtest.h>
+
+#include <cstdio>
 #include <string>
 
 #include "preprocessor/macros.h"
@@ -303,6 +305,40 @@ TEST(Preprocessor, LargeInputIsLinear) {
     }
   }
   EXPECT_TRUE(pp(src) == expected);
+}
+
+// Chains 50,000 levels deep, each level calling another macro that every
+// level calls too, or a macro of its own, or naming an object-like one.
+// Testing such a name against each level's hide set one node at a time
+// took seconds here, minutes in a sanitizer build; each level must cost
+// about the same.
+TEST(Preprocessor, DeepChainsCallingOtherMacrosAreLinear) {
+  constexpr int kDepth = 50000;
+  struct Shape {
+    const char* level;  // the body of M<i> after "M<i+1>(x)"; %d is i
+    const char* common;
+    const char* each;  // printed once per level
+  };
+  const Shape shapes[] = {
+      {" + A(1)", "#define A(x) (x)\n", " + (1)"},
+      {" + A(B(1))", "#define A(x) (x)\n#define B(x) [x]\n", " + ([1])"},
+      {" + O", "#define O 7\n", " + 7"},
+      {" + N%d(1)", "", " + n"},
+  };
+  for (const auto& shape : shapes) {
+    std::string src = shape.common;
+    for (int i = 0; i < kDepth; ++i) {
+      char level[64];
+      std::snprintf(level, sizeof level, shape.level, i);
+      src += "#define M" + std::to_string(i) + "(x) M" + std::to_string(i + 1) + "(x)" + level + "\n";
+      if (std::string(shape.level).find("%d") != std::string::npos)
+        src += "#define N" + std::to_string(i) + "(x) n\n";
+    }
+    src += "#define M" + std::to_string(kDepth) + "(x) (x)\nM0(1)\n";
+    std::string want = "(1)";
+    for (int i = 0; i < kDepth; ++i) want += shape.each;
+    EXPECT_TRUE(pp(src) == want + "\n") << shape.level;
+  }
 }
 
 // Lines naming no macro are passed through whole; the names are cut as the
