@@ -23,6 +23,7 @@
 #include <unordered_map>
 
 #include "common/bytes.h"
+#include "common/hash.h"
 #include "common/unicode.h"
 #include "preprocessor/pp_lexer.h"
 #include "preprocessor/preprocessor.h"
@@ -148,10 +149,7 @@ class HideSets {
       set = nodes_[nodes_[set].jump].depth >= depth ? nodes_[set].jump : nodes_[set].parent;
     return set;
   }
-  static size_t mix(uint64_t x) {
-    x *= 0x9E3779B97F4A7C15ull;
-    return static_cast<size_t>(x ^ (x >> 29));
-  }
+  static size_t mix(uint64_t x) { return static_cast<size_t>(common::hash::mix(x)); }
   static size_t name_hash(const macros::Macro* name) { return mix(reinterpret_cast<uintptr_t>(name) >> 3); }
   // The slot of (parent, name) in by_key_: its node or an empty one.
   size_t find_key(uint32_t set, const macros::Macro* name) const {

@@ -142,17 +142,6 @@ void MacroTable::undef(std::string_view name) {
   --live_;
 }
 
-size_t MacroTable::slot_of(std::string_view name, uint32_t hash) const {
-  if (slots_.empty()) return 0;
-  const size_t mask = slots_.size() - 1;
-  for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    const uint64_t s = slots_[i];
-    if (s == 0) return i;
-    if (static_cast<uint32_t>(s >> 32) != hash || static_cast<uint32_t>(s) == kRemoved) continue;
-    if (entry(static_cast<uint32_t>(s) - 1).name() == name) return i;
-  }
-}
-
 void MacroTable::rehash(size_t size) {
   std::vector<uint64_t> old(size, 0);
   old.swap(slots_);

@@ -12,6 +12,8 @@
 #include <string_view>
 #include <vector>
 
+#include "common/hash.h"
+
 namespace preprocessor::macros {
 
 // Where a function-like macro's body puts an argument: before byte `at` of
@@ -71,46 +73,12 @@ class MacroTable {
   // search without a look at an entry.
   const Macro* find(std::string_view name) const {
     if (live_ == 0) return nullptr;
-    const uint32_t hash = hash_name(name);
-    const size_t mask = slots_.size() - 1;
-    for (size_t i = hash & mask;; i = (i + 1) & mask) {
-      const uint64_t s = slots_[i];
-      if (s == 0) return nullptr;
-      if (static_cast<uint32_t>(s >> 32) != hash || static_cast<uint32_t>(s) == kRemoved) continue;
-      const Macro& m = entry(static_cast<uint32_t>(s) - 1);
-      if (m.name() == name) return &m;
-    }
+    const uint64_t s = slots_[slot_of(name, hash_name(name))];
+    return s == 0 ? nullptr : &entry(static_cast<uint32_t>(s) - 1);
   }
   bool empty() const { return live_ == 0; }
 
-  // Reads a name a word at a time: names of up to eight bytes in two
-  // overlapping reads.
-  static uint32_t hash_name(std::string_view s) {
-    constexpr uint64_t kMul = 0x9E3779B97F4A7C15ull;
-    const char* p = s.data();
-    size_t n = s.size();
-    uint64_t h = n * kMul;
-    while (n > 8) {
-      uint64_t w;
-      std::memcpy(&w, p, 8);
-      h = (h ^ w) * kMul;
-      h ^= h >> 32;
-      p += 8;
-      n -= 8;
-    }
-    uint64_t w = 0;
-    if (n >= 4) {
-      uint32_t a, b;
-      std::memcpy(&a, p, 4);
-      std::memcpy(&b, p + n - 4, 4);
-      w = (uint64_t{a} << 32) | b;
-    } else if (n > 0) {
-      w = (uint64_t{static_cast<unsigned char>(p[0])} << 16) | (uint64_t{static_cast<unsigned char>(p[n / 2])} << 8) |
-          static_cast<unsigned char>(p[n - 1]);
-    }
-    h = (h ^ w) * kMul;
-    return static_cast<uint32_t>(h ^ (h >> 32));
-  }
+  static uint32_t hash_name(std::string_view s) { return static_cast<uint32_t>(common::hash::bytes(s)); }
 
  private:
   static constexpr size_t kEntriesPerChunk = 1024;
@@ -118,7 +86,18 @@ class MacroTable {
   Macro& entry(uint32_t index) { return entries_[index / kEntriesPerChunk][index % kEntriesPerChunk]; }
   const Macro& entry(uint32_t index) const { return entries_[index / kEntriesPerChunk][index % kEntriesPerChunk]; }
   // The slot of `name`: its entry's, or the empty one where it would go.
-  size_t slot_of(std::string_view name, uint32_t hash) const;
+  // The slot of `name` (hash `hash`): its entry's or the empty one that
+  // ends its run.
+  size_t slot_of(std::string_view name, uint32_t hash) const {
+    if (slots_.empty()) return 0;
+    const size_t mask = slots_.size() - 1;
+    for (size_t i = hash & mask;; i = (i + 1) & mask) {
+      const uint64_t s = slots_[i];
+      if (s == 0) return i;
+      if (static_cast<uint32_t>(s >> 32) != hash || static_cast<uint32_t>(s) == kRemoved) continue;
+      if (entry(static_cast<uint32_t>(s) - 1).name() == name) return i;
+    }
+  }
   void rehash(size_t size);
   // `size` bytes that stay put while the table lives, aligned for Hole.
   char* allocate(size_t size);
