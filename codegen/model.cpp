@@ -51,8 +51,8 @@ ValueType recorded_type_view_other(const InstructionKind& kind) {
 }
 
 std::string ValueType::text() const {
-  std::string r = ty->text();
-  if (address) r += '*';
+  std::string r = ty()->text();
+  if (address()) r += '*';
   return r;
 }
 

@@ -124,34 +124,49 @@ ir::IrType recorded_type(const ir::InstructionKind& kind);
 
 // The recorded type of a value as a view into the IR, so that no type is
 // copied per value: the instruction's own type, or for an alloca the
-// allocated type whose address the value is (a pointer to it).
-struct ValueType {
-  const ir::IrType* ty = nullptr;
-  bool address = false;
+// allocated type whose address the value is (a pointer to it). One word:
+// the flag rides in the low bit of the (aligned) type's address, as a big
+// function holds one per value.
+class ValueType {
+ public:
+  ValueType() = default;
+  ValueType(const ir::IrType* ty, bool address = false)
+      : bits_(reinterpret_cast<std::uintptr_t>(ty) | static_cast<std::uintptr_t>(address)) {}
 
-  bool is_pointer() const { return address || ty->is_pointer(); }
-  bool is_float() const { return !address && ty->is_float(); }
-  bool is_f32() const { return !address && ty->is<ir::IrType::F32>(); }
-  uint64_t size() const { return address ? 8 : type_size(*ty); }
+  bool is_pointer() const { return address() || ty()->is_pointer(); }
+  bool is_float() const { return !address() && ty()->is_float(); }
+  bool is_f32() const { return !address() && ty()->is<ir::IrType::F32>(); }
+  uint64_t size() const { return address() ? 8 : type_size(*ty()); }
   // Same as `text()` of the recorded IrType.
   std::string text() const;
+
+ private:
+  static_assert(alignof(ir::IrType) >= 2, "the address flag needs a free low bit");
+  const ir::IrType* ty() const { return reinterpret_cast<const ir::IrType*>(bits_ & ~std::uintptr_t{1}); }
+  bool address() const { return (bits_ & 1) != 0; }
+  std::uintptr_t bits_ = 0;
 };
 
 // What a back end knows of one value while it translates a function: its
 // slot (the offset from the target's own frame base), its recorded type,
 // and what an operand naming it stands for. One entry per value, so that
-// reading an operand takes one look-up.
+// reading an operand takes one look-up; kept to 24 bytes, as a big
+// function has as many as it has instructions.
 struct ValueEntry {
   enum Kind : uint8_t {
     Slot = 0,    // the value held in its slot
     Alloca = 1,  // the slot's own address
     String = 2,  // the address of string constant `string_id`
   };
-  int64_t offset = 0;
-  uint64_t string_id = 0;
+  // Frames are refused beyond 31 bits, so an offset fits.
+  int32_t offset = 0;
+  // A constant numbered beyond 32 bits leaves its value a Slot: read back
+  // from the slot, which holds the address too.
+  uint32_t string_id = 0;
   ValueType type;
   Kind kind = Slot;
 };
+static_assert(sizeof(ValueEntry) <= 24);
 
 // The width (1, 2 or 4 bytes) an integer extension of `value`, whose
 // recorded type is `from` (null: not an instruction's result), to `to`

@@ -174,7 +174,7 @@ struct FunctionWalk {
     const std::size_t count = ::ir::value_map::instruction_count(fn);
     values.reset(::ir::value_map::detail::limit_for(count), count);
     FrameLayout layout = walk_frame(fn, [&](const ir::Instruction& inst, int64_t before, int64_t after, bool is_alloca) {
-      values.insert_or_assign(inst.result->id, ValueEntry{Derived::slot_offset(before, after), 0,
+      values.insert_or_assign(inst.result->id, ValueEntry{static_cast<int32_t>(Derived::slot_offset(before, after)), 0,
                                                           recorded_type_view(inst.kind),
                                                           is_alloca ? ValueEntry::Alloca : ValueEntry::Slot});
     });
@@ -265,9 +265,10 @@ struct FunctionWalk {
         uint64_t id = kind.as<K::StringAddr>()->id;
         d.select_string_addr(id);
         // Its readers form the address again; the slot keeps its copy.
-        if (ValueEntry* e = inst.result ? values.find(inst.result->id) : nullptr) {
+        ValueEntry* e = inst.result ? values.find(inst.result->id) : nullptr;
+        if (e && id <= UINT32_MAX) {
           e->kind = ValueEntry::String;
-          e->string_id = id;
+          e->string_id = static_cast<uint32_t>(id);
         }
         return false;
       }

@@ -217,7 +217,7 @@ void Aarch64Codegen::load_operand(const Operand& op, Reg reg) {
         return;
       case ValueEntry::String: {
         asm_::ShortText sym;
-        sym.add(".LC").add(e->string_id);
+        sym.add(".LC").add(uint64_t{e->string_id});
         output.inst2_pieces("adrp", kX[reg], sym.view());
         output.inst_operands("add", {kX[reg].view(), kX[reg].view(), asm_::ShortText().add(":lo12:").add(sym.view())});
         return;

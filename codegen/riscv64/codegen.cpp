@@ -149,7 +149,7 @@ void RiscvCodegen::load_operand(const Operand& op, std::string_view reg) {
   if (!e) return;
   switch (e->kind) {
     case ValueEntry::Alloca: emit_addi(reg, "s0", e->offset); return;
-    case ValueEntry::String: output.inst2("la", reg, asm_::ShortText().add(".LC").add(e->string_id)); return;
+    case ValueEntry::String: output.inst2("la", reg, asm_::ShortText().add(".LC").add(uint64_t{e->string_id})); return;
     case ValueEntry::Slot: output.inst2("ld", reg, mem(e->offset, "s0")); return;
   }
 }

@@ -122,7 +122,7 @@ void Codegen::load_constant(const Constant& c, const asm_::Piece& reg) {
 
 void Codegen::load_address_entry(const ValueEntry& e, const asm_::Piece& reg) {
   if (e.kind == ValueEntry::String) {
-    output.inst2("leaq", scratch_text_.clear().add(".LC").add(e.string_id).add("(%rip)"), reg.view());
+    output.inst2("leaq", scratch_text_.clear().add(".LC").add(uint64_t{e.string_id}).add("(%rip)"), reg.view());
   } else {
     output.inst2_pieces("leaq", slot_text(e.offset), reg);
   }
