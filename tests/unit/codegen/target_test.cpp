@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <memory>
 #include <string>
 #include <vector>
@@ -7,6 +8,7 @@
 #include "as/target.h"
 #include "codegen/asm.h"
 #include "codegen/codegen.h"
+#include "ir_fixture.h"
 
 using codegen::Target;
 
@@ -97,5 +99,37 @@ TEST(TargetRow, PartsAreOneTarget) {
     const uint8_t* h = object->data();
     EXPECT_EQ(h[18] | h[19] << 8, t.elf_machine) << t.name;
     EXPECT_EQ(uint32_t(h[48] | h[49] << 8 | h[50] << 16 | uint32_t(h[51]) << 24), t.elf_flags) << t.name;
+  }
+}
+
+// A string constant's address is formed again where it is read; one
+// numbered beyond 32 bits is read back from its slot instead, and never
+// under a cut-down number.
+TEST(TargetRow, StringAddressesKeepTheirFullNumber) {
+  using namespace cgtest;
+  const uint64_t big = (uint64_t{1} << 32) + 3;
+  // References in `text` to `.LC<n>` exactly, not to a longer number.
+  const auto uses = [](const std::string& text, uint64_t n) {
+    const std::string name = ".LC" + std::to_string(n);
+    std::size_t count = 0;
+    for (std::size_t at = text.find(name); at != std::string::npos; at = text.find(name, at + 1))
+      if (!std::isdigit(static_cast<unsigned char>(text[at + name.size()]))) ++count;
+    return count;
+  };
+  for (Target t : {Target::X86_64, Target::Aarch64, Target::Riscv64}) {
+    std::string text[2];
+    for (int k = 0; k < 2; ++k) {
+      Fn f("f", {}, i32());
+      f.call(i32(), "puts", {f.str(k ? big : 3)});
+      f.ret(c(0));
+      auto r = codegen::generate(module_of({f.f}), t);
+      ASSERT_TRUE(r.ok()) << r.error().to_string();
+      text[k] = *r;
+    }
+    // The small number is formed twice (its own result and the argument);
+    // the big one once, its reader loading the slot.
+    EXPECT_EQ(uses(text[0], 3), 2 * uses(text[1], big)) << text[0] << text[1];
+    EXPECT_GE(uses(text[1], big), 1u);
+    EXPECT_EQ(uses(text[1], 3), 0u) << text[1];
   }
 }
