@@ -222,7 +222,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
         if (assemble) assembler.push(AsmPiece{std::move(text), false});
         else keep(text);
       },
-      4 * kPiece);
+      kPiece);
   while (auto decl = parser.next_external_decl()) {
     // After a syntax error only the parser's diagnostics are wanted.
     if (syntax.error_count != 0 || semantic_failure) continue;
