@@ -27,6 +27,12 @@ class BlockList {
     blocks_.clear();
     size_ = 0;
   }
+  // Empty, keeping the first block for the next elements: for a list
+  // that is filled and emptied over and over.
+  void clear_keep_first() {
+    if (blocks_.size() > 1) blocks_.resize(1);
+    size_ = 0;
+  }
 
  private:
   static constexpr size_t kMask = (size_t{1} << kShift) - 1;

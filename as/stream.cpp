@@ -126,7 +126,8 @@ void Core::define(std::string_view name, bool step) {
   ni.section = section;
   ni.offset = offset;
   ni.defined = true;
-  if (step) push({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0});
+  // Its place is kept with its name, so the step keeps only the name.
+  if (step) part_->steps.push_back({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0}, true);
   if (ni.symbol != kNoBranch) label_placed(id);
 }
 
@@ -358,17 +359,17 @@ void Core::forget_local_labels() {
   });
   if (!gone_.empty() && isa_.local_label_steps) {
     back_.steps.keep_from(
-        steps_kept_, extra_kept_,
+        kept_at_,
         [&](SymbolStep::Kind kind, uint32_t id) { return kind != SymbolStep::Kind::Define || !info_[id].needed; },
         kept_steps_);
     // The branches fed since keep their places among the steps. A settled
     // one may name a forgotten label: nothing looks at its name again.
-    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= steps_kept_;)
-      branches_[k].before = steps_kept_ + kept_steps_[branches_[k].before - steps_kept_];
+    const size_t from = kept_at_.steps;
+    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= from;)
+      branches_[k].before = from + kept_steps_[branches_[k].before - from];
   }
   for (uint32_t id : gone_) info_[id] = NameInfo{};
-  steps_kept_ = back_.steps.size();
-  extra_kept_ = back_.steps.long_size();
+  kept_at_ = back_.steps.mark();
 }
 
 size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) {
@@ -454,10 +455,13 @@ class Core::Window {
 
 void Core::replay_step(const SymbolStep& s, std::vector<Window>& windows, int& error, std::string& message) {
   switch (s.kind) {
-    case SymbolStep::Kind::Define:
+    case SymbolStep::Kind::Define: {
       if (info_[s.id].symbol == UINT32_MAX && unwritten_label(s.id)) break;
-      symbols_.define_at(symbol_of(s.id), s.section, s.offset);
+      const bool placed = s.aux == steps::StepList::kAtPlace;
+      symbols_.define_at(symbol_of(s.id), placed ? size_t{info_[s.id].section} : s.section,
+                         placed ? info_[s.id].offset : s.offset);
       break;
+    }
     case SymbolStep::Kind::Relocation:
       symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, s.r_type);
       break;

@@ -119,6 +119,8 @@ class Core {
   // names it). A name placed before, by any piece, is a problem of the
   // current line and stays where it was.
   void define(std::string_view name, bool step = true);
+  // A Define step pushed here names a place of its own: `define` places
+  // labels.
   void push(const SymbolStep& s) {
     if (s.kind == SymbolStep::Kind::Branch && piece_ == 0) {
       push_branch(s);
@@ -289,10 +291,9 @@ class Core {
   block_list::BlockList<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
-  // Where `forget_local_labels` left off: the back steps (and their long
-  // ones) before these are not looked at again.
-  size_t steps_kept_ = 0;
-  size_t extra_kept_ = 0;
+  // Where `forget_local_labels` left off: the back steps before these are
+  // not looked at again.
+  steps::StepList::Mark kept_at_;
   // Scratch of `forget_local_labels`.
   std::vector<uint32_t> gone_, kept_steps_;
   std::vector<uint8_t> quiet_;  // per section: a label there needs no symbol of its own
