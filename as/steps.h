@@ -47,14 +47,13 @@ class StepList {
   static constexpr uint32_t kAtPlace = 1;
 
   explicit StepList(ShortBranch shape = {}) : shape_(shape) {}
-  // With `at_place`, a Define step stands where its name was placed, and
+  // The Define step of name `id`, which stands where the name was placed:
   // only its number is kept.
-  void push_back(const SymbolStep& s, bool at_place = false) {
-    if (s.kind == SymbolStep::Kind::Define && at_place) {
-      ids_.push_back(s.id);
-      kinds_.push_back(kPlaced);
-      return;
-    }
+  void push_placed(uint32_t id) {
+    ids_.push_back(id);
+    kinds_.push_back(kPlaced);
+  }
+  void push_back(const SymbolStep& s) {
     const bool short_form =
         s.kind == SymbolStep::Kind::Define ||
         (s.kind == SymbolStep::Kind::Branch && shape_.r_type != 0 && s.r_type == shape_.r_type && s.aux == 0 &&

@@ -127,7 +127,7 @@ void Core::define(std::string_view name, bool step) {
   ni.offset = offset;
   ni.defined = true;
   // Its place is kept with its name, so the step keeps only the name.
-  if (step) part_->steps.push_back({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0}, true);
+  if (step) part_->steps.push_placed(id);
   if (ni.symbol != kNoBranch) label_placed(id);
 }
 
@@ -140,9 +140,10 @@ void Core::push_branch(const SymbolStep& s) {
     return;
   }
   NameInfo& target = info_[s.id];
+  const auto k = static_cast<uint32_t>(branches_.size());
   branches_.push_back(b);
-  branches_.back().next = target.symbol;
-  target.symbol = static_cast<uint32_t>(branches_.size() - 1);
+  branches_[k].next = target.symbol;
+  target.symbol = k;
 }
 
 void Core::settle_recent() {
@@ -186,7 +187,7 @@ void Core::drop_settled() {
     moved[k] = kept;
     branches_[kept++] = b;
   }
-  branches_.resize(kept);
+  branches_.truncate(kept);
   dead_ = 0;
 }
 
@@ -372,7 +373,7 @@ void Core::forget_local_labels() {
   kept_at_ = back_.steps.mark();
 }
 
-size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) {
+size_t Core::mark_needed(const Part& part, const BranchList* branches) {
   size_t relocations = 0;
   for (uint32_t g : part.globals) info_[g].needed = true;
   const auto mark = [&](const SymbolStep& s) {
@@ -386,8 +387,8 @@ size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) 
   };
   part.steps.each(mark);
   if (branches != nullptr)
-    for (const Branch& b : *branches)
-      if (b.live) mark(b.step);
+    for (size_t k = 0; k < branches->size(); ++k)
+      if ((*branches)[k].live) mark((*branches)[k].step);
   return relocations;
 }
 
@@ -490,7 +491,7 @@ void Core::replay_step(const SymbolStep& s, std::vector<Window>& windows, int& e
   }
 }
 
-void Core::replay(const Part& part, const std::vector<Branch>* branches, std::vector<Window>& windows, int& error) {
+void Core::replay(const Part& part, const BranchList* branches, std::vector<Window>& windows, int& error) {
   std::string message;
   uint64_t done = 0;
   size_t next = 0;
@@ -547,7 +548,7 @@ Object Core::finish(common::spool::Spool* sink) {
   // of the peak while the object is written.
   fronts_ = {};
   back_ = Part(isa_.short_branch);
-  branches_ = {};
+  branches_.clear();
 
   symbols_.finalize();
   // A label that got its symbol from a relocation or ".globl" alone, not

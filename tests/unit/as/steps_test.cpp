@@ -47,6 +47,11 @@ const std::vector<Given> kSteps = {
     {{Kind::Branch, 17, 1, 20, 0xa0, 0, 9}, false},
 };
 
+void push(StepList& list, const Given& g) {
+  if (g.at_place) list.push_placed(g.step.id);
+  else list.push_back(g.step);
+}
+
 std::vector<SymbolStep> back(const StepList& list) {
   std::vector<SymbolStep> out;
   list.each([&](const SymbolStep& s) { out.push_back(s); });
@@ -56,7 +61,7 @@ std::vector<SymbolStep> back(const StepList& list) {
 TEST(AsStepList, GivesBackEveryFormInOrder) {
   for (const ShortBranch shape : {ShortBranch{}, ShortBranch{4, 4, 0}, ShortBranch{0, 0, 19}, ShortBranch{4, 4, 19}}) {
     StepList list(shape);
-    for (const Given& g : kSteps) list.push_back(g.step, g.at_place);
+    for (const Given& g : kSteps) push(list, g);
     const std::vector<SymbolStep> out = back(list);
     ASSERT_EQ(out.size(), kSteps.size());
     EXPECT_EQ(list.size(), kSteps.size());
@@ -66,9 +71,9 @@ TEST(AsStepList, GivesBackEveryFormInOrder) {
 
 TEST(AsStepList, KeepsTheChosenStepsAfterAMark) {
   StepList list({4, 4, 19});
-  for (size_t i = 0; i < 3; ++i) list.push_back(kSteps[i].step, kSteps[i].at_place);
+  for (size_t i = 0; i < 3; ++i) push(list, kSteps[i]);
   const StepList::Mark mark = list.mark();
-  for (size_t i = 3; i < kSteps.size(); ++i) list.push_back(kSteps[i].step, kSteps[i].at_place);
+  for (size_t i = 3; i < kSteps.size(); ++i) push(list, kSteps[i]);
   // Odd names go: a definition at its place, long and short ones among them.
   std::vector<uint32_t> kept;
   list.keep_from(mark, [](Kind, uint32_t id) { return id % 2 == 0; }, kept);
@@ -80,7 +85,7 @@ TEST(AsStepList, KeepsTheChosenStepsAfterAMark) {
   for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(out[i], want[i])) << "step " << i;
   EXPECT_EQ(kept, (std::vector<uint32_t>{0, 0, 1, 1, 2, 2, 3, 3, 4}));
   // Steps pushed after the dropping follow the kept ones.
-  list.push_back(kSteps[9].step, true);
+  push(list, kSteps[9]);
   EXPECT_TRUE(same(back(list).back(), kSteps[9].back()));
 }
 
