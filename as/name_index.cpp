@@ -125,6 +125,8 @@ std::string_view NameIndex::long_name(const uint8_t* p) {
 }
 
 void NameIndex::grow(size_t slots) {
+  // The old slots go first: every name is slotted again from its hash.
+  slots_ = std::vector<uint32_t>();
   slots_.assign(slots, 0);
   const size_t mask = slots_.size() - 1;
   for (size_t id = 0; id < starts_.size(); ++id) {

@@ -53,11 +53,12 @@ class NameIndex {
   // is true (asked in the order met); the others are kept.
   template <typename F>
   void age(F&& forget) {
-    for (uint32_t id : recent_) {
+    for (size_t i = 0; i < recent_.size(); ++i) {
+      const uint32_t id = recent_[i];
       if (forget(id)) drop(id);
       else settle(id);
     }
-    recent_.clear();
+    recent_.clear_keep_first();
     young_.clear();
   }
 
@@ -98,8 +99,9 @@ class NameIndex {
   static constexpr size_t kBlock = size_t{64} << 10;
   // The names met since the last `age`, and the ones it kept.
   Arena young_, old_;
-  // The numbers given since the last `age`, in order.
-  std::vector<uint32_t> recent_;
+  // The numbers given since the last `age`, in order; in blocks, as a
+  // big function's names are many.
+  block_list::BlockList<uint32_t> recent_;
   // Numbers of forgotten names, for the next new ones.
   std::vector<uint32_t> free_ids_;
   // Name `id` is at starts_[id]; null for a forgotten one. The lists are

@@ -23,37 +23,60 @@ struct SymbolStep {
   uint32_t aux = 0;      // Branch: what the target needs to settle it or name it in a message
 };
 
-// The branch that is kept short: of ELF type `r_type`, its addend the
-// offset just past its `field`-byte field, nothing in `aux`. A type of 0
-// keeps every branch long.
+// The steps that are kept short besides label definitions: a branch of
+// ELF type `r_type`, its addend the offset just past its `field`-byte
+// field, nothing in `aux` (a type of 0 keeps every branch long); and a
+// relocation of type `relocation` with neither addend nor `aux` (0: none).
 struct ShortBranch {
   uint32_t r_type = 0;
   unsigned field = 0;
+  uint32_t relocation = 0;
 };
 
 // The steps of a run, in order. They are most of what a run holds besides
 // the object, and nearly all are label definitions and (on a target whose
-// row names one) branches of one form, so those are kept in 16 bytes plus a kind byte; the type,
-// addend and aux of any other step wait on a side list.
+// row names them) branches or relocations of one form. A definition whose
+// label stands where its name was placed (the caller knows that place)
+// keeps only the name's number, 4 bytes; the short forms keep 16 bytes;
+// all a kind byte. The type, addend and aux of any other step wait on a
+// side list.
 class StepList {
  public:
+  // `aux` of a definition given back without its place: the label stands
+  // where its name was placed.
+  static constexpr uint32_t kAtPlace = 1;
+
   explicit StepList(ShortBranch shape = {}) : shape_(shape) {}
+  // The Define step of name `id`, which stands where the name was placed:
+  // only its number is kept.
+  void push_placed(uint32_t id) {
+    ids_.push_back(id);
+    kinds_.push_back(kPlaced);
+  }
   void push_back(const SymbolStep& s) {
     const bool short_form =
         s.kind == SymbolStep::Kind::Define ||
         (s.kind == SymbolStep::Kind::Branch && shape_.r_type != 0 && s.r_type == shape_.r_type && s.aux == 0 &&
-         s.addend == static_cast<int64_t>(s.offset + shape_.field));
+         s.addend == static_cast<int64_t>(s.offset + shape_.field)) ||
+        (s.kind == SymbolStep::Kind::Relocation && shape_.relocation != 0 && s.r_type == shape_.relocation &&
+         s.aux == 0 && s.addend == 0);
     steps_.push_back({s.section, s.id, s.offset});
     kinds_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(s.kind) | (short_form ? 0 : kLong)));
     if (!short_form) extra_.push_back({s.addend, s.r_type, s.aux});
   }
-  // Calls `f` with each step, in order.
+  // Calls `f` with each step, in order. A definition kept without its
+  // place comes with `aux` kAtPlace and no section or offset.
   template <typename F>
   void each(F&& f) const {
     auto extra = extra_.begin();
-    auto kind = kinds_.begin();
-    for (const Packed& p : steps_) {
-      const uint8_t k = *kind++;
+    auto id = ids_.begin();
+    auto step = steps_.begin();
+    for (const uint8_t k : kinds_) {
+      if (k == kPlaced) {
+        f(SymbolStep{SymbolStep::Kind::Define, 0, 0, *id++, 0, 0, kAtPlace});
+        continue;
+      }
+      const Packed& p = *step++;
       SymbolStep s{static_cast<SymbolStep::Kind>(k & ~kLong), 0, p.section, p.id, p.offset, 0, 0};
       if (k & kLong) {
         s.r_type = extra->r_type;
@@ -63,29 +86,46 @@ class StepList {
       } else if (s.kind == SymbolStep::Kind::Branch) {
         s.r_type = shape_.r_type;
         s.addend = static_cast<int64_t>(p.offset + shape_.field);
+      } else if (s.kind == SymbolStep::Kind::Relocation) {
+        s.r_type = shape_.relocation;
       }
       f(s);
     }
   }
-  size_t size() const { return steps_.size(); }
-  size_t long_size() const { return extra_.size(); }
-  // Keeps, of the steps from `from` on (`long_from` of the long ones
-  // before them), those for which `keep(kind, id)` is true. `kept[i]` is
-  // then the number kept of the first i.
+  size_t size() const { return kinds_.size(); }
+  // Where the steps from `size()` on will start in each list.
+  struct Mark {
+    size_t steps = 0, packed = 0, ids = 0, extra = 0;
+  };
+  Mark mark() const { return {kinds_.size(), steps_.size(), ids_.size(), extra_.size()}; }
+  // Keeps, of the steps from `from` on, those for which `keep(kind, id)`
+  // is true. `kept[i]` is then the number kept of the first i.
   template <typename F>
-  void keep_from(size_t from, size_t long_from, F&& keep, std::vector<uint32_t>& kept) {
-    const size_t n = steps_.size() - from;
+  void keep_from(const Mark& from, F&& keep, std::vector<uint32_t>& kept) {
+    const size_t n = kinds_.size() - from.steps;
     kept.resize(n + 1);
     kept[0] = 0;
-    auto step = steps_.begin() + static_cast<std::ptrdiff_t>(from);
-    auto kind = kinds_.begin() + static_cast<std::ptrdiff_t>(from);
-    auto extra = extra_.begin() + static_cast<std::ptrdiff_t>(long_from);
+    auto step = steps_.begin() + static_cast<std::ptrdiff_t>(from.packed);
+    auto kind = kinds_.begin() + static_cast<std::ptrdiff_t>(from.steps);
+    auto id = ids_.begin() + static_cast<std::ptrdiff_t>(from.ids);
+    auto extra = extra_.begin() + static_cast<std::ptrdiff_t>(from.extra);
     auto step_to = step;
     auto kind_to = kind;
+    auto id_to = id;
     auto extra_to = extra;
     uint32_t count = 0;
-    for (size_t i = 0; i < n; ++i, ++step, ++kind) {
+    for (size_t i = 0; i < n; ++i, ++kind) {
       const uint8_t k = *kind;
+      if (k == kPlaced) {
+        if (keep(SymbolStep::Kind::Define, *id)) {
+          *id_to++ = *id;
+          *kind_to++ = k;
+          ++count;
+        }
+        ++id;
+        kept[i + 1] = count;
+        continue;
+      }
       const bool is_long = (k & kLong) != 0;
       if (keep(static_cast<SymbolStep::Kind>(k & ~kLong), step->id)) {
         *step_to++ = *step;
@@ -93,16 +133,20 @@ class StepList {
         if (is_long) *extra_to++ = *extra;
         ++count;
       }
+      ++step;
       if (is_long) ++extra;
       kept[i + 1] = count;
     }
     steps_.erase(step_to, steps_.end());
     kinds_.erase(kind_to, kinds_.end());
+    ids_.erase(id_to, ids_.end());
     extra_.erase(extra_to, extra_.end());
   }
 
  private:
   static constexpr uint8_t kLong = 0x80;
+  // The kind byte of a definition kept as its number alone.
+  static constexpr uint8_t kPlaced = 0x40;
   struct Packed {
     uint32_t section;
     uint32_t id;
@@ -116,6 +160,7 @@ class StepList {
   ShortBranch shape_;
   std::deque<Packed> steps_;
   std::deque<uint8_t> kinds_;
+  std::deque<uint32_t> ids_;  // of the definitions kept without their place
   std::deque<Extra> extra_;
 };
 

@@ -126,7 +126,8 @@ void Core::define(std::string_view name, bool step) {
   ni.section = section;
   ni.offset = offset;
   ni.defined = true;
-  if (step) push({SymbolStep::Kind::Define, 0, section, id, offset, 0, 0});
+  // Its place is kept with its name, so the step keeps only the name.
+  if (step) part_->steps.push_placed(id);
   if (ni.symbol != kNoBranch) label_placed(id);
 }
 
@@ -139,9 +140,10 @@ void Core::push_branch(const SymbolStep& s) {
     return;
   }
   NameInfo& target = info_[s.id];
+  const auto k = static_cast<uint32_t>(branches_.size());
   branches_.push_back(b);
-  branches_.back().next = target.symbol;
-  target.symbol = static_cast<uint32_t>(branches_.size() - 1);
+  branches_[k].next = target.symbol;
+  target.symbol = k;
 }
 
 void Core::settle_recent() {
@@ -185,7 +187,7 @@ void Core::drop_settled() {
     moved[k] = kept;
     branches_[kept++] = b;
   }
-  branches_.resize(kept);
+  branches_.truncate(kept);
   dead_ = 0;
 }
 
@@ -358,20 +360,20 @@ void Core::forget_local_labels() {
   });
   if (!gone_.empty() && isa_.local_label_steps) {
     back_.steps.keep_from(
-        steps_kept_, extra_kept_,
+        kept_at_,
         [&](SymbolStep::Kind kind, uint32_t id) { return kind != SymbolStep::Kind::Define || !info_[id].needed; },
         kept_steps_);
     // The branches fed since keep their places among the steps. A settled
     // one may name a forgotten label: nothing looks at its name again.
-    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= steps_kept_;)
-      branches_[k].before = steps_kept_ + kept_steps_[branches_[k].before - steps_kept_];
+    const size_t from = kept_at_.steps;
+    for (size_t k = branches_.size(); k-- > 0 && branches_[k].before >= from;)
+      branches_[k].before = from + kept_steps_[branches_[k].before - from];
   }
   for (uint32_t id : gone_) info_[id] = NameInfo{};
-  steps_kept_ = back_.steps.size();
-  extra_kept_ = back_.steps.long_size();
+  kept_at_ = back_.steps.mark();
 }
 
-size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) {
+size_t Core::mark_needed(const Part& part, const BranchList* branches) {
   size_t relocations = 0;
   for (uint32_t g : part.globals) info_[g].needed = true;
   const auto mark = [&](const SymbolStep& s) {
@@ -385,8 +387,8 @@ size_t Core::mark_needed(const Part& part, const std::vector<Branch>* branches) 
   };
   part.steps.each(mark);
   if (branches != nullptr)
-    for (const Branch& b : *branches)
-      if (b.live) mark(b.step);
+    for (size_t k = 0; k < branches->size(); ++k)
+      if ((*branches)[k].live) mark((*branches)[k].step);
   return relocations;
 }
 
@@ -454,10 +456,13 @@ class Core::Window {
 
 void Core::replay_step(const SymbolStep& s, std::vector<Window>& windows, int& error, std::string& message) {
   switch (s.kind) {
-    case SymbolStep::Kind::Define:
+    case SymbolStep::Kind::Define: {
       if (info_[s.id].symbol == UINT32_MAX && unwritten_label(s.id)) break;
-      symbols_.define_at(symbol_of(s.id), s.section, s.offset);
+      const bool placed = s.aux == steps::StepList::kAtPlace;
+      symbols_.define_at(symbol_of(s.id), placed ? size_t{info_[s.id].section} : s.section,
+                         placed ? info_[s.id].offset : s.offset);
       break;
+    }
     case SymbolStep::Kind::Relocation:
       symbols_.add_relocation_at(s.section, s.offset, symbol_of(s.id), s.addend, s.r_type);
       break;
@@ -486,7 +491,7 @@ void Core::replay_step(const SymbolStep& s, std::vector<Window>& windows, int& e
   }
 }
 
-void Core::replay(const Part& part, const std::vector<Branch>* branches, std::vector<Window>& windows, int& error) {
+void Core::replay(const Part& part, const BranchList* branches, std::vector<Window>& windows, int& error) {
   std::string message;
   uint64_t done = 0;
   size_t next = 0;
@@ -543,7 +548,7 @@ Object Core::finish(common::spool::Spool* sink) {
   // of the peak while the object is written.
   fronts_ = {};
   back_ = Part(isa_.short_branch);
-  branches_ = {};
+  branches_.clear();
 
   symbols_.finalize();
   // A label that got its symbol from a relocation or ".globl" alone, not

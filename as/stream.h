@@ -119,6 +119,8 @@ class Core {
   // names it). A name placed before, by any piece, is a problem of the
   // current line and stays where it was.
   void define(std::string_view name, bool step = true);
+  // A Define step pushed here names a place of its own: `define` places
+  // labels.
   void push(const SymbolStep& s) {
     if (s.kind == SymbolStep::Kind::Branch && piece_ == 0) {
       push_branch(s);
@@ -208,15 +210,18 @@ class Core {
   // A branch fed at the back that is not settled yet: settled once its
   // label is placed in its own section, a relocation otherwise. Branches
   // never reach across functions, so few wait at any time; the rest are
-  // relocations that the object keeps anyway.
+  // relocations that the object keeps anyway. Many wait in a big function
+  // whose branches run forward over much of it (a long switch): they are
+  // kept in blocks, so that no growth holds them twice.
+  static constexpr uint32_t kNoBranch = UINT32_MAX;
   struct Branch {
     SymbolStep step;
-    uint64_t before;  // the back steps pushed before it
-    uint64_t seq;     // its number among the branches fed at the back
-    uint32_t next;    // the branch waiting for the same label before it, or kNoBranch
-    bool live;        // false once settled
+    uint64_t before = 0;  // the back steps pushed before it
+    uint64_t seq = 0;     // its number among the branches fed at the back
+    uint32_t next = kNoBranch;  // the branch waiting for the same label before it, or kNoBranch
+    bool live = true;           // false once settled
   };
-  static constexpr uint32_t kNoBranch = UINT32_MAX;
+  using BranchList = block_list::BlockList<Branch, 10>;
   // The problem of the first branch, in line order and then in the order
   // fed, that cannot reach its label.
   struct HeldProblem {
@@ -268,7 +273,7 @@ class Core {
                uint8_t size);
   // Marks the names that `part` needs a symbol for; the number of its
   // relocations.
-  size_t mark_needed(const Part& part, const std::vector<Branch>* branches);
+  size_t mark_needed(const Part& part, const BranchList* branches);
   bool unwritten_label(uint32_t id) const;
   // Whether a local label placed in section `k` may go unwritten.
   bool quiet_section(size_t k) const;
@@ -280,7 +285,7 @@ class Core {
   // spilled bytes is settled in `windows[section]`; `error` takes the errno
   // of a spool that fails.
   // The branches of `branches` are replayed among the steps of `part`.
-  void replay(const Part& part, const std::vector<Branch>* branches, std::vector<Window>& windows, int& error);
+  void replay(const Part& part, const BranchList* branches, std::vector<Window>& windows, int& error);
   void replay_step(const SymbolStep& s, std::vector<Window>& windows, int& error, std::string& message);
 
   const Isa& isa_;
@@ -289,17 +294,16 @@ class Core {
   block_list::BlockList<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
-  // Where `forget_local_labels` left off: the back steps (and their long
-  // ones) before these are not looked at again.
-  size_t steps_kept_ = 0;
-  size_t extra_kept_ = 0;
+  // Where `forget_local_labels` left off: the back steps before these are
+  // not looked at again.
+  steps::StepList::Mark kept_at_;
   // Scratch of `forget_local_labels`.
   std::vector<uint32_t> gone_, kept_steps_;
   std::vector<uint8_t> quiet_;  // per section: a label there needs no symbol of its own
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
   // The branches fed at the back that are kept, in order; `dead_` of them
   // are settled and wait to be dropped.
-  std::vector<Branch> branches_;
+  BranchList branches_;
   size_t dead_ = 0;
   uint64_t branch_seq_ = 0;
   // Branches of the line being placed whose labels are placed.

@@ -58,15 +58,27 @@ class Channel {
     items_.push_back(std::move(item));
     ready_.notify_one();
   }
-  // The next item; nothing once the channel is closed and empty.
+  // The next item; nothing once the channel is closed and empty. The
+  // taker is busy with it until it calls `done`.
   std::optional<T> pop() {
     std::unique_lock lock(mutex_);
     ready_.wait(lock, [&] { return closed_ || !items_.empty(); });
     if (items_.empty()) return std::nullopt;
     std::optional<T> item(std::move(items_.front()));
     items_.pop_front();
+    busy_ = true;
     room_.notify_one();
     return item;
+  }
+  void done() {
+    std::lock_guard lock(mutex_);
+    busy_ = false;
+    room_.notify_one();
+  }
+  // Until every item pushed is taken and done with.
+  void wait_idle() {
+    std::unique_lock lock(mutex_);
+    room_.wait(lock, [&] { return items_.empty() && !busy_; });
   }
   void close() {
     std::lock_guard lock(mutex_);
@@ -80,6 +92,7 @@ class Channel {
   std::condition_variable ready_, room_;
   std::deque<T> items_;
   bool closed_ = false;
+  bool busy_ = false;
 };
 
 // Hands each item pushed to `take`, in order, on a thread of its own, so
@@ -95,7 +108,11 @@ class Worker {
     if (!threaded || std::thread::hardware_concurrency() < 2) return;
     try {
       thread_ = std::thread([this] {
-        while (auto item = channel_.pop()) take_(*item);
+        while (auto item = channel_.pop()) {
+          take_(*item);
+          item.reset();
+          channel_.done();
+        }
       });
     } catch (const std::system_error&) {
       // Take them on this thread.
@@ -108,6 +125,14 @@ class Worker {
   void push(T item) {
     if (thread_.joinable()) channel_.push(std::move(item));
     else take_(item);
+  }
+  // Takes `item` on the caller's thread, once every item pushed before it
+  // is taken. What `take` allocates then comes from the caller's heap,
+  // where memory the caller has freed serves it; the thread's heap would
+  // have to grow instead.
+  void take_here(T item) {
+    if (thread_.joinable()) channel_.wait_idle();
+    take_(item);
   }
   void finish() {
     if (!thread_.joinable()) return;
@@ -216,13 +241,16 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     output.clear();
   };
   // A function whose text alone is many pieces long hands them on while it
-  // is being written.
+  // is being written. Its pieces are assembled on this thread: the
+  // assembler's record of a big function grows with it, and here it takes
+  // the memory that the function's tree, freed before its code was made,
+  // leaves behind, instead of growing a second heap beside this one's.
   output.spill_to(
       [&](std::string text) {
-        if (assemble) assembler.push(AsmPiece{std::move(text), false});
+        if (assemble) assembler.take_here(AsmPiece{std::move(text), false});
         else keep(text);
       },
-      4 * kPiece);
+      kPiece);
   while (auto decl = parser.next_external_decl()) {
     // After a syntax error only the parser's diagnostics are wanted.
     if (syntax.error_count != 0 || semantic_failure) continue;

@@ -16,8 +16,9 @@ common::Res<std::string> generate(const Module& module) { return model::generate
 
 void Codegen::prepare_slot_texts(int64_t frame_bytes) {
   // Beyond this many slots a frame's deeper offsets are formatted per use,
-  // so that one huge frame costs no huge table.
-  constexpr std::size_t kMaxCached = std::size_t{1} << 16;
+  // so that one huge frame costs no huge table: the table is made for the
+  // many small frames, whose slots are used over and over.
+  constexpr std::size_t kMaxCached = std::size_t{1} << 12;
   std::size_t want = std::min<std::size_t>(static_cast<std::size_t>(frame_bytes) / 8 + 1, kMaxCached);
   for (std::size_t k = slot_texts_.size(); k < want; ++k) {
     slot_texts_.push_back(asm_::Piece::of(slot(-8 * static_cast<int64_t>(k))));

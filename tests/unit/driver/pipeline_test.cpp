@@ -104,6 +104,30 @@ TEST(PipelineTest, GivesTheWholeUnitsIrTextAndObject) {
   }
 }
 
+// A function whose text is many pieces long is assembled on the compiling
+// thread, the functions around it on the assembler's: the object is still
+// the whole unit's. The small functions before it are many pieces long
+// too, so that some still wait for the assembler when it starts.
+TEST(PipelineTest, AssemblesABigFunctionAmongSmallOnesAsAWhole) {
+  std::string source = "int printf(char *fmt, ...);\nint small(int n) { return n * 3; }\n";
+  for (int k = 0; k < 2000; ++k)
+    source += "int s" + std::to_string(k) + "(int n) { return n > " + std::to_string(k) + " ? small(n) : n; }\n";
+  source += "long big(int c) {\n  long a = 0;\n";
+  for (int k = 0; k < 1500; ++k)
+    source += "  if (c > " + std::to_string(k) + ") a += small(" + std::to_string(k) + ");\n";
+  source += "  return a;\n}\nint after(int n) { return n + 1; }\n"
+            "int main(void) { printf(\"%ld %d\\n\", big(700), after(2)); return 0; }\n";
+  Whole whole = compile_whole(source, 0);
+  ASSERT_GT(whole.text.size(), size_t{8} << 16);  // many pieces
+  auto object = compile_streamed(source, 0, Product::Object);
+  ASSERT_EQ(object.stop, Stop::None) << object.message;
+  // A long object's bytes start in the spool.
+  std::string got(object.spooled.size(), '\0');
+  ASSERT_EQ(object.spooled.read(0, reinterpret_cast<uint8_t*>(got.data()), got.size()), 0);
+  got += joined(object);
+  EXPECT_EQ(got, std::string(whole.object.begin(), whole.object.end()));
+}
+
 // The earliest stage's failure wins, wherever in the file the later
 // stage's failure stands.
 TEST(PipelineTest, ReportsTheEarliestStagesFailure) {
