@@ -245,12 +245,17 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // assembler's record of a big function grows with it, and here it takes
   // the memory that the function's tree, freed before its code was made,
   // leaves behind, instead of growing a second heap beside this one's.
+  // A function is big once the text held passes four pieces: below that,
+  // functions go whole to the assembler's thread, and each is known to end
+  // there, so that its local labels are let go.
+  bool spilled = false;
   output.spill_to(
       [&](std::string text) {
+        spilled = true;
         if (assemble) assembler.take_here(AsmPiece{std::move(text), false});
         else keep(text);
       },
-      kPiece);
+      4 * kPiece);
   while (auto decl = parser.next_external_decl()) {
     // After a syntax error only the parser's diagnostics are wanted.
     if (syntax.error_count != 0 || semantic_failure) continue;
@@ -281,7 +286,10 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       codegen_error = r.error().to_string();
       continue;
     }
-    if (output.text().size() >= kPiece) hand_on();
+    // After a big function its end goes on at once: what it spilled did
+    // not end it.
+    if (spilled || output.text().size() >= kPiece) hand_on();
+    spilled = false;
   }
 
   auto stop = [&](Stop s, std::string message) {

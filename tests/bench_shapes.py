@@ -1,8 +1,11 @@
 #!/usr/bin/env python3
 """Smoke test of the benchmark's programs: every kind of bench/gen.py at a
 small size is compiled by `vorn -c` for x86-64, linked, run, and must print
-what gcc's build prints; and bench/run.py's measure of the largest function,
-initializer or line (the unit of its memory bound) counts what it should.
+what gcc's build prints; bench/run.py's measure of the largest function,
+initializer or line (the unit of its memory bound) counts what it should;
+and a file of many functions, each compiled on its own, peaks within a few
+times its size on every target (what a finished function leaves behind,
+such as its local labels in the assembler, is let go).
 
 usage: bench_shapes.py VORN
 """
@@ -62,6 +65,34 @@ def unit_checks(vorn, tmp):
     return problems
 
 
+# Many functions of long else-if chains (3.2 MB): peak memory above the empty
+# program's at most this many times the source. Holding the source and its
+# preprocessed text is about two; keeping each function's labels is over 7.
+MANY_FUNCTIONS, MANY_FUNCTIONS_BOUND = 400, 5
+
+
+def memory_checks(vorn, tmp):
+    """Failure texts of the many-functions bound; none where peaks cannot be measured."""
+    if os.environ.get("VORN_SANITIZED") or not run.HAVE_TIME:
+        return []
+    src, empty = os.path.join(tmp, "many.c"), os.path.join(tmp, "empty.c")
+    with open(src, "w") as f:
+        f.write(gen.elseif_program(MANY_FUNCTIONS))
+    with open(empty, "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    size = os.path.getsize(src)
+    problems = []
+    for target in ("x86_64", "aarch64", "riscv64"):
+        obj = os.path.join(tmp, "many_" + target + ".o")
+        base = run.peak_kib([vorn, "--target", target, "-c", "-o", obj, empty])
+        peak = run.peak_kib([vorn, "--target", target, "-c", "-o", obj, src])
+        above = (peak - base) * 1024
+        if above > MANY_FUNCTIONS_BOUND * size:
+            problems.append(f"{MANY_FUNCTIONS} else-if functions on {target}: {above / size:.1f} times the "
+                            f"source above the empty program's peak, more than {MANY_FUNCTIONS_BOUND}")
+    return problems
+
+
 def main():
     vorn = os.path.abspath(sys.argv[1])
     failures = 0
@@ -71,7 +102,7 @@ def main():
             problem = job.result()
             failures += problem is not None
             print(f"FAIL {name}: {problem}" if problem else f"ok   {name}")
-        for problem in unit_checks(vorn, tmp):
+        for problem in unit_checks(vorn, tmp) + memory_checks(vorn, tmp):
             failures += 1
             print(f"FAIL {problem}")
     print(f"{failures} failure{'' if failures == 1 else 's'}")

@@ -63,3 +63,6 @@ endif()
 # Every program of the benchmark's generator, small: vorn's build prints what gcc's does.
 add_test(NAME bench_shapes COMMAND ${Python3_EXECUTABLE} ${CMAKE_SOURCE_DIR}/tests/bench_shapes.py $<TARGET_FILE:vorn>)
 set_tests_properties(bench_shapes PROPERTIES LABELS golden TIMEOUT 300)
+if(VORN_SANITIZE)
+  set_tests_properties(bench_shapes PROPERTIES ENVIRONMENT VORN_SANITIZED=1)
+endif()
