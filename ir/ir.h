@@ -207,7 +207,12 @@ struct ValueHash {
   std::size_t operator()(const Value& v) const noexcept { return std::hash<uint64_t>{}(v.id); }
 };
 
-struct Constant {
+// A constant: an integer, a float (kept as a double), a null pointer or an
+// undefined value. One tag byte and one 8-byte payload: operands are the
+// most numerous IR objects, and an Operand is this same layout with one
+// more tag for a value number.
+class Constant {
+ public:
   struct Int {
     int64_t value = 0;
   };
@@ -217,53 +222,138 @@ struct Constant {
   struct Null {};
   struct Undef {};
 
-  using Variant = std::variant<Int, Float, Null, Undef>;
-  Variant v;
-
   Constant() = default;
-  Constant(Int x) : v(x) {}
-  Constant(Float x) : v(x) {}
-  Constant(Null x) : v(x) {}
-  Constant(Undef x) : v(x) {}
+  Constant(Int x) : tag_(0) { p_.i = x; }
+  Constant(Float x) : tag_(1) { p_.f = x; }
+  Constant(Null) : tag_(2) {}
+  Constant(Undef) : tag_(3) {}
 
-  VORN_IR_VARIANT_ACCESSORS
+  // Int 0, Float 1, Null 2, Undef 3.
+  std::size_t tag() const { return tag_; }
+  template <typename T>
+  static constexpr std::size_t tag_of() {
+    if constexpr (std::is_same_v<T, Int>) return 0;
+    else if constexpr (std::is_same_v<T, Float>) return 1;
+    else if constexpr (std::is_same_v<T, Null>) return 2;
+    else {
+      static_assert(std::is_same_v<T, Undef>, "not a constant kind");
+      return 3;
+    }
+  }
+  template <typename T>
+  bool is() const {
+    return tag_ == tag_of<T>();
+  }
+  template <typename T>
+  T* as() {
+    return is<T>() ? &p_.get<T>() : nullptr;
+  }
+  template <typename T>
+  const T* as() const {
+    return is<T>() ? &p_.get<T>() : nullptr;
+  }
 
   static Constant int_(int64_t value) { return Constant(Int{value}); }
   static Constant float_(double value) { return Constant(Float{value}); }
 
   // Floats compare by bit pattern (so -0.0 != 0.0 and NaN == the same NaN).
-  bool operator==(const Constant& o) const;
+  bool operator==(const Constant& o) const { return tag_ == o.tag_ && (!has_payload() || bits() == o.bits()); }
+
+ private:
+  friend class Operand;
+  // The tag an Operand gives its value numbers; no Constant has it.
+  static constexpr uint8_t kValueTag = 4;
+
+  union Payload {
+    Int i;
+    Float f;
+    Null n;
+    Undef u;
+    Value val;  // an Operand's value number
+    Payload() : i{} {}
+    template <typename T>
+    T& get() {
+      if constexpr (std::is_same_v<T, Int>) return i;
+      else if constexpr (std::is_same_v<T, Float>) return f;
+      else if constexpr (std::is_same_v<T, Null>) return n;
+      else if constexpr (std::is_same_v<T, Undef>) return u;
+      else return val;
+    }
+    template <typename T>
+    const T& get() const {
+      return const_cast<Payload*>(this)->get<T>();
+    }
+  };
+
+  // Int, Float and an Operand's value number carry a payload.
+  bool has_payload() const { return tag_ < 2 || tag_ == kValueTag; }
+  uint64_t bits() const {
+    uint64_t b;
+    std::memcpy(&b, &p_, 8);
+    return b;
+  }
+
+  uint8_t tag_ = 0;
+  Payload p_;
 };
 
-struct Operand {
+// A constant or a value number: a Constant whose tag may also say "value".
+class Operand {
+ public:
   using Constant = ir::Constant;
   using Value = ir::Value;
 
-  using Variant = std::variant<Constant, Value>;
-  Variant v;
-
   Operand() = default;
-  Operand(Constant c) : v(std::move(c)) {}
-  Operand(Value x) : v(x) {}
+  Operand(Constant c) : c_(c) {}
+  Operand(Value x) {
+    c_.tag_ = Constant::kValueTag;
+    c_.p_.val = x;
+  }
 
-  VORN_IR_VARIANT_ACCESSORS
+  // Constant 0, Value 1.
+  std::size_t tag() const { return c_.tag_ == Constant::kValueTag ? 1 : 0; }
+  template <typename T>
+  static constexpr std::size_t tag_of() {
+    if constexpr (std::is_same_v<T, Constant>) return 0;
+    else {
+      static_assert(std::is_same_v<T, Value>, "not an operand kind");
+      return 1;
+    }
+  }
+  template <typename T>
+  bool is() const {
+    return tag() == tag_of<T>();
+  }
+  template <typename T>
+  T* as() {
+    if constexpr (std::is_same_v<T, Constant>) return is<Constant>() ? &c_ : nullptr;
+    else return as_value();
+  }
+  template <typename T>
+  const T* as() const {
+    return const_cast<Operand*>(this)->as<T>();
+  }
 
   static Operand int_(int64_t value) { return Operand(Constant::int_(value)); }
   static Operand float_(double value) { return Operand(Constant::float_(value)); }
   static Operand value(uint64_t id) { return Operand(Value{id}); }
 
   // The value this operand names, or nullptr for a constant.
-  const Value* as_value() const { return std::get_if<Value>(&v); }
-  Value* as_value() { return std::get_if<Value>(&v); }
+  const Value* as_value() const { return c_.tag_ == Constant::kValueTag ? &c_.p_.val : nullptr; }
+  Value* as_value() { return c_.tag_ == Constant::kValueTag ? &c_.p_.val : nullptr; }
   // The integer constant this operand holds, if it is one.
   std::optional<int64_t> as_int() const {
-    if (const Constant* c = std::get_if<Constant>(&v))
-      if (const Constant::Int* i = c->as<Constant::Int>()) return i->value;
+    if (c_.tag_ == Constant::tag_of<Constant::Int>()) return c_.p_.i.value;
     return std::nullopt;
   }
 
-  bool operator==(const Operand& o) const { return v == o.v; }
+  bool operator==(const Operand& o) const { return c_ == o.c_; }
+
+ private:
+  Constant c_;
 };
+
+static_assert(sizeof(Constant) == 16 && sizeof(Operand) == 16, "an operand is a tag and one word");
 
 // ---------------------------------------------------------------- instructions
 
@@ -325,9 +415,11 @@ struct InstructionKind {
     Operand lhs;
     Operand rhs;
   };
+  // The callee's name is boxed: a string inline would make Call the
+  // largest kind, and every instruction as large as it.
   struct Call {
     IrType ret_ty;
-    std::string callee;
+    Box<std::string> callee;
     std::vector<Operand> args;
     bool variadic = false;
     // Arguments that match a named parameter, the rest being variadic ones.
