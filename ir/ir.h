@@ -517,8 +517,11 @@ struct Terminator {
     std::string else_label;
   };
   struct Unreachable {};
+  // No terminator yet: held only by a block's MaybeTerminator, never seen
+  // through it.
+  struct Absent {};
 
-  using Variant = std::variant<Ret, Br, CondBr, Unreachable>;
+  using Variant = std::variant<Ret, Br, CondBr, Unreachable, Absent>;
   Variant v;
 
   Terminator() = default;
@@ -529,6 +532,35 @@ struct Terminator {
   VORN_IR_VARIANT_ACCESSORS
 };
 
+// A block's terminator or none: reads as a std::optional<Terminator>, but
+// keeps "none" in the variant's own tag instead of a flag word beside it
+// (a big function holds a great many blocks).
+class MaybeTerminator {
+ public:
+  MaybeTerminator() : t_(Terminator::Absent{}) {}
+  MaybeTerminator(std::nullopt_t) : MaybeTerminator() {}
+  template <typename T, typename = std::enable_if_t<std::is_constructible_v<Terminator, T&&> &&
+                                                    !std::is_same_v<std::decay_t<T>, MaybeTerminator> &&
+                                                    !std::is_same_v<std::decay_t<T>, std::nullopt_t>>>
+  MaybeTerminator(T&& x) : t_(std::forward<T>(x)) {}
+
+  bool has_value() const { return !t_.is<Terminator::Absent>(); }
+  explicit operator bool() const { return has_value(); }
+  Terminator& operator*() { return t_; }
+  const Terminator& operator*() const { return t_; }
+  Terminator* operator->() { return &t_; }
+  const Terminator* operator->() const { return &t_; }
+  void reset() { t_.v.emplace<Terminator::Absent>(); }
+  template <typename T>
+  Terminator& emplace(T&& x) {
+    t_.v = std::forward<T>(x);
+    return t_;
+  }
+
+ private:
+  Terminator t_;
+};
+
 // ---------------------------------------------------------------- containers
 
 using InstructionList = std::vector<Instruction, BigAlloc<Instruction>>;
@@ -536,10 +568,14 @@ using InstructionList = std::vector<Instruction, BigAlloc<Instruction>>;
 struct BasicBlock {
   std::string label;
   InstructionList instructions;
-  std::optional<Terminator> terminator;
+  MaybeTerminator terminator;
 };
 
 using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
+
+// A big function's memory is mostly these; keep them from growing back.
+static_assert(sizeof(Instruction) == 80, "an instruction is a result word and a 72-byte kind");
+static_assert(sizeof(BasicBlock) == 144, "a block is a label, an instruction list and a terminator");
 
 struct Function {
   std::string name;
