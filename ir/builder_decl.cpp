@@ -660,7 +660,7 @@ static constexpr uint64_t kInlineBytes = 64;
 
 void IrBuilder::copy_bytes(Operand dst, Operand src, uint64_t size) {
   if (size > kInlineBytes) {
-    emit(InstructionKind::Call{IrType::ptr(IrType::I8{}), std::string("memcpy"),
+    emit(InstructionKind::Call{IrType::ptr(IrType::I8{}), "memcpy",
                                {std::move(dst), std::move(src), Operand::int_(static_cast<int64_t>(size))}, false});
     return;
   }
@@ -676,7 +676,7 @@ void IrBuilder::copy_bytes(Operand dst, Operand src, uint64_t size) {
 
 void IrBuilder::zero_bytes(Operand dst, uint64_t size) {
   if (size > kInlineBytes) {
-    emit(InstructionKind::Call{IrType::ptr(IrType::I8{}), std::string("memset"),
+    emit(InstructionKind::Call{IrType::ptr(IrType::I8{}), "memset",
                                {std::move(dst), Operand::int_(0), Operand::int_(static_cast<int64_t>(size))}, false});
     return;
   }

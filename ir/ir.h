@@ -108,7 +108,8 @@ struct IrType {
   };
 
   using Variant = std::variant<Void, I1, I8, I16, I32, I64, F32, F64, Ptr, Array, Struct, Union, Function>;
-  Variant v;
+  // The tag's padding is left open so an instruction can keep a byte there.
+  [[no_unique_address]] Variant v;
 
   IrType() = default;
   template <typename T, typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
@@ -403,27 +404,47 @@ struct InstructionKind {
     Operand value;
     Operand ptr;
   };
+  // BinOp, ICmp and Call keep their one small field in the tail padding of
+  // their type (hence the constructors, which take the fields in their
+  // usual order): the largest kinds decide every instruction's size.
   struct BinOp {
+    [[no_unique_address]] IrType ty;
     BinOpKind op = BinOpKind::Add;
-    IrType ty;
     Operand lhs;
     Operand rhs;
+
+    BinOp() = default;
+    BinOp(BinOpKind op_, IrType ty_, Operand lhs_, Operand rhs_)
+        : ty(std::move(ty_)), op(op_), lhs(lhs_), rhs(rhs_) {}
   };
   struct ICmp {
+    [[no_unique_address]] IrType ty;
     CmpPredicate pred = CmpPredicate::Eq;
-    IrType ty;
     Operand lhs;
     Operand rhs;
+
+    ICmp() = default;
+    ICmp(CmpPredicate pred_, IrType ty_, Operand lhs_, Operand rhs_)
+        : ty(std::move(ty_)), pred(pred_), lhs(lhs_), rhs(rhs_) {}
   };
   // The callee's name is boxed: a string inline would make Call the
-  // largest kind, and every instruction as large as it.
+  // largest kind.
   struct Call {
-    IrType ret_ty;
-    Box<std::string> callee;
-    std::vector<Operand> args;
+    [[no_unique_address]] IrType ret_ty;
     bool variadic = false;
     // Arguments that match a named parameter, the rest being variadic ones.
     uint32_t named = 0;
+    Box<std::string> callee;
+    std::vector<Operand> args;
+
+    Call() = default;
+    Call(IrType ret_ty_, std::string callee_, std::vector<Operand> args_, bool variadic_ = false,
+         uint32_t named_ = 0)
+        : ret_ty(std::move(ret_ty_)),
+          variadic(variadic_),
+          named(named_),
+          callee(std::move(callee_)),
+          args(std::move(args_)) {}
   };
   struct StringAddr {
     uint64_t id = 0;
@@ -574,7 +595,7 @@ struct BasicBlock {
 using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
 
 // A big function's memory is mostly these; keep them from growing back.
-static_assert(sizeof(Instruction) == 80, "an instruction is a result word and a 72-byte kind");
+static_assert(sizeof(Instruction) == 72, "an instruction is a result word and a 64-byte kind");
 static_assert(sizeof(BasicBlock) == 144, "a block is a label, an instruction list and a terminator");
 
 struct Function {

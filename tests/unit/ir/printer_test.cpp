@@ -70,8 +70,8 @@ TEST(IrPrinterTest, StringsGlobalsAndEveryInstructionForm) {
   is.push_back(inst(2, K::Load{IrType::I32{}, v(0)}));
   is.push_back(store(IrType::I32{}, c(-3), v(0)));
   is.push_back(inst(3, K::ICmp{CmpPredicate::Uge, IrType::I32{}, v(2), c(10)}));
-  is.push_back(inst(4, K::Call{IrType::I32{}, std::string("puts"), {v(1), c(2)}, true}));
-  is.push_back(inst(5, K::Call{IrType::Void{}, std::string("g"), {}, false}));
+  is.push_back(inst(4, K::Call{IrType::I32{}, "puts", {v(1), c(2)}, true}));
+  is.push_back(inst(5, K::Call{IrType::Void{}, "g", {}, false}));
   is.push_back(inst(6, K::StringAddr{7}));
   is.push_back(inst(7, K::GlobalAddr{"g"}));
   is.push_back(inst(8, K::GetElementPtr{v(7), {c(4), v(2)}}));

@@ -51,7 +51,7 @@ TEST(CommonSubexprTest, MergesRepeatsWithinABlock) {
                                  inst(3, binop(BinOpKind::Add, v(1), v(2))), inst(4, binop(BinOpKind::Add, v(1), v(2))),
                                  inst(5, binop(BinOpKind::Mul, v(3), c(2))), inst(6, binop(BinOpKind::Mul, v(4), c(2))),
                                  inst(7, K::SIToFP{IrType::F64{}, v(4)}), inst(8, K::FPToSI{IrType::I32{}, v(4)}),
-                                 inst(9, K::Call{IrType::I32{}, std::string("g"), {v(4), v(6)}, false}),
+                                 inst(9, K::Call{IrType::I32{}, "g", {v(4), v(6)}, false}),
                                  inst(10, icmp(CmpPredicate::Slt, v(1), v(2))), inst(11, icmp(CmpPredicate::Slt, v(1), v(2))),
                                  store(v(4), v(0))},
                                 Terminator::CondBr{v(11), "entry", "entry"}}});
@@ -160,7 +160,7 @@ TEST(CommonSubexprTest, NeverMergesAcrossBlocks) {
 TEST(AnalysisTest, UsedValuesCoverEveryOperandPosition) {
   Function fun = fn({BasicBlock{"entry",
                                 {inst(0, alloca_i32()), inst(1, load(0)), store(v(2), v(3)),
-                                 inst(4, K::Call{IrType::I32{}, std::string("g"), {v(5), c(1), v(6)}, false}),
+                                 inst(4, K::Call{IrType::I32{}, "g", {v(5), c(1), v(6)}, false}),
                                  inst(7, K::GetElementPtr{v(8), {v(9)}}), inst(10, K::Trunc{IrType::I8{}, v(11)}),
                                  inst(12, icmp(CmpPredicate::Ne, v(13), v(14)))},
                                 Terminator::CondBr{v(15), "a", "b"}},
@@ -190,7 +190,7 @@ TEST(DeadCodeTest, DeletesUnreadResultsButKeepsEffectsAndParameterSlots) {
                                 {inst(0, alloca_i32()), inst(1, alloca_i32()), inst(2, alloca_i32()),  // a, b, x
                                  inst(3, alloca_i32()),                                               // never used
                                  store(c(5), v(2)), inst(4, load(0)),
-                                 inst(5, K::Call{IrType::I32{}, std::string("g"), {}, false}), inst(6, load(1)),
+                                 inst(5, K::Call{IrType::I32{}, "g", {}, false}), inst(6, load(1)),
                                  inst(7, K::GlobalAddr{"gv"}), inst(8, K::SExt{IrType::I64{}, v(6)})},
                                 Terminator::Ret{v(6)}},
                      BasicBlock{"post_goto0", {inst(9, load(2))}, Terminator::Ret{v(9)}}},

@@ -169,7 +169,7 @@ TEST(ConstantPropagationTest, FoldsChainsIntoEveryUseAndLeavesTheRest) {
   is.push_back(inst(6, binop(BinOpKind::Add, Operand::float_(1.0), c(1))));  // float operand
   is.push_back(inst(7, K::SIToFP{IrType::F64{}, v(2)}));
   is.push_back(inst(8, K::FPToSI{IrType::I32{}, v(1)}));
-  is.push_back(inst(9, K::Call{IrType::Void{}, std::string("g"), {v(2), v(7)}, false}));
+  is.push_back(inst(9, K::Call{IrType::Void{}, "g", {v(2), v(7)}, false}));
   is.push_back(inst(10, K::GetElementPtr{v(0), {v(1)}}));
   is.push_back(inst(11, K::ICmp{CmpPredicate::Slt, IrType::I32{}, v(2), c(10)}));
   entry.terminator = Terminator::CondBr{v(11), "a", "b"};

@@ -41,7 +41,7 @@ struct Gen {
       case 1: return with_result(K::Load{IrType::I32{}, operand()});
       case 2: return Instruction{std::nullopt, K::Store{IrType::I32{}, operand(), operand()}};
       case 3: return with_result(K::ICmp{static_cast<CmpPredicate>(pick(10)), int_type(), operand(), operand()});
-      case 4: return with_result(K::Call{IrType::I32{}, std::string("g"), {operand(), operand()}, false});
+      case 4: return with_result(K::Call{IrType::I32{}, "g", {operand(), operand()}, false});
       case 5: return with_result(K::SExt{IrType::I64{}, operand()});
       default: return with_result(K::BinOp{static_cast<BinOpKind>(pick(13)), int_type(), operand(), operand()});
     }
