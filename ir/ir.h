@@ -595,8 +595,8 @@ struct BasicBlock {
 using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
 
 // A big function's memory is mostly these; keep them from growing back.
-static_assert(sizeof(Instruction) == 72, "an instruction is a result word and a 64-byte kind");
-static_assert(sizeof(BasicBlock) == 144, "a block is a label, an instruction list and a terminator");
+static_assert(sizeof(Instruction) <= 72, "an instruction is a result word and a 64-byte kind");
+static_assert(sizeof(BasicBlock) <= 144, "a block is a label, an instruction list and a terminator");
 
 struct Function {
   std::string name;
