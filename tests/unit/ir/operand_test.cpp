@@ -1,6 +1,7 @@
 // The packed IR pieces: an operand's one tag byte shared by the constant
 // kinds and the value number, a block's "no terminator yet" kept in the
-// terminator's tag, and the small fields kept in a type's tail padding.
+// terminator's tag, the small fields kept in a type's tail padding, and a
+// label's text kept inline.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -141,4 +142,43 @@ TEST(InstructionKind, SmallFieldsSurviveTheirTypeBeingReplaced) {
   copied.kind.as<K::BinOp>()->ty = IrType::I16{};
   EXPECT_EQ(copied.kind.as<K::BinOp>()->op, BinOpKind::LShr);
   EXPECT_EQ(moved.kind.as<K::BinOp>()->ty, bin.ty) << "a copy shares nothing";
+}
+
+TEST(Label, InlineAndHeapTextTableOfCases) {
+  // 15 bytes still fit inline, 16 go to the heap; a NUL is text like any
+  // other byte.
+  const std::string cases[] = {"", "a", "then0", "sw_next32002", std::string(15, 'x'), std::string(16, 'y'),
+                               "lbl_a_label_named_by_the_programmer_at_length", std::string("a\0b", 3)};
+  for (const std::string& text : cases) {
+    SCOPED_TRACE(text);
+    Label l(text);
+    EXPECT_EQ(l.view(), text);
+    EXPECT_EQ(l.size(), text.size());
+    EXPECT_EQ(l.empty(), text.empty());
+    EXPECT_TRUE(l == text && l == std::string_view(text) && l == Label(text));
+    EXPECT_FALSE(l == text + "z");
+    std::string out = "%";
+    out += l;
+    EXPECT_EQ(out, "%" + text);
+
+    // Copies and moves keep the text, and the source of a move is left
+    // empty, never sharing a heap buffer with its successor.
+    Label copy = l;
+    Label moved = std::move(l);
+    EXPECT_TRUE(copy == text && moved == text);
+    EXPECT_TRUE(l.empty());
+    Label assigned("old text long enough for the heap");
+    assigned = copy;
+    EXPECT_TRUE(assigned == text);
+    assigned = std::move(moved);
+    EXPECT_TRUE(assigned == text);
+    const Label& same = assigned;
+    assigned = same;
+    EXPECT_TRUE(assigned == text);
+    if (!text.empty()) {
+      EXPECT_NE(copy.data(), assigned.data());
+    }
+  }
+  EXPECT_TRUE(Label() == "");
+  EXPECT_FALSE(Label("then1") == Label("then10"));
 }
