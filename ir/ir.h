@@ -474,7 +474,8 @@ struct InstructionKind {
 
   using Variant = std::variant<Alloca, Load, Store, BinOp, ICmp, Call, StringAddr, GlobalAddr, GetElementPtr, SExt,
                                ZExt, Trunc, Bitcast, PtrToInt, IntToPtr, SIToFP, FPToSI>;
-  Variant v;
+  // The padding after the tag is left open for the instruction's result.
+  [[no_unique_address]] Variant v;
 
   InstructionKind() = default;
   template <typename T, typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
@@ -495,35 +496,61 @@ struct InstructionKind {
 const char* conversion_text(std::size_t tag);
 
 // An instruction's result: a value number, or none (a Store's). It reads
-// as a std::optional<Value>, in one word instead of two: a big function
-// holds a great many.
+// as a std::optional<Value>, in seven bytes instead of sixteen: a big
+// function holds a great many, and seven bytes fit in the padding after the
+// instruction kind's tag. Numbers stay below 2^56 - 1 (a function would need
+// that many instructions first).
 class Result {
  public:
-  Result() = default;
-  Result(std::nullopt_t) {}
-  Result(Value v) : v_(v) {}
-  Result(const std::optional<Value>& v) : v_(v ? *v : Value{kNone}) {}
+  Result() { set(kNone); }
+  Result(std::nullopt_t) : Result() {}
+  Result(Value v) { set(v.id); }
+  Result(const std::optional<Value>& v) { set(v ? v->id : kNone); }
   operator std::optional<Value>() const {
-    if (has_value()) return v_;
+    if (has_value()) return Value{get()};
     return std::nullopt;
   }
 
-  bool has_value() const { return v_.id != kNone; }
+  bool has_value() const { return get() != kNone; }
   explicit operator bool() const { return has_value(); }
-  const Value& operator*() const { return v_; }
-  const Value* operator->() const { return &v_; }
-  void reset() { v_.id = kNone; }
-  bool operator==(const Result& o) const { return v_ == o.v_; }
+  Value operator*() const { return Value{get()}; }
+  // `result->id` reads through a copy: the number is not kept as a Value.
+  struct Arrow {
+    Value v;
+    const Value* operator->() const { return &v; }
+  };
+  Arrow operator->() const { return Arrow{Value{get()}}; }
+  void reset() { set(kNone); }
+  bool operator==(const Result& o) const { return get() == o.get(); }
 
  private:
   // No value number reaches it: numbers count up from 0 within a function.
-  static constexpr uint64_t kNone = ~uint64_t{0};
-  Value v_{kNone};
+  static constexpr uint64_t kNone = (uint64_t{1} << 56) - 1;
+  // The low seven bytes of the number (little-endian host), moved as two
+  // overlapping 4-byte words: two loads where a 7-byte copy takes a trip
+  // through the stack.
+  uint64_t get() const {
+    uint32_t lo, hi;
+    std::memcpy(&lo, b_, 4);
+    std::memcpy(&hi, b_ + 3, 4);
+    return lo | uint64_t{hi} << 24;
+  }
+  void set(uint64_t x) {
+    const uint32_t lo = static_cast<uint32_t>(x), hi = static_cast<uint32_t>(x >> 24);
+    std::memcpy(b_, &lo, 4);
+    std::memcpy(b_ + 3, &hi, 4);
+  }
+  unsigned char b_[7];
 };
 
 struct Instruction {
+  // The kind first, so the result sits in the padding after its tag.
+  [[no_unique_address]] InstructionKind kind;
   Result result;
-  InstructionKind kind;
+
+  Instruction() = default;
+  template <typename Kind>
+  Instruction(Result r, Kind&& k) : kind(std::forward<Kind>(k)), result(r) {}
 };
 
 // A block label ("then12", "sw_next32002"): the text inline when it has at
@@ -680,7 +707,7 @@ struct BasicBlock {
 using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
 
 // A big function's memory is mostly these; keep them from growing back.
-static_assert(sizeof(Instruction) <= 72, "an instruction is a result word and a 64-byte kind");
+static_assert(sizeof(Instruction) <= 64, "an instruction is a kind of at most 56 bytes, its tag and its result");
 static_assert(sizeof(BasicBlock) <= 96, "a block is a label, an instruction list and a terminator");
 
 struct Function {

@@ -135,13 +135,28 @@ TEST(InstructionKind, SmallFieldsSurviveTheirTypeBeingReplaced) {
   EXPECT_EQ(*call.callee, "callee");
   ASSERT_EQ(call.args.size(), 1u);
 
-  // The same through the instruction's variant, moved and copied.
-  Instruction inst{Value{0}, K(bin)};
+  // The same through the instruction's variant, moved and copied; the
+  // result sits after the kind's tag and survives the kind being replaced
+  // by every other kind.
+  const uint64_t big = (uint64_t{1} << 56) - 2;
+  Instruction inst{Value{big}, K(bin)};
   Instruction moved = std::move(inst);
   Instruction copied = moved;
   copied.kind.as<K::BinOp>()->ty = IrType::I16{};
   EXPECT_EQ(copied.kind.as<K::BinOp>()->op, BinOpKind::LShr);
   EXPECT_EQ(moved.kind.as<K::BinOp>()->ty, bin.ty) << "a copy shares nothing";
+  for (K kind : {K(K::Alloca{IrType::I8{}}), K(call), K(cmp), K(K::GlobalAddr{"g"}), K(K::StringAddr{7}),
+                 K(K::GetElementPtr{Operand::value(1), {Operand::int_(2)}}), K(K::Trunc{IrType::I8{}, Operand::value(3)}),
+                 K(K::Store{IrType::I32{}, Operand::int_(1), Operand::value(2)}), K(bin)}) {
+    copied.kind = kind;
+    EXPECT_EQ(copied.kind.tag(), kind.tag());
+    ASSERT_TRUE(copied.result);
+    EXPECT_EQ(copied.result->id, big);
+  }
+  copied.result.reset();
+  EXPECT_FALSE(copied.result);
+  EXPECT_EQ(copied.kind.as<K::BinOp>()->op, BinOpKind::LShr);
+  EXPECT_EQ(moved.result->id, big);
 }
 
 TEST(Label, InlineAndHeapTextTableOfCases) {
