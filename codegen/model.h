@@ -271,12 +271,12 @@ std::optional<std::string> unsupported_call(const ir::InstructionKind::Call& cal
   // Aggregates beyond 8 bytes travel in memory under the platforms'
   // conventions, which the back ends do not implement.
   if (is_memory_value(call.ret_ty))
-    return "calling '" + call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
+    return "calling '" + *call.callee + "' with a " + std::to_string(call.ret_ty.size()) +
            "-byte return value is not supported";
   for (const auto& op : call.args) {
     const ValueType* t = type_of(op);
     if (t && !t->is_pointer() && t->size() > 8)
-      return "passing a " + std::to_string(t->size()) + "-byte argument to '" + call.callee + "' is not supported";
+      return "passing a " + std::to_string(t->size()) + "-byte argument to '" + *call.callee + "' is not supported";
   }
   return std::nullopt;
 }

@@ -233,18 +233,6 @@ uint64_t InitPiece::size() const {
   return as<Zero>()->size;
 }
 
-bool Constant::operator==(const Constant& o) const {
-  if (tag() != o.tag()) return false;
-  if (const Int* a = as<Int>()) return a->value == o.as<Int>()->value;
-  if (const Float* a = as<Float>()) {
-    uint64_t x, y;
-    std::memcpy(&x, &a->value, 8);
-    std::memcpy(&y, &o.as<Float>()->value, 8);
-    return x == y;
-  }
-  return true;
-}
-
 const char* binop_text(BinOpKind op) {
   static const char* const names[] = {"add", "sub",  "mul", "sdiv", "udiv", "srem", "urem",
                                       "and", "or",   "xor", "shl",  "ashr", "lshr"};

@@ -17,6 +17,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <utility>
 #include <variant>
 #include <vector>
@@ -108,7 +109,8 @@ struct IrType {
   };
 
   using Variant = std::variant<Void, I1, I8, I16, I32, I64, F32, F64, Ptr, Array, Struct, Union, Function>;
-  Variant v;
+  // The tag's padding is left open so an instruction can keep a byte there.
+  [[no_unique_address]] Variant v;
 
   IrType() = default;
   template <typename T, typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
@@ -207,7 +209,12 @@ struct ValueHash {
   std::size_t operator()(const Value& v) const noexcept { return std::hash<uint64_t>{}(v.id); }
 };
 
-struct Constant {
+// A constant: an integer, a float (kept as a double), a null pointer or an
+// undefined value. One tag byte and one 8-byte payload: operands are the
+// most numerous IR objects, and an Operand is this same layout with one
+// more tag for a value number.
+class Constant {
+ public:
   struct Int {
     int64_t value = 0;
   };
@@ -217,53 +224,138 @@ struct Constant {
   struct Null {};
   struct Undef {};
 
-  using Variant = std::variant<Int, Float, Null, Undef>;
-  Variant v;
-
   Constant() = default;
-  Constant(Int x) : v(x) {}
-  Constant(Float x) : v(x) {}
-  Constant(Null x) : v(x) {}
-  Constant(Undef x) : v(x) {}
+  Constant(Int x) : tag_(0) { p_.i = x; }
+  Constant(Float x) : tag_(1) { p_.f = x; }
+  Constant(Null) : tag_(2) {}
+  Constant(Undef) : tag_(3) {}
 
-  VORN_IR_VARIANT_ACCESSORS
+  // Int 0, Float 1, Null 2, Undef 3.
+  std::size_t tag() const { return tag_; }
+  template <typename T>
+  static constexpr std::size_t tag_of() {
+    if constexpr (std::is_same_v<T, Int>) return 0;
+    else if constexpr (std::is_same_v<T, Float>) return 1;
+    else if constexpr (std::is_same_v<T, Null>) return 2;
+    else {
+      static_assert(std::is_same_v<T, Undef>, "not a constant kind");
+      return 3;
+    }
+  }
+  template <typename T>
+  bool is() const {
+    return tag_ == tag_of<T>();
+  }
+  template <typename T>
+  T* as() {
+    return is<T>() ? &p_.get<T>() : nullptr;
+  }
+  template <typename T>
+  const T* as() const {
+    return is<T>() ? &p_.get<T>() : nullptr;
+  }
 
   static Constant int_(int64_t value) { return Constant(Int{value}); }
   static Constant float_(double value) { return Constant(Float{value}); }
 
   // Floats compare by bit pattern (so -0.0 != 0.0 and NaN == the same NaN).
-  bool operator==(const Constant& o) const;
+  bool operator==(const Constant& o) const { return tag_ == o.tag_ && (!has_payload() || bits() == o.bits()); }
+
+ private:
+  friend class Operand;
+  // The tag an Operand gives its value numbers; no Constant has it.
+  static constexpr uint8_t kValueTag = 4;
+
+  union Payload {
+    Int i;
+    Float f;
+    Null n;
+    Undef u;
+    Value val;  // an Operand's value number
+    Payload() : i{} {}
+    template <typename T>
+    T& get() {
+      if constexpr (std::is_same_v<T, Int>) return i;
+      else if constexpr (std::is_same_v<T, Float>) return f;
+      else if constexpr (std::is_same_v<T, Null>) return n;
+      else if constexpr (std::is_same_v<T, Undef>) return u;
+      else return val;
+    }
+    template <typename T>
+    const T& get() const {
+      return const_cast<Payload*>(this)->get<T>();
+    }
+  };
+
+  // Int, Float and an Operand's value number carry a payload.
+  bool has_payload() const { return tag_ < 2 || tag_ == kValueTag; }
+  uint64_t bits() const {
+    uint64_t b;
+    std::memcpy(&b, &p_, 8);
+    return b;
+  }
+
+  uint8_t tag_ = 0;
+  Payload p_;
 };
 
-struct Operand {
+// A constant or a value number: a Constant whose tag may also say "value".
+class Operand {
+ public:
   using Constant = ir::Constant;
   using Value = ir::Value;
 
-  using Variant = std::variant<Constant, Value>;
-  Variant v;
-
   Operand() = default;
-  Operand(Constant c) : v(std::move(c)) {}
-  Operand(Value x) : v(x) {}
+  Operand(Constant c) : c_(c) {}
+  Operand(Value x) {
+    c_.tag_ = Constant::kValueTag;
+    c_.p_.val = x;
+  }
 
-  VORN_IR_VARIANT_ACCESSORS
+  // Constant 0, Value 1.
+  std::size_t tag() const { return c_.tag_ == Constant::kValueTag ? 1 : 0; }
+  template <typename T>
+  static constexpr std::size_t tag_of() {
+    if constexpr (std::is_same_v<T, Constant>) return 0;
+    else {
+      static_assert(std::is_same_v<T, Value>, "not an operand kind");
+      return 1;
+    }
+  }
+  template <typename T>
+  bool is() const {
+    return tag() == tag_of<T>();
+  }
+  template <typename T>
+  T* as() {
+    if constexpr (std::is_same_v<T, Constant>) return is<Constant>() ? &c_ : nullptr;
+    else return as_value();
+  }
+  template <typename T>
+  const T* as() const {
+    return const_cast<Operand*>(this)->as<T>();
+  }
 
   static Operand int_(int64_t value) { return Operand(Constant::int_(value)); }
   static Operand float_(double value) { return Operand(Constant::float_(value)); }
   static Operand value(uint64_t id) { return Operand(Value{id}); }
 
   // The value this operand names, or nullptr for a constant.
-  const Value* as_value() const { return std::get_if<Value>(&v); }
-  Value* as_value() { return std::get_if<Value>(&v); }
+  const Value* as_value() const { return c_.tag_ == Constant::kValueTag ? &c_.p_.val : nullptr; }
+  Value* as_value() { return c_.tag_ == Constant::kValueTag ? &c_.p_.val : nullptr; }
   // The integer constant this operand holds, if it is one.
   std::optional<int64_t> as_int() const {
-    if (const Constant* c = std::get_if<Constant>(&v))
-      if (const Constant::Int* i = c->as<Constant::Int>()) return i->value;
+    if (c_.tag_ == Constant::tag_of<Constant::Int>()) return c_.p_.i.value;
     return std::nullopt;
   }
 
-  bool operator==(const Operand& o) const { return v == o.v; }
+  bool operator==(const Operand& o) const { return c_ == o.c_; }
+
+ private:
+  Constant c_;
 };
+
+static_assert(sizeof(Constant) == 16 && sizeof(Operand) == 16, "an operand is a tag and one word");
 
 // ---------------------------------------------------------------- instructions
 
@@ -313,25 +405,47 @@ struct InstructionKind {
     Operand value;
     Operand ptr;
   };
+  // BinOp, ICmp and Call keep their one small field in the tail padding of
+  // their type (hence the constructors, which take the fields in their
+  // usual order): the largest kinds decide every instruction's size.
   struct BinOp {
+    [[no_unique_address]] IrType ty;
     BinOpKind op = BinOpKind::Add;
-    IrType ty;
     Operand lhs;
     Operand rhs;
+
+    BinOp() = default;
+    BinOp(BinOpKind op_, IrType ty_, Operand lhs_, Operand rhs_)
+        : ty(std::move(ty_)), op(op_), lhs(lhs_), rhs(rhs_) {}
   };
   struct ICmp {
+    [[no_unique_address]] IrType ty;
     CmpPredicate pred = CmpPredicate::Eq;
-    IrType ty;
     Operand lhs;
     Operand rhs;
+
+    ICmp() = default;
+    ICmp(CmpPredicate pred_, IrType ty_, Operand lhs_, Operand rhs_)
+        : ty(std::move(ty_)), pred(pred_), lhs(lhs_), rhs(rhs_) {}
   };
+  // The callee's name is boxed: a string inline would make Call the
+  // largest kind.
   struct Call {
-    IrType ret_ty;
-    std::string callee;
-    std::vector<Operand> args;
+    [[no_unique_address]] IrType ret_ty;
     bool variadic = false;
     // Arguments that match a named parameter, the rest being variadic ones.
     uint32_t named = 0;
+    Box<std::string> callee;
+    std::vector<Operand> args;
+
+    Call() = default;
+    Call(IrType ret_ty_, std::string callee_, std::vector<Operand> args_, bool variadic_ = false,
+         uint32_t named_ = 0)
+        : ret_ty(std::move(ret_ty_)),
+          variadic(variadic_),
+          named(named_),
+          callee(std::move(callee_)),
+          args(std::move(args_)) {}
   };
   struct StringAddr {
     uint64_t id = 0;
@@ -360,7 +474,8 @@ struct InstructionKind {
 
   using Variant = std::variant<Alloca, Load, Store, BinOp, ICmp, Call, StringAddr, GlobalAddr, GetElementPtr, SExt,
                                ZExt, Trunc, Bitcast, PtrToInt, IntToPtr, SIToFP, FPToSI>;
-  Variant v;
+  // The padding after the tag is left open for the instruction's result.
+  [[no_unique_address]] Variant v;
 
   InstructionKind() = default;
   template <typename T, typename = std::enable_if_t<std::is_constructible_v<Variant, T&&> &&
@@ -381,52 +496,165 @@ struct InstructionKind {
 const char* conversion_text(std::size_t tag);
 
 // An instruction's result: a value number, or none (a Store's). It reads
-// as a std::optional<Value>, in one word instead of two: a big function
-// holds a great many.
+// as a std::optional<Value>, in seven bytes instead of sixteen: a big
+// function holds a great many, and seven bytes fit in the padding after the
+// instruction kind's tag. Numbers stay below 2^56 - 1 (a function would need
+// that many instructions first).
 class Result {
  public:
-  Result() = default;
-  Result(std::nullopt_t) {}
-  Result(Value v) : v_(v) {}
-  Result(const std::optional<Value>& v) : v_(v ? *v : Value{kNone}) {}
+  Result() { set(kNone); }
+  Result(std::nullopt_t) : Result() {}
+  Result(Value v) { set(v.id); }
+  Result(const std::optional<Value>& v) { set(v ? v->id : kNone); }
   operator std::optional<Value>() const {
-    if (has_value()) return v_;
+    if (has_value()) return Value{get()};
     return std::nullopt;
   }
 
-  bool has_value() const { return v_.id != kNone; }
+  bool has_value() const { return get() != kNone; }
   explicit operator bool() const { return has_value(); }
-  const Value& operator*() const { return v_; }
-  const Value* operator->() const { return &v_; }
-  void reset() { v_.id = kNone; }
-  bool operator==(const Result& o) const { return v_ == o.v_; }
+  Value operator*() const { return Value{get()}; }
+  // `result->id` reads through a copy: the number is not kept as a Value.
+  struct Arrow {
+    Value v;
+    const Value* operator->() const { return &v; }
+  };
+  Arrow operator->() const { return Arrow{Value{get()}}; }
+  void reset() { set(kNone); }
+  bool operator==(const Result& o) const { return get() == o.get(); }
 
  private:
   // No value number reaches it: numbers count up from 0 within a function.
-  static constexpr uint64_t kNone = ~uint64_t{0};
-  Value v_{kNone};
+  static constexpr uint64_t kNone = (uint64_t{1} << 56) - 1;
+  // The low seven bytes of the number (little-endian host), moved as two
+  // overlapping 4-byte words: two loads where a 7-byte copy takes a trip
+  // through the stack.
+  uint64_t get() const {
+    uint32_t lo, hi;
+    std::memcpy(&lo, b_, 4);
+    std::memcpy(&hi, b_ + 3, 4);
+    return lo | uint64_t{hi} << 24;
+  }
+  void set(uint64_t x) {
+    const uint32_t lo = static_cast<uint32_t>(x), hi = static_cast<uint32_t>(x >> 24);
+    std::memcpy(b_, &lo, 4);
+    std::memcpy(b_ + 3, &hi, 4);
+  }
+  unsigned char b_[7];
 };
 
 struct Instruction {
+  // The kind first, so the result sits in the padding after its tag.
+  [[no_unique_address]] InstructionKind kind;
   Result result;
-  InstructionKind kind;
+
+  Instruction() = default;
+  template <typename Kind>
+  Instruction(Result r, Kind&& k) : kind(std::forward<Kind>(k)), result(r) {}
 };
+
+// A block label ("then12", "sw_next32002"): the text inline when it has at
+// most 15 bytes, as nearly every label does, else on the heap; 16 bytes
+// where a std::string takes 32, and a block holds up to three labels (its
+// own and its branch's). Reads as a std::string_view.
+class Label {
+ public:
+  Label() { set_inline_size(0); }
+  Label(std::string_view s) { assign(s); }
+  Label(const std::string& s) { assign(s); }
+  Label(const char* s) { assign(s); }
+  Label(const Label& o) { assign(o.view()); }
+  Label(Label&& o) noexcept {
+    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
+    o.set_inline_size(0);
+  }
+  Label& operator=(const Label& o) {
+    if (this != &o) {
+      Label copy(o);
+      swap(copy);
+    }
+    return *this;
+  }
+  Label& operator=(Label&& o) noexcept {
+    swap(o);
+    return *this;
+  }
+  ~Label() {
+    if (on_heap()) delete[] heap_data();
+  }
+
+  const char* data() const { return on_heap() ? heap_data() : bytes_; }
+  std::size_t size() const {
+    if (!on_heap()) return static_cast<unsigned char>(bytes_[kTagByte]);
+    uint32_t n;
+    std::memcpy(&n, bytes_ + 8, 4);
+    return n;
+  }
+  bool empty() const { return size() == 0; }
+  std::string_view view() const { return {data(), size()}; }
+  operator std::string_view() const { return view(); }
+  std::string str() const { return std::string(view()); }
+
+  friend bool operator==(const Label& a, const Label& b) { return a.view() == b.view(); }
+  friend bool operator==(const Label& a, std::string_view b) { return a.view() == b; }
+  friend bool operator==(const Label& a, const std::string& b) { return a.view() == b; }
+  friend bool operator==(const Label& a, const char* b) { return a.view() == b; }
+
+ private:
+  // The last byte: the inline text's size (0 to 15), or kHeap.
+  static constexpr std::size_t kTagByte = 15;
+  static constexpr unsigned char kHeap = 0xff;
+
+  bool on_heap() const { return static_cast<unsigned char>(bytes_[kTagByte]) == kHeap; }
+  char* heap_data() const {
+    char* p;
+    std::memcpy(&p, bytes_, sizeof p);
+    return p;
+  }
+  void set_inline_size(std::size_t n) { bytes_[kTagByte] = static_cast<char>(n); }
+  void assign(std::string_view s) {
+    if (s.size() < kTagByte + 1) {
+      std::memcpy(bytes_, s.data(), s.size());
+      set_inline_size(s.size());
+      return;
+    }
+    char* p = new char[s.size()];
+    std::memcpy(p, s.data(), s.size());
+    const uint32_t n = static_cast<uint32_t>(s.size());
+    std::memcpy(bytes_, &p, sizeof p);
+    std::memcpy(bytes_ + 8, &n, 4);
+    bytes_[kTagByte] = static_cast<char>(kHeap);
+  }
+  void swap(Label& o) noexcept {
+    char t[sizeof bytes_];
+    std::memcpy(t, bytes_, sizeof t);
+    std::memcpy(bytes_, o.bytes_, sizeof t);
+    std::memcpy(o.bytes_, t, sizeof t);
+  }
+
+  alignas(8) char bytes_[16];
+};
+
+static_assert(sizeof(Label) == 16);
 
 struct Terminator {
   struct Ret {
     std::optional<Operand> value;
   };
   struct Br {
-    std::string target;
+    Label target;
   };
   struct CondBr {
     Operand cond;
-    std::string then_label;
-    std::string else_label;
+    Label then_label;
+    Label else_label;
   };
   struct Unreachable {};
+  // No terminator yet: held only by a block's MaybeTerminator, never seen
+  // through it.
+  struct Absent {};
 
-  using Variant = std::variant<Ret, Br, CondBr, Unreachable>;
+  using Variant = std::variant<Ret, Br, CondBr, Unreachable, Absent>;
   Variant v;
 
   Terminator() = default;
@@ -437,17 +665,50 @@ struct Terminator {
   VORN_IR_VARIANT_ACCESSORS
 };
 
+// A block's terminator or none: reads as a std::optional<Terminator>, but
+// keeps "none" in the variant's own tag instead of a flag word beside it
+// (a big function holds a great many blocks).
+class MaybeTerminator {
+ public:
+  MaybeTerminator() : t_(Terminator::Absent{}) {}
+  MaybeTerminator(std::nullopt_t) : MaybeTerminator() {}
+  template <typename T, typename = std::enable_if_t<std::is_constructible_v<Terminator, T&&> &&
+                                                    !std::is_same_v<std::decay_t<T>, MaybeTerminator> &&
+                                                    !std::is_same_v<std::decay_t<T>, std::nullopt_t>>>
+  MaybeTerminator(T&& x) : t_(std::forward<T>(x)) {}
+
+  bool has_value() const { return !t_.is<Terminator::Absent>(); }
+  explicit operator bool() const { return has_value(); }
+  Terminator& operator*() { return t_; }
+  const Terminator& operator*() const { return t_; }
+  Terminator* operator->() { return &t_; }
+  const Terminator* operator->() const { return &t_; }
+  void reset() { t_.v.emplace<Terminator::Absent>(); }
+  template <typename T>
+  Terminator& emplace(T&& x) {
+    t_.v = std::forward<T>(x);
+    return t_;
+  }
+
+ private:
+  Terminator t_;
+};
+
 // ---------------------------------------------------------------- containers
 
 using InstructionList = std::vector<Instruction, BigAlloc<Instruction>>;
 
 struct BasicBlock {
-  std::string label;
+  Label label;
   InstructionList instructions;
-  std::optional<Terminator> terminator;
+  MaybeTerminator terminator;
 };
 
 using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
+
+// A big function's memory is mostly these; keep them from growing back.
+static_assert(sizeof(Instruction) <= 64, "an instruction is a kind of at most 56 bytes, its tag and its result");
+static_assert(sizeof(BasicBlock) <= 96, "a block is a label, an instruction list and a terminator");
 
 struct Function {
   std::string name;

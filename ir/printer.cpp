@@ -13,7 +13,7 @@ void append_operand(std::string& out, const Operand& op) {
   if (const Value* v = op.as_value()) {
     v->fmt(out);
   } else {
-    out += format_constant(std::get<Constant>(op.v));
+    out += format_constant(*op.as<Constant>());
   }
 }
 
@@ -143,7 +143,7 @@ void IrPrinter::print_instruction(std::string& out, const Instruction& inst) {
     out += "call ";
     call->ret_ty.fmt(out);
     out += " @";
-    out += call->callee;
+    out += *call->callee;
     out += '(';
     for (std::size_t i = 0; i < call->args.size(); ++i) {
       if (i) out += ", ";

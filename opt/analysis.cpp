@@ -83,7 +83,7 @@ const std::vector<char>& Reachability::mark(const Function& function) {
   stack_.clear();
   stack_.reserve(2 * blocks.size() + 1);  // at most two pushes per block
   stack_.push_back(0);
-  auto push_label = [&](const std::string& label) {
+  auto push_label = [&](std::string_view label) {
     std::size_t i = find_label(blocks, slots_, mask, label);
     if (i != kEmpty) stack_.push_back(i);
   };

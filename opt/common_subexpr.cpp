@@ -17,7 +17,7 @@ using namespace ::ir::ir;
 
 OperandKey OperandKey::of(const Operand& operand) {
   if (const ir::Value* v = operand.as_value()) return OperandKey{Value{v->id}};
-  const Constant& c = std::get<Constant>(operand.v);
+  const Constant& c = *operand.as<Constant>();
   if (const auto* i = c.as<Constant::Int>()) return OperandKey{Int{i->value}};
   if (const auto* f = c.as<Constant::Float>()) {
     uint64_t bits;
@@ -52,7 +52,7 @@ void pack(const Operand& operand, uint8_t& kind, uint64_t& bits) {
     bits = v->id;
     return;
   }
-  const Constant& c = *std::get_if<Constant>(&operand.v);
+  const Constant& c = *operand.as<Constant>();
   switch (c.tag()) {
     case Constant::tag_of<Constant::Int>():
       kind = 1;

@@ -228,7 +228,7 @@ common::Res<common::Unit> Aarch64Codegen::select_call(const InstructionKind::Cal
       load_operand(*a.op, static_cast<Reg>(a.reg));
     }
   }
-  output.inst1_pieces("bl", std::string_view(call.callee));
+  output.inst1_pieces("bl", std::string_view(*call.callee));
   if (area > 0) {
     emit_add_sp(area);
     sp_bias = 0;

@@ -250,7 +250,7 @@ common::Res<common::Unit> RiscvCodegen::select_call(const InstructionKind::Call&
     const model::ValueType* t = type_of(*a.op);
     if (t && !t->is_pointer() && t->size() == 4) output.inst2("sext.w", reg, reg);
   }
-  output.inst1("call", call.callee);
+  output.inst1("call", *call.callee);
   if (area) emit_addi("sp", "sp", area);
   // A float result comes back in single precision; values are doubles here.
   if (call.ret_ty.is<IrType::F32>()) output.inst2("fcvt.d.s", "fa0", "fa0");

@@ -294,7 +294,7 @@ common::Res<common::Unit> Codegen::select_call(const InstructionKind::Call& call
   }
   if (floats > 0) output.inst2_pieces("movq", imm(static_cast<int64_t>(floats)), "%rax");
   else output.inst2_pieces("xorq", "%rax", "%rax");
-  output.inst1_pieces("call", std::string_view(call.callee));
+  output.inst1_pieces("call", std::string_view(*call.callee));
   int64_t b = 8 * static_cast<int64_t>(n % 2 == 1 ? n + 1 : n);
   if (b != 0) output.inst2_pieces("addq", imm(b), "%rsp");
   // A float result comes back in single precision; values are doubles here.

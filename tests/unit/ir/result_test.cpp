@@ -1,4 +1,4 @@
-// An instruction's result: one word that reads as an optional value number.
+// An instruction's result: at most one word that reads as an optional value number.
 #include <gtest/gtest.h>
 
 #include <optional>
@@ -16,7 +16,7 @@ TEST(Result, ReadsAsAnOptionalValueNumber) {
     EXPECT_FALSE(std::optional<Value>(r).has_value());
   }
   // Value 0 is a function's first number, not the absence of one.
-  for (uint64_t id : {uint64_t{0}, uint64_t{1}, uint64_t{1} << 40}) {
+  for (uint64_t id : {uint64_t{0}, uint64_t{1}, uint64_t{1} << 40, (uint64_t{1} << 56) - 2}) {
     const Result r = Value{id}, from_optional = std::optional<Value>(Value{id});
     ASSERT_TRUE(r);
     EXPECT_EQ(r->id, id);
@@ -29,8 +29,8 @@ TEST(Result, ReadsAsAnOptionalValueNumber) {
 }
 
 TEST(Result, KeepsAnInstructionSmall) {
-  // A big function holds millions of instructions: the result costs one
-  // word, not an optional's two.
-  EXPECT_EQ(sizeof(Result), sizeof(uint64_t));
+  // A big function holds millions of instructions: the result costs at
+  // most one word, not an optional's two.
+  EXPECT_LE(sizeof(Result), sizeof(uint64_t));
   EXPECT_LE(sizeof(Instruction), 104u);
 }
