@@ -230,17 +230,12 @@ class Constant {
   Constant(Null) : tag_(2) {}
   Constant(Undef) : tag_(3) {}
 
-  // Int 0, Float 1, Null 2, Undef 3.
+  // The kinds in tag order: Int 0, Float 1, Null 2, Undef 3.
+  using Kinds = std::variant<Int, Float, Null, Undef>;
   std::size_t tag() const { return tag_; }
   template <typename T>
   static constexpr std::size_t tag_of() {
-    if constexpr (std::is_same_v<T, Int>) return 0;
-    else if constexpr (std::is_same_v<T, Float>) return 1;
-    else if constexpr (std::is_same_v<T, Null>) return 2;
-    else {
-      static_assert(std::is_same_v<T, Undef>, "not a constant kind");
-      return 3;
-    }
+    return common::VariantIndex<T, Kinds>::value;
   }
   template <typename T>
   bool is() const {
@@ -312,15 +307,12 @@ class Operand {
     c_.p_.val = x;
   }
 
-  // Constant 0, Value 1.
+  // The kinds in tag order: Constant 0, Value 1.
+  using Kinds = std::variant<Constant, Value>;
   std::size_t tag() const { return c_.tag_ == Constant::kValueTag ? 1 : 0; }
   template <typename T>
   static constexpr std::size_t tag_of() {
-    if constexpr (std::is_same_v<T, Constant>) return 0;
-    else {
-      static_assert(std::is_same_v<T, Value>, "not an operand kind");
-      return 1;
-    }
+    return common::VariantIndex<T, Kinds>::value;
   }
   template <typename T>
   bool is() const {

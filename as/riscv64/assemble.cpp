@@ -55,7 +55,8 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* word, std::string& me
 
 const stream::Isa Lines::kIsa = {
     // Jumps through the linker ("call", "tail", "jump") keep short steps.
-    kElf, 4, {0, 0, kRelocType[static_cast<size_t>(encoder::RelocKind::CallPlt)]}, kFatal, kFatal, kFatal, kBranch, [](const SymbolStep&) { return true; }, settle,
+    kElf, 4, {0, 0, kRelocType[static_cast<size_t>(encoder::RelocKind::CallPlt)]}, kFatal, kFatal, kFatal, kBranch,
+    [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep& s) { return s.addend; }, &parser::kDialect,
     {kRelocAbs64, kFatal, kFatal, false, nullptr, align_exponent}, false};
 
