@@ -388,8 +388,8 @@ void IrBuilder::release_items(const ast::stmt::BlockItems& items, ast::stmt::Blo
   // Handed over like the statements (see release_statement).
   const_cast<ast::stmt::BlockItems&>(items).release_between(kept, it);
   // The IR grows in arrays of its own, which the heap's freed memory cannot
-  // serve: it goes back to the system, where the parts of the heap left
-  // empty come to be whole.
+  // serve: the areas of the heap this leaves wholly empty go back to the
+  // system.
   if (++released_chunks_ % kGiveBackEvery == 0) common::heap::give_back();
 }
 
