@@ -59,6 +59,9 @@ class BlockItems {
       return old;
     }
     friend bool operator==(const Iter& a, const Iter& b) { return a.chunk_ == b.chunk_ && a.i_ == b.i_; }
+    // At the first item of a chunk, or the end: every item before is in
+    // chunks of their own.
+    bool starts_chunk() const { return i_ == 0; }
 
    private:
     friend class BlockItems;
@@ -87,6 +90,12 @@ class BlockItems {
   void append(std::vector<BlockItem>& items);
   void push_back(BlockItem item);
   void clear();
+  // Frees the chunks after the one `kept` is in (all from the first, when
+  // `kept` is the end) up to the one `it` starts (or the end), with their
+  // items: a walk that is done with the items behind it gives back their
+  // memory as it goes, keeping the chunks it still needs. Iterators into
+  // the freed chunks are invalid afterwards.
+  void release_between(const_iterator kept, const_iterator it);
 
   bool empty() const { return !head_; }
   size_t size() const;
@@ -171,6 +180,18 @@ inline void BlockItems::clear() {
     c = next;
   }
   head_ = tail_ = nullptr;
+}
+
+inline void BlockItems::release_between(const_iterator kept, const_iterator it) {
+  Chunk*& link = kept.chunk_ ? kept.chunk_->next : head_;
+  while (link != it.chunk_) {
+    Chunk* c = link;
+    link = c->next;
+    BlockItem* items = items_of(c);
+    for (size_t i = 0; i < c->size; ++i) items[i].~BlockItem();
+    ::operator delete(c);
+  }
+  if (!it.chunk_) tail_ = kept.chunk_;
 }
 
 // The substatement through which a statement heads a flat chain (the else

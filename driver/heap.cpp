@@ -5,6 +5,8 @@
 #include <mimalloc-new-delete.h>
 #include <mimalloc.h>
 
+#include "common/heap.h"
+
 namespace {
 
 // A compile allocates millions of small tree and IR nodes, frees them after
@@ -16,6 +18,11 @@ void configure_heap() {
   mi_option_enable(mi_option_large_os_pages);
   mi_option_set(mi_option_eager_commit_delay, 0);
   mi_option_disable(mi_option_allow_decommit);
+  // Kept memory is never decommitted piecemeal, but a collection frees the
+  // pages nothing lives in any more, and an area of the heap whose pages
+  // are all free goes back to the system whole. Only a very long function
+  // asks for it (see common/heap.h).
+  common::heap::set_give_back([] { mi_collect(true); });
 }
 
 // The library reads its options once, when it starts, which is before any

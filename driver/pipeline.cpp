@@ -16,6 +16,7 @@
 #include "ast/ast.h"
 #include "codegen/asm.h"
 #include "codegen/target.h"
+#include "common/heap.h"
 #include "ir/builder.h"
 #include "ir/printer.h"
 #include "lexer/lexer.h"
@@ -271,6 +272,9 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     }
     if (!std::holds_alternative<ast::decl::FunctionDef>(*decl)) continue;
     decl.reset();  // its IR is made: free the tree before the IR grows further
+    // What is left of a long function's tree goes back to the system too:
+    // the arrays its code is made with are too large for the heap's parts.
+    if (builder.gave_back_memory()) common::heap::give_back();
     ir::Function fn = std::move(builder.module.functions.back());
     builder.module.functions.pop_back();
     if (codegen_error) continue;

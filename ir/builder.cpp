@@ -7,6 +7,8 @@
 #include <cstring>
 #include <iterator>
 
+#include "common/heap.h"
+
 namespace ir {
 
 common::Res<ir::Module> lower(const ast::TranslationUnit& unit) {
@@ -370,6 +372,7 @@ common::Res<void> IrBuilder::lower_external_decl(const ast::ExternalDecl& ext, b
   common::Res<void> r;
   if (const auto* def = std::get_if<ast::decl::FunctionDef>(&ext)) {
     release_statements_ = released_after;
+    released_chunks_ = 0;
     r = lower_function(*this, *def);
     release_statements_ = false;
   }
@@ -378,6 +381,16 @@ common::Res<void> IrBuilder::lower_external_decl(const ast::ExternalDecl& ext, b
   // could otherwise match nodes allocated later at the same place.
   if (released_after) static_type_memo.clear();
   return r;
+}
+
+void IrBuilder::release_items(const ast::stmt::BlockItems& items, ast::stmt::BlockItems::const_iterator kept,
+                              ast::stmt::BlockItems::const_iterator it) {
+  // Handed over like the statements (see release_statement).
+  const_cast<ast::stmt::BlockItems&>(items).release_between(kept, it);
+  // The IR grows in arrays of its own, which the heap's freed memory cannot
+  // serve: the areas of the heap this leaves wholly empty go back to the
+  // system.
+  if (++released_chunks_ % kGiveBackEvery == 0) common::heap::give_back();
 }
 
 void IrBuilder::release_statement(const ast::stmt::Stmt& stmt) {

@@ -186,6 +186,10 @@ class IrBuilder {
   // the caller owns it (it is not const) and reads nothing of it meanwhile,
   // so each statement of a function body is freed as soon as its IR is made.
   common::Res<void> lower_external_decl(const ast::ExternalDecl& ext, bool released_after);
+  // Whether the function just lowered, its tree released, was long enough
+  // that the heap was asked to give back what its statements left: its
+  // caller asks again once the rest of the tree is freed.
+  bool gave_back_memory() const { return released_chunks_ >= kGiveBackEvery; }
   ir::Module finish();
 
   // ---- Core primitives (builder.cpp) ----
@@ -568,6 +572,13 @@ class IrBuilder {
   bool release_statements_ = false;
   // Frees a lowered statement's tree (see release_statements_).
   void release_statement(const ast::stmt::Stmt& stmt);
+  // Frees the chunks of a block's items between `kept` and `it` (see
+  // BlockItems::release_between) once their statements are released;
+  // every kGiveBackEvery chunks the heap gives back what it holds free.
+  void release_items(const ast::stmt::BlockItems& items, ast::stmt::BlockItems::const_iterator kept,
+                     ast::stmt::BlockItems::const_iterator it);
+  static constexpr size_t kGiveBackEvery = 64;
+  size_t released_chunks_ = 0;  // in the function being lowered
 };
 
 }  // namespace ir::builder

@@ -123,16 +123,29 @@ common::Res<void> IrBuilder::lower_other_stmt(const ast::stmt::Stmt& stmt) {
 
   if (const auto* s = k.as<SK::Compound>()) {
     ScopeGuard scope(*this);
-    for (const auto& item : s->items) {
-      if (const auto* d = std::get_if<ast::decl::Declaration>(&item)) {
+    // When statements are freed once lowered, a chunk of items goes once
+    // walked too, unless it holds a declaration: what that declares is
+    // referred to until the block ends. The last chunk goes with the tree:
+    // a short block is all last chunk.
+    auto kept = s->items.end();  // the start of the last chunk kept, if any
+    auto chunk = s->items.begin();
+    bool only_statements = true;
+    for (auto it = s->items.begin(); it != s->items.end();) {
+      if (const auto* d = std::get_if<ast::decl::Declaration>(&*it)) {
+        only_statements = false;
         auto r = lower_declaration(*d);
         if (!r) return r;
       } else {
-        const auto& stmt = std::get<ast::stmt::Stmt>(item);
+        const auto& stmt = std::get<ast::stmt::Stmt>(*it);
         auto r = lower_stmt(stmt);
         if (!r) return r;
         if (release_statements_) release_statement(stmt);
       }
+      if (!(++it).starts_chunk() || it == s->items.end() || !release_statements_) continue;
+      if (only_statements) release_items(s->items, kept, it);
+      else kept = chunk;
+      chunk = it;
+      only_statements = true;
     }
     return {};
   }

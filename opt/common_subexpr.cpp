@@ -76,6 +76,10 @@ void pack(const Operand& operand, uint8_t& kind, uint64_t& bits) {
 // BinOps and ICmps share one table: their operations are told apart here.
 constexpr uint8_t kICmpOp = 64;
 
+// A block of at least this many instructions has its operations counted
+// before the table is filled.
+constexpr std::size_t kCountedBlock = std::size_t{1} << 14;
+
 }  // namespace
 
 // The table grows with the block's operations, at most half full, and keeps
@@ -91,6 +95,15 @@ void RepeatFinder::start_block() {
     for (Slot& s : slots_) s.stamp = 0;
     stamp_ = 1;
   }
+}
+
+void RepeatFinder::reserve(std::size_t operations) {
+  if (operations < grow_at_) return;
+  std::size_t size = slots_.size();
+  while (size / 2 <= operations) size *= 2;
+  slots_ = std::vector<Slot>();  // freed before its successor is made
+  slots_.assign(size, Slot{});
+  grow_at_ = size / 2;
 }
 
 uint64_t RepeatFinder::hash(const Key& key) {
@@ -157,6 +170,17 @@ Repeats find_repeats(const Function& function) {
   thread_local RepeatFinder finder;
   for (const BasicBlock& block : function.blocks) {
     finder.start_block();
+    // A long block's operations are counted first (a short one's table
+    // grows in steps too small to matter).
+    if (block.instructions.size() >= kCountedBlock) [[unlikely]] {
+      std::size_t operations = 0;
+      for (const Instruction& inst : block.instructions) {
+        const std::size_t tag = inst.kind.tag();
+        operations += tag == InstructionKind::tag_of<InstructionKind::BinOp>() ||
+                      tag == InstructionKind::tag_of<InstructionKind::ICmp>();
+      }
+      finder.reserve(operations);
+    }
     for (const Instruction& inst : block.instructions) {
       const std::size_t tag = inst.kind.tag();
       if (tag != InstructionKind::tag_of<InstructionKind::BinOp>() &&
@@ -169,6 +193,7 @@ Repeats find_repeats(const Function& function) {
       }
     }
   }
+  if (finder.large()) finder = RepeatFinder();
   return repeats;
 }
 

@@ -49,6 +49,15 @@ class RepeatFinder {
  public:
   // Empties the table for the next block.
   void start_block();
+  // Makes room for `operations` BinOps and ICmps in the block just started,
+  // before any is looked up: a table too small for them is replaced at once
+  // by one large enough, instead of being doubled as they come, which would
+  // hold the old table and the new one together.
+  void reserve(std::size_t operations);
+  // Whether the table has grown large: kept, it would hold a long block's
+  // memory for the rest of the compile.
+  bool large() const { return slots_.size() * sizeof(Slot) >= kLarge; }
+  static constexpr std::size_t kLarge = std::size_t{1} << 20;
   // For a BinOp or ICmp with a result: the result of the earlier one of this
   // block it repeats; when there is none it is recorded as the first of its
   // key. Nothing for any other instruction.

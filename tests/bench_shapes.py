@@ -5,7 +5,8 @@ what gcc's build prints; bench/run.py's measure of the largest function,
 initializer or line (the unit of its memory bound) counts what it should;
 and a file of many functions, each compiled on its own, peaks within a few
 times its size on every target (what a finished function leaves behind,
-such as its local labels in the assembler, is let go).
+such as its local labels in the assembler, is let go); and one function on
+a very long line peaks within bench/run.py's bound per byte of the line.
 
 usage: bench_shapes.py VORN
 """
@@ -71,15 +72,25 @@ def unit_checks(vorn, tmp):
 MANY_FUNCTIONS, MANY_FUNCTIONS_BOUND = 400, 5
 
 
+# One function of this many statements on one line (3.5 MB): peak memory
+# above the empty program's within bench/run.py's bound per byte of the line,
+# which takes the function's freed tree given back to the system before its
+# code is made (kept in the heap, it is over 70 times). The memory taken is
+# alike on the three targets: one is measured.
+LINE_STATEMENTS = 320000
+
+
 def memory_checks(vorn, tmp):
-    """Failure texts of the many-functions bound; none where peaks cannot be measured."""
+    """Failure texts of the many-functions and long-line bounds; none where peaks cannot be measured."""
     if os.environ.get("VORN_SANITIZED") or not run.HAVE_TIME:
         return []
-    src, empty = os.path.join(tmp, "many.c"), os.path.join(tmp, "empty.c")
+    src, empty, line = (os.path.join(tmp, name) for name in ("many.c", "empty.c", "line.c"))
     with open(src, "w") as f:
         f.write(gen.elseif_program(MANY_FUNCTIONS))
     with open(empty, "w") as f:
         f.write("int main(void) { return 0; }\n")
+    with open(line, "w") as f:
+        f.write(gen.line_program(LINE_STATEMENTS))
     size = os.path.getsize(src)
     problems = []
     for target in ("x86_64", "aarch64", "riscv64"):
@@ -90,6 +101,12 @@ def memory_checks(vorn, tmp):
         if above > MANY_FUNCTIONS_BOUND * size:
             problems.append(f"{MANY_FUNCTIONS} else-if functions on {target}: {above / size:.1f} times the "
                             f"source above the empty program's peak, more than {MANY_FUNCTIONS_BOUND}")
+        if target == "x86_64":
+            unit = run.largest_unit(line, vorn)
+            above = (run.peak_kib([vorn, "--target", target, "-c", "-o", obj, line]) - base) * 1024
+            if above > run.MEMORY_PER_UNIT * unit:
+                problems.append(f"a line of {LINE_STATEMENTS} statements on {target}: {above / unit:.1f} times the "
+                                f"line above the empty program's peak, more than {run.MEMORY_PER_UNIT}")
     return problems
 
 

@@ -131,6 +131,51 @@ TEST(AstCopy, DeepCopiesAreIndependent) {
   EXPECT_TRUE(f.body->kind.as<stmt::StmtKind::Compound>()->items.empty());
 }
 
+// Freeing the chunks of block items a walk has passed: from the first, or
+// after a chunk kept, up to the chunk an iterator starts or the end. What
+// stays reads in order and takes more items at the end.
+TEST(AstBlockItems, ReleaseBetweenKeepsTheRest) {
+  const std::vector<size_t> chunk_sizes = {2, 3, 1, 2};
+  struct Case {
+    int kept;  // the chunk kept, -1: none
+    int upto;  // the chunk the iterator starts, 4: the end
+    std::vector<int> left;
+  };
+  const Case cases[] = {
+      {-1, 0, {0, 1, 2, 3, 4, 5, 6, 7}}, {-1, 2, {5, 6, 7}}, {-1, 4, {}},
+      {0, 1, {0, 1, 2, 3, 4, 5, 6, 7}},  {0, 3, {0, 1, 6, 7}}, {1, 4, {0, 1, 2, 3, 4}},
+  };
+  for (const Case& c : cases) {
+    // Goto labels long enough to live on the heap, so a leak or a double
+    // free shows under the sanitizers.
+    auto label = [](int i) { return "a_label_longer_than_inline_text_" + std::to_string(i); };
+    stmt::BlockItems items;
+    int n = 0;
+    for (size_t size : chunk_sizes) {
+      std::vector<stmt::BlockItem> chunk;
+      for (size_t i = 0; i < size; ++i) chunk.emplace_back(stmt::Stmt{stmt::StmtKind::Goto{label(n++)}, kSpan});
+      items.append(chunk);
+    }
+    const stmt::BlockItems& walked = items;
+    auto chunk_start = [&](int k) {
+      auto it = walked.begin();
+      for (int i = 0; i < k; ++i) std::advance(it, chunk_sizes[i]);
+      return it;
+    };
+    const auto it = chunk_start(c.upto);
+    EXPECT_TRUE(it.starts_chunk());
+    items.release_between(c.kept < 0 ? walked.end() : chunk_start(c.kept), it);
+    items.push_back(stmt::Stmt{stmt::StmtKind::Goto{label(8)}, kSpan});
+    std::vector<int> left = c.left;
+    left.push_back(8);
+    std::vector<std::string> want, got;
+    for (int i : left) want.push_back(label(i));
+    for (const auto& item : items) got.push_back(std::get<stmt::Stmt>(item).kind.as<stmt::StmtKind::Goto>()->label);
+    EXPECT_EQ(got, want) << "kept " << c.kept << ", up to " << c.upto;
+    EXPECT_EQ(items.size(), left.size());
+  }
+}
+
 TEST(AstFunctionDef, ParamsComeFromFirstFunctionStep) {
   using D = decl::DerivedDeclarator;
   decl::ParamDecl p{std::nullopt, int_t(), kSpan};

@@ -392,4 +392,31 @@ TEST(ExprLowering, CompoundLiteralIsUnsupported) {
   EXPECT_EQ(r.error().span.end, 9u);
 }
 
+// A tree released as it is lowered (each statement, and each chunk of a
+// long block's items once walked) gives the IR of a tree kept whole. The
+// blocks run over several chunks of items, with declarations that later
+// chunks read in the middle and nested long blocks.
+TEST(ExprLowering, ReleasedTreeLowersAsKept) {
+  std::string src = "int f(int a) { int x = a;";
+  for (int part = 0; part < 3; ++part) {
+    for (int i = 0; i < 700; ++i) src += " x = x + " + std::to_string(i % 7) + ";";
+    src += " int y" + std::to_string(part) + " = x; {";
+    for (int i = 0; i < 1200; ++i) src += " x = x - y" + std::to_string(part) + ";";
+    src += " int z = x; x = z + 1; }";
+  }
+  src += " return x + y0 + y1 + y2; }";
+  common::diagnostic::DiagnosticEmitter diag;
+  auto parsed = parser::parse(src, common::span::FileId(0), diag);
+  ASSERT_TRUE(parsed.ok());
+  ast::TranslationUnit unit = std::move(parsed.value());
+  ASSERT_TRUE(sema::analyze(unit, diag).ok());
+  ASSERT_EQ(diag.error_count, 0u);
+  auto kept = ir::lower(unit);
+  ASSERT_TRUE(kept.ok());
+  auto released = ir::lower(std::move(unit));
+  ASSERT_TRUE(released.ok());
+  EXPECT_EQ(ir::printer::IrPrinter::print_module(released.value()),
+            ir::printer::IrPrinter::print_module(kept.value()));
+}
+
 }  // namespace
