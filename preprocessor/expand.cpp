@@ -203,14 +203,21 @@ struct Piece {
     text += c;
     ++size;
   }
+  // Room for `n` more bytes of text, so that a run of small additions
+  // known in advance does not grow it by doubling.
+  void reserve(size_t n) {
+    if (text.capacity() - text.size() < n) text.reserve(text.size() + n);
+  }
   void place(uint32_t id, uint64_t piece_size) {
     refs.push_back({text.size(), id});
     size += piece_size;
   }
 };
 
-// The bytes of `top` with every piece placed, without recursion.
-std::string flatten(const Piece& top, const std::deque<Piece>& pieces) {
+// The bytes of `top` with every piece placed, without recursion; `top`
+// gives up its text.
+std::string flatten(Piece& top, const std::deque<Piece>& pieces) {
+  if (top.refs.empty()) return std::move(top.text);
   std::string out;
   out.reserve(top.size);
   struct At {
@@ -336,6 +343,14 @@ struct MarkedText {
 // arrays, and a frame is where its share of them ends and how far it has
 // been scanned. The lexer sees a frame only up to its next finished piece,
 // so no token runs into one.
+//
+// A frame whose rest would come out as it stands (it names no macro and
+// holds nothing the scan treats specially) need not stay below the rescan
+// of a call made in it: its rest becomes a tail of the frame that takes
+// its place, text that goes to `out` as it is once that frame is done. A
+// chain of calls each followed by such text then holds one frame and a few
+// bytes per level instead of a frame per level. A frame's tails lie just
+// before its own bytes, the newest last.
 struct Frame {
   uint32_t pos;            // the next byte to scan
   uint32_t end;            // the end of the frame's bytes
@@ -343,6 +358,7 @@ struct Frame {
   uint32_t segments_end;   // the end of the frame's segments
   uint32_t next_finished;  // the next finished piece
   uint32_t finished_end;   // the end of the frame's finished pieces
+  uint32_t tails;          // the frame's first tail
   Piece* out;
 };
 
@@ -362,7 +378,9 @@ class Frames {
     const auto at = static_cast<uint32_t>(text_.size());
     const auto seg = static_cast<uint32_t>(segments_.size());
     const auto fin = static_cast<uint32_t>(finished_.size());
-    frames_.push_back({at, at, seg, seg, fin, fin, out});
+    const auto tails = handed_tails_ != kNone ? handed_tails_ : static_cast<uint32_t>(tail_ends_.size());
+    handed_tails_ = kNone;
+    frames_.push_back({at, at, seg, seg, fin, fin, tails, out});
     finished_bytes_ = 0;
   }
   void close() {
@@ -371,7 +389,16 @@ class Frames {
     f.segments_end = static_cast<uint32_t>(segments_.size());
     f.finished_end = static_cast<uint32_t>(finished_.size());
   }
+  // Ends the top frame: its tails go out, newest first, and its bytes are
+  // dropped.
   void pop() {
+    const Frame& top = frames_.back();
+    if (tail_ends_.size() > top.tails) top.out->reserve(tail_ends_.back() - below_end());
+    for (size_t i = tail_ends_.size(); i-- > top.tails;) {
+      const uint32_t from = i > top.tails ? tail_ends_[i - 1] : below_end();
+      top.out->add(std::string_view(text_).substr(from, tail_ends_[i] - from));
+    }
+    tail_ends_.resize(top.tails);
     frames_.pop_back();
     const Frame* f = frames_.empty() ? nullptr : &frames_.back();
     text_.resize(f ? f->end : 0);
@@ -416,13 +443,34 @@ class Frames {
     finished_bytes_ += other.finished_bytes;
   }
 
+  // Whether the rest of the top frame may become a tail (see Frame): no
+  // finished piece is left in it, and `plain` holds for its bytes.
+  template <class Plain>
+  bool rest_is_plain(const Plain& plain) const {
+    const Frame& f = frames_.back();
+    if (f.next_finished < f.finished_end) return false;
+    return f.pos >= f.end || plain(std::string_view(text_).substr(f.pos, f.end - f.pos));
+  }
+  // Takes the top frame away; its rest (moved down to its tails) becomes
+  // a tail, and its tails go to the next frame opened.
+  void retire_top() {
+    const Frame& f = frames_.back();
+    const uint32_t base = tails_end();
+    text_.erase(base, f.pos - base);
+    if (text_.size() > base) tail_ends_.push_back(static_cast<uint32_t>(text_.size()));
+    handed_tails_ = f.tails;
+    frames_.pop_back();
+    segments_.resize(frames_.empty() ? 0 : frames_.back().segments_end);
+    finished_.resize(frames_.empty() ? 0 : frames_.back().finished_end);
+  }
+
   // Drops the scanned part of the top frame when what is left is no larger,
   // so that a frame waiting below a rescan holds only its rest. Each unit
   // moved is no more than the units dropped for good, so this is linear.
   void compact_top() {
     Frame& f = frames_.back();
     const size_t below = frames_.size() - 1;
-    const uint32_t base = below ? frames_[below - 1].end : 0;
+    const uint32_t base = tails_end();
     const uint32_t seg_base = below ? frames_[below - 1].segments_end : 0;
     const uint32_t fin_base = below ? frames_[below - 1].finished_end : 0;
     uint32_t seg = f.segment;
@@ -452,7 +500,6 @@ class Frames {
   bool at_finished(const Frame& f) const {
     return f.next_finished < f.finished_end && f.pos == finished_[f.next_finished].first;
   }
-  bool exhausted(const Frame& f) const { return f.pos >= f.end && !at_finished(f); }
 
   // The hide set of the byte at `offset`; offsets only grow within a frame.
   uint32_t set_at(Frame& f, uint32_t offset) const {
@@ -485,8 +532,19 @@ class Frames {
   }
 
  private:
+  static constexpr uint32_t kNone = ~uint32_t{0};
+  // Where the frame below the top one ends; the top frame's tails (then its
+  // own bytes) start there.
+  uint32_t below_end() const { return frames_.size() > 1 ? frames_[frames_.size() - 2].end : 0; }
+  // Where the top frame's own bytes may start: after its tails.
+  uint32_t tails_end() const {
+    return tail_ends_.size() > frames_.back().tails ? tail_ends_.back() : below_end();
+  }
+
   uint32_t line_;
   std::string text_;
+  std::vector<uint32_t> tail_ends_;  // where each tail's bytes end in text_
+  uint32_t handed_tails_ = kNone;    // the tails of a retired frame, for the next one opened
   std::vector<MarkedText::Segment> segments_;
   std::vector<std::pair<uint32_t, uint32_t>> finished_;  // (offset in text_, piece) of each finished piece
   std::vector<Frame> frames_;
@@ -653,8 +711,10 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     } else {
       target = frames.top().out;
     }
-    // A frame with nothing left need not stay below its rescan.
-    if (!c.in_argument && frames.exhausted(frames.top())) frames.pop();
+    // A frame whose rest would come out as it stands need not stay below
+    // its rescan.
+    if (!c.in_argument && frames.rest_is_plain([&](std::string_view rest) { return expands_to_itself(rest); }))
+      frames.retire_top();
     else frames.compact_top();
     frames.open(target);
     auto put_argument = [&](const MarkedText& a) {
