@@ -143,6 +143,26 @@ class HideSets {
     uint32_t older;  // the node made before this one that names the same macro
     const macros::Macro* name;
   };
+  // Nodes in chunks of a fixed size: a nest adds one per level, and a
+  // vector doubling to hold them would hold its old copy and its new one
+  // at once.
+  class NodeStore {
+   public:
+    Node& operator[](uint32_t i) { return chunks_[i >> kShift][i & kMask]; }
+    const Node& operator[](uint32_t i) const { return chunks_[i >> kShift][i & kMask]; }
+    size_t size() const { return size_; }
+    void push_back(const Node& n) {
+      if ((size_ & kMask) == 0) chunks_.push_back(std::make_unique_for_overwrite<Node[]>(kMask + 1));
+      chunks_.back()[size_ & kMask] = n;
+      ++size_;
+    }
+
+   private:
+    static constexpr uint32_t kShift = 12;
+    static constexpr size_t kMask = (size_t{1} << kShift) - 1;
+    std::vector<std::unique_ptr<Node[]>> chunks_;
+    size_t size_ = 0;
+  };
   // The ancestor of `set` (or `set` itself) at `depth`.
   uint32_t ancestor_at(uint32_t set, uint32_t depth) const {
     while (nodes_[set].depth > depth)
@@ -177,7 +197,7 @@ class HideSets {
     // The node being added is not in the tables yet.
     for (uint32_t id = 1; id + 1 < nodes_.size(); ++id) by_key_[find_key(nodes_[id].parent, nodes_[id].name)] = id;
   }
-  std::vector<Node> nodes_;
+  NodeStore nodes_;
   std::vector<uint32_t> by_key_;
   std::vector<uint32_t> by_name_;
   std::vector<Answer> answers_;  // by (set, name), for names many nodes carry
@@ -203,10 +223,12 @@ struct Piece {
     text += c;
     ++size;
   }
-  // Room for `n` more bytes of text, so that a run of small additions
-  // known in advance does not grow it by doubling.
-  void reserve(size_t n) {
-    if (text.capacity() - text.size() < n) text.reserve(text.size() + n);
+  // `s` read from its end to its start.
+  void add_backwards(std::string_view s) {
+    const size_t at = text.size();
+    text.resize(at + s.size());
+    std::reverse_copy(s.begin(), s.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    size += s.size();
   }
   void place(uint32_t id, uint64_t piece_size) {
     refs.push_back({text.size(), id});
@@ -350,7 +372,9 @@ struct MarkedText {
 // its place, text that goes to `out` as it is once that frame is done. A
 // chain of calls each followed by such text then holds one frame and a few
 // bytes per level instead of a frame per level. A frame's tails lie just
-// before its own bytes, the newest last.
+// before its own bytes, each byte for byte backwards, the newest last: read
+// backwards, they are the text in the order it goes out, with no record of
+// where one ends.
 struct Frame {
   uint32_t pos;            // the next byte to scan
   uint32_t end;            // the end of the frame's bytes
@@ -358,7 +382,7 @@ struct Frame {
   uint32_t segments_end;   // the end of the frame's segments
   uint32_t next_finished;  // the next finished piece
   uint32_t finished_end;   // the end of the frame's finished pieces
-  uint32_t tails;          // the frame's first tail
+  uint32_t tails_end;      // the end of the frame's tails: where its own bytes start
   Piece* out;
 };
 
@@ -373,14 +397,13 @@ class Frames {
   const std::vector<MarkedText::Segment>& segments() const { return segments_; }
 
   // Starts a frame on top; its text is appended with append() and
-  // append_finished() and ended with close().
+  // append_finished() and ended with close(). What lies between the frame
+  // below and it (left by retire_top) are its tails.
   void open(Piece* out) {
     const auto at = static_cast<uint32_t>(text_.size());
     const auto seg = static_cast<uint32_t>(segments_.size());
     const auto fin = static_cast<uint32_t>(finished_.size());
-    const auto tails = handed_tails_ != kNone ? handed_tails_ : static_cast<uint32_t>(tail_ends_.size());
-    handed_tails_ = kNone;
-    frames_.push_back({at, at, seg, seg, fin, fin, tails, out});
+    frames_.push_back({at, at, seg, seg, fin, fin, at, out});
     finished_bytes_ = 0;
   }
   void close() {
@@ -393,12 +416,8 @@ class Frames {
   // dropped.
   void pop() {
     const Frame& top = frames_.back();
-    if (tail_ends_.size() > top.tails) top.out->reserve(tail_ends_.back() - below_end());
-    for (size_t i = tail_ends_.size(); i-- > top.tails;) {
-      const uint32_t from = i > top.tails ? tail_ends_[i - 1] : below_end();
-      top.out->add(std::string_view(text_).substr(from, tail_ends_[i] - from));
-    }
-    tail_ends_.resize(top.tails);
+    const uint32_t tails = below_end();
+    top.out->add_backwards(std::string_view(text_).substr(tails, top.tails_end - tails));
     frames_.pop_back();
     const Frame* f = frames_.empty() ? nullptr : &frames_.back();
     text_.resize(f ? f->end : 0);
@@ -455,10 +474,9 @@ class Frames {
   // a tail, and its tails go to the next frame opened.
   void retire_top() {
     const Frame& f = frames_.back();
-    const uint32_t base = tails_end();
+    const uint32_t base = f.tails_end;
     text_.erase(base, f.pos - base);
-    if (text_.size() > base) tail_ends_.push_back(static_cast<uint32_t>(text_.size()));
-    handed_tails_ = f.tails;
+    std::reverse(text_.begin() + base, text_.end());
     frames_.pop_back();
     segments_.resize(frames_.empty() ? 0 : frames_.back().segments_end);
     finished_.resize(frames_.empty() ? 0 : frames_.back().finished_end);
@@ -470,7 +488,7 @@ class Frames {
   void compact_top() {
     Frame& f = frames_.back();
     const size_t below = frames_.size() - 1;
-    const uint32_t base = tails_end();
+    const uint32_t base = f.tails_end;
     const uint32_t seg_base = below ? frames_[below - 1].segments_end : 0;
     const uint32_t fin_base = below ? frames_[below - 1].finished_end : 0;
     uint32_t seg = f.segment;
@@ -532,19 +550,13 @@ class Frames {
   }
 
  private:
-  static constexpr uint32_t kNone = ~uint32_t{0};
   // Where the frame below the top one ends; the top frame's tails (then its
   // own bytes) start there.
   uint32_t below_end() const { return frames_.size() > 1 ? frames_[frames_.size() - 2].end : 0; }
-  // Where the top frame's own bytes may start: after its tails.
-  uint32_t tails_end() const {
-    return tail_ends_.size() > frames_.back().tails ? tail_ends_.back() : below_end();
-  }
 
   uint32_t line_;
   std::string text_;
-  std::vector<uint32_t> tail_ends_;  // where each tail's bytes end in text_
-  uint32_t handed_tails_ = kNone;    // the tails of a retired frame, for the next one opened
+
   std::vector<MarkedText::Segment> segments_;
   std::vector<std::pair<uint32_t, uint32_t>> finished_;  // (offset in text_, piece) of each finished piece
   std::vector<Frame> frames_;
