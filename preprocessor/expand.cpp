@@ -22,6 +22,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "as/block_list.h"
 #include "common/bytes.h"
 #include "common/hash.h"
 #include "common/unicode.h"
@@ -143,26 +144,6 @@ class HideSets {
     uint32_t older;  // the node made before this one that names the same macro
     const macros::Macro* name;
   };
-  // Nodes in chunks of a fixed size: a nest adds one per level, and a
-  // vector doubling to hold them would hold its old copy and its new one
-  // at once.
-  class NodeStore {
-   public:
-    Node& operator[](uint32_t i) { return chunks_[i >> kShift][i & kMask]; }
-    const Node& operator[](uint32_t i) const { return chunks_[i >> kShift][i & kMask]; }
-    size_t size() const { return size_; }
-    void push_back(const Node& n) {
-      if ((size_ & kMask) == 0) chunks_.push_back(std::make_unique_for_overwrite<Node[]>(kMask + 1));
-      chunks_.back()[size_ & kMask] = n;
-      ++size_;
-    }
-
-   private:
-    static constexpr uint32_t kShift = 12;
-    static constexpr size_t kMask = (size_t{1} << kShift) - 1;
-    std::vector<std::unique_ptr<Node[]>> chunks_;
-    size_t size_ = 0;
-  };
   // The ancestor of `set` (or `set` itself) at `depth`.
   uint32_t ancestor_at(uint32_t set, uint32_t depth) const {
     while (nodes_[set].depth > depth)
@@ -197,7 +178,9 @@ class HideSets {
     // The node being added is not in the tables yet.
     for (uint32_t id = 1; id + 1 < nodes_.size(); ++id) by_key_[find_key(nodes_[id].parent, nodes_[id].name)] = id;
   }
-  NodeStore nodes_;
+  // A nest adds a node per level: a list grown a block at a time holds no
+  // old copy beside the new one, as a doubling vector would.
+  as::block_list::BlockList<Node> nodes_;
   std::vector<uint32_t> by_key_;
   std::vector<uint32_t> by_name_;
   std::vector<Answer> answers_;  // by (set, name), for names many nodes carry
