@@ -539,7 +539,6 @@ class Frames {
 
   uint32_t line_;
   std::string text_;
-
   std::vector<MarkedText::Segment> segments_;
   std::vector<std::pair<uint32_t, uint32_t>> finished_;  // (offset in text_, piece) of each finished piece
   std::vector<Frame> frames_;
