@@ -22,6 +22,7 @@
 #include <memory>
 #include <unordered_map>
 
+#include "as/block_list.h"
 #include "common/bytes.h"
 #include "common/hash.h"
 #include "common/unicode.h"
@@ -177,7 +178,9 @@ class HideSets {
     // The node being added is not in the tables yet.
     for (uint32_t id = 1; id + 1 < nodes_.size(); ++id) by_key_[find_key(nodes_[id].parent, nodes_[id].name)] = id;
   }
-  std::vector<Node> nodes_;
+  // A nest adds a node per level: a list grown a block at a time holds no
+  // old copy beside the new one, as a doubling vector would.
+  as::block_list::BlockList<Node> nodes_;
   std::vector<uint32_t> by_key_;
   std::vector<uint32_t> by_name_;
   std::vector<Answer> answers_;  // by (set, name), for names many nodes carry
@@ -203,14 +206,23 @@ struct Piece {
     text += c;
     ++size;
   }
+  // `s` read from its end to its start.
+  void add_backwards(std::string_view s) {
+    const size_t at = text.size();
+    text.resize(at + s.size());
+    std::reverse_copy(s.begin(), s.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
+    size += s.size();
+  }
   void place(uint32_t id, uint64_t piece_size) {
     refs.push_back({text.size(), id});
     size += piece_size;
   }
 };
 
-// The bytes of `top` with every piece placed, without recursion.
-std::string flatten(const Piece& top, const std::deque<Piece>& pieces) {
+// The bytes of `top` with every piece placed, without recursion; `top`
+// gives up its text.
+std::string flatten(Piece& top, const std::deque<Piece>& pieces) {
+  if (top.refs.empty()) return std::move(top.text);
   std::string out;
   out.reserve(top.size);
   struct At {
@@ -336,6 +348,16 @@ struct MarkedText {
 // arrays, and a frame is where its share of them ends and how far it has
 // been scanned. The lexer sees a frame only up to its next finished piece,
 // so no token runs into one.
+//
+// A frame whose rest would come out as it stands (it names no macro and
+// holds nothing the scan treats specially) need not stay below the rescan
+// of a call made in it: its rest becomes a tail of the frame that takes
+// its place, text that goes to `out` as it is once that frame is done. A
+// chain of calls each followed by such text then holds one frame and a few
+// bytes per level instead of a frame per level. A frame's tails lie just
+// before its own bytes, each byte for byte backwards, the newest last: read
+// backwards, they are the text in the order it goes out, with no record of
+// where one ends.
 struct Frame {
   uint32_t pos;            // the next byte to scan
   uint32_t end;            // the end of the frame's bytes
@@ -343,6 +365,7 @@ struct Frame {
   uint32_t segments_end;   // the end of the frame's segments
   uint32_t next_finished;  // the next finished piece
   uint32_t finished_end;   // the end of the frame's finished pieces
+  uint32_t tails_end;      // the end of the frame's tails: where its own bytes start
   Piece* out;
 };
 
@@ -357,12 +380,13 @@ class Frames {
   const std::vector<MarkedText::Segment>& segments() const { return segments_; }
 
   // Starts a frame on top; its text is appended with append() and
-  // append_finished() and ended with close().
+  // append_finished() and ended with close(). What lies between the frame
+  // below and it (left by retire_top) are its tails.
   void open(Piece* out) {
     const auto at = static_cast<uint32_t>(text_.size());
     const auto seg = static_cast<uint32_t>(segments_.size());
     const auto fin = static_cast<uint32_t>(finished_.size());
-    frames_.push_back({at, at, seg, seg, fin, fin, out});
+    frames_.push_back({at, at, seg, seg, fin, fin, at, out});
     finished_bytes_ = 0;
   }
   void close() {
@@ -371,7 +395,12 @@ class Frames {
     f.segments_end = static_cast<uint32_t>(segments_.size());
     f.finished_end = static_cast<uint32_t>(finished_.size());
   }
+  // Ends the top frame: its tails go out, newest first, and its bytes are
+  // dropped.
   void pop() {
+    const Frame& top = frames_.back();
+    const uint32_t tails = below_end();
+    top.out->add_backwards(std::string_view(text_).substr(tails, top.tails_end - tails));
     frames_.pop_back();
     const Frame* f = frames_.empty() ? nullptr : &frames_.back();
     text_.resize(f ? f->end : 0);
@@ -416,13 +445,33 @@ class Frames {
     finished_bytes_ += other.finished_bytes;
   }
 
+  // Whether the rest of the top frame may become a tail (see Frame): no
+  // finished piece is left in it, and `plain` holds for its bytes.
+  template <class Plain>
+  bool rest_is_plain(const Plain& plain) const {
+    const Frame& f = frames_.back();
+    if (f.next_finished < f.finished_end) return false;
+    return f.pos >= f.end || plain(std::string_view(text_).substr(f.pos, f.end - f.pos));
+  }
+  // Takes the top frame away; its rest (moved down to its tails) becomes
+  // a tail, and its tails go to the next frame opened.
+  void retire_top() {
+    const Frame& f = frames_.back();
+    const uint32_t base = f.tails_end;
+    text_.erase(base, f.pos - base);
+    std::reverse(text_.begin() + base, text_.end());
+    frames_.pop_back();
+    segments_.resize(frames_.empty() ? 0 : frames_.back().segments_end);
+    finished_.resize(frames_.empty() ? 0 : frames_.back().finished_end);
+  }
+
   // Drops the scanned part of the top frame when what is left is no larger,
   // so that a frame waiting below a rescan holds only its rest. Each unit
   // moved is no more than the units dropped for good, so this is linear.
   void compact_top() {
     Frame& f = frames_.back();
     const size_t below = frames_.size() - 1;
-    const uint32_t base = below ? frames_[below - 1].end : 0;
+    const uint32_t base = f.tails_end;
     const uint32_t seg_base = below ? frames_[below - 1].segments_end : 0;
     const uint32_t fin_base = below ? frames_[below - 1].finished_end : 0;
     uint32_t seg = f.segment;
@@ -452,7 +501,6 @@ class Frames {
   bool at_finished(const Frame& f) const {
     return f.next_finished < f.finished_end && f.pos == finished_[f.next_finished].first;
   }
-  bool exhausted(const Frame& f) const { return f.pos >= f.end && !at_finished(f); }
 
   // The hide set of the byte at `offset`; offsets only grow within a frame.
   uint32_t set_at(Frame& f, uint32_t offset) const {
@@ -485,6 +533,10 @@ class Frames {
   }
 
  private:
+  // Where the frame below the top one ends; the top frame's tails (then its
+  // own bytes) start there.
+  uint32_t below_end() const { return frames_.size() > 1 ? frames_[frames_.size() - 2].end : 0; }
+
   uint32_t line_;
   std::string text_;
   std::vector<MarkedText::Segment> segments_;
@@ -653,8 +705,10 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     } else {
       target = frames.top().out;
     }
-    // A frame with nothing left need not stay below its rescan.
-    if (!c.in_argument && frames.exhausted(frames.top())) frames.pop();
+    // A frame whose rest would come out as it stands need not stay below
+    // its rescan.
+    if (!c.in_argument && frames.rest_is_plain([&](std::string_view rest) { return expands_to_itself(rest); }))
+      frames.retire_top();
     else frames.compact_top();
     frames.open(target);
     auto put_argument = [&](const MarkedText& a) {

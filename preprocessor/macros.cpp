@@ -91,7 +91,8 @@ void MacroTable::define(std::string_view arg) {
       body = common::unicode::trim(arg.substr(close + 1));
     }
     m.function_ = true;
-    m.variadic_ = param_text.find("...") != std::string_view::npos;
+    const bool variadic = param_text.find("...") != std::string_view::npos;
+    m.variadic_ = variadic;
     std::vector<std::string_view> params;
     size_t from = 0;
     for (;;) {
@@ -103,7 +104,7 @@ void MacroTable::define(std::string_view arg) {
       from = comma + 1;
     }
     m.param_count_ = static_cast<uint32_t>(params.size());
-    read_body(body, params, m.variadic_, text_, holes_);
+    read_body(body, params, variadic, text_, holes_);
     text = text_;
   }
 

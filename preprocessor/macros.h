@@ -49,10 +49,12 @@ class Macro {
   uint32_t name_size_ = 0;
   uint32_t text_size_ = 0;
   uint32_t hole_count_ = 0;
-  uint32_t param_count_ = 0;
-  bool function_ = false;
-  bool variadic_ = false;
+  // 2^30 parameters would take a #define of over 2 GB.
+  uint32_t param_count_ : 30 = 0;
+  uint32_t function_ : 1 = 0;
+  uint32_t variadic_ : 1 = 0;
 };
+static_assert(sizeof(Macro) == 24, "a long table of macros holds one Macro per name");
 
 // Macros by name. A macro's address stays the same while its name is
 // defined, also across redefinitions, and names it in hide sets.

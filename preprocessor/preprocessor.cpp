@@ -106,6 +106,25 @@ size_t plain_lines_end(std::string_view source, size_t pos, uint32_t& lines) {
   return end;
 }
 
+// The bytes of the lines that start with '#' (after blanks), line feeds
+// included; a fast search for '#' skips the lines that hold none.
+size_t directive_bytes(std::string_view source) {
+  size_t total = 0;
+  size_t i = source.find('#');
+  while (i != std::string_view::npos) {
+    size_t start = i;
+    while (start > 0 && (source[start - 1] == ' ' || source[start - 1] == '\t')) --start;
+    if (start != 0 && source[start - 1] != '\n') {
+      i = source.find('#', i + 1);
+      continue;
+    }
+    const size_t end = std::min(source.find('\n', i), source.size());
+    total += end - start + (end < source.size() ? 1 : 0);
+    i = source.find('#', end);
+  }
+  return total;
+}
+
 }  // namespace
 
 common::Result<std::string, std::string> Preprocessor::process_text(std::string_view source,
@@ -116,9 +135,16 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
   source_bytes_ += source.size();
   uint32_t source_line = 0;
   std::string out;
-  // The output is about as long as the input: growing it by doubling would
-  // copy it over and over and touch twice the memory.
-  out.reserve(source.size() + source.size() / 8 + 64);
+  // The output is about as long as the input less its directives: growing
+  // it by doubling would copy it over and over and touch twice the memory,
+  // and room for a long table of #define lines would never be filled. Where
+  // expansions outgrow it, it grows by half at least.
+  const size_t expected = source.size() - directive_bytes(source);
+  out.reserve(expected + expected / 8 + 64);
+  // (Lines that name no macro put out no more than they take in.)
+  auto make_room = [&](size_t n) {
+    if (out.capacity() - out.size() < n) out.reserve(std::max(out.size() + n, out.capacity() + out.capacity() / 2));
+  };
   std::string joined;  // a line continued over several source lines
   size_t pos = 0;
   // The next source line, without its line feed and one carriage return
@@ -198,6 +224,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
     } else {
       auto expanded = expand_scanned(text, line);
       if (!expanded) return common::err(std::move(expanded).error());
+      make_room(expanded->size() + 1 + joins);
       out += *expanded;
       // Every text line ends with exactly one line feed, also when the line
       // ended inside a macro call that swallowed the one it had.

@@ -79,11 +79,18 @@ MANY_FUNCTIONS, MANY_FUNCTIONS_BOUND = 400, 5
 # alike on the three targets: one is measured.
 LINE_STATEMENTS = 320000
 
+# A chain of 128,000 function-like macros (4.1 MB), preprocessed only: peak
+# memory above the empty program's at most this many times the source.
+# The source, the macro table and each level's hide set take about five;
+# keeping a pending rescan per level took over eight.
+MACRO_CHAIN, MACRO_CHAIN_BOUND = 128000, 7
+
 
 def memory_checks(vorn, tmp):
-    """Failure texts of the many-functions and long-line bounds; none where peaks cannot be measured."""
+    """Failure texts of the memory bounds; none where peaks cannot be measured."""
     if os.environ.get("VORN_SANITIZED") or not run.HAVE_TIME:
         return []
+    problems = macro_chain_check(vorn, tmp)
     src, empty, line = (os.path.join(tmp, name) for name in ("many.c", "empty.c", "line.c"))
     with open(src, "w") as f:
         f.write(gen.elseif_program(MANY_FUNCTIONS))
@@ -92,7 +99,6 @@ def memory_checks(vorn, tmp):
     with open(line, "w") as f:
         f.write(gen.line_program(LINE_STATEMENTS))
     size = os.path.getsize(src)
-    problems = []
     for target in ("x86_64", "aarch64", "riscv64"):
         obj = os.path.join(tmp, "many_" + target + ".o")
         base = run.peak_kib([vorn, "--target", target, "-c", "-o", obj, empty])
@@ -108,6 +114,22 @@ def memory_checks(vorn, tmp):
                 problems.append(f"a line of {LINE_STATEMENTS} statements on {target}: {above / unit:.1f} times the "
                                 f"line above the empty program's peak, more than {run.MEMORY_PER_UNIT}")
     return problems
+
+
+def macro_chain_check(vorn, tmp):
+    src, empty = os.path.join(tmp, "chain.c"), os.path.join(tmp, "empty.c")
+    with open(src, "w") as f:
+        f.write(gen.macros_program(MACRO_CHAIN))
+    with open(empty, "w") as f:
+        f.write("int main(void) { return 0; }\n")
+    out = os.path.join(tmp, "chain.i")
+    base = run.peak_kib([vorn, "-E", "-o", out, empty])
+    above = (run.peak_kib([vorn, "-E", "-o", out, src]) - base) * 1024
+    size = os.path.getsize(src)
+    if above > MACRO_CHAIN_BOUND * size:
+        return [f"a chain of {MACRO_CHAIN} macros, preprocessed: {above / size:.1f} times the source above the "
+                f"empty program's peak, more than {MACRO_CHAIN_BOUND}"]
+    return []
 
 
 def main():

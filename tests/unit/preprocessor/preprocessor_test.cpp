@@ -289,6 +289,25 @@ TEST(Preprocessor, MacroTable) {
 
 // A large generated file goes through in one pass: a per-line rescan of the
 // whole text or quadratic string building would take hours here, not seconds.
+// Text after a call that would come out as it stands waits while the call's
+// replacement is rescanned, and comes out after it, innermost first, also
+// when the rescan goes into an argument or ends in an unclosed call; what
+// waits is never taken into the rescan (K's H gets no "(").
+TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
+  const std::string defs =
+      "#define A(x) B(x) + 1\n#define B(x) C(x) O\n#define O 7\n#define C(x) D(x) \"s\"\n#define D(x) [x] - 2\n"
+      "#define F(x) (x)\n#define T(x) F(x) * 3\n#define G(x) H\n#define H(x) [x]\n#define K(x) G(x)(2)\n"
+      "#define P(x) Q(x) + 1\n#define Q(x) R(x\n#define R(x) [x]\n";
+  struct Case { const char* line; const char* out; };
+  const Case cases[] = {
+      {"A(1) + 2 + 3", "[1] - 2 \"s\" 7 + 1 + 2 + 3"},
+      {"F(A(1)) F(T(T(1))) T(T(T(1))) F", "([1] - 2 \"s\" 7 + 1) (((1) * 3) * 3) (((1) * 3) * 3) * 3 F"},
+      {"K(1) P(1) P(P(1))", "H(2) [] + 1 [] + 1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+}
+
 TEST(Preprocessor, LargeInputIsLinear) {
   std::string src = "#define N 10\n#define F(x, y) ((x) + (y) * N)\n#define V(...) f(__VA_ARGS__)\n";
   std::string expected;
@@ -320,6 +339,7 @@ TEST(Preprocessor, DeepChainsCallingOtherMacrosAreLinear) {
     const char* each;  // printed once per level
   };
   const Shape shapes[] = {
+      {" + 1", "", " + 1"},
       {" + A(1)", "#define A(x) (x)\n", " + (1)"},
       {" + A(B(1))", "#define A(x) (x)\n#define B(x) [x]\n", " + ([1])"},
       {" + O", "#define O 7\n", " + 7"},
