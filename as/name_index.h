@@ -12,7 +12,7 @@
 #include <string_view>
 #include <vector>
 
-#include "as/block_list.h"
+#include "common/block_list.h"
 #include "common/hash.h"
 
 namespace as::name_index {
@@ -101,15 +101,15 @@ class NameIndex {
   Arena young_, old_;
   // The numbers given since the last `age`, in order; in blocks, as a
   // big function's names are many.
-  block_list::BlockList<uint32_t> recent_;
+  common::block_list::BlockList<uint32_t> recent_;
   // Numbers of forgotten names, for the next new ones.
   std::vector<uint32_t> free_ids_;
   // Name `id` is at starts_[id]; null for a forgotten one. The lists are
   // kept in blocks: they grow with the names, without room to spare.
-  block_list::BlockList<const char*> starts_;
+  common::block_list::BlockList<const char*> starts_;
   // The low half of each name's hash (as much as picks a slot), so that
   // growing the slots reads no name again.
-  block_list::BlockList<uint32_t> hashes_;
+  common::block_list::BlockList<uint32_t> hashes_;
   size_t live_ = 0;  // names known
   // Open addressing, at most half full: a slot holds a number + 1 (0: free).
   std::vector<uint32_t> slots_;

@@ -11,7 +11,7 @@
 #include <string_view>
 #include <vector>
 
-#include "as/block_list.h"
+#include "common/block_list.h"
 #include "as/directive.h"
 #include "as/elf.h"
 #include "as/line.h"
@@ -221,7 +221,7 @@ class Core {
     uint32_t next = kNoBranch;  // the branch waiting for the same label before it, or kNoBranch
     bool live = true;           // false once settled
   };
-  using BranchList = block_list::BlockList<Branch, 10>;
+  using BranchList = common::block_list::BlockList<Branch, 10>;
   // The problem of the first branch, in line order and then in the order
   // fed, that cannot reach its label.
   struct HeldProblem {
@@ -291,7 +291,7 @@ class Core {
   const Isa& isa_;
   symbol::SymbolTable symbols_;
   // In blocks, so that it grows with the names without room to spare.
-  block_list::BlockList<NameInfo> info_;
+  common::block_list::BlockList<NameInfo> info_;
   line_memo::LineMemo memo_;
   Part back_;                 // the pieces given to `feed`, in order
   // Where `forget_local_labels` left off: the back steps before these are

@@ -22,7 +22,7 @@
 #include <memory>
 #include <unordered_map>
 
-#include "as/block_list.h"
+#include "common/block_list.h"
 #include "common/bytes.h"
 #include "common/hash.h"
 #include "common/unicode.h"
@@ -180,7 +180,7 @@ class HideSets {
   }
   // A nest adds a node per level: a list grown a block at a time holds no
   // old copy beside the new one, as a doubling vector would.
-  as::block_list::BlockList<Node> nodes_;
+  common::block_list::BlockList<Node> nodes_;
   std::vector<uint32_t> by_key_;
   std::vector<uint32_t> by_name_;
   std::vector<Answer> answers_;  // by (set, name), for names many nodes carry

@@ -5,13 +5,13 @@
 #include <cstdint>
 #include <vector>
 
-#include "as/block_list.h"
+#include "common/block_list.h"
 
 namespace {
 
-using as::block_list::BlockList;
+using common::block_list::BlockList;
 
-TEST(AsBlockList, MatchesAVectorThroughTruncation) {
+TEST(BlockList, MatchesAVectorThroughTruncation) {
   BlockList<uint32_t, 2> list;  // blocks of four
   std::vector<uint32_t> model;
   uint32_t next = 1;

@@ -7,7 +7,7 @@
 #include <memory>
 #include <vector>
 
-namespace as::block_list {
+namespace common::block_list {
 
 template <typename T, unsigned kShift = 12>
 class BlockList {
@@ -62,4 +62,4 @@ class BlockList {
   T* end_ = nullptr;
 };
 
-}  // namespace as::block_list
+}  // namespace common::block_list
