@@ -162,7 +162,7 @@ common::Res<void> Parser::labelled_or_expr_into(Stmt& out) {
   auto& e = make<StmtKind::Expr>(out).expr;
   if (auto r = expr_into(e); !r) return r;
   if (auto* id = e.kind.as<ast::expr::ExprKind::Ident>(); id && at(Tag::Colon)) {
-    std::string name = std::move(id->name);
+    std::string name = id->name.str();
     skip();
     Box<Stmt> body;
     if (auto r = stmt_into(*body); !r) return r;
@@ -193,7 +193,7 @@ common::Res<void> Parser::if_into(Stmt& out) {
     last = n.then_branch.get();
     if (!at(Tag::Else)) break;
     skip();
-    Stmt& else_branch = *n.else_branch.emplace();
+    Stmt& else_branch = n.else_branch.emplace();
     if (at(Tag::If)) {
       slot = &else_branch;
       continue;
@@ -205,8 +205,8 @@ common::Res<void> Parser::if_into(Stmt& out) {
   for (Stmt* s = &out;;) {
     s->span = s->span.merge(last->span);
     auto& n = *s->kind.as<StmtKind::If>();
-    if (!n.else_branch || !(*n.else_branch)->kind.is<StmtKind::If>() || n.else_branch->get() == last) break;
-    s = n.else_branch->get();
+    if (!n.else_branch || !n.else_branch->kind.is<StmtKind::If>() || n.else_branch.get() == last) break;
+    s = n.else_branch.get();
   }
   return {};
 }

@@ -38,7 +38,7 @@ Parsed parse(const std::string& text) {
 // Compact prefix form of an expression: (Add a (Mul b c)).
 std::string sx(const expr::Expr& e) {
   if (auto* x = e.kind.as<K::IntLiteral>()) return std::to_string(x->value);
-  if (auto* x = e.kind.as<K::Ident>()) return x->name;
+  if (auto* x = e.kind.as<K::Ident>()) return x->name.str();
   if (auto* x = e.kind.as<K::StringLiteral>()) return "\"" + x->value + "\"";
   if (auto* x = e.kind.as<K::Binary>()) return "(" + expr::debug(x->op) + " " + sx(*x->left) + " " + sx(*x->right) + ")";
   if (auto* x = e.kind.as<K::Unary>()) return "(" + expr::debug(x->op) + " " + sx(*x->operand) + ")";
