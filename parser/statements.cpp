@@ -3,6 +3,7 @@
 // As with expressions, each form writes its node into a statement the
 // caller provides (a block's item list or the box that holds a substatement),
 // so a statement is built where it stays.
+#include "common/heap.h"
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -46,8 +47,13 @@ common::Res<void> Parser::compound_into(Stmt& out) {
   // Items gather in the reused list and move on to the block a chunk at a
   // time, so neither list is ever regrown past a chunk.
   ast::stmt::BlockItems items;
+  size_t chunks = 0;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
-    if (block.list.size() == kBlockChunk) [[unlikely]] items.append(block.list);
+    if (block.list.size() == kBlockChunk) [[unlikely]] {
+      items.append(block.list);
+      // The heap is told early, while most of the tree is still to come.
+      if (++chunks == kLongBlockChunks) common::heap::long_function(true);
+    }
     auto r = parse_block_item(block.list);
     if (!r) return r;
   }
