@@ -15,7 +15,7 @@
 namespace ast::constant {
 
 // The value of a name that is a constant (an enumerator), or nothing.
-using NameValue = std::function<std::optional<int64_t>(const std::string& name)>;
+using NameValue = std::function<std::optional<int64_t>(std::string_view name)>;
 
 // An integer type a cast converts to.
 struct IntTarget {

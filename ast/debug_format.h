@@ -8,6 +8,7 @@
 #include <string_view>
 #include <vector>
 
+#include "ast/box.h"
 #include "ast/shared.h"
 
 namespace ast::debug_format {
@@ -22,6 +23,11 @@ std::string float_text(double v);
 template <typename T, typename F>
 std::string optional(const std::optional<T>& o, F&& f) {
   return o ? "Some(" + f(*o) + ")" : std::string("None");
+}
+
+template <typename T, typename F>
+std::string optional(const Box<T>& o, F&& f) {
+  return o ? "Some(" + f(o) + ")" : std::string("None");
 }
 
 template <typename T, typename F>

@@ -14,6 +14,7 @@
 #include "ast/tagged.h"
 #include "ast/text.h"
 #include "ast/types.h"
+#include "common/short_text.h"
 #include "common/span.h"
 
 namespace ast::expr {
@@ -105,8 +106,9 @@ struct ExprKind {
   struct CharLiteral { char32_t value = 0; bool byte = false; };
   struct StringLiteral { Text value; };
   // Held in place: most expressions are names, and a shared text would
-  // cost a look-up each.
-  struct Ident { std::string name; };
+  // cost a look-up each; short, so that it does not set the size of every
+  // expression node.
+  struct Ident { common::ShortText name; };
   struct Binary { BinaryOp op; Box<Expr> left; Box<Expr> right; };
   struct Unary { UnaryOp op; Box<Expr> operand; };
   struct Call { Box<Expr> callee; ExprList args; };
@@ -144,6 +146,9 @@ struct Expr {
   // expressions have the type of an operand, a symbol or a literal.
   Shared<types::Type> ty;
 };
+// A name is no larger than two operands, so an expression node stays at
+// this size: a long function's tree is mostly these.
+static_assert(sizeof(void*) != 8 || sizeof(Expr) == 56);
 
 inline ExprList::ExprList(Expr* first, Expr* last) : n_(static_cast<size_t>(last - first)) {
   if (!n_) return;

@@ -119,7 +119,7 @@ class BlockItems {
 struct StmtKind {
   struct Expr { expr::Expr expr; };
   struct Compound { BlockItems items; };
-  struct If { expr::Expr cond; Box<Stmt> then_branch; std::optional<Box<Stmt>> else_branch; };
+  struct If { expr::Expr cond; Box<Stmt> then_branch; Box<Stmt> else_branch = std::nullopt; };
   struct While { expr::Expr cond; Box<Stmt> body; };
   struct DoWhile { Box<Stmt> body; expr::Expr cond; };
   // The header's parts are boxed: most statements are not loops, and every
@@ -151,6 +151,9 @@ struct Stmt {
   StmtKind kind;
   common::span::Span span;
 };
+// An if (a condition and two boxes) sets the size of a statement, and a
+// statement that of a block item; a long function is mostly block items.
+static_assert(sizeof(void*) != 8 || (sizeof(Stmt) == 96 && sizeof(BlockItem) == 104));
 
 inline BlockItem* BlockItems::add_chunk(size_t n) {
   static_assert(alignof(BlockItem) <= alignof(Chunk));
@@ -203,7 +206,7 @@ inline Box<Stmt>* chain_link(Stmt& s) {
   switch (v.index()) {
     case common::VariantIndex<K::If, decltype(K::v)>::value: {
       auto& x = *std::get_if<K::If>(&v);
-      return x.else_branch ? &*x.else_branch : nullptr;
+      return x.else_branch ? &x.else_branch : nullptr;
     }
     case common::VariantIndex<K::Case, decltype(K::v)>::value: return &std::get_if<K::Case>(&v)->body;
     case common::VariantIndex<K::Default, decltype(K::v)>::value: return &std::get_if<K::Default>(&v)->body;

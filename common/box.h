@@ -4,6 +4,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <optional>
 #include <type_traits>
 #include <utility>
 #include <variant>
@@ -21,12 +22,15 @@ Box<T>* chain_link(T&) {
   return nullptr;
 }
 
-// Holds one heap T; copying a Box copies the T. Only a moved-from Box is
-// empty. T may be incomplete where the Box is declared.
+// Holds one heap T; copying a Box copies the T. Empty only when moved from
+// or made from std::nullopt: a child that may be absent (an if's else
+// branch) is a Box tested like an optional, half the size of an optional
+// Box. T may be incomplete where the Box is declared.
 template <typename T>
 class Box {
  public:
   Box() : p_(std::make_unique<T>()) {}
+  Box(std::nullopt_t) {}
   Box(const T& value) : p_(std::make_unique<T>(value)) {}
   Box(T&& value) : p_(std::make_unique<T>(std::move(value))) {}
   Box(const Box& o) : p_(o.p_ ? std::make_unique<T>(*o.p_) : nullptr) {}
@@ -40,6 +44,14 @@ class Box {
   // tree was built); freeing a value stays out of line.
   ~Box() {
     if (p_) free_chain();
+  }
+
+  explicit operator bool() const { return p_ != nullptr; }
+  bool has_value() const { return p_ != nullptr; }
+  // Fills an empty Box (or replaces its value) with a new T.
+  T& emplace() {
+    p_ = std::make_unique<T>();
+    return *p_;
   }
 
   T& operator*() { return *p_; }

@@ -23,6 +23,16 @@ void configure_heap() {
   // are all free goes back to the system whole. Only a very long function
   // asks for it (see common/heap.h).
   common::heap::set_give_back([] { mi_collect(true); });
+  // While a long function is read and compiled, new areas of the heap are
+  // made of small pages, which can be decommitted one by one, and freed
+  // pages are decommitted a millisecond later: its tree then goes back to
+  // the system as its statements are lowered, not only when a whole area
+  // is empty.
+  common::heap::set_long_function([](bool long_ahead) {
+    mi_option_set_enabled(mi_option_large_os_pages, !long_ahead);
+    mi_option_set_enabled(mi_option_allow_decommit, long_ahead);
+    if (long_ahead) mi_option_set(mi_option_decommit_delay, 1);
+  });
 }
 
 // The library reads its options once, when it starts, which is before any

@@ -258,6 +258,10 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       },
       4 * kPiece);
   while (auto decl = parser.next_external_decl()) {
+    // Whatever becomes of a long function, the heap is as usual for the next.
+    struct Usual {
+      ~Usual() { common::heap::long_function(false); }
+    } usual;
     // After a syntax error only the parser's diagnostics are wanted.
     if (syntax.error_count != 0 || semantic_failure) continue;
     if (auto r = checker.check_external_decl(*decl); !r) {

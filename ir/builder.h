@@ -88,6 +88,15 @@ struct LocalVar {
   std::string static_symbol;
 };
 
+// A table by name that a name of the syntax tree (a std::string_view, a
+// common::ShortText) looks up as it is, without a std::string made for it.
+struct NameHash {
+  using is_transparent = void;
+  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
+};
+template <typename V>
+using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+
 // The locals visible by name. Names are short and looked up at every use,
 // so the table hashes a name once, probes a flat array of
 // (hash, entry) slots and compares the bytes only on a matching hash.
@@ -381,8 +390,8 @@ class IrBuilder {
   std::unordered_set<std::string> defined_labels;
   std::vector<std::pair<std::string, common::span::Span>> goto_targets;
   LocalTable locals;
-  std::unordered_map<std::string, ir::IrType> globals;
-  std::unordered_map<std::string, int64_t> enum_constants;
+  NameMap<ir::IrType> globals;
+  NameMap<int64_t> enum_constants;
   std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;
   std::unordered_map<std::string, ir::IrType> typedefs;
   // Changes whenever struct_defs, typedefs or typedef_types do: a member
@@ -428,7 +437,7 @@ class IrBuilder {
   // C type named by each typedef name (for member lookups through typedefs).
   std::unordered_map<std::string, ast::types::Type> typedef_types;
   // C type of each global by name, as declared.
-  std::unordered_map<std::string, ast::types::Type> global_c_types;
+  NameMap<ast::types::Type> global_c_types;
   // Index in module.globals of each name that has storage.
   std::unordered_map<std::string, size_t> global_index;
   // Names whose global already has its initializer.

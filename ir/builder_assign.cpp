@@ -65,7 +65,7 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
     }
     if (auto it = b.globals.find(id->name); it != b.globals.end()) {
       TyRef ty = b.keep(it->second);
-      Value a = b.emit_value(InstructionKind::GlobalAddr{id->name});
+      Value a = b.emit_value(InstructionKind::GlobalAddr{id->name.str()});
       return R(Target{Operand(a), ty, uns, nullptr});
     }
     return R();

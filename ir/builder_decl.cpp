@@ -279,7 +279,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     } else if (x.ty) {
       size = lower_type(*x.ty).size();
     } else if (id && globals.count(id->name)) {
-      size = globals.at(id->name).size();
+      size = globals.find(id->name)->second.size();
     }
     out = make_int(static_cast<int64_t>(size), 64, true);
   } else {

@@ -247,7 +247,7 @@ static common::Res<TV> lower_call(IrBuilder& b, const Expr& e, const ExprKind::C
     }
   }
   TyRef ret_ref = b.keep(ret);
-  Value r = b.emit_value(InstructionKind::Call{std::move(ret), name->name, std::move(args), ft->is_variadic,
+  Value r = b.emit_value(InstructionKind::Call{std::move(ret), name->name.str(), std::move(args), ft->is_variadic,
                                                         static_cast<uint32_t>(nparams)});
   return TV{Operand(r), ret_ref, b.is_unsigned_c_type(ft->return_type)};
 }
@@ -365,7 +365,7 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
     }
     if (auto it = globals.find(id->name); it != globals.end()) {
       const IrType& ty = it->second;
-      Value addr = emit_value(InstructionKind::GlobalAddr{id->name});
+      Value addr = emit_value(InstructionKind::GlobalAddr{id->name.str()});
       if (ty.is<IrType::Array>()) return TV{Operand(addr), keep(decay(ty)), false};
       if (is_struct_or_union(ty)) return TV{Operand(addr), keep(ty), false};
       Value v = emit_value(InstructionKind::Load{ty, Operand(addr)});
@@ -373,7 +373,7 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
       bool uns = ct != global_c_types.end() ? is_unsigned_c_type(ct->second) : is_unsigned_c_type(e.ty);
       return TV{Operand(v), keep(ty), uns};
     }
-    return common::err(sem("undeclared identifier '" + id->name + "'", e.span));
+    return common::err(sem("undeclared identifier '" + id->name.str() + "'", e.span));
   }
   if (const auto* bin = kind.as<ExprKind::Binary>()) {
     if (bin->op == BinaryOp::LogicalAnd || bin->op == BinaryOp::LogicalOr) {

@@ -376,7 +376,7 @@ class GlobalData {
         return R(InitPiece::Address{it->second.static_symbol, 0, 0});
       }
       if (!b_.globals.count(id->name)) return R();
-      return R(InitPiece::Address{id->name, 0, 0});
+      return R(InitPiece::Address{id->name.str(), 0, 0});
     }
     if (const auto* s = e.kind.as<EK::StringLiteral>()) {
       uint64_t id = b_.string_counter++;

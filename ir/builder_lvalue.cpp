@@ -18,8 +18,8 @@ common::Res<Operand> IrBuilder::get_lvalue_addr(const Expr& e) {
   const ExprKind& kind = e.kind;
   if (const auto* id = kind.as<ExprKind::Ident>()) {
     if (auto it = locals.find(id->name); it != locals.end()) return Operand(it->second.slot);
-    if (globals.count(id->name)) return Operand(emit_value(InstructionKind::GlobalAddr{id->name}));
-    return common::err(sem("undeclared identifier '" + id->name + "' in lvalue context", e.span));
+    if (globals.count(id->name)) return Operand(emit_value(InstructionKind::GlobalAddr{id->name.str()}));
+    return common::err(sem("undeclared identifier '" + id->name.str() + "' in lvalue context", e.span));
   }
   if (const auto* un = kind.as<ExprKind::Unary>()) {
     if (un->op == UnaryOp::Deref) return lower_expr(*un->operand);
@@ -102,7 +102,7 @@ common::Res<Operand> IrBuilder::get_array_base_addr(const Expr& e) {
     }
     if (auto it = globals.find(id->name); it != globals.end()) {
       IrType ty = it->second;
-      Value a = emit_value(InstructionKind::GlobalAddr{id->name});
+      Value a = emit_value(InstructionKind::GlobalAddr{id->name.str()});
       if (ty.is<IrType::Ptr>()) return Operand(emit_value(InstructionKind::Load{ty, Operand(a)}));
       return Operand(a);
     }

@@ -72,7 +72,7 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& top) {
       if (else_l) {
         open_block(std::move(*else_l));
         if_ends_.push_back(std::move(end_l));
-        next = s->else_branch->get();
+        next = s->else_branch.get();
       } else {
         open_block(std::move(end_l));
       }
@@ -339,7 +339,7 @@ common::Res<void> IrBuilder::collect_switch_cases(const ast::stmt::Stmt& top, Sw
       // switch keeps its own.
       auto r = walk(*s->then_branch);
       if (!r) return r;
-      if (s->else_branch) next = s->else_branch->get();
+      if (s->else_branch) next = s->else_branch.get();
     } else if (const auto* s = k.as<SK::While>()) {
       next = s->body.get();
     } else if (const auto* s = k.as<SK::DoWhile>()) {

@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "common/box.h"
+#include "common/short_text.h"
 #include "ir/big_alloc.h"
 
 namespace ir::ir {
@@ -545,89 +546,9 @@ struct Instruction {
   Instruction(Result r, Kind&& k) : kind(std::forward<Kind>(k)), result(r) {}
 };
 
-// A block label ("then12", "sw_next32002"): the text inline when it has at
-// most 15 bytes, as nearly every label does, else on the heap; 16 bytes
-// where a std::string takes 32, and a block holds up to three labels (its
-// own and its branch's). Reads as a std::string_view.
-class Label {
- public:
-  Label() { set_inline_size(0); }
-  Label(std::string_view s) { assign(s); }
-  Label(const std::string& s) { assign(s); }
-  Label(const char* s) { assign(s); }
-  Label(const Label& o) { assign(o.view()); }
-  Label(Label&& o) noexcept {
-    std::memcpy(bytes_, o.bytes_, sizeof bytes_);
-    o.set_inline_size(0);
-  }
-  Label& operator=(const Label& o) {
-    if (this != &o) {
-      Label copy(o);
-      swap(copy);
-    }
-    return *this;
-  }
-  Label& operator=(Label&& o) noexcept {
-    swap(o);
-    return *this;
-  }
-  ~Label() {
-    if (on_heap()) delete[] heap_data();
-  }
-
-  const char* data() const { return on_heap() ? heap_data() : bytes_; }
-  std::size_t size() const {
-    if (!on_heap()) return static_cast<unsigned char>(bytes_[kTagByte]);
-    uint32_t n;
-    std::memcpy(&n, bytes_ + 8, 4);
-    return n;
-  }
-  bool empty() const { return size() == 0; }
-  std::string_view view() const { return {data(), size()}; }
-  operator std::string_view() const { return view(); }
-  std::string str() const { return std::string(view()); }
-
-  friend bool operator==(const Label& a, const Label& b) { return a.view() == b.view(); }
-  friend bool operator==(const Label& a, std::string_view b) { return a.view() == b; }
-  friend bool operator==(const Label& a, const std::string& b) { return a.view() == b; }
-  friend bool operator==(const Label& a, const char* b) { return a.view() == b; }
-
- private:
-  // The last byte: the inline text's size (0 to 15), or kHeap.
-  static constexpr std::size_t kTagByte = 15;
-  static constexpr unsigned char kHeap = 0xff;
-
-  bool on_heap() const { return static_cast<unsigned char>(bytes_[kTagByte]) == kHeap; }
-  char* heap_data() const {
-    char* p;
-    std::memcpy(&p, bytes_, sizeof p);
-    return p;
-  }
-  void set_inline_size(std::size_t n) { bytes_[kTagByte] = static_cast<char>(n); }
-  void assign(std::string_view s) {
-    if (s.size() < kTagByte + 1) {
-      std::memcpy(bytes_, s.data(), s.size());
-      set_inline_size(s.size());
-      return;
-    }
-    char* p = new char[s.size()];
-    std::memcpy(p, s.data(), s.size());
-    const uint32_t n = static_cast<uint32_t>(s.size());
-    std::memcpy(bytes_, &p, sizeof p);
-    std::memcpy(bytes_ + 8, &n, 4);
-    bytes_[kTagByte] = static_cast<char>(kHeap);
-  }
-  void swap(Label& o) noexcept {
-    char t[sizeof bytes_];
-    std::memcpy(t, bytes_, sizeof t);
-    std::memcpy(bytes_, o.bytes_, sizeof t);
-    std::memcpy(o.bytes_, t, sizeof t);
-  }
-
-  alignas(8) char bytes_[16];
-};
-
-static_assert(sizeof(Label) == 16);
+// A block label ("then12", "sw_next32002"): a block holds up to three
+// labels (its own and its branch's), nearly all short.
+using Label = common::ShortText;
 
 struct Terminator {
   struct Ret {

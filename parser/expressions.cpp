@@ -82,14 +82,6 @@ constexpr std::array<AssignInfo, TokenKind::kCount> kAssign = [] {
   return t;
 }();
 
-// A name that becomes a std::string member of the node being built, the
-// string made in place from the source text (through this conversion)
-// rather than made empty and then assigned.
-struct NameText {
-  std::string_view text;
-  operator std::string() const { return std::string(text); }
-};
-
 bool is_postfix(Tag t) {
   return t == Tag::LBracket || t == Tag::LParen || t == Tag::Dot || t == Tag::Arrow || t == Tag::PlusPlus ||
          t == Tag::MinusMinus;
@@ -220,7 +212,7 @@ common::Res<void> Parser::unary_into(Expr& out) {
   switch (current.kind.tag) {
     case Tag::Ident: {
       // The commonest operand, built here from the current token.
-      replace<ExprKind::Ident>(out, current.span, NameText{name()});
+      replace<ExprKind::Ident>(out, current.span, common::ShortText(name()));
       skip();
       if (is_postfix(current.kind.tag)) return postfix_rest(out);
       return {};
@@ -371,7 +363,7 @@ common::Res<void> Parser::literal_or_name(Expr& out) {
     return common::err(common::Error::lexer(k.text, span));
   }
   switch (k.tag) {
-    case Tag::Ident: replace<ExprKind::Ident>(out, span, NameText{name()}); break;
+    case Tag::Ident: replace<ExprKind::Ident>(out, span, common::ShortText(name())); break;
     case Tag::IntLiteral:
       replace<ExprKind::IntLiteral>(
           out, span, k.int_value,

@@ -235,6 +235,8 @@ class Parser {
   bool aborted_ = false;  // set once nesting ran too deep: the parse ends
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t> enum_values_;
+  // A block of this many chunks makes its function long (see common/heap.h).
+  static constexpr size_t kLongBlockChunks = 2;
   // One list per open block to collect its items in, reused from block to
   // block; each block then gets chunks of exactly their size. A deque, so
   // that opening a nested block leaves the outer lists in place.

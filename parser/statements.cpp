@@ -3,6 +3,7 @@
 // As with expressions, each form writes its node into a statement the
 // caller provides (a block's item list or the box that holds a substatement),
 // so a statement is built where it stays.
+#include "common/heap.h"
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -46,8 +47,13 @@ common::Res<void> Parser::compound_into(Stmt& out) {
   // Items gather in the reused list and move on to the block a chunk at a
   // time, so neither list is ever regrown past a chunk.
   ast::stmt::BlockItems items;
+  size_t chunks = 0;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
-    if (block.list.size() == kBlockChunk) [[unlikely]] items.append(block.list);
+    if (block.list.size() == kBlockChunk) [[unlikely]] {
+      items.append(block.list);
+      // The heap is told early, while most of the tree is still to come.
+      if (++chunks == kLongBlockChunks) common::heap::long_function(true);
+    }
     auto r = parse_block_item(block.list);
     if (!r) return r;
   }
@@ -162,7 +168,7 @@ common::Res<void> Parser::labelled_or_expr_into(Stmt& out) {
   auto& e = make<StmtKind::Expr>(out).expr;
   if (auto r = expr_into(e); !r) return r;
   if (auto* id = e.kind.as<ast::expr::ExprKind::Ident>(); id && at(Tag::Colon)) {
-    std::string name = std::move(id->name);
+    std::string name = id->name.str();
     skip();
     Box<Stmt> body;
     if (auto r = stmt_into(*body); !r) return r;
@@ -193,7 +199,7 @@ common::Res<void> Parser::if_into(Stmt& out) {
     last = n.then_branch.get();
     if (!at(Tag::Else)) break;
     skip();
-    Stmt& else_branch = *n.else_branch.emplace();
+    Stmt& else_branch = n.else_branch.emplace();
     if (at(Tag::If)) {
       slot = &else_branch;
       continue;
@@ -205,8 +211,8 @@ common::Res<void> Parser::if_into(Stmt& out) {
   for (Stmt* s = &out;;) {
     s->span = s->span.merge(last->span);
     auto& n = *s->kind.as<StmtKind::If>();
-    if (!n.else_branch || !(*n.else_branch)->kind.is<StmtKind::If>() || n.else_branch->get() == last) break;
-    s = n.else_branch->get();
+    if (!n.else_branch || !n.else_branch->kind.is<StmtKind::If>() || n.else_branch.get() == last) break;
+    s = n.else_branch.get();
   }
   return {};
 }

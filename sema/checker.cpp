@@ -773,7 +773,7 @@ std::optional<Type> SemanticChecker::find_field_type(const FieldList& fields, co
 // Constant expressions
 
 std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
-  auto name_value = [this](const std::string& name) -> std::optional<int64_t> {
+  auto name_value = [this](std::string_view name) -> std::optional<int64_t> {
     const Symbol* sym = symbols.lookup(name);
     if (sym && sym->constant) return sym->constant;
     return std::nullopt;
@@ -837,7 +837,7 @@ void SemanticChecker::walk_stmt(ast::stmt::Stmt& top) {
       walk_expr(s->cond);
       require_scalar(s->cond);
       walk_stmt(*s->then_branch);
-      if (s->else_branch) next = s->else_branch->get();
+      if (s->else_branch) next = s->else_branch.get();
     } else if (auto* s = k.as<K::Case>()) {
       walk_expr(s->expr);
       next = s->body.get();
@@ -1263,7 +1263,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     named_expr_ = &e;
     named_sym_ = sym;
     if (sym) e.ty = share_symbol(*sym);
-    else emitter.error("undeclared identifier '" + id->name + "'", e.span);
+    else emitter.error("undeclared identifier '" + id->name.str() + "'", e.span);
     return;
   }
   if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b, link_walked);

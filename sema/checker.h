@@ -184,7 +184,7 @@ struct SemanticChecker {
   // rather than looking the name up again.
   const ast::expr::Expr* named_expr_ = nullptr;
   const symbol::Symbol* named_sym_ = nullptr;
-  const symbol::Symbol* symbol_of(const ast::expr::Expr& ident, const std::string& name) const {
+  const symbol::Symbol* symbol_of(const ast::expr::Expr& ident, std::string_view name) const {
     return &ident == named_expr_ ? named_sym_ : symbols.lookup(name);
   }
   // Whether `e` designates an object (may be assigned to, given its type).

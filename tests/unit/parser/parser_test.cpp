@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "ast/ast.h"
+#include "common/heap.h"
 #include "common/source.h"
 #include "parser/parser.h"
 
@@ -38,7 +39,7 @@ Parsed parse(const std::string& text) {
 // Compact prefix form of an expression: (Add a (Mul b c)).
 std::string sx(const expr::Expr& e) {
   if (auto* x = e.kind.as<K::IntLiteral>()) return std::to_string(x->value);
-  if (auto* x = e.kind.as<K::Ident>()) return x->name;
+  if (auto* x = e.kind.as<K::Ident>()) return x->name.str();
   if (auto* x = e.kind.as<K::StringLiteral>()) return "\"" + x->value + "\"";
   if (auto* x = e.kind.as<K::Binary>()) return "(" + expr::debug(x->op) + " " + sx(*x->left) + " " + sx(*x->right) + ")";
   if (auto* x = e.kind.as<K::Unary>()) return "(" + expr::debug(x->op) + " " + sx(*x->operand) + ")";
@@ -568,6 +569,34 @@ TEST(ParserErrors, NestingTooDeep) {
       EXPECT_NE(p.errors[0].find(": nesting too deep"), std::string::npos) << p.errors[0];
     }
   }
+}
+
+// A block long enough tells the heap that a long function is coming, while
+// most of its tree is still to be made; short blocks, however many, do not.
+TEST(ParserHeap, LongBlockTellsTheHeap) {
+  static std::vector<bool> calls;
+  common::heap::set_long_function([](bool long_ahead) { calls.push_back(long_ahead); });
+  auto block = [](int items) {
+    std::string s = "{";
+    for (int i = 0; i < items; ++i) s += " x;";
+    return s + " }";
+  };
+  const struct {
+    std::string text;
+    std::vector<bool> calls;
+  } cases[] = {
+      {"void f(void) " + block(3000) + "\n", {true}},
+      {"void f(void) " + block(1000) + "\n", {}},
+      {"void f(void) { " + block(1000) + block(1000) + block(1000) + " }\n", {}},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    auto p = parse(c.text);
+    EXPECT_TRUE(p.errors.empty());
+    EXPECT_EQ(calls, c.calls) << c.text.size();
+    common::heap::long_function(false);  // as the driver does once the function is compiled
+  }
+  common::heap::set_long_function(nullptr);
 }
 
 TEST(ParserPerformance, LinearInLength) {
