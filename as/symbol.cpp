@@ -12,7 +12,7 @@ size_t SymbolTable::get_or_create(std::string_view name) {
   // At most half the slots are used, so a probe always ends at a free one.
   if (2 * (symbols.size() + 1) > slots_.size()) grow();
   const size_t mask = slots_.size() - 1;
-  size_t i = NameHash{}(name) & mask;
+  size_t i = common::hash::Text{}(name) & mask;
   for (; slots_[i] != 0; i = (i + 1) & mask)
     if (symbols[slots_[i] - 1].name == name) return slots_[i] - 1;
   symbols.push_back(SymbolEntry{std::nullopt, std::string(name), 0, false});
@@ -31,7 +31,7 @@ void SymbolTable::grow() {
   const size_t mask = slots_.size() - 1;
   for (size_t v : old) {
     if (v == 0) continue;
-    size_t i = NameHash{}(symbols[v - 1].name) & mask;
+    size_t i = common::hash::Text{}(symbols[v - 1].name) & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
     slots_[i] = v;
   }

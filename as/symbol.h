@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "as/name_index.h"
+#include "common/hash.h"
 
 namespace as::symbol {
 
@@ -48,16 +49,12 @@ struct SymbolTable {
   void finalize();
 
  private:
-  // Looked up by string_view: a name is only copied when it is new.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const { return common::hash::bytes(s); }
-  };
   // Name -> index into `symbols`, open addressing: a slot holds index + 1
   // (0: free), and the name is the entry's own, so it is stored once.
   std::vector<size_t> slots_;
   void grow();
-  std::unordered_set<std::string, NameHash, std::equal_to<>> global_set_;
+  // Looked up by string_view: a name is only copied when it is new.
+  std::unordered_set<std::string, common::hash::Text, std::equal_to<>> global_set_;
 };
 
 }  // namespace as::symbol

@@ -43,4 +43,12 @@ inline uint64_t bytes(std::string_view s) {
   return mix(combine(h, w));
 }
 
+// The hasher of a table keyed by std::string that is searched by any text
+// (a token's view of the source, a tree's short name) without a key string
+// made for the search; pair it with std::equal_to<>.
+struct Text {
+  using is_transparent = void;
+  size_t operator()(std::string_view s) const noexcept { return bytes(s); }
+};
+
 }  // namespace common::hash

@@ -90,12 +90,8 @@ struct LocalVar {
 
 // A table by name that a name of the syntax tree (a std::string_view, a
 // common::ShortText) looks up as it is, without a std::string made for it.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view name) const { return std::hash<std::string_view>()(name); }
-};
 template <typename V>
-using NameMap = std::unordered_map<std::string, V, NameHash, std::equal_to<>>;
+using NameMap = std::unordered_map<std::string, V, common::hash::Text, std::equal_to<>>;
 
 // The locals visible by name. Names are short and looked up at every use,
 // so the table hashes a name once, probes a flat array of

@@ -7,7 +7,7 @@ namespace parser::parser {
 
 std::optional<int64_t> Parser::fold(const ast::expr::Expr& e) const {
   return ast::constant::fold_int(e, [this](std::string_view name) -> std::optional<int64_t> {
-    auto it = enum_values_.find(std::string(name));
+    auto it = enum_values_.find(name);
     if (it == enum_values_.end()) return std::nullopt;
     return it->second;
   });

@@ -59,11 +59,7 @@ class Parser {
   lexer::lexer::Lexer lexer;
   common::diagnostic::DiagnosticEmitter& emitter;
   // Looked up by the names of tokens, which are views of the source.
-  struct NameHash {
-    using is_transparent = void;
-    size_t operator()(std::string_view s) const noexcept { return common::hash::bytes(s); }
-  };
-  std::unordered_set<std::string, NameHash, std::equal_to<>> typedef_names;
+  std::unordered_set<std::string, common::hash::Text, std::equal_to<>> typedef_names;
 
   Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag);
 
@@ -234,7 +230,7 @@ class Parser {
   int nesting_ = 0;
   bool aborted_ = false;  // set once nesting ran too deep: the parse ends
   // Values of the enumerators seen so far, for folding later enumerator values.
-  std::unordered_map<std::string, int64_t> enum_values_;
+  std::unordered_map<std::string, int64_t, common::hash::Text, std::equal_to<>> enum_values_;
   // A block of this many chunks makes its function long (see common/heap.h).
   static constexpr size_t kLongBlockChunks = 2;
   // One list per open block to collect its items in, reused from block to

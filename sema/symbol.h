@@ -39,9 +39,8 @@ struct HashedName {
 
 // Hashes names, taking a HashedName's hash as it stands;
 // names are found without building a key string.
-struct NameHash {
-  using is_transparent = void;
-  size_t operator()(std::string_view s) const { return common::hash::bytes(s); }
+struct NameHash : common::hash::Text {
+  using Text::operator();
   size_t operator()(const std::string& s) const { return common::hash::bytes(s); }
   size_t operator()(const HashedName& n) const { return n.hash; }
 };

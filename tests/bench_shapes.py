@@ -90,12 +90,12 @@ def memory_checks(vorn, tmp):
     """Failure texts of the memory bounds; none where peaks cannot be measured."""
     if os.environ.get("VORN_SANITIZED") or not run.HAVE_TIME:
         return []
-    problems = macro_chain_check(vorn, tmp)
     src, empty, line = (os.path.join(tmp, name) for name in ("many.c", "empty.c", "line.c"))
-    with open(src, "w") as f:
-        f.write(gen.elseif_program(MANY_FUNCTIONS))
     with open(empty, "w") as f:
         f.write("int main(void) { return 0; }\n")
+    problems = macro_chain_check(vorn, tmp, empty)
+    with open(src, "w") as f:
+        f.write(gen.elseif_program(MANY_FUNCTIONS))
     with open(line, "w") as f:
         f.write(gen.line_program(LINE_STATEMENTS))
     size = os.path.getsize(src)
@@ -116,12 +116,10 @@ def memory_checks(vorn, tmp):
     return problems
 
 
-def macro_chain_check(vorn, tmp):
-    src, empty = os.path.join(tmp, "chain.c"), os.path.join(tmp, "empty.c")
+def macro_chain_check(vorn, tmp, empty):
+    src = os.path.join(tmp, "chain.c")
     with open(src, "w") as f:
         f.write(gen.macros_program(MACRO_CHAIN))
-    with open(empty, "w") as f:
-        f.write("int main(void) { return 0; }\n")
     out = os.path.join(tmp, "chain.i")
     base = run.peak_kib([vorn, "-E", "-o", out, empty])
     above = (run.peak_kib([vorn, "-E", "-o", out, src]) - base) * 1024

@@ -287,8 +287,6 @@ TEST(Preprocessor, MacroTable) {
   EXPECT_TRUE(table.empty());
 }
 
-// A large generated file goes through in one pass: a per-line rescan of the
-// whole text or quadratic string building would take hours here, not seconds.
 // Text after a call that would come out as it stands waits while the call's
 // replacement is rescanned, and comes out after it, innermost first, also
 // when the rescan goes into an argument or ends in an unclosed call; what
@@ -308,6 +306,8 @@ TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
     EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
 }
 
+// A large generated file goes through in one pass: a per-line rescan of the
+// whole text or quadratic string building would take hours here, not seconds.
 TEST(Preprocessor, LargeInputIsLinear) {
   std::string src = "#define N 10\n#define F(x, y) ((x) + (y) * N)\n#define V(...) f(__VA_ARGS__)\n";
   std::string expected;
