@@ -8,8 +8,9 @@ namespace common::source {
 const std::vector<uint32_t>& SourceFile::line_starts() const {
   if (!line_starts_.empty()) return line_starts_;
   line_starts_.push_back(0);
-  const char* begin = content.data();
-  const char* end = begin + content.size();
+  const std::string_view all = text();
+  const char* begin = all.data();
+  const char* end = begin + all.size();
   for (const char* p = begin; (p = static_cast<const char*>(std::memchr(p, '\n', static_cast<size_t>(end - p)))); ++p)
     line_starts_.push_back(static_cast<uint32_t>(p - begin + 1));
   return line_starts_;
@@ -17,6 +18,8 @@ const std::vector<uint32_t>& SourceFile::line_starts() const {
 
 void SourceFile::drop_text() {
   std::string().swap(content);
+  spool_ = spool::Spool();
+  spooled_ = {};
   std::vector<uint32_t>().swap(line_starts_);
   origins = {};
 }
@@ -25,8 +28,9 @@ std::optional<std::string_view> SourceFile::line_content(uint32_t line) const {
   const std::vector<uint32_t>& line_starts = this->line_starts();
   if (line == 0 || line > line_starts.size()) return std::nullopt;
   size_t begin = line_starts[line - 1];
-  size_t end = line < line_starts.size() ? line_starts[line] : content.size();
-  std::string_view text(content.data() + begin, end - begin);
+  const std::string_view all = this->text();
+  size_t end = line < line_starts.size() ? line_starts[line] : all.size();
+  std::string_view text(all.data() + begin, end - begin);
   while (!text.empty() && text.back() == '\n') text.remove_suffix(1);
   return text;
 }
@@ -57,6 +61,14 @@ span::FileId SourceMap::add_file(const std::string& name, std::string content) {
   file.content = std::move(content);
   file.id = id;
   files.insert_or_assign(id, std::move(file));
+  return id;
+}
+
+span::FileId SourceMap::add_file(const std::string& name, spool::Spool text) {
+  span::FileId id = add_file(name, std::string());
+  SourceFile& file = files.at(id);
+  file.spooled_ = text.map();
+  file.spool_ = std::move(text);
   return id;
 }
 

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "common/span.h"
+#include "common/spool.h"
 
 namespace common::source {
 
@@ -35,7 +36,7 @@ struct LineOrigins {
 
 struct SourceFile {
   std::string name;
-  std::string content;
+  std::string content;  // the text, unless it was put in a spool
   span::FileId id;
   // Empty when the text's own lines are the ones to show.
   LineOrigins origins;
@@ -47,9 +48,17 @@ struct SourceFile {
   std::optional<std::string_view> line_content(uint32_t line) const;
   // Gives back the memory of the text and its lines.
   void drop_text();
+  // The text: `content`, or the spool's bytes.
+  std::string_view text() const { return spooled_.empty() ? std::string_view(content) : spooled_; }
+  // The text before `offset` has been read: a spooled text's pages there
+  // may leave memory (they come back if a diagnostic quotes them).
+  void read_up_to(size_t offset) { spool_.forget_before(offset); }
 
  private:
+  friend struct SourceMap;
   mutable std::vector<uint32_t> line_starts_;
+  spool::Spool spool_;
+  std::string_view spooled_;  // spool_'s mapped bytes
 };
 
 struct SourceMap {
@@ -57,6 +66,9 @@ struct SourceMap {
   uint32_t next_id = 0;
 
   span::FileId add_file(const std::string& name, std::string content);
+  // A long text, read from the spool that holds it (mapped: see Spool::map)
+  // rather than held in memory.
+  span::FileId add_file(const std::string& name, spool::Spool text);
   const SourceFile* get_file(span::FileId id) const;
 };
 

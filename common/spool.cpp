@@ -1,13 +1,16 @@
 #include "common/spool.h"
 
 #include <fcntl.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <utility>
 
 namespace common::spool {
 
@@ -24,23 +27,45 @@ int write_all(int fd, std::string_view data) {
 }
 
 Spool::~Spool() {
+  if (map_) ::munmap(map_, size_);
   if (fd_ >= 0) ::close(fd_);
 }
 
-Spool::Spool(Spool&& other) noexcept : fd_(other.fd_), size_(other.size_) {
-  other.fd_ = -1;
-  other.size_ = 0;
-}
+Spool::Spool(Spool&& other) noexcept
+    : fd_(std::exchange(other.fd_, -1)),
+      size_(std::exchange(other.size_, 0)),
+      map_(std::exchange(other.map_, nullptr)),
+      forgotten_(std::exchange(other.forgotten_, 0)) {}
 
 Spool& Spool::operator=(Spool&& other) noexcept {
   if (this != &other) {
-    if (fd_ >= 0) ::close(fd_);
-    fd_ = other.fd_;
-    size_ = other.size_;
-    other.fd_ = -1;
-    other.size_ = 0;
+    this->~Spool();
+    fd_ = std::exchange(other.fd_, -1);
+    size_ = std::exchange(other.size_, 0);
+    map_ = std::exchange(other.map_, nullptr);
+    forgotten_ = std::exchange(other.forgotten_, 0);
   }
   return *this;
+}
+
+std::string_view Spool::map() {
+  if (map_) return {map_, size_};
+  if (fd_ < 0 || size_ == 0 || size_ > SIZE_MAX) return {};
+  void* p = ::mmap(nullptr, static_cast<size_t>(size_), PROT_READ, MAP_PRIVATE, fd_, 0);
+  if (p == MAP_FAILED) return {};
+  map_ = static_cast<char*>(p);
+  return {map_, size_};
+}
+
+void Spool::forget_before(uint64_t at) {
+  if (!map_) return;
+  const uint64_t page = static_cast<uint64_t>(::sysconf(_SC_PAGESIZE));
+  at = std::min(at, size_) / page * page;
+  if (at <= forgotten_) return;
+  // Nothing was written through the mapping, so the pages come back from
+  // the file unchanged.
+  ::madvise(map_ + forgotten_, static_cast<size_t>(at - forgotten_), MADV_DONTNEED);
+  forgotten_ = at;
 }
 
 int Spool::append(std::string_view data) {

@@ -24,10 +24,18 @@ class Spool {
   int write_at(uint64_t at, const uint8_t* data, uint64_t n);
   // Writes the bytes held to `fd`; returns 0 or the errno.
   int copy_to(int fd) const;
+  // The bytes held, mapped for reading; empty when they cannot be. Nothing
+  // may be appended or written once they are mapped.
+  std::string_view map();
+  // The mapped pages wholly before `at` may leave memory: looked at again,
+  // they are read back from the file.
+  void forget_before(uint64_t at);
 
  private:
   int fd_ = -1;
   uint64_t size_ = 0;
+  char* map_ = nullptr;
+  uint64_t forgotten_ = 0;  // mapped bytes let go so far
 };
 
 // Writes all of `data` to an open descriptor; returns 0 or the errno.

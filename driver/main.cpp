@@ -235,10 +235,6 @@ std::optional<std::string> write_stdout(const std::vector<std::string_view>& pie
   return write_stdout(driver::output::Pieces{pieces});
 }
 
-std::optional<std::string> write_output(const Args& a, const std::string& path, std::string_view data) {
-  return write_output(a, path, std::vector<std::string_view>{data});
-}
-
 // Writes the object bytes to a fresh file in the temporary directory, which
 // `file` removes when it goes out of scope or the run is interrupted.
 std::optional<std::string> write_temp_object(driver::output::TempFile& file, const driver::output::Pieces& bytes) {
@@ -325,6 +321,8 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   // Only a diagnostic quotes the program, and none comes once the object
   // is being settled.
   options.text_done = [&map, file_id] { map.files.at(file_id).drop_text(); };
+  // What the parser has gone past need not stay in memory.
+  options.text_read = [&map, file_id](size_t offset) { map.files.at(file_id).read_up_to(offset); };
   driver::pipeline::Outcome out = driver::pipeline::compile(text, file_id, options);
   if (out.stop == Stop::SyntaxErrors) return compilation_failed(out.diagnostics, map);
   progress(a, "vorn: semantic analysis...");
@@ -371,8 +369,14 @@ RunResult run(int argc, char** argv) {
   const Args& a = parsed.args;
   const bool output_named = a.output != "a.out";
 
-  auto source = common::fs::read_text_file(a.input);
-  if (!source) return fail("failed to read " + a.input + ": " + source.error().text());
+  // The input is read a block at a time as it is preprocessed; its first
+  // block, here, so that a file that cannot be read fails first.
+  auto reader = common::fs::TextReader::open(a.input);
+  std::string first;
+  if (reader) (void)reader->read(first, preprocessor::preprocessor::Preprocessor::kBlock);
+  const auto read_failure = [&](const common::IoError& e) { return fail("failed to read " + a.input + ": " + e.text()); };
+  if (!reader) return read_failure(reader.error());
+  if (reader->error()) return read_failure(*reader->error());
 
   common::source::SourceMap map;
 
@@ -381,22 +385,46 @@ RunResult run(int argc, char** argv) {
   preprocessor::preprocessor::Preprocessor pp;
   pp.include_dirs = a.include_dirs;
   pp.input_name = a.input;
-  auto text = pp.process(*source, parent_dir(a.input), 0);
-  if (!text) return fail("preprocessing failed: " + text.error());
+  // A long text is not held whole: its first part waits in a spool.
+  common::spool::Spool spool;
+  pp.spill = &spool;
+  auto text = pp.process_file(*reader, std::move(first), parent_dir(a.input), 0);
+  // A file that cannot be read, or holds a malformed character anywhere,
+  // fails as such, before anything the preprocessor found.
+  if (reader->error()) return read_failure(*reader->error());
+  if (!text) {
+    if (auto e = reader->drain()) return read_failure(*e);
+    return fail("preprocessing failed: " + text.error());
+  }
 
   if (a.preprocess_only) {
-    auto e = output_named ? write_output(a, a.output, *text) : write_stdout({*text});
+    const std::vector<std::string_view> pieces{*text};
+    const driver::output::Pieces all{pieces, &spool, 0};
+    auto e = output_named ? write_output(a, a.output, all) : write_stdout(all);
     if (e) return fail(*e);
     return {};
   }
 
-  // One copy of the program is enough from here on: the map's.
-  std::string().swap(*source);
-  common::span::FileId file_id = map.add_file(a.input, std::move(*text));
+  common::span::FileId file_id;
+  const bool spooled = spool.size() != 0;
+  const bool appended = spooled && spool.append(*text) == 0;
+  if (!spooled) {
+    file_id = map.add_file(a.input, std::move(*text));
+  } else if (appended && !spool.map().empty()) {
+    std::string().swap(*text);
+    file_id = map.add_file(a.input, std::move(spool));
+  } else {
+    // The spool takes no more or cannot be mapped: the text is held after all.
+    std::string whole(spool.size(), '\0');
+    if (int e = spool.read(0, reinterpret_cast<uint8_t*>(whole.data()), whole.size()))
+      return fail("preprocessing failed: " + common::system_error_text(e));
+    if (!appended) whole += *text;
+    file_id = map.add_file(a.input, std::move(whole));
+  }
   map.files.at(file_id).origins = std::move(pp.origins);
 
   progress(a, "vorn: parsing...");
-  return run_streamed(a, map.files.at(file_id).content, file_id, map);
+  return run_streamed(a, map.files.at(file_id).text(), file_id, map);
 }
 
 }  // namespace

@@ -257,7 +257,14 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
         else keep(text);
       },
       4 * kPiece);
+  // How far the text had been read when the caller was last told.
+  constexpr size_t kReadStep = size_t{1} << 18;
+  size_t told_read = 0;
   while (auto decl = parser.next_external_decl()) {
+    if (options.text_read && parser.lexer.start >= told_read + kReadStep) {
+      told_read = parser.lexer.start;
+      options.text_read(told_read);
+    }
     // Whatever becomes of a long function, the heap is as usual for the next.
     struct Usual {
       ~Usual() { common::heap::long_function(false); }

@@ -47,6 +47,8 @@ struct Options {
   // Told, when an object is made, once the text is read to its end and
   // nothing more can be said about it: the caller may free it.
   std::function<void()> text_done;
+  // Told, now and then, that the text before an offset has been parsed.
+  std::function<void(size_t)> text_read;
 };
 
 struct Outcome {

@@ -41,15 +41,50 @@ bool pack_changes_layout(std::string_view arg) {
 
 }  // namespace
 
+// What one process_text call reads: a whole text, or a window onto a file
+// read a block at a time, whose read part goes as the window moves on.
+struct Preprocessor::Input {
+  std::string_view text;
+  common::fs::TextReader* reader = nullptr;
+  std::string window;
+
+  // Drops the bytes before `pos` and reads the next block after the rest;
+  // `pos` then starts the window. False at the end of the file or when the
+  // read fails.
+  bool more(size_t& pos) {
+    if (!reader) return false;
+    window.erase(0, pos);
+    pos = 0;
+    // The window keeps its size, unless one line is longer than it.
+    auto got = reader->read(window, window.size() < kBlock / 2 ? kBlock - window.size() : window.size());
+    text = window;
+    return got && *got != 0;
+  }
+};
+
 common::Result<std::string, std::string> Preprocessor::process(std::string_view source, const std::string& dir,
                                                                uint32_t line_base) {
+  Input input{source, nullptr, {}};
+  return process_input(input, dir, line_base);
+}
+
+common::Result<std::string, std::string> Preprocessor::process_file(common::fs::TextReader& reader, std::string first,
+                                                                    const std::string& dir, uint32_t line_base) {
+  Input input{{}, &reader, std::move(first)};
+  input.text = input.window;
+  return process_input(input, dir, line_base);
+}
+
+common::Result<std::string, std::string> Preprocessor::process_input(Input& input, const std::string& dir,
+                                                                     uint32_t line_base) {
   origins = {};
   origins.files.push_back(input_name);
   output_lines_ = 0;
-  auto text = process_text(source, dir, line_base, 0);
+  auto text = process_text(input, dir, line_base, 0);
   // The macros are of no use once the text is out: a long table should not
   // stay for the rest of the compile.
   macros = macros::MacroTable();
+  if (input.reader && input.reader->error()) return common::err(std::string());
   return text;
 }
 
@@ -127,32 +162,57 @@ size_t directive_bytes(std::string_view source) {
 
 }  // namespace
 
-common::Result<std::string, std::string> Preprocessor::process_text(std::string_view source,
+common::Result<std::string, std::string> Preprocessor::process_text(Input& input,
                                                                     const std::optional<std::string>& dir,
                                                                     uint32_t line, uint32_t file) {
+  std::string_view source = input.text;
+  size_t pos = 0;
   // A UTF-8 byte-order mark says nothing to C.
-  if (source.starts_with(kByteOrderMark)) source.remove_prefix(kByteOrderMark.size());
-  source_bytes_ += source.size();
+  if (source.starts_with(kByteOrderMark)) pos = kByteOrderMark.size();
+  source_bytes_ += input.reader ? input.reader->size_hint() : source.size() - pos;
+  // Reads on once the window is used up; the views into it go.
+  const auto more = [&] {
+    const bool got = input.more(pos);
+    source = input.text;
+    return got;
+  };
   uint32_t source_line = 0;
   std::string out;
   // The output is about as long as the input less its directives: growing
   // it by doubling would copy it over and over and touch twice the memory,
   // and room for a long table of #define lines would never be filled. Where
   // expansions outgrow it, it grows by half at least.
-  const size_t expected = source.size() - directive_bytes(source);
+  const size_t expected = source.size() - pos - directive_bytes(source.substr(pos));
   out.reserve(expected + expected / 8 + 64);
   // (Lines that name no macro put out no more than they take in.)
   auto make_room = [&](size_t n) {
     if (out.capacity() - out.size() < n) out.reserve(std::max(out.size() + n, out.capacity() + out.capacity() / 2));
   };
+  // The input's output leaves a long text's bytes in the spool as it goes.
+  bool spills = file == 0 && spill != nullptr;
+  // Moves what `out` holds to the spool; false, and no more spilling, when
+  // the spool fails.
+  const auto spill_out = [&](std::string& held) {
+    if (held.empty() || spill->append(held) == 0) {
+      held.clear();
+      return true;
+    }
+    spill = nullptr;
+    spills = false;
+    return false;
+  };
   std::string joined;  // a line continued over several source lines
-  size_t pos = 0;
   // The next source line, without its line feed and one carriage return
   // before it.
   auto next_source_line = [&]() {
     ++source_line;
     std::string_view text;
     size_t nl = source.find('\n', pos);
+    while (nl == std::string_view::npos && input.reader) {
+      const size_t seen = source.size() - pos;
+      if (!more()) break;
+      nl = source.find('\n', pos + seen);
+    }
     if (nl == std::string_view::npos) {
       text = source.substr(pos);
       pos = source.size();
@@ -165,7 +225,8 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
   };
   // Only a directive defines macros or opens and closes groups.
   bool plain_runs = macros.empty() && conditionals.is_active();
-  while (pos < source.size()) {
+  while (pos < source.size() || more()) {
+    if (spills && out.size() >= kSpillAt) spill_out(out);
     // With no macro defined, a run of plain lines comes out as it went in:
     // one copy and one origin mark for the whole run.
     if (plain_runs) {
@@ -173,11 +234,17 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
       const size_t end = plain_lines_end(source, pos, lines);
       if (lines != 0) {
         origins.mark(output_lines_, file, source_line + 1);
-        out.append(source, pos, end - pos);
+        // Once the output is long, a run goes to the spool straight from
+        // the input.
+        const bool direct = spills && out.size() + (end - pos) >= kSpillAt;
+        if (!direct || !spill_out(out) || spill->append(source.substr(pos, end - pos)) != 0) {
+          if (direct) spill = nullptr, spills = false;
+          out.append(source, pos, end - pos);
+        }
         source_line += lines;
         output_lines_ += lines;
         pos = end;
-        if (pos == source.size()) break;
+        if (pos == source.size()) continue;
       }
     }
     std::string_view text = next_source_line();
@@ -188,15 +255,15 @@ common::Result<std::string, std::string> Preprocessor::process_text(std::string_
     uint32_t joins = 0;  // source lines joined to the first
     if (size_t cut = continued_length(text); cut != std::string_view::npos) {
       joined.assign(text.substr(0, cut));
-      while (pos < source.size()) {
-        std::string_view more = next_source_line();
+      while (pos < source.size() || more()) {
+        std::string_view more_text = next_source_line();
         ++joins;
-        cut = continued_length(more);
+        cut = continued_length(more_text);
         if (cut == std::string_view::npos) {
-          joined += more;
+          joined += more_text;
           break;
         }
-        joined += more.substr(0, cut);
+        joined += more_text.substr(0, cut);
       }
       text = joined;
     }
@@ -310,7 +377,8 @@ common::Result<void, std::string> Preprocessor::include(std::string_view arg, co
   auto content = common::fs::read_text_file(*path);
   if (!content) return common::err("cannot read " + include::display_path(*path) + ": " + content.error().text());
   origins.files.push_back(include::display_path(*path));
-  auto text = process_text(*content, include::parent_dir(*path), 0, static_cast<uint32_t>(origins.files.size() - 1));
+  Input input{*content, nullptr, {}};
+  auto text = process_text(input, include::parent_dir(*path), 0, static_cast<uint32_t>(origins.files.size() - 1));
   if (!text) return common::err(std::move(text).error());
   out += *text;
   include_stack.erase(key);

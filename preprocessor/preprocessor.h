@@ -8,8 +8,10 @@
 #include <unordered_set>
 #include <vector>
 
+#include "common/fs.h"
 #include "common/result.h"
 #include "common/source.h"
+#include "common/spool.h"
 #include "preprocessor/conditional.h"
 #include "preprocessor/macros.h"
 
@@ -39,19 +41,34 @@ class Preprocessor {
   std::string input_name;
   // Where each line of the output came from, filled in by process().
   common::source::LineOrigins origins;
+  // Where the output of a long input goes, a part at a time once it
+  // passes kSpillAt bytes, so that it is not held whole: the text returned
+  // is then what follows the spool's bytes. Should the spool fail, the rest
+  // is held after all.
+  common::spool::Spool* spill = nullptr;
+  static constexpr size_t kSpillAt = size_t{1} << 20;
 
   // Preprocesses `source`, whose includes resolve relative to `dir`.
   // Returns the preprocessed text or a one-line message.
   common::Result<std::string, std::string> process(std::string_view source, const std::string& dir,
                                                    uint32_t line_base);
 
+  // The same for the file `reader` reads, a block at a time (kBlock bytes),
+  // `first` being the first block read. A failed read stops it;
+  // `reader.error()` tells.
+  common::Result<std::string, std::string> process_file(common::fs::TextReader& reader, std::string first,
+                                                        const std::string& dir, uint32_t line_base);
+  static constexpr size_t kBlock = size_t{1} << 20;
+
   // Expands the macros of one text line. Fails only when the expansion
   // budget runs out ("macro expansion too large").
   common::Result<std::string, std::string> expand_line(std::string_view text, uint32_t line);
 
  private:
+  struct Input;
+  common::Result<std::string, std::string> process_input(Input& input, const std::string& dir, uint32_t line_base);
   // `file` indexes origins.files.
-  common::Result<std::string, std::string> process_text(std::string_view source,
+  common::Result<std::string, std::string> process_text(Input& input,
                                                         const std::optional<std::string>& dir, uint32_t line,
                                                         uint32_t file);
   // Runs one directive; appends an included file's text to `out`.

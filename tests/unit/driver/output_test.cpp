@@ -44,6 +44,25 @@ TEST(SpoolTest, WritesItsBytesBeforeTheirPiece) {
   ::rmdir(folder);
 }
 
+// A mapped spool reads as its bytes, also after the pages before an offset
+// have been let go.
+TEST(SpoolTest, MappedBytesSurviveBeingLetGo) {
+  Spool spool;
+  std::string text;
+  for (int i = 0; i < 100000; ++i) text += std::to_string(i) + '\n';
+  ASSERT_EQ(spool.append(text), 0);
+  const std::string_view mapped = spool.map();
+  ASSERT_EQ(mapped, text);
+  for (uint64_t at : {uint64_t{1}, uint64_t{5000}, uint64_t{300000}, uint64_t{1} << 40}) {
+    spool.forget_before(at);
+    EXPECT_EQ(mapped, text) << at;
+  }
+  Spool moved = std::move(spool);
+  EXPECT_EQ(moved.map(), text);
+  EXPECT_EQ(moved.map().data(), mapped.data());
+  EXPECT_TRUE(Spool().map().empty());
+}
+
 // Without a temporary folder nothing is held, and the caller keeps the text.
 TEST(SpoolTest, FailsWithoutItsFolder) {
   const char* old = getenv("TMPDIR");

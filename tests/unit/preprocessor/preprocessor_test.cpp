@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
 #include <string>
 
@@ -419,5 +421,51 @@ TEST(Preprocessor, RunsOfPlainLines) {
     auto at = p.origins.find(line);
     ASSERT_TRUE(at) << line;
     EXPECT_EQ(at->second, source_lines[line]) << line;
+  }
+}
+
+// A file read a block at a time, its output spilled to a spool once long,
+// gives the text and line origins of the same file preprocessed whole: with
+// lines continued across the blocks' ends, a line longer than a block, runs
+// of plain lines before any macro and expansions after.
+TEST(Preprocessor, FileReadInBlocksMatchesWholeText) {
+  std::string src = "\xEF\xBB\xBF";
+  for (int i = 0; src.size() < 3 * Preprocessor::kBlock; ++i) {
+    src += "int v" + std::to_string(i) + " = " + std::to_string(i) + ";\r\n";
+    if (i % 5000 == 4999) src += "long w" + std::to_string(i) + " = \\\n  1 + \\\n  2;\n";
+  }
+  src += "int long_line = 0" + std::string(Preprocessor::kBlock + Preprocessor::kBlock / 2, '+') + "1;\n";
+  src += "#define TWICE(x) ((x) + (x))\n";
+  for (int i = 0; src.size() < 5 * Preprocessor::kBlock; ++i)
+    src += "int t" + std::to_string(i) + " = TWICE(" + std::to_string(i) + "); /* a\n comment */\n";
+
+  Preprocessor whole;
+  auto want = whole.process(src, "", 0);
+  ASSERT_TRUE(want);
+
+  char path[] = "/tmp/vorn_pp_test_XXXXXX";
+  int fd = mkstemp(path);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(write(fd, src.data(), src.size()), static_cast<ssize_t>(src.size()));
+  close(fd);
+  auto reader = common::fs::TextReader::open(path);
+  ASSERT_TRUE(reader);
+  std::string first;
+  ASSERT_TRUE(reader->read(first, Preprocessor::kBlock));
+  Preprocessor blocks;
+  common::spool::Spool spool;
+  blocks.spill = &spool;
+  auto got = blocks.process_file(*reader, std::move(first), "", 0);
+  std::remove(path);
+  ASSERT_TRUE(got);
+  EXPECT_GT(spool.size(), 0u);
+  std::string text(spool.size(), '\0');
+  ASSERT_EQ(spool.read(0, reinterpret_cast<uint8_t*>(text.data()), text.size()), 0);
+  text += *got;
+  EXPECT_TRUE(text == *want);
+  ASSERT_EQ(blocks.origins.runs.size(), whole.origins.runs.size());
+  for (size_t i = 0; i < whole.origins.runs.size(); ++i) {
+    EXPECT_EQ(blocks.origins.runs[i].line, whole.origins.runs[i].line) << i;
+    EXPECT_EQ(blocks.origins.runs[i].source_line, whole.origins.runs[i].source_line) << i;
   }
 }
