@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -305,9 +306,13 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   using driver::pipeline::Product;
   using driver::pipeline::Stop;
   const bool output_named = a.output != "a.out";
+  // What the parser has gone past need not stay in memory.
+  const std::function<void(size_t)> text_read = [&map, file_id](size_t offset) {
+    map.files.at(file_id).read_up_to(offset);
+  };
   if (a.parse_only) {
     common::diagnostic::DiagnosticEmitter diag;
-    if (driver::pipeline::check_syntax(text, file_id, diag) != 0) return compilation_failed(diag, map);
+    if (driver::pipeline::check_syntax(text, file_id, diag, text_read) != 0) return compilation_failed(diag, map);
     if (auto e = write_stdout({"Parsing successful!\n"})) return fail(*e);
     return {};
   }
@@ -321,8 +326,7 @@ RunResult run_streamed(const Args& a, std::string_view text, common::span::FileI
   // Only a diagnostic quotes the program, and none comes once the object
   // is being settled.
   options.text_done = [&map, file_id] { map.files.at(file_id).drop_text(); };
-  // What the parser has gone past need not stay in memory.
-  options.text_read = [&map, file_id](size_t offset) { map.files.at(file_id).read_up_to(offset); };
+  options.text_read = text_read;
   driver::pipeline::Outcome out = driver::pipeline::compile(text, file_id, options);
   if (out.stop == Stop::SyntaxErrors) return compilation_failed(out.diagnostics, map);
   progress(a, "vorn: semantic analysis...");

@@ -159,11 +159,28 @@ struct AsmPiece {
 
 }  // namespace
 
-size_t check_syntax(std::string_view text, common::span::FileId file_id,
-                    common::diagnostic::DiagnosticEmitter& diag) {
-  parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), diag);
-  while (parser.next_external_decl()) {
+// Tells `text_read` how far the parser has read, once it has gone a step
+// further than when last told.
+class ReadMarks {
+ public:
+  explicit ReadMarks(const std::function<void(size_t)>& text_read) : text_read_(text_read) {}
+  void at(size_t offset) {
+    if (!text_read_ || offset < told_ + kStep) return;
+    told_ = offset;
+    text_read_(offset);
   }
+
+ private:
+  static constexpr size_t kStep = size_t{1} << 18;
+  const std::function<void(size_t)>& text_read_;
+  size_t told_ = 0;
+};
+
+size_t check_syntax(std::string_view text, common::span::FileId file_id, common::diagnostic::DiagnosticEmitter& diag,
+                    const std::function<void(size_t)>& text_read) {
+  parser::parser::Parser parser(lexer::lexer::Lexer(text, file_id), diag);
+  ReadMarks read(text_read);
+  while (parser.next_external_decl()) read.at(parser.lexer.start);
   return diag.error_count;
 }
 
@@ -257,14 +274,9 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
         else keep(text);
       },
       4 * kPiece);
-  // How far the text had been read when the caller was last told.
-  constexpr size_t kReadStep = size_t{1} << 18;
-  size_t told_read = 0;
+  ReadMarks read(options.text_read);
   while (auto decl = parser.next_external_decl()) {
-    if (options.text_read && parser.lexer.start >= told_read + kReadStep) {
-      told_read = parser.lexer.start;
-      options.text_read(told_read);
-    }
+    read.at(parser.lexer.start);
     // Whatever becomes of a long function, the heap is as usual for the next.
     struct Usual {
       ~Usual() { common::heap::long_function(false); }

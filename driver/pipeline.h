@@ -68,8 +68,9 @@ struct Outcome {
 };
 
 // Parses the whole text, a declaration at a time, for its syntax errors
-// only; returns their number.
-size_t check_syntax(std::string_view text, common::span::FileId file_id, common::diagnostic::DiagnosticEmitter& diag);
+// only; returns their number. `text_read` as in Options.
+size_t check_syntax(std::string_view text, common::span::FileId file_id, common::diagnostic::DiagnosticEmitter& diag,
+                    const std::function<void(size_t)>& text_read = nullptr);
 
 Outcome compile(std::string_view text, common::span::FileId file_id, const Options& options);
 
