@@ -574,8 +574,9 @@ TEST(ParserErrors, NestingTooDeep) {
 // A block long enough tells the heap that a long function is coming, while
 // most of its tree is still to be made; short blocks, however many, do not.
 TEST(ParserHeap, LongBlockTellsTheHeap) {
-  static std::vector<bool> calls;
-  common::heap::set_long_function([](bool long_ahead) { calls.push_back(long_ahead); });
+  using common::heap::Large;
+  static std::vector<Large> calls;
+  common::heap::set_large_ahead([](Large what) { calls.push_back(what); });
   auto block = [](int items) {
     std::string s = "{";
     for (int i = 0; i < items; ++i) s += " x;";
@@ -583,9 +584,9 @@ TEST(ParserHeap, LongBlockTellsTheHeap) {
   };
   const struct {
     std::string text;
-    std::vector<bool> calls;
+    std::vector<Large> calls;
   } cases[] = {
-      {"void f(void) " + block(3000) + "\n", {true}},
+      {"void f(void) " + block(3000) + "\n", {Large::Function}},
       {"void f(void) " + block(1000) + "\n", {}},
       {"void f(void) { " + block(1000) + block(1000) + block(1000) + " }\n", {}},
   };
@@ -594,9 +595,9 @@ TEST(ParserHeap, LongBlockTellsTheHeap) {
     auto p = parse(c.text);
     EXPECT_TRUE(p.errors.empty());
     EXPECT_EQ(calls, c.calls) << c.text.size();
-    common::heap::long_function(false);  // as the driver does once the function is compiled
+    common::heap::large_ahead(Large::None);  // as the driver does once the function is compiled
   }
-  common::heap::set_long_function(nullptr);
+  common::heap::set_large_ahead(nullptr);
 }
 
 TEST(ParserPerformance, LinearInLength) {
