@@ -571,9 +571,10 @@ TEST(ParserErrors, NestingTooDeep) {
   }
 }
 
-// A block long enough tells the heap that a long function is coming, while
-// most of its tree is still to be made; short blocks, however many, do not.
-TEST(ParserHeap, LongBlockTellsTheHeap) {
+// A block of many items or an operator chain of many links tells the heap
+// that a long function is coming, while most of its tree is still to be
+// made; short ones, however many, do not.
+TEST(ParserHeap, LongFunctionTellsTheHeap) {
   using common::heap::Large;
   static std::vector<Large> calls;
   common::heap::set_large_ahead([](Large what) { calls.push_back(what); });
@@ -582,6 +583,11 @@ TEST(ParserHeap, LongBlockTellsTheHeap) {
     for (int i = 0; i < items; ++i) s += " x;";
     return s + " }";
   };
+  auto chain = [](int links, const char* op) {
+    std::string s = "x";
+    for (int i = 0; i < links; ++i) s += std::string(" ") + op + " x";
+    return s;
+  };
   const struct {
     std::string text;
     std::vector<Large> calls;
@@ -589,12 +595,21 @@ TEST(ParserHeap, LongBlockTellsTheHeap) {
       {"void f(void) " + block(3000) + "\n", {Large::Function}},
       {"void f(void) " + block(1000) + "\n", {}},
       {"void f(void) { " + block(1000) + block(1000) + block(1000) + " }\n", {}},
+      {"int f(int x) { return " + chain(1500, "+") + "; }\n", {Large::Returned}},
+      {"int f(int x) { return " + chain(1500, "<") + "; }\n", {Large::Returned}},
+      // A long chain in a long block: the heap goes on to the stronger state.
+      {"int f(int x) { " + block(3000) + " return " + chain(1500, "+") + "; }\n", {Large::Function, Large::Returned}},
+      {"int f(int x) { x = " + chain(1500, "+") + "; " + block(3000) + " }\n", {Large::Returned}},
+      {"int f(int x) { return " + chain(1000, "*") + "; }\n", {}},
+      // Links at different levels each make a short chain.
+      {"int f(int x) { return " + chain(700, "+") + " < " + chain(700, "+") + "; }\n", {}},
+      {"int f(int x) { x = " + chain(1000, "+") + "; return " + chain(1000, "-") + "; }\n", {}},
   };
   for (const auto& c : cases) {
     calls.clear();
     auto p = parse(c.text);
     EXPECT_TRUE(p.errors.empty());
-    EXPECT_EQ(calls, c.calls) << c.text.size();
+    EXPECT_EQ(calls, c.calls) << c.text.substr(0, 60);
     common::heap::large_ahead(Large::None);  // as the driver does once the function is compiled
   }
   common::heap::set_large_ahead(nullptr);
