@@ -27,19 +27,20 @@ enum class Large : uint8_t {
   // rest of its code; what it takes beyond the heap's free room should go
   // back to the system as it is freed.
   Function,
-  // Work freed whole while what follows grows beside it: an operator chain
-  // of many links, whose code is one long list the heap's free room cannot
-  // hold (the parser says so), and a long table of macros, which goes once
-  // the text is out (the preprocessor says so). All of it should go back
-  // to the system as it is freed, not only what the heap's free room
-  // cannot take.
+  // Work made whole, then freed while what follows grows beside it: an
+  // operator chain of many links, whose code is one long list the heap's
+  // free room cannot hold (the parser says so), and a long table of
+  // macros, which goes once the text is out (the preprocessor says so).
+  // All of it should go back to the system as it is freed, not only what
+  // the heap's free room cannot take.
   Returned,
 };
 // The heap takes memory it can give back page by page, and does so soon
 // after it is freed; that costs time, which the few, large frees of such
-// work can afford and many small functions could not. large_ahead raises
-// the state (Returned stays until None); the driver ends it (None) once a
-// function's code is made, the preprocessor once its table is gone.
+// work can afford and many small functions could not. large_ahead only
+// raises the state (a long chain in a long function makes it Returned, and
+// not back) until None: the driver ends it once a function's code is made,
+// the preprocessor once its table is gone.
 // Installed like give_back; a change of state only reaches the installed
 // function.
 void set_large_ahead(void (*large_ahead)(Large what));
