@@ -4,8 +4,8 @@ namespace common::heap {
 
 namespace {
 void (*installed)() = nullptr;
-void (*installed_long)(bool) = nullptr;
-bool long_now = false;
+void (*installed_large)(Large) = nullptr;
+Large large_now = Large::None;
 }  // namespace
 
 void set_give_back(void (*give_back)()) { installed = give_back; }
@@ -14,12 +14,12 @@ void give_back() {
   if (installed) installed();
 }
 
-void set_long_function(void (*long_function)(bool)) { installed_long = long_function; }
+void set_large_ahead(void (*large_ahead)(Large)) { installed_large = large_ahead; }
 
-void long_function(bool long_ahead) {
-  if (long_ahead == long_now) return;
-  long_now = long_ahead;
-  if (installed_long) installed_long(long_ahead);
+void large_ahead(Large what) {
+  if (what == large_now || (what != Large::None && what < large_now)) return;
+  large_now = what;
+  if (installed_large) installed_large(what);
 }
 
 }  // namespace common::heap

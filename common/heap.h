@@ -8,6 +8,8 @@
 // for it to be given back.
 #pragma once
 
+#include <cstdint>
+
 namespace common::heap {
 
 // Installed once at start-up by an executable whose heap can give memory
@@ -16,15 +18,32 @@ void set_give_back(void (*give_back)());
 // Gives back what the heap holds free, as far as it can.
 void give_back();
 
-// A function's tree too is given back as it goes, if the heap knows the
-// function is long before the tree is made: the parser says so once a block
-// has many items (long_function(true)), and the driver once the function's
-// code is made (long_function(false)). Meanwhile the heap takes memory it
-// can give back page by page, and does so soon after it is freed; that
-// costs time, which a long function's few, large frees can afford and many
-// small functions could not. Installed like give_back; a change of state
-// only reaches the installed function.
-void set_long_function(void (*long_function)(bool long_ahead));
-void long_function(bool long_ahead);
+// Large work ahead, which the heap is told of before it is made.
+enum class Large : uint8_t {
+  // Nothing large: the heap as usual.
+  None,
+  // A long function: the parser says so once a block has many items. Its
+  // statements are freed as they are lowered, and their room serves the
+  // rest of its code; what it takes beyond the heap's free room should go
+  // back to the system as it is freed.
+  Function,
+  // Work made whole, then freed while what follows grows beside it: an
+  // operator chain of many links, whose code is one long list the heap's
+  // free room cannot hold (the parser says so), and a long table of
+  // macros, which goes once the text is out (the preprocessor says so).
+  // All of it should go back to the system as it is freed, not only what
+  // the heap's free room cannot take.
+  Returned,
+};
+// The heap takes memory it can give back page by page, and does so soon
+// after it is freed; that costs time, which the few, large frees of such
+// work can afford and many small functions could not. large_ahead only
+// raises the state (a long chain in a long function makes it Returned, and
+// not back) until None: the driver ends it once a function's code is made,
+// the preprocessor once its table is gone.
+// Installed like give_back; a change of state only reaches the installed
+// function.
+void set_large_ahead(void (*large_ahead)(Large what));
+void large_ahead(Large what);
 
 }  // namespace common::heap

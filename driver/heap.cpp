@@ -5,6 +5,8 @@
 #include <mimalloc-new-delete.h>
 #include <mimalloc.h>
 
+#include <cstddef>
+
 #include "common/heap.h"
 
 namespace {
@@ -23,15 +25,37 @@ void configure_heap() {
   // are all free goes back to the system whole. Only a very long function
   // asks for it (see common/heap.h).
   common::heap::set_give_back([] { mi_collect(true); });
-  // While a long function is read and compiled, new areas of the heap are
+  // While large work is made (see common/heap.h), new areas of the heap are
   // made of small pages, which can be decommitted one by one, and freed
-  // pages are decommitted a millisecond later: its tree then goes back to
-  // the system as its statements are lowered, not only when a whole area
-  // is empty.
-  common::heap::set_long_function([](bool long_ahead) {
-    mi_option_set_enabled(mi_option_large_os_pages, !long_ahead);
-    mi_option_set_enabled(mi_option_allow_decommit, long_ahead);
-    if (long_ahead) mi_option_set(mi_option_decommit_delay, 1);
+  // pages are decommitted a millisecond later: a long function's tree then
+  // goes back to the system as its statements are lowered, not only when a
+  // whole area is empty. Work to be returned whole comes from a heap of its
+  // own besides, in an area reserved for it, and goes back as soon as it is
+  // freed: the usual heap's large pages cannot be given back, and its free
+  // room would take the work first. Without the area such work takes new
+  // areas of the usual heap, as a long function's does.
+  using common::heap::Large;
+  common::heap::set_large_ahead([](Large what) {
+    static mi_heap_t* returned = nullptr;
+    static mi_heap_t* usual = nullptr;
+    static bool reserved = false;
+    mi_option_set_enabled(mi_option_large_os_pages, what == Large::None);
+    mi_option_set_enabled(mi_option_allow_decommit, what != Large::None);
+    if (what != Large::None) mi_option_set(mi_option_decommit_delay, what == Large::Returned ? 0 : 1);
+    if (what != Large::Returned) {
+      if (usual) mi_heap_set_default(usual);
+      usual = nullptr;
+      return;
+    }
+    if (!reserved) {
+      reserved = true;
+      // Address space only, far more than a compile uses: it holds pages
+      // only where they are written.
+      mi_arena_id_t arena;
+      if (mi_reserve_os_memory_ex(std::size_t{64} << 30, false, false, true, &arena) == 0)
+        returned = mi_heap_new_in_arena(arena);
+    }
+    if (returned) usual = mi_heap_set_default(returned);
   });
 }
 

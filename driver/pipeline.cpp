@@ -279,7 +279,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     read.at(parser.lexer.start);
     // Whatever becomes of a long function, the heap is as usual for the next.
     struct Usual {
-      ~Usual() { common::heap::long_function(false); }
+      ~Usual() { common::heap::large_ahead(common::heap::Large::None); }
     } usual;
     // After a syntax error only the parser's diagnostics are wanted.
     if (syntax.error_count != 0 || semantic_failure) continue;

@@ -404,6 +404,18 @@ void IrBuilder::release_statement(const ast::stmt::Stmt& stmt) {
   else static_type_memo.clear();
 }
 
+void IrBuilder::release_operands(const ast::expr::Expr& link, const ast::expr::Expr& next) {
+  // Lowering an arithmetic operator looks at its operands only until its
+  // value is made; the next one, if arithmetic too, takes that value and
+  // looks no further down. The tree was handed over (see
+  // release_statement): it is not const, only seen through const here.
+  const auto* op = link.kind.as<ast::expr::ExprKind::Binary>();
+  if (!op || !lowers_link_first(next) || !next.kind.is<ast::expr::ExprKind::Binary>()) return;
+  auto& freed = const_cast<ast::expr::ExprKind::Binary&>(*op);
+  freed.left = std::nullopt;
+  freed.right = std::nullopt;
+}
+
 Module IrBuilder::finish() {
   // A file-scope array left without a size (int a[];) has one element.
   for (auto& g : module.globals)

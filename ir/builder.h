@@ -515,6 +515,12 @@ class IrBuilder {
   // lower_typed call that asks for it; and the spine being collected.
   std::vector<std::pair<const ast::expr::Expr*, TypedValue>> lowered_links_;
   std::vector<const ast::expr::Expr*> link_spine_;
+  // Frees the operands of `link`, an arithmetic operator of a chain just
+  // lowered, when `next`, the link that takes its value, is one too. Only
+  // for chains of kReleasedChainLinks links or more while statements are
+  // released: a short chain goes with its statement.
+  void release_operands(const ast::expr::Expr& link, const ast::expr::Expr& next);
+  static constexpr size_t kReleasedChainLinks = 1024;
   // Lowers `expr` converted as C converts a value stored into an object of
   // C type `to` (initializers, `return`, arguments). Struct, union and array
   // targets take the value unchanged.

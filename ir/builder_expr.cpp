@@ -314,6 +314,9 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
   const size_t spine_base = link_spine_.size(), links_base = lowered_links_.size();
   for (const Expr* cur = link; lowers_link_first(*cur); cur = ast::expr::chain_link(*cur)->get())
     link_spine_.push_back(cur);
+  // A long chain of a function whose tree is freed once lowered goes as it
+  // is lowered (see release_operands).
+  const bool release = release_statements_ && link_spine_.size() - spine_base >= kReleasedChainLinks;
   while (link_spine_.size() > spine_base) {
     const Expr* cur = link_spine_.back();
     link_spine_.pop_back();
@@ -324,6 +327,7 @@ common::Res<TV> IrBuilder::lower_typed(const Expr& e) {
       return v;
     }
     lowered_links_.emplace_back(cur, std::move(*v));
+    if (release) release_operands(*cur, link_spine_.size() > spine_base ? *link_spine_.back() : e);
   }
   return lower_node(e);
 }

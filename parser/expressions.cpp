@@ -7,6 +7,7 @@
 // is moved at most once (when it becomes the first operand of a larger one).
 #include <array>
 
+#include "common/heap.h"
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -179,9 +180,11 @@ common::Res<void> Parser::binary_into(int min_level, Expr& out) {
 common::Res<void> Parser::binary_rest(int min_level, Expr& left) {
   // A chain such as a+b+c is read by this loop and walked the same way by
   // the later stages, so its length is not nesting.
-  for (;;) {
+  for (size_t links = 0;; ++links) {
     const BinaryInfo info = kBinary[current.kind.tag];
     if (info.level < min_level) return {};
+    // The heap is told early, while most of the tree is still to come.
+    if (links == kLongChainLinks) [[unlikely]] common::heap::large_ahead(common::heap::Large::Returned);
     skip();
     Box<Expr> right;
     if (auto r = binary_into(info.level + 1, *right); !r) return r;

@@ -231,8 +231,11 @@ class Parser {
   bool aborted_ = false;  // set once nesting ran too deep: the parse ends
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t, common::hash::Text, std::equal_to<>> enum_values_;
-  // A block of this many chunks makes its function long (see common/heap.h).
+  // A block of this many chunks makes its function long, and an operator
+  // chain of this many links is work to be returned whole (see
+  // common/heap.h): about 128 kB of tree either way.
   static constexpr size_t kLongBlockChunks = 2;
+  static constexpr size_t kLongChainLinks = 1024;
   // One list per open block to collect its items in, reused from block to
   // block; each block then gets chunks of exactly their size. A deque, so
   // that opening a nested block leaves the outer lists in place.

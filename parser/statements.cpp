@@ -52,7 +52,7 @@ common::Res<void> Parser::compound_into(Stmt& out) {
     if (block.list.size() == kBlockChunk) [[unlikely]] {
       items.append(block.list);
       // The heap is told early, while most of the tree is still to come.
-      if (++chunks == kLongBlockChunks) common::heap::long_function(true);
+      if (++chunks == kLongBlockChunks) common::heap::large_ahead(common::heap::Large::Function);
     }
     auto r = parse_block_item(block.list);
     if (!r) return r;

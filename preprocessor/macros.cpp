@@ -163,10 +163,12 @@ char* MacroTable::allocate(size_t size) {
   // end stays small.
   if (size > kBlockSize / 8) {
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(size));
+    block_bytes_ += size;
     return blocks_.back().get();
   }
   if (block_used_ + size > kBlockSize) {
     blocks_.push_back(std::make_unique_for_overwrite<char[]>(kBlockSize));
+    block_bytes_ += kBlockSize;
     block_ = blocks_.back().get();
     block_used_ = 0;
   }

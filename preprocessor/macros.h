@@ -79,6 +79,10 @@ class MacroTable {
     return s == 0 ? nullptr : &entry(static_cast<uint32_t>(s) - 1);
   }
   bool empty() const { return live_ == 0; }
+  // The bytes the table holds, about.
+  size_t bytes() const {
+    return block_bytes_ + entries_.size() * kEntriesPerChunk * sizeof(Macro) + slots_.size() * sizeof(uint64_t);
+  }
 
   static uint32_t hash_name(std::string_view s) { return static_cast<uint32_t>(common::hash::bytes(s)); }
 
@@ -114,6 +118,7 @@ class MacroTable {
   std::vector<std::unique_ptr<Macro[]>> entries_;
   uint32_t entry_count_ = 0;
   std::vector<std::unique_ptr<char[]>> blocks_;
+  size_t block_bytes_ = 0;
   char* block_ = nullptr;  // the block being filled
   size_t block_used_ = kBlockSize;
   // What define() reads a body into before its bytes go to a block.

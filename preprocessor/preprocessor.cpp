@@ -6,6 +6,7 @@
 
 #include "common/bytes.h"
 #include "common/fs.h"
+#include "common/heap.h"
 #include "common/unicode.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/include.h"
@@ -84,6 +85,8 @@ common::Result<std::string, std::string> Preprocessor::process_input(Input& inpu
   // The macros are of no use once the text is out: a long table should not
   // stay for the rest of the compile.
   macros = macros::MacroTable();
+  if (large_table_) common::heap::large_ahead(common::heap::Large::None);
+  large_table_ = false;
   if (input.reader && input.reader->error()) return common::err(std::string());
   return text;
 }
@@ -332,6 +335,11 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     // #define, #undef and #include do nothing inside an inactive group.
   } else if (name == "define") {
     macros.define(arg);
+    // The heap is told early, while most of a long table is still to come.
+    if (!large_table_ && macros.bytes() >= kLargeTable) [[unlikely]] {
+      large_table_ = true;
+      common::heap::large_ahead(common::heap::Large::Returned);
+    }
   } else if (name == "undef") {
     macros.undef(macros::first_word(arg));
   } else if (name == "include") {

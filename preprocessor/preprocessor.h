@@ -91,6 +91,9 @@ class Preprocessor {
   uint64_t expansion_used_ = 0;
   uint32_t output_lines_ = 0;  // line feeds written so far, in output order
   uint64_t source_bytes_ = 0;
+  // A table of this many bytes is large (see common/heap.h); set once it is.
+  static constexpr size_t kLargeTable = size_t{512} << 10;
+  bool large_table_ = false;
 };
 
 }  // namespace preprocessor::preprocessor

@@ -1225,7 +1225,12 @@ void SemanticChecker::walk_expr(Expr& e) {
   struct Restore {
     std::vector<Expr*>& spine;
     size_t size;
-    ~Restore() { spine.resize(size); }
+    ~Restore() {
+      spine.resize(size);
+      // A long chain's spine is not kept for the next: the tree is lowered
+      // next, and the room would stay unused beside it.
+      if (size == 0 && spine.capacity() > kKeptSpine) std::vector<Expr*>().swap(spine);
+    }
   } restore{spine_, base};
   spine_.push_back(&e);
   Expr* cur = inner;

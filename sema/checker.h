@@ -127,6 +127,8 @@ struct SemanticChecker {
   // The left spines of the operator chains being checked, innermost chain
   // last; one list for all, so a chain costs no allocation.
   std::vector<ast::expr::Expr*> spine_;
+  // Room for this many links is kept from chain to chain.
+  static constexpr size_t kKeptSpine = 4096;
   void walk_stmt(ast::stmt::Stmt& stmt);
   void walk_other_stmt(ast::stmt::Stmt& stmt);
   // A block's declarations and statements, in the current scope.

@@ -405,6 +405,20 @@ TEST(ExprLowering, ReleasedTreeLowersAsKept) {
     src += " int z = x; x = z + 1; }";
   }
   src += " return x + y0 + y1 + y2; }";
+  // Long operator chains, whose operands go as they are lowered: taken
+  // by a call, a dereference, an index, a comma, a comparison and a
+  // conditional, with operands that are chains, calls and shifted
+  // literals themselves.
+  auto chain = [](const std::string& first, const std::string& link, int links) {
+    std::string c = first;
+    for (int i = 0; i < links; ++i) c += link + std::to_string(i % 5);
+    return c;
+  };
+  src += " int g(int a, int *p) { int k = f(" + chain("a", " + a * ", 1500) + ");";
+  src += " k = *(" + chain("p", " + ", 1200) + ") + (" + chain("1", " << ", 1100) + ");";
+  src += " k = (" + chain("p", " - ", 1100) + ")[k] + (" + chain("a", " * ", 1100) + ", k);";
+  src += " k = " + chain("k", " + f(k) - (a - k) + ", 1300) + " < a ? " + chain("a", " - ", 1100) + " : k;";
+  src += " return " + chain("k", " + ", 2000) + " + (" + chain("a", " & a + ", 1100) + "); }";
   common::diagnostic::DiagnosticEmitter diag;
   auto parsed = parser::parse(src, common::span::FileId(0), diag);
   ASSERT_TRUE(parsed.ok());

@@ -571,32 +571,51 @@ TEST(ParserErrors, NestingTooDeep) {
   }
 }
 
-// A block long enough tells the heap that a long function is coming, while
-// most of its tree is still to be made; short blocks, however many, do not.
-TEST(ParserHeap, LongBlockTellsTheHeap) {
-  static std::vector<bool> calls;
-  common::heap::set_long_function([](bool long_ahead) { calls.push_back(long_ahead); });
+// A block of many items or an operator chain of many links tells the heap
+// that a long function is coming, while most of its tree is still to be
+// made; short ones, however many, do not.
+TEST(ParserHeap, LongFunctionTellsTheHeap) {
+  using common::heap::Large;
+  // Whatever ran before in this process, the heap is as usual.
+  common::heap::set_large_ahead(nullptr);
+  common::heap::large_ahead(Large::None);
+  static std::vector<Large> calls;
+  common::heap::set_large_ahead([](Large what) { calls.push_back(what); });
   auto block = [](int items) {
     std::string s = "{";
     for (int i = 0; i < items; ++i) s += " x;";
     return s + " }";
   };
+  auto chain = [](int links, const char* op) {
+    std::string s = "x";
+    for (int i = 0; i < links; ++i) s += std::string(" ") + op + " x";
+    return s;
+  };
   const struct {
     std::string text;
-    std::vector<bool> calls;
+    std::vector<Large> calls;
   } cases[] = {
-      {"void f(void) " + block(3000) + "\n", {true}},
+      {"void f(void) " + block(3000) + "\n", {Large::Function}},
       {"void f(void) " + block(1000) + "\n", {}},
       {"void f(void) { " + block(1000) + block(1000) + block(1000) + " }\n", {}},
+      {"int f(int x) { return " + chain(1500, "+") + "; }\n", {Large::Returned}},
+      {"int f(int x) { return " + chain(1500, "<") + "; }\n", {Large::Returned}},
+      // A long chain in a long block: the heap goes on to the stronger state.
+      {"int f(int x) { " + block(3000) + " return " + chain(1500, "+") + "; }\n", {Large::Function, Large::Returned}},
+      {"int f(int x) { x = " + chain(1500, "+") + "; " + block(3000) + " }\n", {Large::Returned}},
+      {"int f(int x) { return " + chain(1000, "*") + "; }\n", {}},
+      // Links at different levels each make a short chain.
+      {"int f(int x) { return " + chain(700, "+") + " < " + chain(700, "+") + "; }\n", {}},
+      {"int f(int x) { x = " + chain(1000, "+") + "; return " + chain(1000, "-") + "; }\n", {}},
   };
   for (const auto& c : cases) {
     calls.clear();
     auto p = parse(c.text);
     EXPECT_TRUE(p.errors.empty());
-    EXPECT_EQ(calls, c.calls) << c.text.size();
-    common::heap::long_function(false);  // as the driver does once the function is compiled
+    EXPECT_EQ(calls, c.calls) << c.text.substr(0, 60);
+    common::heap::large_ahead(Large::None);  // as the driver does once the function is compiled
   }
-  common::heap::set_long_function(nullptr);
+  common::heap::set_large_ahead(nullptr);
 }
 
 TEST(ParserPerformance, LinearInLength) {

@@ -4,7 +4,9 @@
 
 #include <cstdio>
 #include <string>
+#include <vector>
 
+#include "common/heap.h"
 #include "preprocessor/macros.h"
 #include "preprocessor/preprocessor.h"
 
@@ -293,6 +295,40 @@ TEST(Preprocessor, MacroTable) {
 // replacement is rescanned, and comes out after it, innermost first, also
 // when the rescan goes into an argument or ends in an unclosed call; what
 // waits is never taken into the rescan (K's H gets no "(").
+// A long table of macros tells the heap once it is large, while most of it
+// is still to come, and ends that once the text is out; a short one, or
+// one defined inside a group left out, does not.
+TEST(Preprocessor, LongTableTellsTheHeap) {
+  using common::heap::Large;
+  // Whatever ran before in this process, the heap is as usual.
+  common::heap::set_large_ahead(nullptr);
+  common::heap::large_ahead(Large::None);
+  static std::vector<Large> calls;
+  common::heap::set_large_ahead([](Large what) { calls.push_back(what); });
+  auto table = [](int macros) {
+    std::string s;
+    for (int i = 0; i < macros; ++i) s += "#define M" + std::to_string(i) + "(x) M" + std::to_string(i + 1) + "(x) + 1\n";
+    return s;
+  };
+  const struct {
+    std::string src;
+    std::vector<Large> calls;
+  } cases[] = {
+      {table(20000) + "M0(1)\n", {Large::Returned, Large::None}},
+      {table(2000) + "M0(1)\n", {}},
+      {"#if 0\n" + table(20000) + "#endif\n", {}},
+      // Defining the same names again adds nothing to the table.
+      {table(2000) + table(2000) + table(2000), {}},
+  };
+  for (const auto& c : cases) {
+    calls.clear();
+    Preprocessor p;
+    EXPECT_TRUE(p.process(c.src, "", 0));
+    EXPECT_EQ(calls, c.calls) << c.src.size();
+  }
+  common::heap::set_large_ahead(nullptr);
+}
+
 TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
   const std::string defs =
       "#define A(x) B(x) + 1\n#define B(x) C(x) O\n#define O 7\n#define C(x) D(x) \"s\"\n#define D(x) [x] - 2\n"
