@@ -3,9 +3,10 @@
 small size is compiled by `vorn -c` for x86-64, linked, run, and must print
 what gcc's build prints; bench/run.py's measure of the largest function,
 initializer or line (the unit of its memory bound) counts what it should;
-and a file of many functions, each compiled on its own, peaks within a few
-times its size on every target (what a finished function leaves behind,
-such as its local labels in the assembler, is let go); and one function on
+and a file of many functions, each compiled on its own, peaks within its
+size on every target (neither the source nor its preprocessed text is held
+whole, and what a finished function leaves behind, such as its local labels
+in the assembler, is let go); and one function on
 a very long line peaks within bench/run.py's bound per byte of the line.
 
 usage: bench_shapes.py VORN
@@ -66,10 +67,10 @@ def unit_checks(vorn, tmp):
     return problems
 
 
-# Many functions of long else-if chains (3.2 MB): peak memory above the empty
+# Many functions of long else-if chains (13 MB): peak memory above the empty
 # program's at most this many times the source. Holding the source and its
-# preprocessed text is about two; keeping each function's labels is over 7.
-MANY_FUNCTIONS, MANY_FUNCTIONS_BOUND = 400, 5
+# preprocessed text is over two; keeping each function's labels is over 7.
+MANY_FUNCTIONS, MANY_FUNCTIONS_BOUND = 1600, 1
 
 
 # One function of this many statements on one line (3.5 MB): peak memory
