@@ -257,8 +257,8 @@ SemanticChecker::SemanticChecker(common::diagnostic::DiagnosticEmitter& e) : emi
 void SemanticChecker::add_builtins() {
   ast::types::FunctionType f{int_type(), {}, true};
   f.params.push_back(char_pointer());
-  (void)symbols.define(Symbol{"printf", Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}},
-                              SymbolKind::Function, std::nullopt});
+  (void)symbols.define("printf", Symbol{Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}},
+                                        SymbolKind::Function, std::nullopt});
 }
 
 common::Res<void> SemanticChecker::check(ast::TranslationUnit& unit) {
@@ -277,23 +277,71 @@ common::Res<void> SemanticChecker::check_external_decl(ast::ExternalDecl& decl) 
 // ---------------------------------------------------------------------------
 // Declarations
 
+namespace {
+
+// Appends the spelling of `t` when it is plain (void, arithmetic, or a
+// pointer to a plain type, with qualifiers anywhere); false when it has
+// another part. Each spelling ends where it shows it does, so spellings
+// in a row name their types one by one.
+bool spell_plain(const Type& t, std::string& out) {
+  for (const Type* cur = &t;;) {
+    const auto& q = cur->qualifiers;
+    out += static_cast<char>(q.is_const | q.is_volatile << 1 | q.is_restrict << 2);
+    if (auto* p = cur->kind.as<TypeKind::Pointer>()) {
+      out += 'p';
+      cur = p->pointee.get();
+    } else if (auto* i = cur->kind.as<TypeKind::Int>()) {
+      out += 'i';
+      out += static_cast<char>(i->kind);
+      out += static_cast<char>(i->signedness);
+      return true;
+    } else if (auto* f = cur->kind.as<TypeKind::Float>()) {
+      out += 'f';
+      out += static_cast<char>(f->kind);
+      return true;
+    } else {
+      out += 'v';
+      return cur->kind.is<TypeKind::Void>();
+    }
+  }
+}
+
+}  // namespace
+
+void SemanticChecker::hold_function_type(Symbol& sym, Type&& fn_type) {
+  auto* fn = fn_type.kind.as<TypeKind::Function>();
+  std::string& key = function_type_key_;
+  key.assign(1, fn && fn->func->is_variadic ? 'V' : 'F');
+  bool plain = fn && fn_type.qualifiers == ast::types::TypeQualifiers{} && spell_plain(fn->func->return_type, key);
+  if (plain)
+    for (const Type& p : fn->func->params)
+      if (!(plain = spell_plain(p, key))) break;
+  if (!plain) {
+    sym.ty = std::move(fn_type);
+    sym.held = Shared<Type>();
+    return;
+  }
+  auto [it, added] = function_types_.try_emplace(key);
+  if (added) it->second = Shared<Type>(std::move(fn_type));
+  sym.ty = *it->second;
+  sym.held = it->second;
+}
+
 void SemanticChecker::define_function(const std::string& name, Type fn_type) {
   // The first declaration of a name in a scope wins and redefinitions are not
   // reported, except that `int f();` says nothing about the parameters: a
   // later declaration that lists them gives later calls their types.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->ty = std::move(fn_type);
+    hold_function_type(*found, std::move(fn_type));
     found->kind = SymbolKind::Function;
     return;
   }
   auto* old_fn = found->ty.kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
   if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
-      !old_fn->func->is_variadic && !new_fn->func->params.empty()) {
-    found->ty = std::move(fn_type);
-    found->held = Shared<Type>();
-  }
+      !old_fn->func->is_variadic && !new_fn->func->params.empty())
+    hold_function_type(*found, std::move(fn_type));
 }
 
 Type SemanticChecker::build_function_type(const Type& ret_base, const std::vector<DerivedDeclarator>& steps,
@@ -341,7 +389,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
-      (void)symbols.define(Symbol{*p.declarator->name, std::move(t), SymbolKind::Variable, std::nullopt});
+      (void)symbols.define(*p.declarator->name, Symbol{std::move(t), SymbolKind::Variable, std::nullopt});
     }
   }
   // The parameters and the body's outermost declarations share one scope,
@@ -411,7 +459,7 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
 }
 
 void SemanticChecker::note_definition(const std::string& name, common::span::Span span) {
-  if (!defined_.insert(name).second) emitter.error("redefinition of '" + name + "'", span);
+  if (!symbols.note_definition(name)) emitter.error("redefinition of '" + name + "'", span);
 }
 
 bool SemanticChecker::designates_object(const Expr& e) const {
@@ -457,7 +505,7 @@ void SemanticChecker::define_enumerators(const Type& t) {
   for (const auto& v : *e->variants) {
     int64_t value = v.value ? *v.value : next;
     next = value + 1;
-    (void)symbols.define(Symbol{v.name, int_type(), SymbolKind::Variable, value});
+    (void)symbols.define(v.name, Symbol{int_type(), SymbolKind::Variable, value});
   }
 }
 
@@ -591,7 +639,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("nesting too deep", d.span);
           t = int_type();
         }
-        (void)symbols.define(Symbol{*d.name, std::move(t), SymbolKind::Typedef, std::nullopt});
+        (void)symbols.define(*d.name, Symbol{std::move(t), SymbolKind::Typedef, std::nullopt});
       } else if (function_step(d.derived)) {
         define_function(*d.name, build_function_type(decl.ty, d.derived, true));
       } else {

@@ -151,12 +151,16 @@ struct SemanticChecker {
   // declaration's specifiers (a cast, sizeof, a parameter).
   void check_written_body(const Type& t);
   void define_function(const std::string& name, Type fn_type);
+  // Gives `sym` the function type `fn_type`. A type of plain parts (see
+  // spell_plain) is held once for the file, by its spelling, and lent to
+  // every function of that type as the type of expressions naming it.
+  void hold_function_type(symbol::Symbol& sym, Type&& fn_type);
+  std::unordered_map<std::string, Shared<Type>> function_types_;
+  std::string function_type_key_;  // kept, so that a spelling costs no allocation
   // False when the innermost scope held the name already.
   bool define_variable(const std::string& name, Type t);
-  // Names given a body or an initialized definition at file scope: a second
-  // one is a redefinition.
-  std::unordered_set<std::string> defined_;
-  // Reports `name` when it was defined before; records it otherwise.
+  // Reports `name` when it was given a body or an initialized definition at
+  // file scope before; records that it has one otherwise.
   void note_definition(const std::string& name, common::span::Span span);
   // Struct, union and enum tags by scope, innermost last, with the keyword
   // that declared them: one tag names one kind of type in a scope.

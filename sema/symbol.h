@@ -18,8 +18,8 @@ namespace sema::symbol {
 
 enum class SymbolKind : uint8_t { Variable, Function, Typedef };
 
+// What a name is bound to; the name itself is the table's.
 struct Symbol {
-  std::string name;
   ast::types::Type ty;
   SymbolKind kind = SymbolKind::Variable;
   // The value of an enumeration constant, so array sizes can be folded.
@@ -68,12 +68,16 @@ struct SymbolTable {
   size_t depth() const { return marks_.size() + 1; }
   // Fails with "redefinition of '{name}'" when the innermost scope already
   // holds the name; the first symbol then stays.
-  common::Result<void, std::string> define(Symbol sym);
+  common::Result<void, std::string> define(std::string_view name, Symbol sym);
   // The innermost scope's symbol for `name`, made (named, otherwise
   // default) when it has none; the flag says whether it was made.
   std::pair<Symbol*, bool> try_emplace(std::string_view name);
   // Innermost first; null when no scope holds the name.
   const Symbol* lookup(std::string_view name) const;
+  // Records that `name` has a definition in the file (a body, or an
+  // initialized file-scope object), in or out of scope; false when it had
+  // one already.
+  bool note_definition(std::string_view name);
 
  private:
   struct Entry;
@@ -84,19 +88,21 @@ struct SymbolTable {
     Entry* entry = nullptr;     // the table's entry for the name
   };
   // A name ever defined, with its innermost binding (null once the scopes
-  // that bound it have closed; entries are never removed).
+  // that bound it have closed; entries are never removed). The low half of
+  // its hash is kept here rather than in the table, whose slots are then a
+  // pointer each.
   struct Entry {
     std::string name;
     Binding* head = nullptr;
+    uint32_t hash = 0;
+    bool defined = false;  // see note_definition
   };
-  struct Slot {
-    size_t hash = 0;
-    Entry* entry = nullptr;
-  };
+  // The entry for `name` (hashed as `hash`), made when there is none.
+  Entry& entry_for(std::string_view name, size_t hash);
   // The entry for `name` (hashed as `hash`), or null.
   Entry* find(std::string_view name, size_t hash) const;
   // Open addressing over a power-of-two table kept at most half full.
-  std::vector<Slot> slots_ = std::vector<Slot>(64);
+  std::vector<Entry*> slots_ = std::vector<Entry*>(64);
   std::deque<Entry> entries_;
   // Every open binding, outermost first; a deque keeps symbols in place.
   std::deque<Binding> bindings_;
