@@ -409,7 +409,7 @@ Module IrBuilder::finish() {
   for (auto& g : module.globals)
     if (auto* arr = g.ty.as<IrType::Array>(); arr && arr->count == 0) {
       arr->count = 1;
-      globals[g.name] = g.ty;
+      globals[g.name].ty = g.ty;
     }
   Module out = std::move(module);
   module = Module{};

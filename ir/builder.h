@@ -386,7 +386,17 @@ class IrBuilder {
   std::unordered_set<std::string> defined_labels;
   std::vector<std::pair<std::string, common::span::Span>> goto_targets;
   LocalTable locals;
-  NameMap<ir::IrType> globals;
+  // What is known of each file-scope object by name: one record, since the
+  // table lasts the whole file.
+  struct GlobalInfo {
+    ir::IrType ty;
+    ast::types::Type c_type;  // as declared
+    // Index in module.globals when it has storage, else kNoStorage.
+    size_t index = kNoStorage;
+    bool initialized = false;  // its global has its initializer already
+    static constexpr size_t kNoStorage = ~size_t{0};
+  };
+  NameMap<GlobalInfo> globals;
   NameMap<int64_t> enum_constants;
   std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;
   std::unordered_map<std::string, ir::IrType> typedefs;
@@ -432,12 +442,6 @@ class IrBuilder {
 
   // C type named by each typedef name (for member lookups through typedefs).
   std::unordered_map<std::string, ast::types::Type> typedef_types;
-  // C type of each global by name, as declared.
-  NameMap<ast::types::Type> global_c_types;
-  // Index in module.globals of each name that has storage.
-  std::unordered_map<std::string, size_t> global_index;
-  // Names whose global already has its initializer.
-  std::unordered_set<std::string> global_initialized;
   // Struct/union tags being lowered right now: a pointer reaching one of
   // them again gets an opaque pointee, so recursive types terminate.
   // A short stack (nesting depth), searched in place: marking a tag costs
