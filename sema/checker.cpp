@@ -258,7 +258,7 @@ void SemanticChecker::add_builtins() {
   ast::types::FunctionType f{int_type(), {}, true};
   f.params.push_back(char_pointer());
   (void)symbols.define("printf", Symbol{Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}},
-                                        SymbolKind::Function, std::nullopt});
+                                        std::nullopt, SymbolKind::Function});
 }
 
 common::Res<void> SemanticChecker::check(ast::TranslationUnit& unit) {
@@ -317,14 +317,12 @@ void SemanticChecker::hold_function_type(Symbol& sym, Type&& fn_type) {
     for (const Type& p : fn->func->params)
       if (!(plain = spell_plain(p, key))) break;
   if (!plain) {
-    sym.ty = std::move(fn_type);
-    sym.held = Shared<Type>();
+    sym.ty = Shared<Type>(std::move(fn_type));
     return;
   }
   auto [it, added] = function_types_.try_emplace(key);
   if (added) it->second = Shared<Type>(std::move(fn_type));
-  sym.ty = *it->second;
-  sym.held = it->second;
+  sym.ty = it->second;
 }
 
 void SemanticChecker::define_function(const std::string& name, Type fn_type) {
@@ -337,7 +335,7 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type) {
     found->kind = SymbolKind::Function;
     return;
   }
-  auto* old_fn = found->ty.kind.as<TypeKind::Function>();
+  auto* old_fn = found->ty->kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
   if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
       !old_fn->func->is_variadic && !new_fn->func->params.empty())
@@ -389,7 +387,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
-      (void)symbols.define(*p.declarator->name, Symbol{std::move(t), SymbolKind::Variable, std::nullopt});
+      (void)symbols.define(*p.declarator->name, Symbol{share(std::move(t)), std::nullopt, SymbolKind::Variable});
     }
   }
   // The parameters and the body's outermost declarations share one scope,
@@ -486,14 +484,13 @@ bool SemanticChecker::define_variable(const std::string& name, Type t) {
   // `int a[3];` gives the array its length, as C completes the type.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->ty = std::move(t);
+    found->ty = share(std::move(t));
     return true;
   }
-  auto* old_arr = found->ty.kind.as<TypeKind::Array>();
+  auto* old_arr = found->ty->kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
   if (found->kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
-    found->ty = std::move(t);
-    found->held = Shared<Type>();
+    found->ty = share(std::move(t));
   }
   return false;
 }
@@ -505,7 +502,7 @@ void SemanticChecker::define_enumerators(const Type& t) {
   for (const auto& v : *e->variants) {
     int64_t value = v.value ? *v.value : next;
     next = value + 1;
-    (void)symbols.define(v.name, Symbol{int_type(), SymbolKind::Variable, value});
+    (void)symbols.define(v.name, Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable});
   }
 }
 
@@ -639,7 +636,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("nesting too deep", d.span);
           t = int_type();
         }
-        (void)symbols.define(*d.name, Symbol{std::move(t), SymbolKind::Typedef, std::nullopt});
+        (void)symbols.define(*d.name, Symbol{share(std::move(t)), std::nullopt, SymbolKind::Typedef});
       } else if (function_step(d.derived)) {
         define_function(*d.name, build_function_type(decl.ty, d.derived, true));
       } else {
@@ -690,7 +687,7 @@ std::optional<Type> SemanticChecker::resolve_typedefs_changed(const Type& t) con
     // Typedef symbols hold resolved types already; a typedef name hidden by
     // a variable stays as written.
     const Symbol* sym = symbols.lookup(*n->name);
-    if (sym && sym->kind == SymbolKind::Typedef) return sym->ty;
+    if (sym && sym->kind == SymbolKind::Typedef) return *sym->ty;
     return std::nullopt;
   }
   if (auto* p = t.kind.as<TypeKind::Pointer>()) {
@@ -762,13 +759,9 @@ Shared<Type> SemanticChecker::share(Type&& t) {
 }
 
 const Shared<Type>& SemanticChecker::share_symbol(const Symbol& sym) {
-  // Held on the symbol either way; an arithmetic type is the one held for
-  // every expression of that type.
-  if (!sym.held) {
-    if (Shared<Type>* held = arithmetic_slot(sym.ty)) sym.held = *held;
-    else sym.held = Shared<Type>(sym.ty);
-  }
-  return sym.held;
+  // Symbols are given their types through `share`: an arithmetic type is
+  // already the one held for every expression of that type.
+  return sym.ty;
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
@@ -798,7 +791,7 @@ const Shared<FieldList>* SemanticChecker::struct_union_body(const Type& t) const
   if (auto* n = t.kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
     if (!sym || sym->kind != SymbolKind::Typedef) return nullptr;
-    cur = &sym->ty;
+    cur = sym->ty.get();
   }
   auto by_tag = [&](const Shared<std::string>& tag, const Shared<FieldList>& fields) -> const Shared<FieldList>* {
     if (fields) return &fields;
@@ -1016,8 +1009,7 @@ const Shared<Type>& follow_typedef_name(const symbol::SymbolTable& symbols, cons
                                         const TypeKind::TypedefName& n) {
   const Symbol* sym = symbols.lookup(*n.name);
   if (!sym || sym->kind != SymbolKind::Typedef) return t;
-  if (!sym->held) sym->held = Shared<Type>(sym->ty);
-  return sym->held;
+  return sym->ty;
 }
 
 // A typedef name at the top of `t`, replaced by what it names. The result
@@ -1190,7 +1182,7 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
   const Type* obj = &*object.ty;
   if (auto* n = obj->kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
-    if (sym && sym->kind == SymbolKind::Typedef) obj = &sym->ty;
+    if (sym && sym->kind == SymbolKind::Typedef) obj = sym->ty.get();
   }
   const Shared<FieldList>* body = nullptr;
   if (arrow) {

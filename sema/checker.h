@@ -79,7 +79,7 @@ struct SemanticChecker {
   // and shared by every expression that has them.
   Shared<Type> share(const Type& t);
   Shared<Type> share(Type&& t);
-  // share(sym.ty), without a copy of a type the symbol already lent out.
+  // The type of the expressions naming `sym`: the one the symbol holds.
   const Shared<Type>& share_symbol(const symbol::Symbol& sym);
   // Value of an integer constant expression (literals, enumeration
   // constants, operators), or nothing.

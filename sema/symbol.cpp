@@ -42,7 +42,7 @@ SymbolTable::Entry& SymbolTable::entry_for(std::string_view name, size_t hash) {
     }
     slots_ = std::move(grown);
   }
-  Entry& entry = entries_.emplace_back(Entry{std::string(name), nullptr, static_cast<uint32_t>(hash), false});
+  Entry& entry = entries_.emplace_back(Entry{common::ShortText(name), nullptr, static_cast<uint32_t>(hash), false});
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i]) i = (i + 1) & mask;

@@ -12,6 +12,7 @@
 
 #include "ast/types.h"
 #include "common/hash.h"
+#include "common/short_text.h"
 #include "common/result.h"
 
 namespace sema::symbol {
@@ -20,13 +21,11 @@ enum class SymbolKind : uint8_t { Variable, Function, Typedef };
 
 // What a name is bound to; the name itself is the table's.
 struct Symbol {
-  ast::types::Type ty;
-  SymbolKind kind = SymbolKind::Variable;
+  // Held, so that every expression naming the symbol shares it.
+  ast::Shared<ast::types::Type> ty;
   // The value of an enumeration constant, so array sizes can be folded.
   std::optional<int64_t> constant;
-  // `ty` held for sharing with every expression that names the symbol: made
-  // on first use, emptied whenever `ty` changes.
-  mutable ast::Shared<ast::types::Type> held = {};
+  SymbolKind kind = SymbolKind::Variable;
 };
 
 // A name with its hash, computed once for a lookup that may visit every
@@ -92,7 +91,7 @@ struct SymbolTable {
   // its hash is kept here rather than in the table, whose slots are then a
   // pointer each.
   struct Entry {
-    std::string name;
+    common::ShortText name;
     Binding* head = nullptr;
     uint32_t hash = 0;
     bool defined = false;  // see note_definition

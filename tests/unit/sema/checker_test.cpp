@@ -215,7 +215,7 @@ TEST(CheckerTypes, FunctionsOfOneTypeShareIt) {
   auto held = [&](const char* name) {
     const auto* sym = checker.symbols.lookup(name);
     EXPECT_NE(sym, nullptr) << name;
-    return sym ? checker.share_symbol(*sym).get() : nullptr;
+    return sym ? sym->ty.get() : nullptr;
   };
   EXPECT_EQ(held("a"), held("b"));
   EXPECT_EQ(brief(*held("a")), "Function(Int(Long, Signed), [Int(Int, Signed)], false)");

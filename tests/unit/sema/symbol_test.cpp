@@ -12,7 +12,7 @@ using sema::symbol::Symbol;
 using sema::symbol::SymbolKind;
 using sema::symbol::SymbolTable;
 
-Symbol var(IntKind k = IntKind::Int) { return Symbol{make_int(k), SymbolKind::Variable, {}}; }
+Symbol var(IntKind k = IntKind::Int) { return Symbol{make_int(k), {}, SymbolKind::Variable}; }
 
 TEST(SymbolTable, PopKeepsTheGlobalScope) {
   SymbolTable t;
@@ -27,11 +27,11 @@ TEST(SymbolTable, InnerNameShadowsUntilPopped) {
   SymbolTable t;
   ASSERT_TRUE(t.define("x", var(IntKind::Long)).ok());
   t.push_scope();
-  ASSERT_TRUE(t.define("x", Symbol{make_int(IntKind::Char), SymbolKind::Typedef, {}}).ok());
+  ASSERT_TRUE(t.define("x", Symbol{make_int(IntKind::Char), {}, SymbolKind::Typedef}).ok());
   EXPECT_EQ(t.lookup("x")->kind, SymbolKind::Typedef);
   t.pop_scope();
   EXPECT_EQ(t.lookup("x")->kind, SymbolKind::Variable);
-  EXPECT_EQ(t.lookup("x")->ty.kind.as<ast::types::TypeKind::Int>()->kind, IntKind::Long);
+  EXPECT_EQ(t.lookup("x")->ty->kind.as<ast::types::TypeKind::Int>()->kind, IntKind::Long);
   EXPECT_EQ(t.lookup("y"), nullptr);
 }
 
@@ -41,7 +41,7 @@ TEST(SymbolTable, RedefinitionFailsAndKeepsTheFirst) {
   auto again = t.define("n", var(IntKind::Long));
   ASSERT_FALSE(again.ok());
   EXPECT_EQ(again.error(), "redefinition of 'n'");
-  EXPECT_EQ(t.lookup("n")->ty.kind.as<ast::types::TypeKind::Int>()->kind, IntKind::Short);
+  EXPECT_EQ(t.lookup("n")->ty->kind.as<ast::types::TypeKind::Int>()->kind, IntKind::Short);
 }
 
 // Enough names to make the table grow while bindings at three depths hide
@@ -49,7 +49,7 @@ TEST(SymbolTable, RedefinitionFailsAndKeepsTheFirst) {
 TEST(SymbolTable, ManyNamesShadowedAtSeveralDepths) {
   SymbolTable t;
   auto name = [](int i) { return "v" + std::to_string(i); };
-  auto kind_of = [&](int i) { return t.lookup(name(i))->ty.kind.as<ast::types::TypeKind::Int>()->kind; };
+  auto kind_of = [&](int i) { return t.lookup(name(i))->ty->kind.as<ast::types::TypeKind::Int>()->kind; };
   for (int i = 0; i < 500; ++i) ASSERT_TRUE(t.define(name(i), var(IntKind::Char)).ok());
   t.push_scope();
   for (int i = 0; i < 500; i += 2) ASSERT_TRUE(t.define(name(i), var(IntKind::Short)).ok());
@@ -85,7 +85,7 @@ TEST(SymbolTable, DefinitionsOutliveScopesAndBindNothing) {
   EXPECT_TRUE(t.note_definition("f"));
   EXPECT_EQ(t.lookup("f"), nullptr);
   ASSERT_TRUE(t.define("f", var(IntKind::Long)).ok());
-  EXPECT_EQ(t.lookup("f")->ty.kind.as<ast::types::TypeKind::Int>()->kind, IntKind::Long);
+  EXPECT_EQ(t.lookup("f")->ty->kind.as<ast::types::TypeKind::Int>()->kind, IntKind::Long);
   EXPECT_FALSE(t.note_definition("f"));
   for (int i = 0; i < 300; ++i) EXPECT_TRUE(t.note_definition("d" + std::to_string(i)));  // the table grows
   EXPECT_FALSE(t.note_definition("inner"));
