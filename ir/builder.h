@@ -416,6 +416,9 @@ class IrBuilder {
     std::unordered_map<std::string_view, size_t> by_name;
   };
   static constexpr size_t kScannedMembers = 8;
+  // How many types' entries of layout_cache and bodies_fitting may outlast
+  // a function.
+  static constexpr size_t kKeptTypes = 64;
   std::unordered_map<const std::vector<ast::types::StructField>*, CachedLayout> layout_cache;
   // The entry of layout_cache found last (null before the first).
   CachedLayout* last_layout_ = nullptr;

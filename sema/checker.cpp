@@ -395,6 +395,13 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   if (auto* body = def.body->kind.as<ast::stmt::StmtKind::Compound>()) walk_block_items(*body);
   else walk_stmt(*def.body);
   pop_scope();
+  // The member indexes of a few lists serve the functions to come; those
+  // of many go, so that the table does not grow with the file.
+  if (member_index_.size() > kKeptMemberIndexes) {
+    member_index_.clear();
+    last_fields_ = nullptr;
+    last_index_ = nullptr;
+  }
   return {};
 }
 

@@ -114,6 +114,8 @@ struct SemanticChecker {
     std::vector<uint8_t> looked;  // 1 once `plain` says
   };
   std::unordered_map<const FieldList*, MemberIndex> member_index_;
+  // How many lists' entries of member_index_ may outlast a function.
+  static constexpr size_t kKeptMemberIndexes = 64;
   // The entry of member_index_ used last: accesses come in runs on one list.
   const FieldList* last_fields_ = nullptr;
   MemberIndex* last_index_ = nullptr;
