@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -708,7 +709,9 @@ struct StringConstant {
 
 struct Module {
   std::vector<Function> functions;
-  std::vector<Global> globals;
+  // In blocks: they are kept to the end of the file, and a doubling array
+  // would hold room for as many again.
+  std::deque<Global> globals;
   std::vector<StringConstant> string_constants;
 };
 
