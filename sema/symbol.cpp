@@ -17,37 +17,38 @@ void SymbolTable::pop_scope() {
   marks_.pop_back();
 }
 
-inline SymbolTable::Entry* SymbolTable::find(std::string_view name, size_t hash) const {
+inline uint32_t SymbolTable::find(std::string_view name, size_t hash) const {
   const size_t mask = slots_.size() - 1;
   const uint32_t low = static_cast<uint32_t>(hash);
   for (size_t i = hash & mask;; i = (i + 1) & mask) {
-    Entry* e = slots_[i];
-    if (!e) return nullptr;
-    if (e->hash == low && e->name == name) return e;
+    const uint32_t v = slots_[i];
+    if (v == 0) return 0;
+    const Entry& e = entries_[v - 1];
+    if (e.hash == low && e.name == name) return v;
   }
 }
 
 SymbolTable::Entry& SymbolTable::entry_for(std::string_view name, size_t hash) {
-  if (Entry* found = find(name, hash)) return *found;
+  if (const uint32_t v = find(name, hash)) return entries_[v - 1];
   // The slot of an entry follows from the low half of its hash while the
   // table has fewer than 2^32 slots.
   if (2 * (entries_.size() + 1) > slots_.size()) {
-    std::vector<Entry*> grown(slots_.size() * 2);
+    std::vector<uint32_t> grown(slots_.size() * 2);
     const size_t mask = grown.size() - 1;
-    for (Entry* e : slots_) {
-      if (!e) continue;
-      size_t i = e->hash & mask;
+    for (uint32_t v : slots_) {
+      if (v == 0) continue;
+      size_t i = entries_[v - 1].hash & mask;
       while (grown[i]) i = (i + 1) & mask;
-      grown[i] = e;
+      grown[i] = v;
     }
     slots_ = std::move(grown);
   }
-  Entry& entry = entries_.emplace_back(Entry{common::ShortText(name), nullptr, static_cast<uint32_t>(hash), false});
+  entries_.push_back(Entry{common::ShortText(name), nullptr, static_cast<uint32_t>(hash), false});
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i]) i = (i + 1) & mask;
-  slots_[i] = &entry;
-  return entry;
+  slots_[i] = static_cast<uint32_t>(entries_.size());
+  return entries_[entries_.size() - 1];
 }
 
 std::pair<Symbol*, bool> SymbolTable::try_emplace(std::string_view name) {
@@ -74,8 +75,10 @@ common::Result<void, std::string> SymbolTable::define(std::string_view name, Sym
 }
 
 const Symbol* SymbolTable::lookup(std::string_view name) const {
-  const Entry* entry = find(name, common::hash::bytes(name));
-  return entry && entry->head ? &entry->head->sym : nullptr;
+  const uint32_t v = find(name, common::hash::bytes(name));
+  if (v == 0) return nullptr;
+  const Binding* head = entries_[v - 1].head;
+  return head ? &head->sym : nullptr;
 }
 
 }  // namespace sema::symbol

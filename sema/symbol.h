@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "ast/types.h"
+#include "common/block_list.h"
 #include "common/hash.h"
 #include "common/short_text.h"
 #include "common/result.h"
@@ -89,7 +90,7 @@ struct SymbolTable {
   // A name ever defined, with its innermost binding (null once the scopes
   // that bound it have closed; entries are never removed). The low half of
   // its hash is kept here rather than in the table, whose slots are then a
-  // pointer each.
+  // number each.
   struct Entry {
     common::ShortText name;
     Binding* head = nullptr;
@@ -98,11 +99,13 @@ struct SymbolTable {
   };
   // The entry for `name` (hashed as `hash`), made when there is none.
   Entry& entry_for(std::string_view name, size_t hash);
-  // The entry for `name` (hashed as `hash`), or null.
-  Entry* find(std::string_view name, size_t hash) const;
-  // Open addressing over a power-of-two table kept at most half full.
-  std::vector<Entry*> slots_ = std::vector<Entry*>(64);
-  std::deque<Entry> entries_;
+  // The number + 1 of the entry for `name` (hashed as `hash`), or 0.
+  uint32_t find(std::string_view name, size_t hash) const;
+  // Open addressing over a power-of-two table kept at most half full: a
+  // slot holds an entry's number + 1 (0: free).
+  std::vector<uint32_t> slots_ = std::vector<uint32_t>(64);
+  // In blocks: entries never move, and no room is kept beyond a block.
+  common::block_list::BlockList<Entry, 8> entries_;
   // Every open binding, outermost first; a deque keeps symbols in place.
   std::deque<Binding> bindings_;
   // Per open inner scope, the size of bindings_ when it opened.
