@@ -10,10 +10,13 @@ void SymbolTable::push_scope() { marks_.push_back(bindings_.size()); }
 
 void SymbolTable::pop_scope() {
   if (marks_.empty()) return;
-  for (size_t keep = marks_.back(); bindings_.size() > keep; bindings_.pop_back()) {
-    Binding& b = bindings_.back();
+  const size_t keep = marks_.back();
+  for (size_t k = bindings_.size(); k-- > keep;) {
+    Binding& b = bindings_[k];
     b.entry->head = b.hidden;
+    b.sym = Symbol{};  // its type goes now, not when the place is taken again
   }
+  bindings_.truncate(keep);
   marks_.pop_back();
 }
 
@@ -43,7 +46,7 @@ SymbolTable::Entry& SymbolTable::entry_for(std::string_view name, size_t hash) {
     }
     slots_ = std::move(grown);
   }
-  entries_.push_back(Entry{common::ShortText(name), nullptr, static_cast<uint32_t>(hash), false});
+  entries_.push_back(Entry{common::ShortText(name), nullptr, Symbol{}, static_cast<uint32_t>(hash), false, false});
   const size_t mask = slots_.size() - 1;
   size_t i = hash & mask;
   while (slots_[i]) i = (i + 1) & mask;
@@ -53,8 +56,11 @@ SymbolTable::Entry& SymbolTable::entry_for(std::string_view name, size_t hash) {
 
 std::pair<Symbol*, bool> SymbolTable::try_emplace(std::string_view name) {
   Entry& entry = entry_for(name, common::hash::bytes(name));
+  // With no inner scope open, no inner binding is left.
+  if (marks_.empty()) return {&entry.global, !std::exchange(entry.bound, true)};
   if (entry.head && entry.head->depth == depth()) return {&entry.head->sym, false};
-  Binding& b = bindings_.emplace_back();  // made in place: no symbol moved in
+  bindings_.push_back(Binding{});
+  Binding& b = bindings_[bindings_.size() - 1];
   b.depth = depth();
   b.hidden = entry.head;
   b.entry = &entry;
@@ -76,9 +82,7 @@ common::Result<void, std::string> SymbolTable::define(std::string_view name, Sym
 
 const Symbol* SymbolTable::lookup(std::string_view name) const {
   const uint32_t v = find(name, common::hash::bytes(name));
-  if (v == 0) return nullptr;
-  const Binding* head = entries_[v - 1].head;
-  return head ? &head->sym : nullptr;
+  return v == 0 ? nullptr : entries_[v - 1].innermost();
 }
 
 }  // namespace sema::symbol

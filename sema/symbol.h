@@ -2,7 +2,6 @@
 #pragma once
 
 #include <cstdint>
-#include <deque>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -57,7 +56,9 @@ struct NameEq {
 
 // One table for every open scope: each name maps to its innermost binding,
 // which links to the one it hides, so a lookup is one search however deep
-// the scopes nest. Closing a scope unlinks the bindings it made.
+// the scopes nest. Closing a scope unlinks the bindings it made. The file
+// scope's symbol of a name, kept to the end of the file, lives in the
+// name's entry, without the links of an inner binding.
 struct SymbolTable {
   SymbolTable();
 
@@ -81,10 +82,11 @@ struct SymbolTable {
 
  private:
   struct Entry;
+  // A binding of an inner scope.
   struct Binding {
     Symbol sym;
     size_t depth = 0;
-    Binding* hidden = nullptr;  // the outer binding of the same name, or null
+    Binding* hidden = nullptr;  // the outer inner-scope binding of the same name, or null
     Entry* entry = nullptr;     // the table's entry for the name
   };
   // A name ever defined, with its innermost binding (null once the scopes
@@ -93,9 +95,12 @@ struct SymbolTable {
   // number each.
   struct Entry {
     common::ShortText name;
-    Binding* head = nullptr;
+    Binding* head = nullptr;  // the innermost inner-scope binding, or null
+    Symbol global;            // the file scope's, when `bound`
     uint32_t hash = 0;
     bool defined = false;  // see note_definition
+    bool bound = false;
+    const Symbol* innermost() const { return head ? &head->sym : bound ? &global : nullptr; }
   };
   // The entry for `name` (hashed as `hash`), made when there is none.
   Entry& entry_for(std::string_view name, size_t hash);
@@ -106,8 +111,9 @@ struct SymbolTable {
   std::vector<uint32_t> slots_ = std::vector<uint32_t>(64);
   // In blocks: entries never move, and no room is kept beyond a block.
   common::block_list::BlockList<Entry, 8> entries_;
-  // Every open binding, outermost first; a deque keeps symbols in place.
-  std::deque<Binding> bindings_;
+  // Every open inner-scope binding, outermost first, in blocks that keep
+  // symbols in place; the block in use stays from one function to the next.
+  common::block_list::BlockList<Binding, 6> bindings_;
   // Per open inner scope, the size of bindings_ when it opened.
   std::vector<size_t> marks_;
 };
