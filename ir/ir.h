@@ -647,7 +647,7 @@ struct InitPiece {
   // The 8-byte address of a global (by name) or of a string constant (by
   // id), plus `addend` bytes.
   struct Address {
-    std::string global;  // empty for a string constant
+    common::ShortText global;  // empty for a string constant
     uint64_t string_id = 0;
     int64_t addend = 0;
   };
