@@ -258,7 +258,7 @@ void SemanticChecker::add_builtins() {
   ast::types::FunctionType f{int_type(), {}, true};
   f.params.push_back(char_pointer());
   (void)symbols.define("printf", Symbol{Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}},
-                                        std::nullopt, SymbolKind::Function});
+                                        0, SymbolKind::Function});
 }
 
 common::Res<void> SemanticChecker::check(ast::TranslationUnit& unit) {
@@ -387,7 +387,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
-      (void)symbols.define(*p.declarator->name, Symbol{share(std::move(t)), std::nullopt, SymbolKind::Variable});
+      (void)symbols.define(*p.declarator->name, Symbol{share(std::move(t)), 0, SymbolKind::Variable});
     }
   }
   // The parameters and the body's outermost declarations share one scope,
@@ -475,7 +475,7 @@ bool SemanticChecker::designates_object(const Expr& e) const {
   if (auto* id = k.as<ExprKind::Ident>()) {
     const Symbol* sym = symbol_of(*cur, id->name);
     // An undeclared name has had its diagnostic already.
-    return !sym || (sym->kind == SymbolKind::Variable && !sym->constant);
+    return !sym || (sym->kind == SymbolKind::Variable && !sym->is_constant);
   }
   if (auto* u = k.as<ExprKind::Unary>()) return u->op == UnaryOp::Deref;
   return k.is<ExprKind::Index>() || k.is<ExprKind::PtrMember>() || k.is<ExprKind::StringLiteral>() ||
@@ -509,7 +509,7 @@ void SemanticChecker::define_enumerators(const Type& t) {
   for (const auto& v : *e->variants) {
     int64_t value = v.value ? *v.value : next;
     next = value + 1;
-    (void)symbols.define(v.name, Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable});
+    (void)symbols.define(v.name, Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable, true});
   }
 }
 
@@ -643,7 +643,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("nesting too deep", d.span);
           t = int_type();
         }
-        (void)symbols.define(*d.name, Symbol{share(std::move(t)), std::nullopt, SymbolKind::Typedef});
+        (void)symbols.define(*d.name, Symbol{share(std::move(t)), 0, SymbolKind::Typedef});
       } else if (function_step(d.derived)) {
         define_function(*d.name, build_function_type(decl.ty, d.derived, true));
       } else {
@@ -823,7 +823,7 @@ std::optional<Type> SemanticChecker::find_field_type(const FieldList& fields, co
 std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
   auto name_value = [this](std::string_view name) -> std::optional<int64_t> {
     const Symbol* sym = symbols.lookup(name);
-    if (sym && sym->constant) return sym->constant;
+    if (sym && sym->is_constant) return sym->value;
     return std::nullopt;
   };
   auto cast_target = [this](const Type& ty) -> std::optional<ast::constant::IntTarget> {

@@ -23,9 +23,10 @@ enum class SymbolKind : uint8_t { Variable, Function, Typedef };
 struct Symbol {
   // Held, so that every expression naming the symbol shares it.
   ast::Shared<ast::types::Type> ty;
-  // The value of an enumeration constant, so array sizes can be folded.
-  std::optional<int64_t> constant;
+  // An enumeration constant's value, so array sizes can be folded.
+  int64_t value = 0;
   SymbolKind kind = SymbolKind::Variable;
+  bool is_constant = false;
 };
 
 // A name with its hash, computed once for a lookup that may visit every
