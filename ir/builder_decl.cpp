@@ -382,8 +382,7 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
     auto lowered = b.lower_written_type(named, id.declarator.span);
     if (!lowered) return common::err(std::move(lowered).error());
     ++b.type_names_version;
-    b.typedefs[*id.declarator.name] = std::move(*lowered);
-    b.typedef_types[*id.declarator.name] = std::move(named);
+    b.typedefs[*id.declarator.name] = IrBuilder::TypedefInfo{std::move(*lowered), std::move(named)};
   }
   return {};
 }
