@@ -712,7 +712,7 @@ struct Module {
   // In blocks: they are kept to the end of the file, and a doubling array
   // would hold room for as many again.
   std::deque<Global> globals;
-  std::vector<StringConstant> string_constants;
+  std::deque<StringConstant> string_constants;
 };
 
 #undef VORN_IR_VARIANT_ACCESSORS

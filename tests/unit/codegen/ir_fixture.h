@@ -71,7 +71,7 @@ inline Module module_of(std::vector<Function> fns, std::vector<StringConstant> s
                         std::vector<Global> globals = {}) {
   Module m;
   m.functions = std::move(fns);
-  m.string_constants = std::move(strings);
+  m.string_constants.assign(std::make_move_iterator(strings.begin()), std::make_move_iterator(strings.end()));
   m.globals.assign(std::make_move_iterator(globals.begin()), std::make_move_iterator(globals.end()));
   return m;
 }
