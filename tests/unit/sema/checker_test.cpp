@@ -223,8 +223,11 @@ TEST(CheckerTypes, FunctionsOfOneTypeShareIt) {
   EXPECT_EQ(brief(checker.symbols.lookup("f")->ty), "Function(Int(Int, Signed), [Int(Int, Signed)], false)");
   const char* apart[] = {"a", "c", "d", "e", "g", "h", "f", "p", "r"};
   for (const char* x : apart)
-    for (const char* y : apart)
-      if (x != y) EXPECT_NE(held(x), held(y)) << x << " " << y;
+    for (const char* y : apart) {
+      if (x != y) {
+        EXPECT_NE(held(x), held(y)) << x << " " << y;
+      }
+    }
   const auto& e_ret = held("e")->kind.as<TypeKind::Function>()->func->return_type;
   EXPECT_TRUE(e_ret.kind.as<TypeKind::Pointer>()->pointee->qualifiers.is_const);
   EXPECT_TRUE(held("h")->kind.as<TypeKind::Function>()->func->is_variadic);
