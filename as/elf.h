@@ -63,7 +63,7 @@ struct ElfWriter {
   // Once the sink fails to take a piece, the rest stays in `out`.
   bool sink_failed = false;
 
-  static constexpr size_t kPiece = size_t{1} << 20;
+  static constexpr size_t kPiece = size_t{1} << 18;
   uint64_t size() const { return sent + out.size(); }
   void u8(uint8_t v) { out.push_back(v); }
   void u16(uint16_t v);

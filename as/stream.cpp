@@ -530,7 +530,8 @@ Object Core::finish(common::spool::Spool* sink) {
   for (uint32_t g : back_.globals) symbols_.add_global(names.name(g));
   size_t needed = 0;
   for (uint32_t id = 0; id < info_.size(); ++id) needed += !unwritten_label(id);
-  symbols_.reserve(needed + symbols_.globals.size());
+  // The ".globl" names are among them.
+  symbols_.reserve(needed);
   // A branch field in spilled bytes is settled in a window of them.
   std::vector<Window> windows(sections.sections.size());
   int error = spool_error_;
@@ -557,7 +558,7 @@ Object Core::finish(common::spool::Spool* sink) {
     if (s.section) continue;
     const uint32_t id = names.find(s.name);
     if (id == name_index::NameIndex::kNone || !info_[id].defined) continue;
-    s.section = size_t{info_[id].section};
+    s.section = uint32_t{info_[id].section};
     s.value = info_[id].offset;
   }
   info_.clear();

@@ -7,8 +7,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-#include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "as/name_index.h"
@@ -17,9 +15,9 @@
 namespace as::symbol {
 
 struct SymbolEntry {
-  std::optional<size_t> section;  // absent while undefined
   std::string name;
   uint64_t value = 0;
+  std::optional<uint32_t> section;  // absent while undefined
   bool global = false;
 };
 
@@ -36,8 +34,9 @@ struct SymbolTable {
   std::vector<Relocation> relocations;
   std::vector<std::string> globals;
 
+  // Adds `name` to `globals` unless it is there already.
   void add_global(std::string_view name);
-  bool is_global_name(std::string_view name) const { return global_set_.find(name) != global_set_.end(); }
+  bool is_global_name(std::string_view name) const;
   size_t get_or_create(std::string_view name);
   // Room for `n` symbols without growing.
   void reserve(size_t n);
@@ -51,10 +50,12 @@ struct SymbolTable {
  private:
   // Name -> index into `symbols`, open addressing: a slot holds index + 1
   // (0: free), and the name is the entry's own, so it is stored once.
-  std::vector<size_t> slots_;
+  std::vector<uint32_t> slots_;
   void grow();
-  // Looked up by string_view: a name is only copied when it is new.
-  std::unordered_set<std::string, common::hash::Text, std::equal_to<>> global_set_;
+  // Name -> index into `globals`, the same way.
+  std::vector<uint32_t> global_slots_;
+  // Where `name` is in global_slots_, or the free slot where it would go.
+  size_t global_slot(std::string_view name) const;
 };
 
 }  // namespace as::symbol

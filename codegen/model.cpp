@@ -206,7 +206,7 @@ void emit_pieces(asm_::AsmPrinter& out, const std::vector<InitPiece>& pieces, co
     } else if (const auto* f = p.as<InitPiece::Float>()) {
       emit_float_data(out, f->value, f->size == 4 ? IrType(IrType::F32{}) : IrType(IrType::F64{}), d);
     } else if (const auto* a = p.as<InitPiece::Address>()) {
-      std::string sym = a->global.empty() ? ".LC" + std::to_string(a->string_id) : a->global;
+      std::string sym = a->global.empty() ? ".LC" + std::to_string(a->string_id) : a->global.str();
       if (a->addend > 0) sym += "+" + std::to_string(a->addend);
       if (a->addend < 0) sym += std::to_string(a->addend);
       out.directive(std::string(d.quad) + " " + sym);

@@ -336,6 +336,9 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   }
 
   ir::Module module = builder.finish();
+  // The module holds all that is left to do: the front end's tables for
+  // the whole file go before the prelude's text is made.
+  front.reset();
   if (options.product == Product::Ir) {
     // With its functions taken away the module prints as what stands
     // before them: string literals and globals.
@@ -344,6 +347,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     return out;
   }
   if (codegen_error) return stop(Stop::Codegen, std::move(*codegen_error));
+  if (assemble && options.text_done) options.text_done();
 
   hand_on();
   // The prelude is one front piece: pieces fed in front stand before the
@@ -360,11 +364,9 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     return out;
   }
   assembler.push(AsmPiece{output.take(), false});
-  // Nothing of the front end or the text is wanted any more: their memory
-  // serves the settling of the object.
+  // Nothing of the module is wanted any more: its memory serves the
+  // settling of the object.
   module = ir::Module();
-  front.reset();
-  if (options.text_done) options.text_done();
   assembler.finish();
   // A long object goes straight to a spool and is written out from there;
   // what the spool could not take follows it in memory.

@@ -344,6 +344,14 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   b.type_store.clear();
   b.c_type_store.clear();
   b.uncached_layouts.clear();
+  // What was found of a few types serves the functions to come; that of
+  // many (most of them stale once other type names are defined) goes, so
+  // that the tables do not grow with the file.
+  if (b.layout_cache.size() > IrBuilder::kKeptTypes) {
+    b.layout_cache.clear();
+    b.last_layout_ = nullptr;
+  }
+  if (b.bodies_fitting.size() > IrBuilder::kKeptTypes) b.bodies_fitting.clear();
   return {};
 }
 
@@ -421,7 +429,7 @@ Module IrBuilder::finish() {
   for (auto& g : module.globals)
     if (auto* arr = g.ty.as<IrType::Array>(); arr && arr->count == 0) {
       arr->count = 1;
-      globals[g.name] = g.ty;
+      globals[g.name].ty = g.ty;
     }
   Module out = std::move(module);
   module = Module{};

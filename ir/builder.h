@@ -278,7 +278,7 @@ class IrBuilder {
   // The same, as a syntax-tree type (typedef names keep the C type they name).
   common::Res<ast::types::Type> declarator_ast_type(const ast::types::Type& base,
                                                     const std::vector<ast::decl::DerivedDeclarator>& derived);
-  // Follows typedef names (registered in `typedef_types`) to the type named.
+  // Follows typedef names (registered in `typedefs`) to the type named.
   const ast::types::Type& resolve_typedef(const ast::types::Type& ty) {
     return ty.kind.is<ast::types::TypeKind::TypedefName>() ? resolve_typedef_name(ty) : ty;
   }
@@ -386,11 +386,28 @@ class IrBuilder {
   std::unordered_set<std::string> defined_labels;
   std::vector<std::pair<std::string, common::span::Span>> goto_targets;
   LocalTable locals;
-  NameMap<ir::IrType> globals;
+  // What is known of each file-scope object by name: one record, since the
+  // table lasts the whole file.
+  struct GlobalInfo {
+    ir::IrType ty;
+    ast::types::Type c_type;  // as declared
+    // Index in module.globals when it has storage, else kNoStorage.
+    size_t index = kNoStorage;
+    bool initialized = false;  // its global has its initializer already
+    static constexpr size_t kNoStorage = ~size_t{0};
+  };
+  NameMap<GlobalInfo> globals;
   NameMap<int64_t> enum_constants;
   std::unordered_map<std::string, ast::Shared<std::vector<ast::types::StructField>>> struct_defs;
-  std::unordered_map<std::string, ir::IrType> typedefs;
-  // Changes whenever struct_defs, typedefs or typedef_types do: a member
+  // Each typedef name's type, lowered and as the C type it names (for
+  // member lookups through typedefs): one record, as the table lasts the
+  // whole file.
+  struct TypedefInfo {
+    ir::IrType ty;
+    ast::types::Type c_type;
+  };
+  NameMap<TypedefInfo> typedefs;
+  // Changes whenever struct_defs or typedefs do: a member
   // layout computed under another value may be stale.
   uint64_t type_names_version = 0;
   // Member layouts with a name index, by member list. Each entry holds its
@@ -406,6 +423,9 @@ class IrBuilder {
     std::unordered_map<std::string_view, size_t> by_name;
   };
   static constexpr size_t kScannedMembers = 8;
+  // How many types' entries of layout_cache and bodies_fitting may outlast
+  // a function.
+  static constexpr size_t kKeptTypes = 64;
   std::unordered_map<const std::vector<ast::types::StructField>*, CachedLayout> layout_cache;
   // The entry of layout_cache found last (null before the first).
   CachedLayout* last_layout_ = nullptr;
@@ -430,14 +450,6 @@ class IrBuilder {
   uint64_t label_counter = 0;
   uint64_t string_counter = 0;
 
-  // C type named by each typedef name (for member lookups through typedefs).
-  std::unordered_map<std::string, ast::types::Type> typedef_types;
-  // C type of each global by name, as declared.
-  NameMap<ast::types::Type> global_c_types;
-  // Index in module.globals of each name that has storage.
-  std::unordered_map<std::string, size_t> global_index;
-  // Names whose global already has its initializer.
-  std::unordered_set<std::string> global_initialized;
   // Struct/union tags being lowered right now: a pointer reaching one of
   // them again gets an opaque pointee, so recursive types terminate.
   // A short stack (nesting depth), searched in place: marking a tag costs

@@ -64,7 +64,7 @@ static common::Res<std::optional<Target>> assign_target(IrBuilder& b, const Expr
       return R(Target{Operand(it->second.slot), it->second.ty, u, nullptr});
     }
     if (auto it = b.globals.find(id->name); it != b.globals.end()) {
-      TyRef ty = b.keep(it->second);
+      TyRef ty = b.keep(it->second.ty);
       Value a = b.emit_value(InstructionKind::GlobalAddr{id->name.str()});
       return R(Target{Operand(a), ty, uns, nullptr});
     }

@@ -279,7 +279,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     } else if (x.ty) {
       size = lower_type(*x.ty).size();
     } else if (id && globals.count(id->name)) {
-      size = globals.find(id->name)->second.size();
+      size = globals.find(id->name)->second.ty.size();
     }
     out = make_int(static_cast<int64_t>(size), 64, true);
   } else {
@@ -382,8 +382,7 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
     auto lowered = b.lower_written_type(named, id.declarator.span);
     if (!lowered) return common::err(std::move(lowered).error());
     ++b.type_names_version;
-    b.typedefs[*id.declarator.name] = std::move(*lowered);
-    b.typedef_types[*id.declarator.name] = std::move(named);
+    b.typedefs[*id.declarator.name] = IrBuilder::TypedefInfo{std::move(*lowered), std::move(named)};
   }
   return {};
 }
@@ -524,28 +523,28 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
       data = std::move(r->data);
     }
 
-    auto existing = global_index.find(name);
-    bool known = globals.count(name) > 0;
+    auto [it, added] = globals.try_emplace(name);
+    GlobalInfo& info = it->second;
     // A later declaration of a known name keeps the more complete type.
-    bool replace_type = !known || ty.size() > globals.at(name).size();
+    bool replace_type = added || ty.size() > info.ty.size();
     if (replace_type) {
-      globals[name] = ty;
-      global_c_types[name] = *cty;
+      info.ty = ty;
+      info.c_type = *cty;
     }
     if (decl.is_extern && !id.init) continue;  // refers to storage elsewhere
 
-    if (existing == global_index.end()) {
-      global_index[name] = module.globals.size();
-      module.globals.push_back(Global{std::move(initializer), name, globals.at(name), std::move(data)});
+    if (info.index == GlobalInfo::kNoStorage) {
+      info.index = module.globals.size();
+      module.globals.push_back(Global{std::move(initializer), name, info.ty, std::move(data)});
     } else {
-      Global& g = module.globals[existing->second];
+      Global& g = module.globals[info.index];
       if (replace_type) g.ty = ty;
-      if (id.init && !global_initialized.count(name)) {
+      if (id.init && !info.initialized) {
         g.initializer = std::move(initializer);
         g.data = std::move(data);
       }
     }
-    if (id.init) global_initialized.insert(name);
+    if (id.init) info.initialized = true;
   }
   return {};
 }
@@ -590,9 +589,9 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
     if (decl.is_extern && !id.init) {
       // The name refers to the global of that name.
       set_local(name, std::nullopt);
-      if (!globals.count(name)) {
-        globals[name] = ty;
-        global_c_types[name] = *cty;
+      if (auto [it, added] = globals.try_emplace(name); added) {
+        it->second.ty = ty;
+        it->second.c_type = *cty;
       }
       continue;
     }

@@ -368,14 +368,12 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
                 false};
     }
     if (auto it = globals.find(id->name); it != globals.end()) {
-      const IrType& ty = it->second;
+      const IrType& ty = it->second.ty;
       Value addr = emit_value(InstructionKind::GlobalAddr{id->name.str()});
       if (ty.is<IrType::Array>()) return TV{Operand(addr), keep(decay(ty)), false};
       if (is_struct_or_union(ty)) return TV{Operand(addr), keep(ty), false};
       Value v = emit_value(InstructionKind::Load{ty, Operand(addr)});
-      auto ct = global_c_types.find(id->name);
-      bool uns = ct != global_c_types.end() ? is_unsigned_c_type(ct->second) : is_unsigned_c_type(e.ty);
-      return TV{Operand(v), keep(ty), uns};
+      return TV{Operand(v), keep(ty), is_unsigned_c_type(it->second.c_type)};
     }
     return common::err(sem("undeclared identifier '" + id->name.str() + "'", e.span));
   }

@@ -323,8 +323,8 @@ class GlobalData {
     if (const auto* id = e.kind.as<EK::Ident>()) {
       if (auto it = b_.locals.find(id->name); it != b_.locals.end())
         return it->second.c_ty ? &b_.resolve_typedef(*it->second.c_ty) : nullptr;
-      auto it = b_.global_c_types.find(id->name);
-      if (it != b_.global_c_types.end()) return &b_.resolve_typedef(it->second);
+      auto it = b_.globals.find(id->name);
+      if (it != b_.globals.end()) return &b_.resolve_typedef(it->second.c_type);
     }
     return nullptr;
   }

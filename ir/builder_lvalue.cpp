@@ -101,7 +101,7 @@ common::Res<Operand> IrBuilder::get_array_base_addr(const Expr& e) {
       return Operand(lv.slot);
     }
     if (auto it = globals.find(id->name); it != globals.end()) {
-      IrType ty = it->second;
+      IrType ty = it->second.ty;
       Value a = emit_value(InstructionKind::GlobalAddr{id->name.str()});
       if (ty.is<IrType::Ptr>()) return Operand(emit_value(InstructionKind::Load{ty, Operand(a)}));
       return Operand(a);
@@ -114,7 +114,7 @@ IrType IrBuilder::get_lvalue_type(const Expr& e) {
   if (const auto* id = e.kind.as<ExprKind::Ident>()) {
     if (auto it = locals.find(id->name); it != locals.end()) return *it->second.ty;
     // A global is read and written with its own type, like a local.
-    if (auto it = globals.find(id->name); it != globals.end()) return it->second;
+    if (auto it = globals.find(id->name); it != globals.end()) return it->second.ty;
     return IrType::I32{};
   }
   if (const auto* un = e.kind.as<ExprKind::Unary>(); un && un->op == UnaryOp::Deref) {

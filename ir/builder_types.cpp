@@ -48,9 +48,9 @@ const ast::types::Type& IrBuilder::resolve_typedef_name(const ast::types::Type& 
   for (int i = 0; i < 1000; ++i) {
     const auto* td = t->kind.as<TK::TypedefName>();
     if (!td) break;
-    auto it = typedef_types.find(*td->name);
-    if (it == typedef_types.end()) break;
-    t = &it->second;
+    auto it = typedefs.find(*td->name);
+    if (it == typedefs.end()) break;
+    t = &it->second.c_type;
   }
   return *t;
 }
@@ -141,7 +141,7 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
     const ast::types::Type& named = resolve_typedef(ty);
     if (!named.kind.is<TK::TypedefName>()) return lower_type(named);
     auto jt = typedefs.find(*td->name);
-    if (jt != typedefs.end()) return jt->second;
+    if (jt != typedefs.end()) return jt->second.ty;
     return IrType::I32{};
   }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -646,7 +647,7 @@ struct InitPiece {
   // The 8-byte address of a global (by name) or of a string constant (by
   // id), plus `addend` bytes.
   struct Address {
-    std::string global;  // empty for a string constant
+    common::ShortText global;  // empty for a string constant
     uint64_t string_id = 0;
     int64_t addend = 0;
   };
@@ -708,8 +709,10 @@ struct StringConstant {
 
 struct Module {
   std::vector<Function> functions;
-  std::vector<Global> globals;
-  std::vector<StringConstant> string_constants;
+  // In blocks: they are kept to the end of the file, and a doubling array
+  // would hold room for as many again.
+  std::deque<Global> globals;
+  std::deque<StringConstant> string_constants;
 };
 
 #undef VORN_IR_VARIANT_ACCESSORS

@@ -42,7 +42,7 @@ void append_piece(std::string& out, const InitPiece& p) {
     out += format_constant(Constant::float_(f->value));
   } else if (const auto* a = p.as<InitPiece::Address>()) {
     out += "ptr @";
-    out += a->global.empty() ? ".str." + std::to_string(a->string_id) : a->global;
+    out += a->global.empty() ? ".str." + std::to_string(a->string_id) : a->global.str();
     if (a->addend > 0) out += '+';
     if (a->addend != 0) out += std::to_string(a->addend);
   } else if (const auto* r = p.as<InitPiece::Ints>()) {

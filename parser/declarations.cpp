@@ -107,6 +107,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
     skip();
   }
   PARSER_EXPECT(Tag::RBrace);
+  variants.shrink_to_fit();  // kept with the tag for the rest of the file
   return types::TypeKind(types::TypeKind::Enum{std::move(tag), std::move(variants)});
 }
 
@@ -146,6 +147,7 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() 
     types::Type ty = build_type_from_declarator(specs.ty, declarator);
     members.push_back(types::StructField{std::move(declarator.name), std::move(ty), width, span});
   }
+  members.shrink_to_fit();  // kept with the tag for the rest of the file
   return members;
 }
 

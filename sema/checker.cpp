@@ -257,8 +257,8 @@ SemanticChecker::SemanticChecker(common::diagnostic::DiagnosticEmitter& e) : emi
 void SemanticChecker::add_builtins() {
   ast::types::FunctionType f{int_type(), {}, true};
   f.params.push_back(char_pointer());
-  (void)symbols.define(Symbol{"printf", Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}},
-                              SymbolKind::Function, std::nullopt});
+  (void)symbols.define("printf", Symbol{Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}},
+                                        0, SymbolKind::Function});
 }
 
 common::Res<void> SemanticChecker::check(ast::TranslationUnit& unit) {
@@ -277,23 +277,69 @@ common::Res<void> SemanticChecker::check_external_decl(ast::ExternalDecl& decl) 
 // ---------------------------------------------------------------------------
 // Declarations
 
+namespace {
+
+// Appends the spelling of `t` when it is plain (void, arithmetic, or a
+// pointer to a plain type, with qualifiers anywhere); false when it has
+// another part. Each spelling ends where it shows it does, so spellings
+// in a row name their types one by one.
+bool spell_plain(const Type& t, std::string& out) {
+  for (const Type* cur = &t;;) {
+    const auto& q = cur->qualifiers;
+    out += static_cast<char>(q.is_const | q.is_volatile << 1 | q.is_restrict << 2);
+    if (auto* p = cur->kind.as<TypeKind::Pointer>()) {
+      out += 'p';
+      cur = p->pointee.get();
+    } else if (auto* i = cur->kind.as<TypeKind::Int>()) {
+      out += 'i';
+      out += static_cast<char>(i->kind);
+      out += static_cast<char>(i->signedness);
+      return true;
+    } else if (auto* f = cur->kind.as<TypeKind::Float>()) {
+      out += 'f';
+      out += static_cast<char>(f->kind);
+      return true;
+    } else {
+      out += 'v';
+      return cur->kind.is<TypeKind::Void>();
+    }
+  }
+}
+
+}  // namespace
+
+void SemanticChecker::hold_function_type(Symbol& sym, Type&& fn_type) {
+  auto* fn = fn_type.kind.as<TypeKind::Function>();
+  std::string& key = function_type_key_;
+  key.assign(1, fn && fn->func->is_variadic ? 'V' : 'F');
+  bool plain = fn && fn_type.qualifiers == ast::types::TypeQualifiers{} && spell_plain(fn->func->return_type, key);
+  if (plain)
+    for (const Type& p : fn->func->params)
+      if (!(plain = spell_plain(p, key))) break;
+  if (!plain) {
+    sym.ty = Shared<Type>(std::move(fn_type));
+    return;
+  }
+  auto [it, added] = function_types_.try_emplace(key);
+  if (added) it->second = Shared<Type>(std::move(fn_type));
+  sym.ty = it->second;
+}
+
 void SemanticChecker::define_function(const std::string& name, Type fn_type) {
   // The first declaration of a name in a scope wins and redefinitions are not
   // reported, except that `int f();` says nothing about the parameters: a
   // later declaration that lists them gives later calls their types.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->ty = std::move(fn_type);
+    hold_function_type(*found, std::move(fn_type));
     found->kind = SymbolKind::Function;
     return;
   }
-  auto* old_fn = found->ty.kind.as<TypeKind::Function>();
+  auto* old_fn = found->ty->kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
   if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
-      !old_fn->func->is_variadic && !new_fn->func->params.empty()) {
-    found->ty = std::move(fn_type);
-    found->held = Shared<Type>();
-  }
+      !old_fn->func->is_variadic && !new_fn->func->params.empty())
+    hold_function_type(*found, std::move(fn_type));
 }
 
 Type SemanticChecker::build_function_type(const Type& ret_base, const std::vector<DerivedDeclarator>& steps,
@@ -341,7 +387,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
-      (void)symbols.define(Symbol{*p.declarator->name, std::move(t), SymbolKind::Variable, std::nullopt});
+      (void)symbols.define(*p.declarator->name, Symbol{share(std::move(t)), 0, SymbolKind::Variable});
     }
   }
   // The parameters and the body's outermost declarations share one scope,
@@ -349,6 +395,13 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   if (auto* body = def.body->kind.as<ast::stmt::StmtKind::Compound>()) walk_block_items(*body);
   else walk_stmt(*def.body);
   pop_scope();
+  // The member indexes of a few lists serve the functions to come; those
+  // of many go, so that the table does not grow with the file.
+  if (member_index_.size() > kKeptMemberIndexes) {
+    member_index_.clear();
+    last_fields_ = nullptr;
+    last_index_ = nullptr;
+  }
   return {};
 }
 
@@ -411,7 +464,7 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
 }
 
 void SemanticChecker::note_definition(const std::string& name, common::span::Span span) {
-  if (!defined_.insert(name).second) emitter.error("redefinition of '" + name + "'", span);
+  if (!symbols.note_definition(name)) emitter.error("redefinition of '" + name + "'", span);
 }
 
 bool SemanticChecker::designates_object(const Expr& e) const {
@@ -422,7 +475,7 @@ bool SemanticChecker::designates_object(const Expr& e) const {
   if (auto* id = k.as<ExprKind::Ident>()) {
     const Symbol* sym = symbol_of(*cur, id->name);
     // An undeclared name has had its diagnostic already.
-    return !sym || (sym->kind == SymbolKind::Variable && !sym->constant);
+    return !sym || (sym->kind == SymbolKind::Variable && !sym->is_constant);
   }
   if (auto* u = k.as<ExprKind::Unary>()) return u->op == UnaryOp::Deref;
   return k.is<ExprKind::Index>() || k.is<ExprKind::PtrMember>() || k.is<ExprKind::StringLiteral>() ||
@@ -438,14 +491,13 @@ bool SemanticChecker::define_variable(const std::string& name, Type t) {
   // `int a[3];` gives the array its length, as C completes the type.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
-    found->ty = std::move(t);
+    found->ty = share(std::move(t));
     return true;
   }
-  auto* old_arr = found->ty.kind.as<TypeKind::Array>();
+  auto* old_arr = found->ty->kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
   if (found->kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
-    found->ty = std::move(t);
-    found->held = Shared<Type>();
+    found->ty = share(std::move(t));
   }
   return false;
 }
@@ -457,7 +509,7 @@ void SemanticChecker::define_enumerators(const Type& t) {
   for (const auto& v : *e->variants) {
     int64_t value = v.value ? *v.value : next;
     next = value + 1;
-    (void)symbols.define(Symbol{v.name, int_type(), SymbolKind::Variable, value});
+    (void)symbols.define(v.name, Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable, true});
   }
 }
 
@@ -591,7 +643,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("nesting too deep", d.span);
           t = int_type();
         }
-        (void)symbols.define(Symbol{*d.name, std::move(t), SymbolKind::Typedef, std::nullopt});
+        (void)symbols.define(*d.name, Symbol{share(std::move(t)), 0, SymbolKind::Typedef});
       } else if (function_step(d.derived)) {
         define_function(*d.name, build_function_type(decl.ty, d.derived, true));
       } else {
@@ -642,7 +694,7 @@ std::optional<Type> SemanticChecker::resolve_typedefs_changed(const Type& t) con
     // Typedef symbols hold resolved types already; a typedef name hidden by
     // a variable stays as written.
     const Symbol* sym = symbols.lookup(*n->name);
-    if (sym && sym->kind == SymbolKind::Typedef) return sym->ty;
+    if (sym && sym->kind == SymbolKind::Typedef) return *sym->ty;
     return std::nullopt;
   }
   if (auto* p = t.kind.as<TypeKind::Pointer>()) {
@@ -714,13 +766,9 @@ Shared<Type> SemanticChecker::share(Type&& t) {
 }
 
 const Shared<Type>& SemanticChecker::share_symbol(const Symbol& sym) {
-  // Held on the symbol either way; an arithmetic type is the one held for
-  // every expression of that type.
-  if (!sym.held) {
-    if (Shared<Type>* held = arithmetic_slot(sym.ty)) sym.held = *held;
-    else sym.held = Shared<Type>(sym.ty);
-  }
-  return sym.held;
+  // Symbols are given their types through `share`: an arithmetic type is
+  // already the one held for every expression of that type.
+  return sym.ty;
 }
 
 Type SemanticChecker::build_declarator_type(const Type& spec, const std::vector<DerivedDeclarator>& steps) {
@@ -750,7 +798,7 @@ const Shared<FieldList>* SemanticChecker::struct_union_body(const Type& t) const
   if (auto* n = t.kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
     if (!sym || sym->kind != SymbolKind::Typedef) return nullptr;
-    cur = &sym->ty;
+    cur = sym->ty.get();
   }
   auto by_tag = [&](const Shared<std::string>& tag, const Shared<FieldList>& fields) -> const Shared<FieldList>* {
     if (fields) return &fields;
@@ -775,7 +823,7 @@ std::optional<Type> SemanticChecker::find_field_type(const FieldList& fields, co
 std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
   auto name_value = [this](std::string_view name) -> std::optional<int64_t> {
     const Symbol* sym = symbols.lookup(name);
-    if (sym && sym->constant) return sym->constant;
+    if (sym && sym->is_constant) return sym->value;
     return std::nullopt;
   };
   auto cast_target = [this](const Type& ty) -> std::optional<ast::constant::IntTarget> {
@@ -968,8 +1016,7 @@ const Shared<Type>& follow_typedef_name(const symbol::SymbolTable& symbols, cons
                                         const TypeKind::TypedefName& n) {
   const Symbol* sym = symbols.lookup(*n.name);
   if (!sym || sym->kind != SymbolKind::Typedef) return t;
-  if (!sym->held) sym->held = Shared<Type>(sym->ty);
-  return sym->held;
+  return sym->ty;
 }
 
 // A typedef name at the top of `t`, replaced by what it names. The result
@@ -1142,7 +1189,7 @@ void SemanticChecker::check_member(Expr& e, const Expr& object, const std::strin
   const Type* obj = &*object.ty;
   if (auto* n = obj->kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
-    if (sym && sym->kind == SymbolKind::Typedef) obj = &sym->ty;
+    if (sym && sym->kind == SymbolKind::Typedef) obj = sym->ty.get();
   }
   const Shared<FieldList>* body = nullptr;
   if (arrow) {

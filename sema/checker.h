@@ -79,7 +79,7 @@ struct SemanticChecker {
   // and shared by every expression that has them.
   Shared<Type> share(const Type& t);
   Shared<Type> share(Type&& t);
-  // share(sym.ty), without a copy of a type the symbol already lent out.
+  // The type of the expressions naming `sym`: the one the symbol holds.
   const Shared<Type>& share_symbol(const symbol::Symbol& sym);
   // Value of an integer constant expression (literals, enumeration
   // constants, operators), or nothing.
@@ -114,6 +114,8 @@ struct SemanticChecker {
     std::vector<uint8_t> looked;  // 1 once `plain` says
   };
   std::unordered_map<const FieldList*, MemberIndex> member_index_;
+  // How many lists' entries of member_index_ may outlast a function.
+  static constexpr size_t kKeptMemberIndexes = 64;
   // The entry of member_index_ used last: accesses come in runs on one list.
   const FieldList* last_fields_ = nullptr;
   MemberIndex* last_index_ = nullptr;
@@ -153,12 +155,16 @@ struct SemanticChecker {
   // declaration's specifiers (a cast, sizeof, a parameter).
   void check_written_body(const Type& t);
   void define_function(const std::string& name, Type fn_type);
+  // Gives `sym` the function type `fn_type`. A type of plain parts (see
+  // spell_plain) is held once for the file, by its spelling, and lent to
+  // every function of that type as the type of expressions naming it.
+  void hold_function_type(symbol::Symbol& sym, Type&& fn_type);
+  std::unordered_map<std::string, Shared<Type>> function_types_;
+  std::string function_type_key_;  // kept, so that a spelling costs no allocation
   // False when the innermost scope held the name already.
   bool define_variable(const std::string& name, Type t);
-  // Names given a body or an initialized definition at file scope: a second
-  // one is a redefinition.
-  std::unordered_set<std::string> defined_;
-  // Reports `name` when it was defined before; records it otherwise.
+  // Reports `name` when it was given a body or an initialized definition at
+  // file scope before; records that it has one otherwise.
   void note_definition(const std::string& name, common::span::Span span);
   // Struct, union and enum tags by scope, innermost last, with the keyword
   // that declared them: one tag names one kind of type in a scope.

@@ -358,6 +358,23 @@ TEST(AsSymbols, TableKeepsCreationOrder) {
   EXPECT_FALSE(t.symbols[3].section);
 }
 
+// ".globl" names are kept once each, in the order first given, however
+// many come (the table of them grows) and however often each is named.
+TEST(AsSymbols, GlobalNamesOnceInOrder) {
+  as::symbol::SymbolTable t;
+  auto name = [](int i) { return "g" + std::to_string(i * 7919 % 1000); };
+  for (int round = 0; round < 2; ++round)
+    for (int i = 0; i < 300; ++i) t.add_global(name(i));
+  ASSERT_EQ(t.globals.size(), 300u);
+  for (int i = 0; i < 300; ++i) {
+    EXPECT_EQ(t.globals[i], name(i));
+    EXPECT_TRUE(t.is_global_name(name(i)));
+  }
+  EXPECT_FALSE(t.is_global_name("g1000"));
+  EXPECT_FALSE(t.is_global_name("g"));
+  EXPECT_FALSE(as::symbol::SymbolTable().is_global_name("g0"));
+}
+
 // Told the names first or not, a name takes the first place holding it.
 TEST(AsStringTable, SharesTailsLikeAScan) {
   const std::vector<std::pair<std::string_view, uint32_t>> adds = {

@@ -1,6 +1,7 @@
 // Small helpers for building IR modules by hand in the code generation tests.
 #pragma once
 
+#include <iterator>
 #include <optional>
 #include <string>
 #include <utility>
@@ -70,8 +71,8 @@ inline Module module_of(std::vector<Function> fns, std::vector<StringConstant> s
                         std::vector<Global> globals = {}) {
   Module m;
   m.functions = std::move(fns);
-  m.string_constants = std::move(strings);
-  m.globals = std::move(globals);
+  m.string_constants.assign(std::make_move_iterator(strings.begin()), std::make_move_iterator(strings.end()));
+  m.globals.assign(std::make_move_iterator(globals.begin()), std::make_move_iterator(globals.end()));
   return m;
 }
 

@@ -76,11 +76,9 @@ TEST(TargetRow, CompleteAndNamesSelectIt) {
 // the row's ELF header fields.
 TEST(TargetRow, PartsAreOneTarget) {
   using namespace ::ir::ir;
-  std::vector<Global> globals;
-  for (IrType ty : {IrType(IrType::I16{}), IrType(IrType::I32{}), IrType(IrType::I64{})})
-    globals.push_back(Global{Constant::int_(5), "g" + std::to_string(ty.size()), ty});
   Module m;
-  m.globals = std::move(globals);
+  for (IrType ty : {IrType(IrType::I16{}), IrType(IrType::I32{}), IrType(IrType::I64{})})
+    m.globals.push_back(Global{Constant::int_(5), "g" + std::to_string(ty.size()), ty});
   for (const codegen::TargetRow& t : codegen::targets()) {
     auto whole = t.generate(m);
     ASSERT_TRUE(whole.ok()) << t.name;

@@ -2,6 +2,7 @@
 // C's conversions in every place C converts, and the lowering errors.
 #include <gtest/gtest.h>
 
+#include <regex>
 #include <string>
 #include <vector>
 
@@ -431,6 +432,37 @@ TEST(ExprLowering, ReleasedTreeLowersAsKept) {
   ASSERT_TRUE(released.ok());
   EXPECT_EQ(ir::printer::IrPrinter::print_module(released.value()),
             ir::printer::IrPrinter::print_module(kept.value()));
+}
+
+// The layouts found for a function are let go once many types have been
+// met; a function after that finds the same members at the same offsets
+// as in a program of its own. Every type here has its own layout and a
+// typedef, so the type names change between the functions too.
+TEST(ExprLowering, MemberOffsetsAfterManyTypes) {
+  auto type = [](int k) {
+    const std::string n = std::to_string(k);
+    return "struct s" + n + " { char c[" + std::to_string(k % 13 + 1) + "]; int x; short y; struct s" + n +
+           " *next; };\ntypedef struct s" + n + " t" + n + ";\n";
+  };
+  auto user = [](const std::string& name, int k) {
+    const std::string n = std::to_string(k);
+    return "int " + name + "(t" + n + " *p) { struct s" + n + " v; p->y = 1; v.x = 2; v.y = 3; return p->next->x + v.y; }\n";
+  };
+  std::string src;
+  for (int k = 0; k < 150; ++k) src += type(k) + user("g" + std::to_string(k), k);
+  const int again[] = {0, 7, 70, 149};
+  for (int k : again) src += user("h" + std::to_string(k), k);
+  Lowered all = lower(src);
+  ASSERT_EQ(all.error, "");
+  for (int k : again) {
+    const std::string name = "h" + std::to_string(k);
+    Lowered alone = lower(type(k) + user(name, k));
+    ASSERT_EQ(alone.error, "");
+    // Block labels are numbered through the whole file.
+    const std::regex label("(post_goto)[0-9]+");
+    EXPECT_EQ(std::regex_replace(function_text(all.text, name), label, "$1"),
+              std::regex_replace(function_text(alone.text, name), label, "$1"));
+  }
 }
 
 }  // namespace

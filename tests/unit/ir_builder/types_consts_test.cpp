@@ -86,7 +86,7 @@ TEST(IrBuilderTypes, LowerTypeTable) {
     auto l = lower(c.decl);
     ASSERT_EQ(l->error, "") << c.decl;
     ASSERT_TRUE(l->builder.globals.count("v")) << c.decl;
-    EXPECT_EQ(l->builder.globals.at("v").text(), c.text) << c.decl;
+    EXPECT_EQ(l->builder.globals.at("v").ty.text(), c.text) << c.decl;
   }
 }
 

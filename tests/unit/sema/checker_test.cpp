@@ -186,6 +186,57 @@ TEST(CheckerTypes, MainIsAFunctionSymbol) {
   EXPECT_EQ(brief(main->ty), "Function(Int(Int, Signed), [], false)");
 }
 
+// Functions of one type of plain parts share one held type, which the
+// expressions naming them are given; types that differ in any part, a
+// qualifier included, are held apart, and a later declaration that lists
+// the parameters of `int f();` still gives f its own.
+TEST(CheckerTypes, FunctionsOfOneTypeShareIt) {
+  DiagnosticEmitter diag;
+  auto parsed = parser::parse(
+      "long a(int x);\n"
+      "long b(int y) { return y; }\n"
+      "long c(unsigned z);\n"
+      "long *d(int);\n"
+      "const long *e(int);\n"
+      "long **g(int);\n"
+      "long h(int, ...);\n"
+      "int f();\n"
+      "int f(int);\n"
+      "int k(int);\n"
+      "struct s { int m; };\n"
+      "long p(struct s *q);\n"
+      "long r(struct s *q);\n"
+      "long t(void) { return b(1) + a(2); }\n",
+      common::span::FileId(0), diag);
+  ASSERT_TRUE(parsed.ok());
+  sema::checker::SemanticChecker checker(diag);
+  ASSERT_TRUE(checker.check(parsed.value()).ok());
+  EXPECT_EQ(diag.diagnostics.size(), 0u);
+  auto held = [&](const char* name) {
+    const auto* sym = checker.symbols.lookup(name);
+    EXPECT_NE(sym, nullptr) << name;
+    return sym ? sym->ty.get() : nullptr;
+  };
+  EXPECT_EQ(held("a"), held("b"));
+  EXPECT_EQ(brief(*held("a")), "Function(Int(Long, Signed), [Int(Int, Signed)], false)");
+  EXPECT_EQ(held("f"), held("k"));
+  EXPECT_EQ(brief(checker.symbols.lookup("f")->ty), "Function(Int(Int, Signed), [Int(Int, Signed)], false)");
+  const char* apart[] = {"a", "c", "d", "e", "g", "h", "f", "p", "r"};
+  for (const char* x : apart)
+    for (const char* y : apart) {
+      if (x != y) {
+        EXPECT_NE(held(x), held(y)) << x << " " << y;
+      }
+    }
+  const auto& e_ret = held("e")->kind.as<TypeKind::Function>()->func->return_type;
+  EXPECT_TRUE(e_ret.kind.as<TypeKind::Pointer>()->pointee->qualifiers.is_const);
+  EXPECT_TRUE(held("h")->kind.as<TypeKind::Function>()->func->is_variadic);
+  // The call in t has b's return type.
+  const auto& ret = std::get_if<ast::stmt::Stmt>(&last_body(parsed.value())[0]);
+  ASSERT_NE(ret, nullptr);
+  EXPECT_EQ(brief(ret->kind.as<ast::stmt::StmtKind::Return>()->value->ty), "Int(Long, Signed)");
+}
+
 // The resolved specifier types written back into declarations.
 TEST(CheckerTypes, DeclarationTypesAreResolved) {
   auto c = check(
