@@ -295,6 +295,21 @@ TEST(Preprocessor, MacroTable) {
 // replacement is rescanned, and comes out after it, innermost first, also
 // when the rescan goes into an argument or ends in an unclosed call; what
 // waits is never taken into the rescan (K's H gets no "(").
+TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
+  const std::string defs =
+      "#define A(x) B(x) + 1\n#define B(x) C(x) O\n#define O 7\n#define C(x) D(x) \"s\"\n#define D(x) [x] - 2\n"
+      "#define F(x) (x)\n#define T(x) F(x) * 3\n#define G(x) H\n#define H(x) [x]\n#define K(x) G(x)(2)\n"
+      "#define P(x) Q(x) + 1\n#define Q(x) R(x\n#define R(x) [x]\n";
+  struct Case { const char* line; const char* out; };
+  const Case cases[] = {
+      {"A(1) + 2 + 3", "[1] - 2 \"s\" 7 + 1 + 2 + 3"},
+      {"F(A(1)) F(T(T(1))) T(T(T(1))) F", "([1] - 2 \"s\" 7 + 1) (((1) * 3) * 3) (((1) * 3) * 3) * 3 F"},
+      {"K(1) P(1) P(P(1))", "H(2) [] + 1 [] + 1"},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+}
+
 // A long table of macros tells the heap once it is large, while most of it
 // is still to come, and ends that once the text is out; a short one, or
 // one defined inside a group left out, does not.
@@ -327,21 +342,6 @@ TEST(Preprocessor, LongTableTellsTheHeap) {
     EXPECT_EQ(calls, c.calls) << c.src.size();
   }
   common::heap::set_large_ahead(nullptr);
-}
-
-TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
-  const std::string defs =
-      "#define A(x) B(x) + 1\n#define B(x) C(x) O\n#define O 7\n#define C(x) D(x) \"s\"\n#define D(x) [x] - 2\n"
-      "#define F(x) (x)\n#define T(x) F(x) * 3\n#define G(x) H\n#define H(x) [x]\n#define K(x) G(x)(2)\n"
-      "#define P(x) Q(x) + 1\n#define Q(x) R(x\n#define R(x) [x]\n";
-  struct Case { const char* line; const char* out; };
-  const Case cases[] = {
-      {"A(1) + 2 + 3", "[1] - 2 \"s\" 7 + 1 + 2 + 3"},
-      {"F(A(1)) F(T(T(1))) T(T(T(1))) F", "([1] - 2 \"s\" 7 + 1) (((1) * 3) * 3) (((1) * 3) * 3) * 3 F"},
-      {"K(1) P(1) P(P(1))", "H(2) [] + 1 [] + 1"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
 }
 
 // A large generated file goes through in one pass: a per-line rescan of the
