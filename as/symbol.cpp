@@ -2,57 +2,33 @@
 
 namespace as::symbol {
 
-size_t SymbolTable::global_slot(std::string_view name) const {
-  const size_t mask = global_slots_.size() - 1;
-  size_t i = common::hash::Text{}(name) & mask;
-  for (; global_slots_[i] != 0; i = (i + 1) & mask)
-    if (globals[global_slots_[i] - 1] == name) break;
-  return i;
-}
-
 bool SymbolTable::is_global_name(std::string_view name) const {
-  return !global_slots_.empty() && global_slots_[global_slot(name)] != 0;
+  const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
+  return !global_slots_.empty() && global_slots_[global_slots_.find(name, name_of)] != 0;
 }
 
 void SymbolTable::add_global(std::string_view name) {
-  // At most half the slots are used, so a probe always ends at a free one.
-  if (2 * (globals.size() + 1) > global_slots_.size()) {
-    global_slots_.assign(global_slots_.empty() ? 64 : global_slots_.size() * 2, 0);
-    for (size_t g = 0; g < globals.size(); ++g) global_slots_[global_slot(globals[g])] = static_cast<uint32_t>(g + 1);
-  }
-  uint32_t& slot = global_slots_[global_slot(name)];
+  const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
+  global_slots_.make_room(globals.size() + 1, name_of);
+  uint32_t& slot = global_slots_[global_slots_.find(name, name_of)];
   if (slot != 0) return;
   globals.emplace_back(name);
   slot = static_cast<uint32_t>(globals.size());
 }
 
 size_t SymbolTable::get_or_create(std::string_view name) {
-  // At most half the slots are used, so a probe always ends at a free one.
-  if (2 * (symbols.size() + 1) > slots_.size()) grow();
-  const size_t mask = slots_.size() - 1;
-  size_t i = common::hash::Text{}(name) & mask;
-  for (; slots_[i] != 0; i = (i + 1) & mask)
-    if (symbols[slots_[i] - 1].name == name) return slots_[i] - 1;
+  const auto name_of = [this](size_t k) -> std::string_view { return symbols[k].name; };
+  symbol_slots_.make_room(symbols.size() + 1, name_of);
+  uint32_t& slot = symbol_slots_[symbol_slots_.find(name, name_of)];
+  if (slot != 0) return slot - 1;
   symbols.push_back(SymbolEntry{std::string(name), 0, std::nullopt, false});
-  slots_[i] = static_cast<uint32_t>(symbols.size());
+  slot = static_cast<uint32_t>(symbols.size());
   return symbols.size() - 1;
 }
 
 void SymbolTable::reserve(size_t n) {
   symbols.reserve(n);
-  while (2 * (n + 1) > slots_.size()) grow();
-}
-
-void SymbolTable::grow() {
-  std::vector<uint32_t> old = std::move(slots_);
-  slots_.assign(old.empty() ? 64 : old.size() * 2, 0);
-  const size_t mask = slots_.size() - 1;
-  for (uint32_t v : old) {
-    if (v == 0) continue;
-    size_t i = common::hash::Text{}(symbols[v - 1].name) & mask;
-    while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = v;
-  }
+  symbol_slots_.make_room(n + 1, [this](size_t k) -> std::string_view { return symbols[k].name; });
 }
 
 void SymbolTable::define(std::string_view name, size_t section, uint64_t value) {

@@ -48,14 +48,46 @@ struct SymbolTable {
   void finalize();
 
  private:
-  // Name -> index into `symbols`, open addressing: a slot holds index + 1
-  // (0: free), and the name is the entry's own, so it is stored once.
-  std::vector<uint32_t> slots_;
-  void grow();
-  // Name -> index into `globals`, the same way.
-  std::vector<uint32_t> global_slots_;
-  // Where `name` is in global_slots_, or the free slot where it would go.
-  size_t global_slot(std::string_view name) const;
+  // Names -> their place in a list whose entries hold them, so that each
+  // name is stored once: open addressing over a power of two of slots, at
+  // most half full; a slot holds the place + 1 (0: free).
+  class NameSlots {
+   public:
+    // The slot of `name`, or the free one where it would go; `name_of(k)`
+    // is the name at place k.
+    template <typename NameOf>
+    size_t find(std::string_view name, const NameOf& name_of) const {
+      size_t i = start(name);
+      while (slots_[i] != 0 && name_of(slots_[i] - 1) != name) i = next(i);
+      return i;
+    }
+    // Room for `n` names without growing; the names placed so far are
+    // found again through `name_of`.
+    template <typename NameOf>
+    void make_room(size_t n, const NameOf& name_of) {
+      if (2 * n <= slots_.size()) return;
+      size_t size = slots_.empty() ? 64 : slots_.size();
+      while (2 * n > size) size *= 2;
+      std::vector<uint32_t> old(size, 0);
+      old.swap(slots_);
+      for (uint32_t v : old) {
+        if (v == 0) continue;
+        size_t i = start(name_of(v - 1));
+        while (slots_[i] != 0) i = next(i);
+        slots_[i] = v;
+      }
+    }
+    bool empty() const { return slots_.empty(); }
+    uint32_t& operator[](size_t i) { return slots_[i]; }
+    uint32_t operator[](size_t i) const { return slots_[i]; }
+
+   private:
+    size_t start(std::string_view name) const { return common::hash::Text{}(name) & (slots_.size() - 1); }
+    size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
+    std::vector<uint32_t> slots_;
+  };
+  NameSlots symbol_slots_;  // into `symbols`
+  NameSlots global_slots_;  // into `globals`
 };
 
 }  // namespace as::symbol

@@ -2,9 +2,9 @@
 
 #include "common/unicode.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <cstdint>
-#include <algorithm>
 #include <cstring>
 #include <utility>
 #include <fcntl.h>

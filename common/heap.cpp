@@ -14,7 +14,10 @@ void give_back() {
   if (installed) installed();
 }
 
-void set_large_ahead(void (*large_ahead)(Large)) { installed_large = large_ahead; }
+void set_large_ahead(void (*large_ahead)(Large)) {
+  installed_large = large_ahead;
+  large_now = Large::None;  // the one installed starts from the usual heap
+}
 
 void large_ahead(Large what) {
   if (what == large_now || (what != Large::None && what < large_now)) return;

@@ -41,8 +41,8 @@ enum class Large : uint8_t {
 // raises the state (a long chain in a long function makes it Returned, and
 // not back) until None: the driver ends it once a function's code is made,
 // the preprocessor once its table is gone.
-// Installed like give_back; a change of state only reaches the installed
-// function.
+// Installed like give_back, starting from None; a change of state only
+// reaches the installed function.
 void set_large_ahead(void (*large_ahead)(Large what));
 void large_ahead(Large what);
 

@@ -193,13 +193,9 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
   };
   // The input's output leaves a long text's bytes in the spool as it goes.
   bool spills = file == 0 && spill != nullptr;
-  // Moves what `out` holds to the spool; false, and no more spilling, when
-  // the spool fails.
-  const auto spill_out = [&](std::string& held) {
-    if (held.empty() || spill->append(held) == 0) {
-      held.clear();
-      return true;
-    }
+  // Puts `bytes` in the spool; false, and no more spilling, when it fails.
+  const auto to_spool = [&](std::string_view bytes) {
+    if (bytes.empty() || spill->append(bytes) == 0) return true;
     spill = nullptr;
     spills = false;
     return false;
@@ -229,7 +225,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
   // Only a directive defines macros or opens and closes groups.
   bool plain_runs = macros.empty() && conditionals.is_active();
   while (pos < source.size() || more()) {
-    if (spills && out.size() >= kSpillAt) spill_out(out);
+    if (spills && out.size() >= kSpillAt && to_spool(out)) out.clear();
     // With no macro defined, a run of plain lines comes out as it went in:
     // one copy and one origin mark for the whole run.
     if (plain_runs) {
@@ -239,11 +235,13 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
         origins.mark(output_lines_, file, source_line + 1);
         // Once the output is long, a run goes to the spool straight from
         // the input.
-        const bool direct = spills && out.size() + (end - pos) >= kSpillAt;
-        if (!direct || !spill_out(out) || spill->append(source.substr(pos, end - pos)) != 0) {
-          if (direct) spill = nullptr, spills = false;
-          out.append(source, pos, end - pos);
+        const std::string_view run = source.substr(pos, end - pos);
+        bool spooled = false;
+        if (spills && out.size() + run.size() >= kSpillAt && to_spool(out)) {
+          out.clear();
+          spooled = to_spool(run);
         }
+        if (!spooled) out += run;
         source_line += lines;
         output_lines_ += lines;
         pos = end;

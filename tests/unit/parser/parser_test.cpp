@@ -576,9 +576,6 @@ TEST(ParserErrors, NestingTooDeep) {
 // made; short ones, however many, do not.
 TEST(ParserHeap, LongFunctionTellsTheHeap) {
   using common::heap::Large;
-  // Whatever ran before in this process, the heap is as usual.
-  common::heap::set_large_ahead(nullptr);
-  common::heap::large_ahead(Large::None);
   static std::vector<Large> calls;
   common::heap::set_large_ahead([](Large what) { calls.push_back(what); });
   auto block = [](int items) {

@@ -315,9 +315,6 @@ TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
 // one defined inside a group left out, does not.
 TEST(Preprocessor, LongTableTellsTheHeap) {
   using common::heap::Large;
-  // Whatever ran before in this process, the heap is as usual.
-  common::heap::set_large_ahead(nullptr);
-  common::heap::large_ahead(Large::None);
   static std::vector<Large> calls;
   common::heap::set_large_ahead([](Large what) { calls.push_back(what); });
   auto table = [](int macros) {
