@@ -12,36 +12,40 @@
 namespace {
 
 // A compile allocates millions of small tree and IR nodes, frees them after
-// each file-scope declaration and ends soon after: fresh pages cost more to
-// fault in than the work done in them. So the heap commits its memory
-// whole, asks for transparent huge pages (2 MiB a fault), and keeps freed
-// memory for the next declaration instead of handing it back.
+// each file-scope declaration and ends soon after. So the heap commits its
+// memory whole and keeps freed memory for the next declaration instead of
+// handing it back: a page freed is decommitted only after a delay no
+// compile of usual size reaches. It takes small pages: a huge page is
+// cleared whole when first touched, which costs more time than the faults
+// it saves, and holds 2 MiB of which a small compile writes little.
+constexpr long kKeptMs = 10000;
+
 void configure_heap() {
-  mi_option_enable(mi_option_large_os_pages);
+  mi_option_disable(mi_option_large_os_pages);
   mi_option_set(mi_option_eager_commit_delay, 0);
-  mi_option_disable(mi_option_allow_decommit);
-  // Kept memory is never decommitted piecemeal, but a collection frees the
-  // pages nothing lives in any more, and an area of the heap whose pages
-  // are all free goes back to the system whole. Only a very long function
-  // asks for it (see common/heap.h).
+  // Decommitting must be allowed from the start: an area of the heap made
+  // while it was not never decommits, and a long function's tree lies in
+  // areas made before the function is known to be long.
+  mi_option_enable(mi_option_allow_decommit);
+  mi_option_set(mi_option_decommit_delay, kKeptMs);
+  // A collection frees the pages nothing lives in any more, and an area of
+  // the heap whose pages are all free goes back to the system whole. Only
+  // a very long function asks for it (see common/heap.h).
   common::heap::set_give_back([] { mi_collect(true); });
-  // While large work is made (see common/heap.h), new areas of the heap are
-  // made of small pages, which can be decommitted one by one, and freed
-  // pages are decommitted a millisecond later: a long function's tree then
-  // goes back to the system as its statements are lowered, not only when a
-  // whole area is empty. Work to be returned whole comes from a heap of its
-  // own besides, in an area reserved for it, and goes back as soon as it is
-  // freed: the usual heap's large pages cannot be given back, and its free
-  // room would take the work first. Without the area such work takes new
-  // areas of the usual heap, as a long function's does.
+  // While large work is made (see common/heap.h), freed pages are
+  // decommitted at once (a short delay would wait for the heap's next
+  // visit to their area, which may never come): a long function's tree
+  // then goes back to the system as its statements are lowered. Work to be
+  // returned whole comes from a heap of its own besides, in an area
+  // reserved for it, and goes back as soon as it is freed: the usual heap's
+  // free room would take the work first. Without the area such work takes
+  // new areas of the usual heap, as a long function's does.
   using common::heap::Large;
   common::heap::set_large_ahead([](Large what) {
     static mi_heap_t* returned = nullptr;
     static mi_heap_t* usual = nullptr;
     static bool reserved = false;
-    mi_option_set_enabled(mi_option_large_os_pages, what == Large::None);
-    mi_option_set_enabled(mi_option_allow_decommit, what != Large::None);
-    if (what != Large::None) mi_option_set(mi_option_decommit_delay, what == Large::Returned ? 0 : 1);
+    mi_option_set(mi_option_decommit_delay, what == Large::None ? kKeptMs : 0);
     if (what != Large::Returned) {
       if (usual) mi_heap_set_default(usual);
       usual = nullptr;
