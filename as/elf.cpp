@@ -51,13 +51,22 @@ uint32_t* StringTable::find_slot(uint64_t hash, std::string_view name) {
   }
 }
 
+void StringTable::rehash(size_t size) {
+  std::vector<uint32_t> old(size, 0);
+  old.swap(slots_);
+  for (uint32_t v : old)
+    if (v != 0) *find_slot(entries_[v - 1].hash, entries_[v - 1].name) = v;
+}
+
+void StringTable::reserve(size_t names) {
+  entries_.reserve(names);
+  size_t size = std::max<size_t>(64, slots_.size());
+  while (2 * names > size) size *= 2;
+  if (size != slots_.size()) rehash(size);
+}
+
 void StringTable::expect(std::string_view name) {
-  if (2 * (entries_.size() + 1) > slots_.size()) {
-    std::vector<uint32_t> old(std::max<size_t>(64, 2 * slots_.size()), 0);
-    old.swap(slots_);
-    for (uint32_t v : old)
-      if (v != 0) *find_slot(entries_[v - 1].hash, entries_[v - 1].name) = v;
-  }
+  if (2 * (entries_.size() + 1) > slots_.size()) rehash(std::max<size_t>(64, 2 * slots_.size()));
   const uint64_t h = tail_hash(name);
   uint32_t* slot = find_slot(h, name);
   if (*slot != 0) return;
@@ -173,12 +182,22 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
   std::vector<uint16_t> elf_index(secs.size(), 0);
   for (size_t k = 0; k < emitted.size(); ++k) elf_index[emitted[k]] = static_cast<uint16_t>(k + 1);
 
-  // Relocations, grouped by the section they patch, in emitted order.
-  std::vector<std::vector<size_t>> relocs_of(secs.size());
-  for (size_t r = 0; r < table.relocations.size(); ++r) relocs_of[table.relocations[r].section].push_back(r);
+  // Relocations, grouped by the section they patch, each group in the
+  // order they came: section i's are reloc_order[reloc_start[i]] up to
+  // reloc_start[i + 1], one list of the exact size for all of them.
+  std::vector<uint32_t> reloc_start(secs.size() + 1, 0);
+  for (const auto& r : table.relocations) ++reloc_start[r.section + 1];
+  for (size_t i = 0; i < secs.size(); ++i) reloc_start[i + 1] += reloc_start[i];
+  std::vector<uint32_t> reloc_order(table.relocations.size());
+  {
+    std::vector<uint32_t> next(reloc_start.begin(), reloc_start.end() - 1);
+    for (size_t r = 0; r < table.relocations.size(); ++r)
+      reloc_order[next[table.relocations[r].section]++] = static_cast<uint32_t>(r);
+  }
+  const auto relocs_in = [&](size_t i) { return reloc_start[i + 1] - reloc_start[i]; };
   std::vector<size_t> rela_for;  // manager indices with a ".rela" section
   for (size_t i : emitted)
-    if (!relocs_of[i].empty()) rela_for.push_back(i);
+    if (relocs_in(i) != 0) rela_for.push_back(i);
 
   const uint32_t E = static_cast<uint32_t>(emitted.size());
   const uint32_t first_rela = E + 1 + (have_note ? 0 : 1);
@@ -206,18 +225,35 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
   // 3. Symbols: null, section symbols, locals, globals, undefined.
   std::vector<bool> referenced(table.symbols.size(), false);
   for (const auto& r : table.relocations) referenced[r.symbol] = true;
-  std::vector<size_t> locals, globals, undefined;
-  StringTable str;
-  for (size_t i : emitted) str.expect(secs[i].name);
+  // Each symbol's kind first, so that every list below is made at its
+  // size: they are as long as the file has labels.
+  enum Kind : uint8_t { kLeftOut, kLocal, kGlobal, kUndefined };
+  std::vector<uint8_t> kind(table.symbols.size(), kLeftOut);
+  size_t count[4] = {};
   for (size_t i = 0; i < table.symbols.size(); ++i) {
     const auto& s = table.symbols[i];
-    if (!s.section) undefined.push_back(i);
-    else if (s.global || table.is_global_name(s.name)) globals.push_back(i);
+    if (!s.section) kind[i] = kUndefined;
+    else if (s.global || table.is_global_name(s.name)) kind[i] = kGlobal;
     else if (s.name.size() >= 2 && s.name.compare(0, 2, ".L") == 0 && !referenced[i]) continue;
-    else locals.push_back(i);
-    str.expect(s.name);
+    else kind[i] = kLocal;
+    ++count[kind[i]];
   }
+  const size_t written = count[kLocal] + count[kGlobal] + count[kUndefined];
+  std::vector<uint32_t> locals, globals, undefined;
+  locals.reserve(count[kLocal]);
+  globals.reserve(count[kGlobal]);
+  undefined.reserve(count[kUndefined]);
+  StringTable str;
+  str.reserve(emitted.size() + written);
+  for (size_t i : emitted) str.expect(secs[i].name);
+  for (size_t i = 0; i < table.symbols.size(); ++i) {
+    if (kind[i] == kLeftOut) continue;
+    (kind[i] == kLocal ? locals : kind[i] == kGlobal ? globals : undefined).push_back(static_cast<uint32_t>(i));
+    str.expect(table.symbols[i].name);
+  }
+  kind = {};
   std::vector<ElfSymbol> syms;
+  syms.reserve(1 + emitted.size() + written);
   syms.push_back({0, 0, 0, 0});
   for (size_t k = 0; k < emitted.size(); ++k)
     syms.push_back({str.add(secs[emitted[k]].name), 3, static_cast<uint16_t>(k + 1), 0});
@@ -254,7 +290,7 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
   for (size_t i : rela_for) {
     cursor = round_up(cursor, 8);
     rela_offset.push_back(cursor);
-    cursor += 24 * relocs_of[i].size();
+    cursor += 24 * relocs_in(i);
   }
   const uint64_t symtab_offset = round_up(cursor, 8);
   const uint64_t strtab_offset = symtab_offset + 24 * syms.size();
@@ -293,8 +329,8 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
   }
   for (size_t k = 0; k < rela_for.size(); ++k) {
     w.pad_to(rela_offset[k]);
-    for (size_t r : relocs_of[rela_for[k]]) {
-      const auto& rel = table.relocations[r];
+    for (uint32_t at = reloc_start[rela_for[k]]; at < reloc_start[rela_for[k] + 1]; ++at) {
+      const auto& rel = table.relocations[reloc_order[at]];
       w.u64(rel.offset);
       w.u64(static_cast<uint64_t>(sym_index[rel.symbol]) << 32 | rel.r_type);
       w.u64(static_cast<uint64_t>(rel.addend));
@@ -326,7 +362,7 @@ common::Result<std::vector<uint8_t>, std::string> write_elf(const section::Secti
   }
   if (!have_note) w.write_section_header(note_name, section::kShtProgbits, 0, note_offset, 0, 0, 0, 1, 0);
   for (size_t k = 0; k < rela_for.size(); ++k) {
-    w.write_section_header(rela_name[k], kShtRela, kShfInfoLink, rela_offset[k], 24 * relocs_of[rela_for[k]].size(),
+    w.write_section_header(rela_name[k], kShtRela, kShfInfoLink, rela_offset[k], 24 * relocs_in(rela_for[k]),
                            symtab_index, elf_index[rela_for[k]], 8, 24);
   }
   w.write_section_header(symtab_name, kShtSymtab, 0, symtab_offset, 24 * syms.size(), strtab_index, first_global, 8,

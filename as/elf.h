@@ -31,6 +31,8 @@ struct ElfTarget {
 struct StringTable {
   std::vector<uint8_t> data{0};
 
+  // Room for `names` expected names without growing.
+  void reserve(size_t names);
   // A name that `add` will be given; the view must stay valid until then.
   void expect(std::string_view name);
   // The offset of `name`, an expected name, added when no place holds it.
@@ -46,6 +48,8 @@ struct StringTable {
   // The entry of a name with `hash` equal to `name`, or the free slot
   // where it would go (`slots_` holds entry + 1, 0: free).
   uint32_t* find_slot(uint64_t hash, std::string_view name);
+  // `size` slots, a power of two, holding the entries made so far.
+  void rehash(size_t size);
   // Places the expected names that are tails of the string at `start`.
   void place_tails(size_t start, size_t len);
   std::vector<Entry> entries_;

@@ -47,7 +47,8 @@ void SymbolTable::add_relocation(size_t section, uint64_t offset, std::string_vi
 
 void SymbolTable::add_relocation_at(size_t section, uint64_t offset, size_t symbol, int64_t addend,
                                     uint32_t r_type) {
-  relocations.push_back(Relocation{offset, addend, static_cast<uint32_t>(symbol), r_type, static_cast<uint32_t>(section)});
+  relocations.push_back(Relocation{offset, addend, static_cast<uint32_t>(symbol), static_cast<uint16_t>(r_type),
+                                   static_cast<uint16_t>(section)});
 }
 
 void SymbolTable::finalize() {

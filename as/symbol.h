@@ -21,13 +21,17 @@ struct SymbolEntry {
   bool global = false;
 };
 
+// A file holds one per call and address it makes: kept small. The ELF
+// types of the three targets and the sections an object can number both
+// fit 16 bits.
 struct Relocation {
   uint64_t offset = 0;  // within `section`
   int64_t addend = 0;
   uint32_t symbol = 0;   // index into `symbols`
-  uint32_t r_type = 0;
-  uint32_t section = 0;  // the section whose bytes are patched
+  uint16_t r_type = 0;
+  uint16_t section = 0;  // the section whose bytes are patched
 };
+static_assert(sizeof(Relocation) == 24);
 
 struct SymbolTable {
   std::vector<SymbolEntry> symbols;

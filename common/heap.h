@@ -25,7 +25,9 @@ enum class Large : uint8_t {
   // A long function: the parser says so once a block has many items. Its
   // statements are freed as they are lowered, and their room serves the
   // rest of its code; what it takes beyond the heap's free room should go
-  // back to the system as it is freed.
+  // back to the system as it is freed. The driver says so too while the
+  // assembler settles the object, freeing its records of the whole file as
+  // it makes the object's tables.
   Function,
   // Work made whole, then freed while what follows grows beside it: an
   // operator chain of many links, whose code is one long list the heap's
@@ -39,8 +41,8 @@ enum class Large : uint8_t {
 // after it is freed; that costs time, which the few, large frees of such
 // work can afford and many small functions could not. large_ahead only
 // raises the state (a long chain in a long function makes it Returned, and
-// not back) until None: the driver ends it once a function's code is made,
-// the preprocessor once its table is gone.
+// not back) until None: the driver ends it once a function's code is made
+// or the object is written, the preprocessor once its table is gone.
 // Installed like give_back, starting from None; a change of state only
 // reaches the installed function.
 void set_large_ahead(void (*large_ahead)(Large what));

@@ -369,8 +369,13 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   module = ir::Module();
   assembler.finish();
   // A long object goes straight to a spool and is written out from there;
-  // what the spool could not take follows it in memory.
+  // what the spool could not take follows it in memory. The assembler's
+  // records of the whole file are freed while the object's tables are
+  // made: their memory goes back to the system rather than stay beside
+  // tables it does not fit.
+  common::heap::large_ahead(common::heap::Large::Function);
   auto object = stream->finish(&out.spooled);
+  common::heap::large_ahead(common::heap::Large::None);
   if (!object) return stop(Stop::Assembly, std::move(object.error()));
   out.spooled_at = 0;
   if (!object->empty()) out.text.emplace_back(object->begin(), object->end());

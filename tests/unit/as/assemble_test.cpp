@@ -375,16 +375,31 @@ TEST(AsSymbols, GlobalNamesOnceInOrder) {
   EXPECT_FALSE(as::symbol::SymbolTable().is_global_name("g0"));
 }
 
-// Told the names first or not, a name takes the first place holding it.
+// Told the names first or not, and with room made for them or not, a name
+// takes the first place holding it.
 TEST(AsStringTable, SharesTailsLikeAScan) {
   const std::vector<std::pair<std::string_view, uint32_t>> adds = {
       {"", 0}, {".text", 1}, {"text", 2}, {"t", 5}, {"tex", 7}, {"ex", 8}, {".text", 1}, {"x", 9}, {"tex", 7}};
-  for (const bool told : {false, true}) {
+  for (const int told : {0, 1, 2}) {
     as::elf::StringTable t;
-    if (told)
+    if (told == 2) t.reserve(adds.size());
+    if (told != 0)
       for (const auto& [name, at] : adds) t.expect(name);
-    for (const auto& [name, at] : adds) EXPECT_EQ(t.add(name), at) << name << (told ? " (told)" : "");
+    for (const auto& [name, at] : adds) EXPECT_EQ(t.add(name), at) << name << " told " << told;
     EXPECT_EQ(t.data.size(), 11u);
+  }
+  // Many names, told with too little room made (the table grows while
+  // told) and with room for all: the same bytes as told with none made.
+  std::vector<std::string> names;
+  for (int i = 0; i < 3000; ++i) names.push_back((i % 3 ? ".L" : "") + std::to_string(i * 7919 % 100000));
+  std::vector<uint8_t> want;
+  for (const size_t room : {size_t{0}, size_t{10}, names.size()}) {
+    as::elf::StringTable t;
+    if (room != 0) t.reserve(room);
+    for (const std::string& n : names) t.expect(n);
+    for (const std::string& n : names) t.add(n);
+    if (room == 0) want = t.data;
+    else EXPECT_EQ(t.data, want) << "room " << room;
   }
   // A name expected but never added is no place of its own, and one added
   // before the name it is a tail of gets its own bytes.
