@@ -35,7 +35,9 @@ void configure_heap() {
   // While large work is made (see common/heap.h), freed pages are
   // decommitted at once (a short delay would wait for the heap's next
   // visit to their area, which may never come): a long function's tree
-  // then goes back to the system as its statements are lowered. Work to be
+  // then goes back to the system as its statements are lowered. What the
+  // heap kept free before goes back when such work starts, as it would
+  // stay beside work it may not fit. Work to be
   // returned whole comes from a heap of its own besides, in an area
   // reserved for it, and goes back as soon as it is freed: the usual heap's
   // free room would take the work first. Without the area such work takes
@@ -46,6 +48,7 @@ void configure_heap() {
     static mi_heap_t* usual = nullptr;
     static bool reserved = false;
     mi_option_set(mi_option_decommit_delay, what == Large::None ? kKeptMs : 0);
+    if (what != Large::None) mi_collect(true);
     if (what != Large::Returned) {
       if (usual) mi_heap_set_default(usual);
       usual = nullptr;
