@@ -2,6 +2,7 @@
 // relocations once every label is placed.
 #pragma once
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -26,11 +27,12 @@ struct SymbolStep {
 // The steps that are kept short besides label definitions: a branch of
 // ELF type `r_type`, its addend the offset just past its `field`-byte
 // field, nothing in `aux` (a type of 0 keeps every branch long); and a
-// relocation of type `relocation` with neither addend nor `aux` (0: none).
+// relocation of one of the types `relocations` with neither addend nor
+// `aux` (0: none).
 struct ShortBranch {
   uint32_t r_type = 0;
   unsigned field = 0;
-  uint32_t relocation = 0;
+  std::array<uint32_t, 3> relocations{};
 };
 
 // The steps of a run, in order. They are most of what a run holds besides
@@ -54,14 +56,20 @@ class StepList {
     kinds_.push_back(kPlaced);
   }
   void push_back(const SymbolStep& s) {
-    const bool short_form =
+    uint8_t k = static_cast<uint8_t>(s.kind);
+    bool short_form =
         s.kind == SymbolStep::Kind::Define ||
         (s.kind == SymbolStep::Kind::Branch && shape_.r_type != 0 && s.r_type == shape_.r_type && s.aux == 0 &&
-         s.addend == static_cast<int64_t>(s.offset + shape_.field)) ||
-        (s.kind == SymbolStep::Kind::Relocation && shape_.relocation != 0 && s.r_type == shape_.relocation &&
-         s.aux == 0 && s.addend == 0);
+         s.addend == static_cast<int64_t>(s.offset + shape_.field));
+    if (s.kind == SymbolStep::Kind::Relocation && s.r_type != 0 && s.aux == 0 && s.addend == 0) {
+      for (size_t t = 0; t < shape_.relocations.size() && !short_form; ++t) {
+        if (shape_.relocations[t] != s.r_type) continue;
+        short_form = true;
+        k |= static_cast<uint8_t>(t << kTypeShift);
+      }
+    }
     steps_.push_back({s.section, s.id, s.offset});
-    kinds_.push_back(static_cast<uint8_t>(static_cast<uint8_t>(s.kind) | (short_form ? 0 : kLong)));
+    kinds_.push_back(static_cast<uint8_t>(k | (short_form ? 0 : kLong)));
     if (!short_form) extra_.push_back({s.addend, s.r_type, s.aux});
   }
   // Calls `f` with each step, in order. A definition kept without its
@@ -77,7 +85,7 @@ class StepList {
         continue;
       }
       const Packed& p = *step++;
-      SymbolStep s{static_cast<SymbolStep::Kind>(k & ~kLong), 0, p.section, p.id, p.offset, 0, 0};
+      SymbolStep s{static_cast<SymbolStep::Kind>(k & kKindBits), 0, p.section, p.id, p.offset, 0, 0};
       if (k & kLong) {
         s.r_type = extra->r_type;
         s.addend = extra->addend;
@@ -87,7 +95,7 @@ class StepList {
         s.r_type = shape_.r_type;
         s.addend = static_cast<int64_t>(p.offset + shape_.field);
       } else if (s.kind == SymbolStep::Kind::Relocation) {
-        s.r_type = shape_.relocation;
+        s.r_type = shape_.relocations[k >> kTypeShift & 3];
       }
       f(s);
     }
@@ -127,7 +135,7 @@ class StepList {
         continue;
       }
       const bool is_long = (k & kLong) != 0;
-      if (keep(static_cast<SymbolStep::Kind>(k & ~kLong), step->id)) {
+      if (keep(static_cast<SymbolStep::Kind>(k & kKindBits), step->id)) {
         *step_to++ = *step;
         *kind_to++ = k;
         if (is_long) *extra_to++ = *extra;
@@ -144,8 +152,12 @@ class StepList {
   }
 
  private:
+  // A kind byte holds the kind, a short relocation's place in the shape's
+  // types, and whether the step is long or a definition kept as its
+  // number alone.
+  static constexpr uint8_t kKindBits = 0x03;
+  static constexpr unsigned kTypeShift = 4;
   static constexpr uint8_t kLong = 0x80;
-  // The kind byte of a definition kept as its number alone.
   static constexpr uint8_t kPlaced = 0x40;
   struct Packed {
     uint32_t section;

@@ -68,11 +68,12 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* field, std::string& m
 }  // namespace
 
 // Every branch step carries its line (for the precedence of its problem),
-// so none is kept short.
+// so none is kept short; calls through the linker and the two halves of an
+// address are.
 const stream::Isa Lines::kIsa = {
     kElf,
     4,
-    {},
+    {0, 0, {kElfType[encoder::kCall26], kElfType[encoder::kAdrPage], kElfType[encoder::kAddLo12]}},
     kFatal,
     kEncoding,
     kFatal,

@@ -54,8 +54,14 @@ bool settle(const SymbolStep& s, uint64_t target, uint8_t* word, std::string& me
 }  // namespace
 
 const stream::Isa Lines::kIsa = {
-    // Jumps through the linker ("call", "tail", "jump") keep short steps.
-    kElf, 4, {0, 0, kRelocType[static_cast<size_t>(encoder::RelocKind::CallPlt)]}, kFatal, kFatal, kFatal, kBranch,
+    // Jumps through the linker ("call", "tail", "jump") and the two halves
+    // of an address keep short steps.
+    kElf, 4,
+    {0, 0,
+     {kRelocType[static_cast<size_t>(encoder::RelocKind::CallPlt)],
+      kRelocType[static_cast<size_t>(encoder::RelocKind::PcrelHi20)],
+      kRelocType[static_cast<size_t>(encoder::RelocKind::PcrelLo12I)]}},
+    kFatal, kFatal, kFatal, kBranch,
     [](const SymbolStep&) { return true; }, settle,
     [](const SymbolStep& s) { return s.addend; }, &parser::kDialect,
     {kRelocAbs64, kFatal, kFatal, false, nullptr, align_exponent}, false};

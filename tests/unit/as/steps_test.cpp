@@ -31,8 +31,9 @@ struct Given {
 };
 
 // Every form, short and long, next to one another: a branch of the short
-// type with the wrong addend or an aux, a relocation of the short type with
-// an addend or an aux, and a definition beyond 32-bit offsets.
+// type with the wrong addend or an aux, a relocation of a short type with
+// an addend or an aux, relocations of the other short types, and a
+// definition beyond 32-bit offsets.
 const std::vector<Given> kSteps = {
     {{Kind::Define, 0, 1, 10, 0x10, 0, 0}, true},
     {{Kind::Branch, 4, 1, 11, 0x20, 0x24, 0}, false},
@@ -45,6 +46,9 @@ const std::vector<Given> kSteps = {
     {{Kind::Define, 0, 5, 18, uint64_t{1} << 40, 0, 0}, false},
     {{Kind::Define, 0, 1, 19, 0x90, 0, 0}, true},
     {{Kind::Branch, 17, 1, 20, 0xa0, 0, 9}, false},
+    {{Kind::Relocation, 23, 1, 21, 0xb0, 0, 0}, false},
+    {{Kind::Relocation, 24, 1, 22, 0xb4, 0, 0}, false},
+    {{Kind::Relocation, 24, 1, 23, 0xb8, 4, 0}, false},
 };
 
 void push(StepList& list, const Given& g) {
@@ -59,7 +63,8 @@ std::vector<SymbolStep> back(const StepList& list) {
 }
 
 TEST(AsStepList, GivesBackEveryFormInOrder) {
-  for (const ShortBranch shape : {ShortBranch{}, ShortBranch{4, 4, 0}, ShortBranch{0, 0, 19}, ShortBranch{4, 4, 19}}) {
+  for (const ShortBranch shape : {ShortBranch{}, ShortBranch{4, 4, {}}, ShortBranch{0, 0, {19}},
+                                  ShortBranch{4, 4, {19}}, ShortBranch{4, 4, {23, 19, 24}}}) {
     StepList list(shape);
     for (const Given& g : kSteps) push(list, g);
     const std::vector<SymbolStep> out = back(list);
@@ -70,7 +75,7 @@ TEST(AsStepList, GivesBackEveryFormInOrder) {
 }
 
 TEST(AsStepList, KeepsTheChosenStepsAfterAMark) {
-  StepList list({4, 4, 19});
+  StepList list({4, 4, {19, 24, 23}});
   for (size_t i = 0; i < 3; ++i) push(list, kSteps[i]);
   const StepList::Mark mark = list.mark();
   for (size_t i = 3; i < kSteps.size(); ++i) push(list, kSteps[i]);
@@ -83,7 +88,7 @@ TEST(AsStepList, KeepsTheChosenStepsAfterAMark) {
   const std::vector<SymbolStep> out = back(list);
   ASSERT_EQ(out.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(out[i], want[i])) << "step " << i;
-  EXPECT_EQ(kept, (std::vector<uint32_t>{0, 0, 1, 1, 2, 2, 3, 3, 4}));
+  EXPECT_EQ(kept, (std::vector<uint32_t>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
   // Steps pushed after the dropping follow the kept ones.
   push(list, kSteps[9]);
   EXPECT_TRUE(same(back(list).back(), kSteps[9].back()));
