@@ -19,10 +19,11 @@ void NameIndex::reserve(size_t expected) {
 
 uint32_t NameIndex::find(std::string_view name) const {
   const size_t mask = slots_.size() - 1;
-  for (size_t i = static_cast<uint32_t>(common::hash::bytes(name)) & mask;; i = (i + 1) & mask) {
+  const auto h = static_cast<uint32_t>(common::hash::bytes(name));
+  for (size_t i = h & mask;; i = (i + 1) & mask) {
     const uint32_t v = slots_[i];
     if (v == 0) return kNone;
-    if (this->name(v - 1) == name) return v - 1;
+    if (may_hold(v, h) && this->name(id_of(v)) == name) return id_of(v);
   }
 }
 
@@ -82,7 +83,7 @@ uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = id + 1;
+    slots_[i] = slot_of(id, hash);
   }
   return id;
 }
@@ -90,11 +91,12 @@ uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
 void NameIndex::drop(uint32_t id) {
   const size_t mask = slots_.size() - 1;
   size_t i = hashes_[id] & mask;
-  while (slots_[i] != id + 1) i = (i + 1) & mask;
+  const uint32_t slot = slot_of(id, hashes_[id]);
+  while (slots_[i] != slot) i = (i + 1) & mask;
   // Linear probing without tombstones: a later name of the run whose home
   // slot does not lie cyclically after the hole, up to itself, moves into it.
   for (size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
-    const size_t home = hashes_[slots_[j] - 1] & mask;
+    const size_t home = hashes_[id_of(slots_[j])] & mask;
     const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
     if (between) continue;
     slots_[i] = slots_[j];
@@ -133,7 +135,7 @@ void NameIndex::grow(size_t slots) {
     if (starts_[id] == nullptr) continue;
     size_t i = hashes_[id] & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = static_cast<uint32_t>(id + 1);
+    slots_[i] = slot_of(static_cast<uint32_t>(id), hashes_[id]);
   }
 }
 

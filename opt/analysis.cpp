@@ -46,27 +46,38 @@ bool UseCounts::release_beyond(uint64_t id) {
 namespace {
 
 constexpr std::size_t kEmpty = SIZE_MAX;
+constexpr uint64_t kFree = UINT64_MAX;
+
+// A slot holds a block's index in its low half and the high half of its
+// label's hash in the other, so that a probe reads only the labels that
+// likely match: in a big function each label read is a cache miss.
+uint64_t slot_of(uint64_t hash, std::size_t index) { return (hash & 0xFFFFFFFF00000000ULL) | index; }
+std::size_t index_of(uint64_t slot) { return static_cast<std::size_t>(slot & 0xFFFFFFFFULL); }
+bool may_hold(uint64_t slot, uint64_t hash) { return (slot ^ hash) >> 32 == 0; }
 
 // Block label to block index, open addressing over `slots`; a label borne by
 // several blocks maps to the last of them.
-void index_labels(const BlockList& blocks, std::vector<std::size_t>& slots, std::size_t& mask) {
+void index_labels(const BlockList& blocks, std::vector<uint64_t>& slots, std::size_t& mask) {
   std::size_t cap = 8;
   while (cap < 2 * blocks.size()) cap *= 2;
   mask = cap - 1;
-  slots.assign(cap, kEmpty);
+  slots.assign(cap, kFree);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
-    std::size_t s = common::hash::bytes(blocks[i].label) & mask;
-    while (slots[s] != kEmpty && blocks[slots[s]].label != blocks[i].label) s = (s + 1) & mask;
-    slots[s] = i;
+    const uint64_t h = common::hash::bytes(blocks[i].label);
+    std::size_t s = h & mask;
+    while (slots[s] != kFree && !(may_hold(slots[s], h) && blocks[index_of(slots[s])].label == blocks[i].label))
+      s = (s + 1) & mask;
+    slots[s] = slot_of(h, i);
   }
 }
 
 // The index of the block bearing `label`, or kEmpty.
-std::size_t find_label(const BlockList& blocks, const std::vector<std::size_t>& slots, std::size_t mask,
+std::size_t find_label(const BlockList& blocks, const std::vector<uint64_t>& slots, std::size_t mask,
                        std::string_view label) {
-  std::size_t s = common::hash::bytes(label) & mask;
-  while (slots[s] != kEmpty) {
-    if (blocks[slots[s]].label == label) return slots[s];
+  const uint64_t h = common::hash::bytes(label);
+  std::size_t s = h & mask;
+  while (slots[s] != kFree) {
+    if (may_hold(slots[s], h) && blocks[index_of(slots[s])].label == label) return index_of(slots[s]);
     s = (s + 1) & mask;
   }
   return kEmpty;
