@@ -32,8 +32,9 @@ struct Given {
 
 // Every form, short and long, next to one another: a branch of the short
 // type with the wrong addend or an aux, a relocation of a short type with
-// an addend or an aux, relocations of the other short types, and a
-// definition beyond 32-bit offsets.
+// an addend or an aux, relocations of the other short types, a definition
+// beyond 32-bit offsets, and steps whose section or offset is too wide to
+// be packed.
 const std::vector<Given> kSteps = {
     {{Kind::Define, 0, 1, 10, 0x10, 0, 0}, true},
     {{Kind::Branch, 4, 1, 11, 0x20, 0x24, 0}, false},
@@ -49,6 +50,9 @@ const std::vector<Given> kSteps = {
     {{Kind::Relocation, 23, 1, 21, 0xb0, 0, 0}, false},
     {{Kind::Relocation, 24, 1, 22, 0xb4, 0, 0}, false},
     {{Kind::Relocation, 24, 1, 23, 0xb8, 4, 0}, false},
+    {{Kind::Define, 0, 70000, 24, 0x10, 0, 0}, false},
+    {{Kind::Relocation, 19, 2, 25, uint64_t{1} << 50, 0, 0}, false},
+    {{Kind::Branch, 4, 70001, 26, 0xc0, 0xc4, 0}, false},
 };
 
 void push(StepList& list, const Given& g) {
@@ -88,7 +92,7 @@ TEST(AsStepList, KeepsTheChosenStepsAfterAMark) {
   const std::vector<SymbolStep> out = back(list);
   ASSERT_EQ(out.size(), want.size());
   for (size_t i = 0; i < want.size(); ++i) EXPECT_TRUE(same(out[i], want[i])) << "step " << i;
-  EXPECT_EQ(kept, (std::vector<uint32_t>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5}));
+  EXPECT_EQ(kept, (std::vector<uint32_t>{0, 0, 1, 1, 2, 2, 3, 3, 4, 4, 5, 5, 6, 6, 7}));
   // Steps pushed after the dropping follow the kept ones.
   push(list, kSteps[9]);
   EXPECT_TRUE(same(back(list).back(), kSteps[9].back()));
