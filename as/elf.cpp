@@ -115,10 +115,11 @@ uint32_t StringTable::add(std::string_view name) {
 }
 
 int ElfWriter::copy(const common::spool::Spool& from, uint64_t at, uint64_t n) {
-  // Straight on to the sink, through a buffer nothing zeroes.
+  // Straight on to the sink, through a buffer nothing zeroes, made once
+  // for all the pieces of the object.
   drain(true);
   if (sink != nullptr && !sink_failed) {
-    std::unique_ptr<uint8_t[]> buf(new uint8_t[kPiece]);
+    if (!buf) buf.reset(new uint8_t[kPiece]);
     while (n != 0) {
       const uint64_t piece = std::min<uint64_t>(n, kPiece);
       if (int e = from.read(at, buf.get(), piece)) return e;

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <unordered_map>
@@ -85,6 +86,7 @@ struct ElfWriter {
   // Adds `n` bytes of `from`, from `at` on; returns 0 or the errno of the
   // read.
   int copy(const common::spool::Spool& from, uint64_t at, uint64_t n);
+  std::unique_ptr<uint8_t[]> buf;  // copy's, once it has been needed
   void write_section_header(uint32_t name, uint32_t sh_type, uint64_t sh_flags, uint64_t sh_offset, uint64_t sh_size,
                             uint32_t sh_link, uint32_t sh_info, uint64_t sh_addralign, uint64_t sh_entsize);
 };
