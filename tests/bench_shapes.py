@@ -73,12 +73,14 @@ def unit_checks(vorn, tmp):
 MANY_FUNCTIONS, MANY_FUNCTIONS_BOUND = 1600, 1
 
 
-# One function of this many statements on one line (3.5 MB): peak memory
-# above the empty program's within bench/run.py's bound per byte of the line,
-# which takes the function's freed tree given back to the system before its
-# code is made (kept in the heap, it is over 70 times). The memory taken is
-# alike on the three targets: one is measured.
-LINE_STATEMENTS = 320000
+# One function of this many statements on one line (0.9 and 3.5 MB): peak
+# memory above the empty program's within bench/run.py's bound per byte of
+# the line, which takes the function's freed tree given back to the system
+# before its code is made (kept in the heap, it is over 70 times; the
+# shorter line's tree lies in the heap's first area, which gave nothing back
+# while freed pages waited for a delay to pass, at 53 times). The memory
+# taken is alike on the three targets: one is measured.
+LINE_STATEMENTS = (80000, 320000)
 
 # A chain of 128,000 function-like macros (4.1 MB), preprocessed only: peak
 # memory above the empty program's at most this many times the source.
@@ -91,14 +93,16 @@ def memory_checks(vorn, tmp):
     """Failure texts of the memory bounds; none where peaks cannot be measured."""
     if os.environ.get("VORN_SANITIZED") or not run.HAVE_TIME:
         return []
-    src, empty, line = (os.path.join(tmp, name) for name in ("many.c", "empty.c", "line.c"))
+    src, empty = (os.path.join(tmp, name) for name in ("many.c", "empty.c"))
+    lines = [os.path.join(tmp, f"line{n}.c") for n in LINE_STATEMENTS]
     with open(empty, "w") as f:
         f.write("int main(void) { return 0; }\n")
     problems = macro_chain_check(vorn, tmp, empty)
     with open(src, "w") as f:
         f.write(gen.elseif_program(MANY_FUNCTIONS))
-    with open(line, "w") as f:
-        f.write(gen.line_program(LINE_STATEMENTS))
+    for n, line in zip(LINE_STATEMENTS, lines):
+        with open(line, "w") as f:
+            f.write(gen.line_program(n))
     size = os.path.getsize(src)
     for target in ("x86_64", "aarch64", "riscv64"):
         obj = os.path.join(tmp, "many_" + target + ".o")
@@ -108,11 +112,11 @@ def memory_checks(vorn, tmp):
         if above > MANY_FUNCTIONS_BOUND * size:
             problems.append(f"{MANY_FUNCTIONS} else-if functions on {target}: {above / size:.1f} times the "
                             f"source above the empty program's peak, more than {MANY_FUNCTIONS_BOUND}")
-        if target == "x86_64":
+        for n, line in zip(LINE_STATEMENTS, lines) if target == "x86_64" else ():
             unit = run.largest_unit(line, vorn)
             above = (run.peak_kib([vorn, "--target", target, "-c", "-o", obj, line]) - base) * 1024
             if above > run.MEMORY_PER_UNIT * unit:
-                problems.append(f"a line of {LINE_STATEMENTS} statements on {target}: {above / unit:.1f} times the "
+                problems.append(f"a line of {n} statements on {target}: {above / unit:.1f} times the "
                                 f"line above the empty program's peak, more than {run.MEMORY_PER_UNIT}")
     return problems
 
