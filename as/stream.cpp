@@ -167,7 +167,7 @@ void Core::label_placed(uint32_t id) {
       info_[id].named = true;
     }
   }
-  if (dead_ >= 4096 && 2 * dead_ >= branches_.size()) drop_settled();
+  if (dead_ >= 256 && 2 * dead_ >= branches_.size()) drop_settled();
 }
 
 // The settled branches go; the chains of those still waiting are kept,

@@ -302,7 +302,9 @@ class Core {
   std::vector<uint8_t> quiet_;  // per section: a label there needs no symbol of its own
   std::vector<Part> fronts_;  // the pieces given to `feed_front`; each stands before the ones given earlier
   // The branches fed at the back that are kept, in order; `dead_` of them
-  // are settled and wait to be dropped.
+  // are settled and wait to be dropped, which they are once they are half
+  // the list and a few hundred: a record is 64 bytes, and the file's
+  // records stay to its end.
   BranchList branches_;
   size_t dead_ = 0;
   uint64_t branch_seq_ = 0;
