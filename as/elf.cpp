@@ -137,15 +137,20 @@ int ElfWriter::copy(const common::spool::Spool& from, uint64_t at, uint64_t n) {
   return from.read(at, out.data() + end, n);
 }
 
-void ElfWriter::u16(uint16_t v) {
-  for (int i = 0; i < 2; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+namespace {
+
+// `v`'s low `n` bytes, least significant first, added to `out` at once.
+void put_le(std::vector<uint8_t>& out, uint64_t v, int n) {
+  uint8_t bytes[8];
+  for (int i = 0; i < n; ++i) bytes[i] = static_cast<uint8_t>(v >> (8 * i));
+  out.insert(out.end(), bytes, bytes + n);
 }
-void ElfWriter::u32(uint32_t v) {
-  for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
-void ElfWriter::u64(uint64_t v) {
-  for (int i = 0; i < 8; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
-}
+
+}  // namespace
+
+void ElfWriter::u16(uint16_t v) { put_le(out, v, 2); }
+void ElfWriter::u32(uint32_t v) { put_le(out, v, 4); }
+void ElfWriter::u64(uint64_t v) { put_le(out, v, 8); }
 
 void ElfWriter::write_section_header(uint32_t name, uint32_t sh_type, uint64_t sh_flags, uint64_t sh_offset,
                                      uint64_t sh_size, uint32_t sh_link, uint32_t sh_info, uint64_t sh_addralign,
