@@ -6,6 +6,8 @@
 #include <memory>
 #include <string>
 
+#include "common/hash.h"
+
 namespace as::elf {
 
 namespace {
@@ -39,14 +41,21 @@ uint64_t tail_hash(std::string_view name) {
   return h;
 }
 
+namespace slot = common::hash::slot;
+
+// A hash's place among `mask` + 1 slots, and the bits of it a slot keeps.
+size_t place_of(uint64_t hash, size_t mask) { return ((hash * 0x9E3779B97F4A7C15ULL) >> 32) & mask; }
+uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash * 0x9E3779B97F4A7C15ULL); }
+
 }  // namespace
 
 uint32_t* StringTable::find_slot(uint64_t hash, std::string_view name) {
   const size_t mask = slots_.size() - 1;
-  for (size_t i = ((hash * 0x9E3779B97F4A7C15ULL) >> 32) & mask;; i = (i + 1) & mask) {
+  for (size_t i = place_of(hash, mask);; i = (i + 1) & mask) {
     const uint32_t v = slots_[i];
     if (v == 0) return &slots_[i];
-    const Entry& e = entries_[v - 1];
+    if (!slot::may_hold(v, tag_of(hash))) continue;
+    const Entry& e = entries_[slot::number(v)];
     if (e.hash == hash && e.name == name) return &slots_[i];
   }
 }
@@ -54,8 +63,11 @@ uint32_t* StringTable::find_slot(uint64_t hash, std::string_view name) {
 void StringTable::rehash(size_t size) {
   std::vector<uint32_t> old(size, 0);
   old.swap(slots_);
-  for (uint32_t v : old)
-    if (v != 0) *find_slot(entries_[v - 1].hash, entries_[v - 1].name) = v;
+  for (uint32_t v : old) {
+    if (v == 0) continue;
+    const Entry& e = entries_[slot::number(v)];
+    *find_slot(e.hash, e.name) = v;
+  }
 }
 
 void StringTable::reserve(size_t names) {
@@ -68,24 +80,30 @@ void StringTable::reserve(size_t names) {
 void StringTable::expect(std::string_view name) {
   if (2 * (entries_.size() + 1) > slots_.size()) rehash(std::max<size_t>(64, 2 * slots_.size()));
   const uint64_t h = tail_hash(name);
-  uint32_t* slot = find_slot(h, name);
-  if (*slot != 0) return;
+  uint32_t* at = find_slot(h, name);
+  if (*at != 0) return;
   entries_.push_back({name, h, kUnplaced});
-  *slot = static_cast<uint32_t>(entries_.size());
+  *at = slot::make(static_cast<uint32_t>(entries_.size() - 1), tag_of(h));
+  if (!name.empty()) starts_[static_cast<uint8_t>(name[0])] = true;
+  if (name.size() < 64) lengths_ |= uint64_t{1} << name.size();
 }
 
 // Every tail of the new string is hashed once, from the shortest on; an
 // expected name of the same hash is compared only while it has no place,
-// so each is placed once, at the first place that holds it.
+// so each is placed once, at the first place that holds it. A tail that no
+// expected name starts or is as long as is not looked up.
 void StringTable::place_tails(size_t start, size_t len) {
   const size_t mask = slots_.size() - 1;
   const auto* bytes = reinterpret_cast<const char*>(data.data()) + start;
   uint64_t h = 0;
   for (size_t k = len; k-- > 0;) {
     h = h * kHashBase + static_cast<uint8_t>(bytes[k]) + 1;
-    for (size_t i = ((h * 0x9E3779B97F4A7C15ULL) >> 32) & mask; slots_[i] != 0; i = (i + 1) & mask) {
-      Entry& e = entries_[slots_[i] - 1];
-      if (e.hash == h && e.offset == kUnplaced && e.name == std::string_view(bytes + k, len - k))
+    const size_t n = len - k;
+    if (!starts_[static_cast<uint8_t>(bytes[k])] || (n < 64 && (lengths_ >> n & 1) == 0)) continue;
+    for (size_t i = place_of(h, mask); slots_[i] != 0; i = (i + 1) & mask) {
+      if (!slot::may_hold(slots_[i], tag_of(h))) continue;
+      Entry& e = entries_[slot::number(slots_[i])];
+      if (e.hash == h && e.offset == kUnplaced && e.name == std::string_view(bytes + k, n))
         e.offset = static_cast<uint32_t>(start + k);
     }
   }
@@ -94,17 +112,17 @@ void StringTable::place_tails(size_t start, size_t len) {
 uint32_t StringTable::add(std::string_view name) {
   // The NUL that starts the table holds the empty name.
   if (name.empty()) return 0;
-  uint32_t* slot = slots_.empty() ? nullptr : find_slot(tail_hash(name), name);
-  if (slot == nullptr || *slot == 0) {
+  uint32_t* at = slots_.empty() ? nullptr : find_slot(tail_hash(name), name);
+  if (at == nullptr || *at == 0) {
     // Not expected: a scan of the table finds its place, if any.
     std::string pattern(name);
     pattern += '\0';
-    const size_t at = std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).find(pattern);
+    const size_t found = std::string_view(reinterpret_cast<const char*>(data.data()), data.size()).find(pattern);
     expect(name);
-    slot = find_slot(tail_hash(name), name);
-    if (at != std::string_view::npos) entries_[*slot - 1].offset = static_cast<uint32_t>(at);
+    at = find_slot(tail_hash(name), name);
+    if (found != std::string_view::npos) entries_[slot::number(*at)].offset = static_cast<uint32_t>(found);
   }
-  Entry* e = &entries_[*slot - 1];
+  Entry* e = &entries_[slot::number(*at)];
   if (e->offset == kUnplaced) {
     const size_t off = data.size();
     data.insert(data.end(), name.begin(), name.end());

@@ -3,6 +3,7 @@
 // assembler keeps as its `kElf`.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -46,8 +47,9 @@ struct StringTable {
     uint32_t offset;  // kUnplaced until some place holds it
   };
   static constexpr uint32_t kUnplaced = UINT32_MAX;
-  // The entry of a name with `hash` equal to `name`, or the free slot
-  // where it would go (`slots_` holds entry + 1, 0: free).
+  // The slot of the entry of a name with `hash` equal to `name`, or the
+  // free slot where it would go (a slot holds the entry's number and bits
+  // of its hash: common::hash::slot).
   uint32_t* find_slot(uint64_t hash, std::string_view name);
   // `size` slots, a power of two, holding the entries made so far.
   void rehash(size_t size);
@@ -56,6 +58,9 @@ struct StringTable {
   std::vector<Entry> entries_;
   // Open addressing, a power of two of slots, at most half full.
   std::vector<uint32_t> slots_;
+  // The first bytes and the lengths below 64 of the expected names.
+  std::array<bool, 256> starts_{};
+  uint64_t lengths_ = 0;
 };
 
 // Writes the object front to back: into `out` alone, or, with a `sink`,

@@ -23,7 +23,7 @@ uint32_t NameIndex::find(std::string_view name) const {
   for (size_t i = h & mask;; i = (i + 1) & mask) {
     const uint32_t v = slots_[i];
     if (v == 0) return kNone;
-    if (may_hold(v, h) && this->name(id_of(v)) == name) return id_of(v);
+    if (slot::may_hold(v, h) && this->name(slot::number(v)) == name) return slot::number(v);
   }
 }
 
@@ -83,7 +83,7 @@ uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
     const size_t mask = slots_.size() - 1;
     size_t i = hash & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = slot_of(id, hash);
+    slots_[i] = slot::make(id, hash);
   }
   return id;
 }
@@ -91,12 +91,12 @@ uint32_t NameIndex::add(std::string_view name, uint32_t hash) {
 void NameIndex::drop(uint32_t id) {
   const size_t mask = slots_.size() - 1;
   size_t i = hashes_[id] & mask;
-  const uint32_t slot = slot_of(id, hashes_[id]);
-  while (slots_[i] != slot) i = (i + 1) & mask;
+  const uint32_t mine = slot::make(id, hashes_[id]);
+  while (slots_[i] != mine) i = (i + 1) & mask;
   // Linear probing without tombstones: a later name of the run whose home
   // slot does not lie cyclically after the hole, up to itself, moves into it.
   for (size_t j = (i + 1) & mask; slots_[j] != 0; j = (j + 1) & mask) {
-    const size_t home = hashes_[id_of(slots_[j])] & mask;
+    const size_t home = hashes_[slot::number(slots_[j])] & mask;
     const bool between = i <= j ? (i < home && home <= j) : (i < home || home <= j);
     if (between) continue;
     slots_[i] = slots_[j];
@@ -135,7 +135,7 @@ void NameIndex::grow(size_t slots) {
     if (starts_[id] == nullptr) continue;
     size_t i = hashes_[id] & mask;
     while (slots_[i] != 0) i = (i + 1) & mask;
-    slots_[i] = slot_of(static_cast<uint32_t>(id), hashes_[id]);
+    slots_[i] = slot::make(static_cast<uint32_t>(id), hashes_[id]);
   }
 }
 

@@ -17,6 +17,8 @@
 
 namespace as::name_index {
 
+namespace slot = common::hash::slot;
+
 class NameIndex {
  public:
   static constexpr uint32_t kNone = UINT32_MAX;
@@ -32,7 +34,7 @@ class NameIndex {
     for (size_t i = h & mask;; i = (i + 1) & mask) {
       const uint32_t v = slots_[i];
       if (v == 0) break;
-      if (may_hold(v, h) && this->name(id_of(v)) == name) return id_of(v);
+      if (slot::may_hold(v, h) && this->name(slot::number(v)) == name) return slot::number(v);
     }
     return add(name, h);
   }
@@ -111,22 +113,8 @@ class NameIndex {
   // growing the slots reads no name again.
   common::block_list::BlockList<uint32_t> hashes_;
   size_t live_ = 0;  // names known
-  // Open addressing, at most half full: a slot holds a number + 1 (0: free).
-  // Below 2^24 the number + 1 comes with a set top bit and 7 more bits of
-  // its name's hash than its place tells, so that a probe reads only the
-  // names that likely match: a name read is a cache miss in a big function.
-  // (A run holds fewer than 2^31 names.)
-  static constexpr uint32_t kTagged = uint32_t{1} << 31;
-  static constexpr unsigned kIdBits = 24;
-  static constexpr uint32_t slot_of(uint32_t id, uint32_t hash) {
-    return id + 1 < (uint32_t{1} << kIdBits) ? kTagged | (hash >> 25) << kIdBits | (id + 1) : id + 1;
-  }
-  static constexpr uint32_t id_of(uint32_t slot) {
-    return ((slot & kTagged) != 0 ? slot & ((uint32_t{1} << kIdBits) - 1) : slot) - 1;
-  }
-  static constexpr bool may_hold(uint32_t slot, uint32_t hash) {
-    return (slot & kTagged) == 0 || (slot >> kIdBits & 0x7F) == hash >> 25;
-  }
+  // Open addressing, at most half full: a slot holds a number + 1 (0: free)
+  // and bits of its name's hash (common::hash::slot).
   std::vector<uint32_t> slots_;
 };
 

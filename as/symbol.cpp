@@ -4,25 +4,25 @@ namespace as::symbol {
 
 bool SymbolTable::is_global_name(std::string_view name) const {
   const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
-  return !global_slots_.empty() && global_slots_[global_slots_.find(name, name_of)] != 0;
+  return !global_slots_.empty() && global_slots_.holds(global_slots_.find(name, name_of));
 }
 
 void SymbolTable::add_global(std::string_view name) {
   const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
   global_slots_.make_room(globals.size() + 1, name_of);
-  uint32_t& slot = global_slots_[global_slots_.find(name, name_of)];
-  if (slot != 0) return;
+  const size_t i = global_slots_.find(name, name_of);
+  if (global_slots_.holds(i)) return;
   globals.emplace_back(name);
-  slot = static_cast<uint32_t>(globals.size());
+  global_slots_.put(i, globals.size() - 1, name);
 }
 
 size_t SymbolTable::get_or_create(std::string_view name) {
   const auto name_of = [this](size_t k) -> std::string_view { return symbols[k].name; };
   symbol_slots_.make_room(symbols.size() + 1, name_of);
-  uint32_t& slot = symbol_slots_[symbol_slots_.find(name, name_of)];
-  if (slot != 0) return slot - 1;
+  const size_t i = symbol_slots_.find(name, name_of);
+  if (symbol_slots_.holds(i)) return symbol_slots_.place(i);
   symbols.push_back(SymbolEntry{std::string(name), 0, std::nullopt, false});
-  slot = static_cast<uint32_t>(symbols.size());
+  symbol_slots_.put(i, symbols.size() - 1, name);
   return symbols.size() - 1;
 }
 

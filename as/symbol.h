@@ -14,6 +14,8 @@
 
 namespace as::symbol {
 
+namespace slot = common::hash::slot;
+
 struct SymbolEntry {
   std::string name;
   uint64_t value = 0;
@@ -54,15 +56,18 @@ struct SymbolTable {
  private:
   // Names -> their place in a list whose entries hold them, so that each
   // name is stored once: open addressing over a power of two of slots, at
-  // most half full; a slot holds the place + 1 (0: free).
+  // most half full; a slot holds the place and bits of its name's hash
+  // (common::hash::slot).
   class NameSlots {
    public:
     // The slot of `name`, or the free one where it would go; `name_of(k)`
     // is the name at place k.
     template <typename NameOf>
     size_t find(std::string_view name, const NameOf& name_of) const {
-      size_t i = start(name);
-      while (slots_[i] != 0 && name_of(slots_[i] - 1) != name) i = next(i);
+      const uint64_t h = common::hash::Text{}(name);
+      size_t i = h & (slots_.size() - 1);
+      for (; slots_[i] != 0; i = next(i))
+        if (slot::may_hold(slots_[i], tag(h)) && name_of(slot::number(slots_[i])) == name) break;
       return i;
     }
     // Room for `n` names without growing; the names placed so far are
@@ -76,17 +81,23 @@ struct SymbolTable {
       old.swap(slots_);
       for (uint32_t v : old) {
         if (v == 0) continue;
-        size_t i = start(name_of(v - 1));
+        size_t i = common::hash::Text{}(name_of(slot::number(v))) & (slots_.size() - 1);
         while (slots_[i] != 0) i = next(i);
         slots_[i] = v;
       }
     }
     bool empty() const { return slots_.empty(); }
-    uint32_t& operator[](size_t i) { return slots_[i]; }
-    uint32_t operator[](size_t i) const { return slots_[i]; }
+    bool holds(size_t i) const { return slots_[i] != 0; }
+    // The place in slot `i`, which holds one.
+    uint32_t place(size_t i) const { return slot::number(slots_[i]); }
+    // Slot `i`, free, takes `place`, where `name` is.
+    void put(size_t i, size_t place, std::string_view name) {
+      slots_[i] = slot::make(static_cast<uint32_t>(place), tag(common::hash::Text{}(name)));
+    }
 
    private:
-    size_t start(std::string_view name) const { return common::hash::Text{}(name) & (slots_.size() - 1); }
+    // The hash's bits that choose no place in a table of fewer than 2^32 slots.
+    static uint32_t tag(uint64_t h) { return static_cast<uint32_t>(h >> 32); }
     size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
     std::vector<uint32_t> slots_;
   };

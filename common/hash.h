@@ -51,4 +51,27 @@ struct Text {
   size_t operator()(std::string_view s) const noexcept { return bytes(s); }
 };
 
+// A slot of an open-addressing table of entries numbered from 0: 0 when
+// free, otherwise the entry's number + 1, and for numbers below 2^24 seven
+// more bits of the entry's hash (the top of `tag`, 32 bits taken apart from
+// those that choose the place) with a set top bit. A probe then reads an
+// entry only when it likely matches, where reading each one met is a cache
+// miss in a table larger than the caches. Numbers stay below 2^31.
+namespace slot {
+inline constexpr uint32_t kTagged = uint32_t{1} << 31;
+inline constexpr unsigned kNumberBits = 24;
+inline constexpr uint32_t make(uint32_t number, uint32_t tag) {
+  return number + 1 < (uint32_t{1} << kNumberBits) ? kTagged | (tag >> 25) << kNumberBits | (number + 1)
+                                                    : number + 1;
+}
+// The entry's number of a slot that is not free.
+inline constexpr uint32_t number(uint32_t slot) {
+  return ((slot & kTagged) != 0 ? slot & ((uint32_t{1} << kNumberBits) - 1) : slot) - 1;
+}
+// Whether a slot that is not free may hold an entry of `tag`.
+inline constexpr bool may_hold(uint32_t slot, uint32_t tag) {
+  return (slot & kTagged) == 0 || (slot >> kNumberBits & 0x7F) == tag >> 25;
+}
+}  // namespace slot
+
 }  // namespace common::hash

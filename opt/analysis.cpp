@@ -46,40 +46,36 @@ bool UseCounts::release_beyond(uint64_t id) {
 namespace {
 
 constexpr std::size_t kEmpty = SIZE_MAX;
-constexpr uint64_t kFree = UINT64_MAX;
 
-// A slot holds a block's index in its low half and the high half of its
-// label's hash in the other, so that a probe reads only the labels that
-// likely match: in a big function each label read is a cache miss.
-uint64_t slot_of(uint64_t hash, std::size_t index) { return (hash & 0xFFFFFFFF00000000ULL) | index; }
-std::size_t index_of(uint64_t slot) { return static_cast<std::size_t>(slot & 0xFFFFFFFFULL); }
-bool may_hold(uint64_t slot, uint64_t hash) { return (slot ^ hash) >> 32 == 0; }
+namespace slot = common::hash::slot;
 
-// Block label to block index, open addressing over `slots`; a label borne by
+// The hash's bits that choose no place in a table of fewer than 2^32 slots.
+uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
+
+// Block label to block index, open addressing over `slots` (a slot holds the
+// index and bits of its label's hash: common::hash::slot); a label borne by
 // several blocks maps to the last of them.
-void index_labels(const BlockList& blocks, std::vector<uint64_t>& slots, std::size_t& mask) {
+void index_labels(const BlockList& blocks, std::vector<uint32_t>& slots, std::size_t& mask) {
   std::size_t cap = 8;
   while (cap < 2 * blocks.size()) cap *= 2;
   mask = cap - 1;
-  slots.assign(cap, kFree);
+  slots.assign(cap, 0);
   for (std::size_t i = 0; i < blocks.size(); ++i) {
     const uint64_t h = common::hash::bytes(blocks[i].label);
     std::size_t s = h & mask;
-    while (slots[s] != kFree && !(may_hold(slots[s], h) && blocks[index_of(slots[s])].label == blocks[i].label))
-      s = (s + 1) & mask;
-    slots[s] = slot_of(h, i);
+    for (; slots[s] != 0; s = (s + 1) & mask)
+      if (slot::may_hold(slots[s], tag_of(h)) && blocks[slot::number(slots[s])].label == blocks[i].label) break;
+    slots[s] = slot::make(static_cast<uint32_t>(i), tag_of(h));
   }
 }
 
 // The index of the block bearing `label`, or kEmpty.
-std::size_t find_label(const BlockList& blocks, const std::vector<uint64_t>& slots, std::size_t mask,
+std::size_t find_label(const BlockList& blocks, const std::vector<uint32_t>& slots, std::size_t mask,
                        std::string_view label) {
   const uint64_t h = common::hash::bytes(label);
-  std::size_t s = h & mask;
-  while (slots[s] != kFree) {
-    if (may_hold(slots[s], h) && blocks[index_of(slots[s])].label == label) return index_of(slots[s]);
-    s = (s + 1) & mask;
-  }
+  for (std::size_t s = h & mask; slots[s] != 0; s = (s + 1) & mask)
+    if (slot::may_hold(slots[s], tag_of(h)) && blocks[slot::number(slots[s])].label == label)
+      return slot::number(slots[s]);
   return kEmpty;
 }
 

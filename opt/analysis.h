@@ -70,7 +70,7 @@ class Reachability {
 
  private:
   std::vector<char> reachable_;
-  std::vector<uint64_t> slots_;
+  std::vector<uint32_t> slots_;
   std::vector<std::size_t> stack_;
 };
 
