@@ -29,10 +29,6 @@ struct ElfSymbol {
   uint64_t value;
 };
 
-}  // namespace
-
-namespace {
-
 // The hash of `name`, built from its end, so that the hashes of all tails
 // of a string come one from the next.
 uint64_t tail_hash(std::string_view name) {

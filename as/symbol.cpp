@@ -4,25 +4,27 @@ namespace as::symbol {
 
 bool SymbolTable::is_global_name(std::string_view name) const {
   const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
-  return !global_slots_.empty() && global_slots_.holds(global_slots_.find(name, name_of));
+  return !global_slots_.empty() && global_slots_.holds(global_slots_.find(name, NameSlots::hash(name), name_of));
 }
 
 void SymbolTable::add_global(std::string_view name) {
   const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
   global_slots_.make_room(globals.size() + 1, name_of);
-  const size_t i = global_slots_.find(name, name_of);
+  const uint64_t h = NameSlots::hash(name);
+  const size_t i = global_slots_.find(name, h, name_of);
   if (global_slots_.holds(i)) return;
   globals.emplace_back(name);
-  global_slots_.put(i, globals.size() - 1, name);
+  global_slots_.put(i, globals.size() - 1, h);
 }
 
 size_t SymbolTable::get_or_create(std::string_view name) {
   const auto name_of = [this](size_t k) -> std::string_view { return symbols[k].name; };
   symbol_slots_.make_room(symbols.size() + 1, name_of);
-  const size_t i = symbol_slots_.find(name, name_of);
+  const uint64_t h = NameSlots::hash(name);
+  const size_t i = symbol_slots_.find(name, h, name_of);
   if (symbol_slots_.holds(i)) return symbol_slots_.place(i);
   symbols.push_back(SymbolEntry{std::string(name), 0, std::nullopt, false});
-  symbol_slots_.put(i, symbols.size() - 1, name);
+  symbol_slots_.put(i, symbols.size() - 1, h);
   return symbols.size() - 1;
 }
 

@@ -60,11 +60,12 @@ struct SymbolTable {
   // (common::hash::slot).
   class NameSlots {
    public:
-    // The slot of `name`, or the free one where it would go; `name_of(k)`
-    // is the name at place k.
+    // The hash a name is found and put by.
+    static uint64_t hash(std::string_view name) { return common::hash::Text{}(name); }
+    // The slot of `name`, whose hash is `h`, or the free one where it would
+    // go; `name_of(k)` is the name at place k.
     template <typename NameOf>
-    size_t find(std::string_view name, const NameOf& name_of) const {
-      const uint64_t h = common::hash::Text{}(name);
+    size_t find(std::string_view name, uint64_t h, const NameOf& name_of) const {
       size_t i = h & (slots_.size() - 1);
       for (; slots_[i] != 0; i = next(i))
         if (slot::may_hold(slots_[i], tag(h)) && name_of(slot::number(slots_[i])) == name) break;
@@ -81,7 +82,7 @@ struct SymbolTable {
       old.swap(slots_);
       for (uint32_t v : old) {
         if (v == 0) continue;
-        size_t i = common::hash::Text{}(name_of(slot::number(v))) & (slots_.size() - 1);
+        size_t i = hash(name_of(slot::number(v))) & (slots_.size() - 1);
         while (slots_[i] != 0) i = next(i);
         slots_[i] = v;
       }
@@ -90,10 +91,8 @@ struct SymbolTable {
     bool holds(size_t i) const { return slots_[i] != 0; }
     // The place in slot `i`, which holds one.
     uint32_t place(size_t i) const { return slot::number(slots_[i]); }
-    // Slot `i`, free, takes `place`, where `name` is.
-    void put(size_t i, size_t place, std::string_view name) {
-      slots_[i] = slot::make(static_cast<uint32_t>(place), tag(common::hash::Text{}(name)));
-    }
+    // Slot `i`, free, takes `place`, whose name's hash is `h`.
+    void put(size_t i, size_t place, uint64_t h) { slots_[i] = slot::make(static_cast<uint32_t>(place), tag(h)); }
 
    private:
     // The hash's bits that choose no place in a table of fewer than 2^32 slots.

@@ -37,11 +37,11 @@ void configure_heap() {
   // visit to their area, which may never come): a long function's tree
   // then goes back to the system as its statements are lowered. What the
   // heap kept free before goes back when such work starts, as it would
-  // stay beside work it may not fit. Work to be
-  // returned whole comes from a heap of its own besides, in an area
-  // reserved for it, and goes back as soon as it is freed: the usual heap's
-  // free room would take the work first. Without the area such work takes
-  // new areas of the usual heap, as a long function's does.
+  // stay beside work it may not fit. Work to be returned whole comes from a
+  // heap of its own besides, in an area reserved for it, and goes back as
+  // soon as it is freed: the usual heap's free room would take the work
+  // first. Without the area such work takes new areas of the usual heap, as
+  // a long function's does.
   using common::heap::Large;
   common::heap::set_large_ahead([](Large what) {
     static mi_heap_t* returned = nullptr;
