@@ -3,7 +3,7 @@
 
 usage: run.py VORN [--lines 100000] [--runs 5] [--input uniform|mixed|both]
                    [--cpu] [--targets aarch64,riscv64]
-       run.py VORN --scaling [--runs 3] [--cpu | --instructions] [--targets x86_64,aarch64,riscv64]
+       run.py VORN --scaling [--runs 7] [--cpu | --instructions] [--targets x86_64,aarch64,riscv64]
                    [--shapes ifs,switch,...] [--scale 1.0]
 
 For each input (bench/gen.py --kind uniform, --kind mixed, or both; both by
@@ -33,9 +33,11 @@ built for T runs under qemu and must print the same checksum as gcc's.
 (uniform, mixed and the shapes that each grow one construct) at 1x, 2x and
 4x of its size (the 4x size is in the table; --scale multiplies it, --shapes
 picks kinds), compiled with `vorn -c` for each target (all three unless
---targets names them), all in the same interleaved rounds, together with an
-empty program whose peak memory is the baseline. For each size it reports
-the median time and peak memory (from /usr/bin/time) and the bytes
+--targets names them), all in the same interleaved rounds (7 unless --runs
+says otherwise: on a busy machine one round's ratio can be off by a third,
+and the median of a few rounds by more than the limit leaves), together
+with an empty program whose peak memory is the baseline. For each size it
+reports the median time and peak memory (from /usr/bin/time) and the bytes
 of the largest function, initializer or line (as written and after
 preprocessing). A shape fails on a target when the median
 4x/1x time ratio is over 4.6, or when at some size its peak memory above
@@ -445,7 +447,7 @@ def main():
     ap = argparse.ArgumentParser(description="Times vorn against tcc and gcc on generated programs.")
     ap.add_argument("vorn")
     ap.add_argument("--lines", type=int, default=100000)
-    ap.add_argument("--runs", type=int, help="interleaved rounds (default 5, with --scaling 3)")
+    ap.add_argument("--runs", type=int, help="interleaved rounds (default 5, with --scaling 7)")
     ap.add_argument("--input", choices=INPUTS + ("both",), default="both",
                     help="the generated program: gen.py --kind uniform, --kind mixed, or both (default)")
     ap.add_argument("--scaling", action="store_true",
@@ -465,7 +467,7 @@ def main():
     vorn = os.path.abspath(args.vorn)
     if not os.access(vorn, os.X_OK):
         sys.exit(f"run.py: not an executable: {args.vorn}")
-    runs = args.runs if args.runs is not None else 1 if args.instructions else 3 if args.scaling else 5
+    runs = args.runs if args.runs is not None else 1 if args.instructions else 7 if args.scaling else 5
     if runs < 1:
         sys.exit("run.py: --runs must be at least 1")
     if args.scaling:
