@@ -171,7 +171,7 @@ class ReadMarks {
   }
 
  private:
-  static constexpr size_t kStep = size_t{1} << 18;
+  static constexpr size_t kStep = size_t{1} << 16;
   const std::function<void(size_t)>& text_read_;
   size_t told_ = 0;
 };
