@@ -367,8 +367,10 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     return out;
   }
   assembler.push(AsmPiece{output.take(), false});
-  // Nothing of the module is wanted any more: its memory serves the
-  // settling of the object.
+  // Nothing of the module or the code generator (which keeps its tables
+  // at the size of the largest function) is wanted any more: their memory
+  // serves the settling of the object.
+  generator.reset();
   module = ir::Module();
   assembler.finish();
   // A long object goes straight to a spool and is written out from there;
