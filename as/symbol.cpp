@@ -3,12 +3,12 @@
 namespace as::symbol {
 
 bool SymbolTable::is_global_name(std::string_view name) const {
-  const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
-  return !global_slots_.empty() && global_slots_.holds(global_slots_.find(name, NameSlots::hash(name), name_of));
+  return !global_slots_.empty() &&
+         global_slots_.holds(global_slots_.find(name, NameSlots::hash(name), global_name()));
 }
 
 void SymbolTable::add_global(std::string_view name) {
-  const auto name_of = [this](size_t g) -> std::string_view { return globals[g]; };
+  const auto name_of = global_name();
   global_slots_.make_room(globals.size() + 1, name_of);
   const uint64_t h = NameSlots::hash(name);
   const size_t i = global_slots_.find(name, h, name_of);
@@ -18,7 +18,7 @@ void SymbolTable::add_global(std::string_view name) {
 }
 
 size_t SymbolTable::get_or_create(std::string_view name) {
-  const auto name_of = [this](size_t k) -> std::string_view { return symbols[k].name; };
+  const auto name_of = symbol_name();
   symbol_slots_.make_room(symbols.size() + 1, name_of);
   const uint64_t h = NameSlots::hash(name);
   const size_t i = symbol_slots_.find(name, h, name_of);
@@ -30,7 +30,7 @@ size_t SymbolTable::get_or_create(std::string_view name) {
 
 void SymbolTable::reserve(size_t n) {
   symbols.reserve(n);
-  symbol_slots_.make_room(n + 1, [this](size_t k) -> std::string_view { return symbols[k].name; });
+  symbol_slots_.make_room(n + 1, symbol_name());
 }
 
 void SymbolTable::define(std::string_view name, size_t section, uint64_t value) {

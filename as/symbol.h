@@ -68,7 +68,7 @@ struct SymbolTable {
     size_t find(std::string_view name, uint64_t h, const NameOf& name_of) const {
       size_t i = h & (slots_.size() - 1);
       for (; slots_[i] != 0; i = next(i))
-        if (slot::may_hold(slots_[i], tag(h)) && name_of(slot::number(slots_[i])) == name) break;
+        if (slot::may_hold(slots_[i], slot::tag_of(h)) && name_of(slot::number(slots_[i])) == name) break;
       return i;
     }
     // Room for `n` names without growing; the names placed so far are
@@ -92,16 +92,21 @@ struct SymbolTable {
     // The place in slot `i`, which holds one.
     uint32_t place(size_t i) const { return slot::number(slots_[i]); }
     // Slot `i`, free, takes `place`, whose name's hash is `h`.
-    void put(size_t i, size_t place, uint64_t h) { slots_[i] = slot::make(static_cast<uint32_t>(place), tag(h)); }
+    void put(size_t i, size_t place, uint64_t h) { slots_[i] = slot::make(static_cast<uint32_t>(place), slot::tag_of(h)); }
 
    private:
-    // The hash's bits that choose no place in a table of fewer than 2^32 slots.
-    static uint32_t tag(uint64_t h) { return static_cast<uint32_t>(h >> 32); }
     size_t next(size_t i) const { return (i + 1) & (slots_.size() - 1); }
     std::vector<uint32_t> slots_;
   };
   NameSlots symbol_slots_;  // into `symbols`
   NameSlots global_slots_;  // into `globals`
+  // The name at a place of `symbols` and of `globals`, for their slots.
+  auto symbol_name() const {
+    return [this](size_t k) -> std::string_view { return symbols[k].name; };
+  }
+  auto global_name() const {
+    return [this](size_t g) -> std::string_view { return globals[g]; };
+  }
 };
 
 }  // namespace as::symbol

@@ -72,6 +72,9 @@ inline constexpr uint32_t number(uint32_t slot) {
 inline constexpr bool may_hold(uint32_t slot, uint32_t tag) {
   return (slot & kTagged) == 0 || (slot >> kNumberBits & 0x7F) == tag >> 25;
 }
+// The tag of a 64-bit hash whose low bits choose the place: its high half,
+// which no table of fewer than 2^32 slots looks at.
+inline constexpr uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
 }  // namespace slot
 
 }  // namespace common::hash

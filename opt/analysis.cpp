@@ -49,9 +49,6 @@ constexpr std::size_t kEmpty = SIZE_MAX;
 
 namespace slot = common::hash::slot;
 
-// The hash's bits that choose no place in a table of fewer than 2^32 slots.
-uint32_t tag_of(uint64_t hash) { return static_cast<uint32_t>(hash >> 32); }
-
 // Block label to block index, open addressing over `slots` (a slot holds the
 // index and bits of its label's hash: common::hash::slot); a label borne by
 // several blocks maps to the last of them.
@@ -64,8 +61,8 @@ void index_labels(const BlockList& blocks, std::vector<uint32_t>& slots, std::si
     const uint64_t h = common::hash::bytes(blocks[i].label);
     std::size_t s = h & mask;
     for (; slots[s] != 0; s = (s + 1) & mask)
-      if (slot::may_hold(slots[s], tag_of(h)) && blocks[slot::number(slots[s])].label == blocks[i].label) break;
-    slots[s] = slot::make(static_cast<uint32_t>(i), tag_of(h));
+      if (slot::may_hold(slots[s], slot::tag_of(h)) && blocks[slot::number(slots[s])].label == blocks[i].label) break;
+    slots[s] = slot::make(static_cast<uint32_t>(i), slot::tag_of(h));
   }
 }
 
@@ -74,7 +71,7 @@ std::size_t find_label(const BlockList& blocks, const std::vector<uint32_t>& slo
                        std::string_view label) {
   const uint64_t h = common::hash::bytes(label);
   for (std::size_t s = h & mask; slots[s] != 0; s = (s + 1) & mask)
-    if (slot::may_hold(slots[s], tag_of(h)) && blocks[slot::number(slots[s])].label == label)
+    if (slot::may_hold(slots[s], slot::tag_of(h)) && blocks[slot::number(slots[s])].label == label)
       return slot::number(slots[s]);
   return kEmpty;
 }
