@@ -76,7 +76,9 @@ struct SectionManager {
   // A long object is not held whole: once a section holds `spill_at`
   // bytes in memory they go to the spool, so a run keeps about the
   // function at hand (and less: a big function's bytes go out while it
-  // is placed). Should the spool fail, the bytes stay in memory.
+  // is placed). Should the spool fail, the bytes stay in memory. They go
+  // 64 KiB at a time: a larger buffer is memory that stays resident under
+  // functions far smaller than it.
   void maybe_spill(size_t section) {
     if (sections[section].data.size() >= spill_at) spill(section);
   }
@@ -85,7 +87,7 @@ struct SectionManager {
   // or directive, so no field spans two of them.
   common::spool::Spool& spool() { return spool_; }
   const common::spool::Spool& spool() const { return spool_; }
-  uint64_t spill_at = uint64_t{1} << 18;
+  uint64_t spill_at = uint64_t{1} << 16;
 
  private:
   std::unordered_map<std::string, size_t> by_name_;
