@@ -33,6 +33,12 @@ namespace {
 // Function text is handed to the assembler in pieces of about this size, so
 // that it stays in the cache between the two.
 constexpr std::size_t kPiece = std::size_t{1} << 16;
+// The room a piece's text starts with: two pieces' worth, held in one block
+// of 128 KiB. The heap serves blocks up to that size from runs of blocks of
+// one size, and a block freed there is taken again in place; a larger block
+// has pages of its own, and a freed one is often passed over for fresh
+// pages, so each new piece would touch memory that no piece uses again.
+constexpr std::size_t kPieceRoom = 2 * kPiece - 1;  // the string adds its NUL
 // IR or assembly text past this many bytes goes to a spool file.
 constexpr std::size_t kSpoolAt = std::size_t{4} << 20;
 
@@ -221,7 +227,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   });
   std::unique_ptr<codegen::Generator> generator = target.make_generator();
   codegen::asm_::AsmPrinter& output = generator->output();
-  output.reserve(2 * kPiece);
+  output.reserve(kPieceRoom);
   // The functions' IR or assembly text, in memory up to kSpoolAt bytes and
   // then put aside in a spool; should the spool fail, the rest stays here.
   std::vector<std::string> body;
@@ -255,7 +261,7 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
     if (assemble) {
       // The text itself goes; the printer starts a new one.
       assembler.push(AsmPiece{output.take(), false, true});
-      output.reserve(2 * kPiece);
+      output.reserve(kPieceRoom);
       return;
     }
     keep(output.text());
