@@ -211,13 +211,13 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // Where there is a core for it, the assembler works on a thread of its
   // own, on the text of the functions done so far, while this thread makes
   // the next ones. (Handing on the IR instead costs more than it saves: the
-  // IR is far larger than its text.) Two pieces may wait: each is 64 KiB
+  // IR is far larger than its text.) One piece may wait: each is 64 KiB
   // of text or more, enough to even out the two threads' pace, and where
-  // the assembler is the slower one, each waiting piece is memory held for
-  // nothing.
+  // the assembler is the slower one, each further waiting piece is memory
+  // held for nothing.
   const codegen::TargetRow& target = codegen::row(options.target);
   std::unique_ptr<as::target::Stream> stream = target.make_stream();
-  Worker<AsmPiece> assembler(assemble, 2, [&](AsmPiece& piece) {
+  Worker<AsmPiece> assembler(assemble, 1, [&](AsmPiece& piece) {
     if (piece.front) {
       stream->feed_front(piece.text);
       return;
