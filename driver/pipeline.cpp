@@ -316,12 +316,14 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
       ::ir::printer::IrPrinter::print_function(ir_text, fn);
       ir_text += '\n';
       keep(ir_text);
+      builder.recycle_blocks(std::move(fn.blocks));
       continue;
     }
     if (auto r = generator->generate_function(fn); !r) {
       codegen_error = r.error().to_string();
       continue;
     }
+    builder.recycle_blocks(std::move(fn.blocks));
     // After a big function its end goes on at once: what it spilled did
     // not end it.
     if (spilled || output.text().size() >= kPiece) hand_on();

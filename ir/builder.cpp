@@ -88,6 +88,14 @@ Value IrBuilder::emit_value(InstructionKind&& kind) {
   return *v;
 }
 
+void IrBuilder::recycle_blocks(BlockList&& blocks) {
+  // An array mapped for a long function goes back to the system instead.
+  if (blocks.capacity() * sizeof(BasicBlock) >= big_alloc::kLarge || blocks.capacity() <= spare_blocks_.capacity())
+    return;
+  blocks.clear();
+  spare_blocks_ = std::move(blocks);
+}
+
 void IrBuilder::terminate(Terminator term) { current_block().terminator = std::move(term); }
 
 size_t IrBuilder::add_block(std::string label) {
@@ -306,8 +314,10 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   for (size_t i = 0; i < params.size(); ++i) {
     f.params.emplace_back(params[i].name ? *params[i].name : "arg" + std::to_string(i), params[i].ty);
   }
-  // Room for a typical function's blocks, so that few of them move.
-  f.blocks.reserve(32);
+  // The last function's array where there is one; otherwise room for a
+  // typical function's blocks, so that few of them move.
+  f.blocks = b.take_spare_blocks();
+  if (f.blocks.capacity() == 0) f.blocks.reserve(32);
   f.blocks.push_back(BasicBlock{"entry", {}, std::nullopt});
 
   b.module.functions.push_back(std::move(f));

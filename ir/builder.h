@@ -196,6 +196,13 @@ class IrBuilder {
   // caller asks again once the rest of the tree is freed.
   bool gave_back_memory() const { return released_chunks_ >= kGiveBackEvery; }
   ir::Module finish();
+  // Takes back the block list of a function its caller took from the
+  // module and is done with: the next function's blocks go in its array.
+  // Lists grown anew for every function would leave behind arrays of each
+  // size they passed through, each kept by the heap for its size alone.
+  void recycle_blocks(ir::BlockList&& blocks);
+  // The array recycle_blocks kept, empty (or none), taken away.
+  ir::BlockList take_spare_blocks() { return std::exchange(spare_blocks_, {}); }
 
   // ---- Core primitives (builder.cpp) ----
   // Appends an instruction to the current block; every kind but Store gets
@@ -602,6 +609,7 @@ class IrBuilder {
                      ast::stmt::BlockItems::const_iterator it);
   static constexpr size_t kGiveBackEvery = 64;
   size_t released_chunks_ = 0;  // in the function being lowered
+  ir::BlockList spare_blocks_;  // see recycle_blocks
 };
 
 }  // namespace ir::builder
