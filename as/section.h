@@ -77,8 +77,8 @@ struct SectionManager {
   // bytes in memory they go to the spool, so a run keeps about the
   // function at hand (and less: a big function's bytes go out while it
   // is placed). Should the spool fail, the bytes stay in memory. They go
-  // 64 KiB at a time: a larger buffer is memory that stays resident under
-  // functions far smaller than it.
+  // a spool step at a time: a larger buffer is memory that stays resident
+  // under functions far smaller than it.
   void maybe_spill(size_t section) {
     if (sections[section].data.size() >= spill_at) spill(section);
   }
@@ -87,7 +87,7 @@ struct SectionManager {
   // or directive, so no field spans two of them.
   common::spool::Spool& spool() { return spool_; }
   const common::spool::Spool& spool() const { return spool_; }
-  uint64_t spill_at = uint64_t{1} << 16;
+  uint64_t spill_at = common::spool::kStep;
 
  private:
   std::unordered_map<std::string, size_t> by_name_;

@@ -83,13 +83,10 @@ int Spool::append(std::string_view data) {
   }
   // Past a failed write the file may hold stray bytes: write at the count.
   if (::lseek(fd_, static_cast<off_t>(size_), SEEK_SET) < 0) return errno;
-  // In small writes: the file cache may keep each write's bytes as one
-  // block, and a read through the mapping then brings in a whole block at
-  // once, which for a megabyte written at a time stays resident beside the
-  // part being read.
-  constexpr size_t kWrite = size_t{64} << 10;
-  for (size_t at = 0; at < data.size(); at += kWrite)
-    if (int e = write_all(fd_, data.substr(at, kWrite))) return e;
+  // In steps: a megabyte written at once could be mapped in whole and stay
+  // resident beside the part being read.
+  for (size_t at = 0; at < data.size(); at += kStep)
+    if (int e = write_all(fd_, data.substr(at, kStep))) return e;
   size_ += data.size();
   return 0;
 }

@@ -3,10 +3,16 @@
 // away with the process, however the run ends.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <string_view>
 
 namespace common::spool {
+
+// The bytes of one write to the file. The file cache may keep each write's
+// bytes as one block, and a read through the mapping then brings in a whole
+// block at once: a reader that lets pages go does so a step at a time.
+inline constexpr size_t kStep = size_t{64} << 10;
 
 class Spool {
  public:

@@ -17,6 +17,7 @@
 #include "codegen/asm.h"
 #include "codegen/target.h"
 #include "common/heap.h"
+#include "common/spool.h"
 #include "ir/builder.h"
 #include "ir/printer.h"
 #include "lexer/lexer.h"
@@ -177,7 +178,8 @@ class ReadMarks {
   }
 
  private:
-  static constexpr size_t kStep = size_t{1} << 16;
+  // The spool's step: pages are let go in the blocks it wrote.
+  static constexpr size_t kStep = common::spool::kStep;
   const std::function<void(size_t)>& text_read_;
   size_t told_ = 0;
 };
