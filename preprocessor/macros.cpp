@@ -119,16 +119,23 @@ void MacroTable::define(std::string_view arg) {
   if (!text.empty()) std::memcpy(bytes + holes_size + name.size(), text.data(), text.size());
   m.data_ = bytes;
 
-  size_t slot = slot_of(name, hash);
+  size_t free = 0;
+  size_t slot = slot_of(name, hash, &free);
   if (slots_.empty() || slots_[slot] == 0) {
-    // A new name: keep the table at most half full.
-    if (2 * (used_slots_ + 1) > slots_.size()) {
-      rehash(std::max<size_t>(64, 2 * slots_.size()));
-      slot = slot_of(name, hash);
+    // A new name. It takes a removed slot if its run has one; an empty
+    // slot is taken only while the table stays at most half full (names
+    // and removed slots), and a rehash leaves the live names a quarter of
+    // it at most, so that it comes again only after as many new names.
+    if (slots_.empty() || (slots_[free] == 0 && 2 * (used_slots_ + 1) > slots_.size())) {
+      size_t size = 64;
+      while (size < 4 * (live_ + 1)) size *= 2;
+      rehash(size);
+      slot_of(name, hash, &free);
     }
     if (entry_count_ % kEntriesPerChunk == 0) entries_.push_back(std::make_unique<Macro[]>(kEntriesPerChunk));
+    if (slots_[free] == 0) ++used_slots_;
+    slot = free;
     slots_[slot] = (uint64_t{hash} << 32) | ++entry_count_;
-    ++used_slots_;
     ++live_;
   }
   entry(static_cast<uint32_t>(slots_[slot]) - 1) = m;

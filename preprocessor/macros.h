@@ -91,16 +91,26 @@ class MacroTable {
   static constexpr size_t kBlockSize = 64 * 1024;
   Macro& entry(uint32_t index) { return entries_[index / kEntriesPerChunk][index % kEntriesPerChunk]; }
   const Macro& entry(uint32_t index) const { return entries_[index / kEntriesPerChunk][index % kEntriesPerChunk]; }
-  // The slot of `name`: its entry's, or the empty one where it would go.
   // The slot of `name` (hash `hash`): its entry's or the empty one that
-  // ends its run.
-  size_t slot_of(std::string_view name, uint32_t hash) const {
+  // ends its run. Where `name` is not there, `free` (if given) gets the
+  // slot a new entry takes: the run's first removed one, else that empty
+  // one. Taking a removed slot again keeps a name that is defined and
+  // undefined over and over from lengthening its own run.
+  size_t slot_of(std::string_view name, uint32_t hash, size_t* free = nullptr) const {
     if (slots_.empty()) return 0;
     const size_t mask = slots_.size() - 1;
+    size_t removed = slots_.size();
     for (size_t i = hash & mask;; i = (i + 1) & mask) {
       const uint64_t s = slots_[i];
-      if (s == 0) return i;
-      if (static_cast<uint32_t>(s >> 32) != hash || static_cast<uint32_t>(s) == kRemoved) continue;
+      if (s == 0) {
+        if (free) *free = removed != slots_.size() ? removed : i;
+        return i;
+      }
+      if (static_cast<uint32_t>(s) == kRemoved) {
+        if (removed == slots_.size()) removed = i;
+        continue;
+      }
+      if (static_cast<uint32_t>(s >> 32) != hash) continue;
       if (entry(static_cast<uint32_t>(s) - 1).name() == name) return i;
     }
   }

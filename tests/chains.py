@@ -65,6 +65,14 @@ def macro_chain(n):
     return src, f"{n}\n"
 
 
+def redefined(n):
+    """One name defined and undefined again and again, beside names that stay."""
+    src = PRE + "".join(f"#define K{i} {i}\n#define V {i}\n#undef V\n" for i in range(0, n, 64))
+    src += "".join(f"#define V {i}\n#undef V\n" for i in range(n))
+    src += f'#define V {n}\nint main(void) {{ printf("%d %d\\n", V, K64); return 0; }}\n'
+    return src, f"{n} 64\n"
+
+
 # (name, generator, length): each is also timed at a quarter of its length.
 CASES = [
     ("else-if chain", else_if, 100000),
@@ -74,6 +82,7 @@ CASES = [
     # Each && and || keeps a slot in the frame: 10,000 stays well within the stack.
     ("&& and || chains", logical, 10000),
     ("macro chain calling another macro", macro_chain, 32000),
+    ("macro defined and undefined again", redefined, 100000),
 ]
 
 

@@ -291,6 +291,39 @@ TEST(Preprocessor, MacroTable) {
   EXPECT_TRUE(table.empty());
 }
 
+// A name defined again after #undef takes the slot it left (or another
+// removed one of its run), beside names that stay and keep their entries;
+// rehashing when only a few names live shrinks the table.
+TEST(Preprocessor, MacroTableRedefinesInRemovedSlots) {
+  preprocessor::macros::MacroTable table;
+  std::vector<const preprocessor::macros::Macro*> at;
+  for (int i = 0; i < 3000; ++i) {
+    table.define("N" + std::to_string(i) + " " + std::to_string(i));
+    at.push_back(table.find("N" + std::to_string(i)));
+  }
+  for (int round = 0; round < 3; ++round) {
+    for (int i = round % 3; i < 3000; i += 3) table.undef("N" + std::to_string(i));
+    for (int i = round % 3; i < 3000; i += 3) table.define("N" + std::to_string(i) + " r" + std::to_string(round));
+  }
+  for (int i = 0; i < 3000; ++i) {
+    const auto* m = table.find("N" + std::to_string(i));
+    ASSERT_NE(m, nullptr) << i;
+    EXPECT_EQ(m->text(), "r" + std::to_string(i % 3)) << i;
+  }
+  for (int i = 0; i < 3000; ++i) table.undef("N" + std::to_string(i));
+  EXPECT_TRUE(table.empty());
+  for (int i = 0; i < 20000; ++i) {
+    table.define("V " + std::to_string(i));
+    table.define("W" + std::to_string(i) + " w");
+    table.undef("W" + std::to_string(i));
+    if (i % 2 == 0) table.undef("V");
+  }
+  ASSERT_NE(table.find("V"), nullptr);
+  EXPECT_EQ(table.find("V")->text(), "19999");
+  EXPECT_EQ(table.find("W5"), nullptr);
+  EXPECT_EQ(table.find("N5"), nullptr);
+}
+
 // Text after a call that would come out as it stands waits while the call's
 // replacement is rescanned, and comes out after it, innermost first, also
 // when the rescan goes into an argument or ends in an unclosed call; what
