@@ -227,11 +227,6 @@ std::optional<std::string> write_output(const Args& a, const std::string& path,
   return driver::output::write_file(path, pieces);
 }
 
-std::optional<std::string> write_output(const Args& a, const std::string& path,
-                                        const std::vector<std::string_view>& pieces) {
-  return write_output(a, path, driver::output::Pieces{pieces});
-}
-
 std::optional<std::string> write_stdout(const std::vector<std::string_view>& pieces) {
   return write_stdout(driver::output::Pieces{pieces});
 }
