@@ -4,6 +4,8 @@
 #include <cstring>
 #include <limits>
 
+#include "ir/visit.h"
+
 namespace codegen::model {
 
 namespace ir = ::ir::ir;
@@ -54,6 +56,107 @@ std::string ValueType::text() const {
   std::string r = ty()->text();
   if (address()) r += '*';
   return r;
+}
+
+PackedFrame pack_frame(const Function& fn) {
+  constexpr uint64_t kMax = static_cast<uint64_t>(kMaxFrame);
+  constexpr uint32_t kNone = ~uint32_t{0};
+  const std::size_t count = ::ir::value_map::instruction_count(fn);
+  // Per result, by its number in instruction order: its block, the position
+  // of its last use (instructions and terminators numbered in one count),
+  // whether it keeps a slot of its own, and its slot.
+  ::ir::value_map::ValueMap<uint32_t> number;
+  number.reset(::ir::value_map::detail::limit_for(count), count);
+  ::ir::value_map::ValueFlags used_early(::ir::value_map::detail::limit_for(count));
+  std::vector<uint32_t> block_of, last_use;
+  std::vector<uint8_t> fixed;
+  uint32_t at = 0;
+  for (uint32_t b = 0; b < fn.blocks.size(); ++b) {
+    const auto use = [&](const ir::Operand& op) {
+      const Value* v = op.as_value();
+      if (!v) return;
+      const uint32_t* r = number.find(v->id);
+      if (!r) {
+        used_early.set(v->id);
+      } else if (block_of[*r] != b) {
+        fixed[*r] = 1;
+      } else {
+        last_use[*r] = at;
+      }
+    };
+    for (const auto& inst : fn.blocks[b].instructions) {
+      ::ir::visit::for_each_operand(inst, use);
+      if (inst.result) {
+        bool own = false;
+        result_bytes(inst, own);
+        number.insert_or_assign(inst.result->id, static_cast<uint32_t>(block_of.size()));
+        block_of.push_back(b);
+        last_use.push_back(at);
+        fixed.push_back(own || used_early.test(inst.result->id) ? 1 : 0);
+      }
+      ++at;
+    }
+    if (fn.blocks[b].terminator) ::ir::visit::for_each_operand(*fn.blocks[b].terminator, use);
+    ++at;
+  }
+  // The results whose last use is at each position, as linked lists.
+  std::vector<uint32_t> dying(at, kNone), next(block_of.size(), kNone);
+  PackedFrame out;
+  out.before.assign(block_of.size(), 0);
+  uint64_t own = 0;
+  std::size_t r = 0;
+  for (const auto& block : fn.blocks)
+    for (const auto& inst : block.instructions) {
+      if (!inst.result) continue;
+      if (fixed[r]) {
+        bool kept = true;
+        const uint64_t n = result_bytes(inst, kept);
+        out.before[r] = own;
+        own = n > kMax || own + n > kMax ? kMax : own + n;
+        if (own == kMax) out.too_large = true;
+      } else {
+        next[r] = dying[last_use[r]];
+        dying[last_use[r]] = static_cast<uint32_t>(r);
+      }
+      ++r;
+    }
+  // The shared area: a block's results are dead when it ends, so each block
+  // starts with the whole area free.
+  std::vector<uint64_t> free;
+  uint64_t top = 0, most = 0;
+  r = 0;
+  at = 0;
+  for (const auto& block : fn.blocks) {
+    free.clear();
+    top = 0;
+    for (const auto& inst : block.instructions) {
+      if (inst.result) {
+        if (!fixed[r]) {
+          uint64_t slot;
+          if (free.empty()) {
+            slot = top;
+            top += 8;
+          } else {
+            slot = free.back();
+            free.pop_back();
+          }
+          out.before[r] = slot;
+        }
+        ++r;
+      }
+      for (uint32_t d = dying[at]; d != kNone; d = next[d]) free.push_back(out.before[d]);
+      ++at;
+    }
+    most = std::max(most, top);
+    ++at;
+  }
+  // The shared area goes nearest the frame base: its slots are the ones
+  // most used, and small offsets are the cheapest to reach.
+  for (std::size_t i = 0; i < fixed.size(); ++i)
+    if (fixed[i]) out.before[i] = std::min(out.before[i] + most, kMax);
+  out.depth = own + most > kMax ? kMax : own + most;
+  if (out.depth == kMax) out.too_large = true;
+  return out;
 }
 
 FrameLayout calculate_stack_size(const Function& fn) {

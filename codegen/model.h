@@ -221,11 +221,46 @@ struct FrameLayout {
 // 32-bit displacement.
 inline constexpr int64_t kMaxFrame = 0x7FFFFFF0;
 
+// The bytes of the slot of an instruction's result: 8, or for an alloca or
+// a memory value its type's size rounded up to 8 (a size past `kMaxFrame`
+// as it is). `fixed` tells which: those keep their slot for the whole
+// function.
+inline uint64_t result_bytes(const ir::Instruction& inst, bool& fixed) {
+  using ir::InstructionKind;
+  constexpr uint64_t kMax = static_cast<uint64_t>(kMaxFrame);
+  auto* a = inst.kind.as<InstructionKind::Alloca>();
+  auto* l = inst.kind.as<InstructionKind::Load>();
+  fixed = a || (l && is_memory_value(l->ty));
+  if (!fixed) return 8;
+  uint64_t size = type_size(a ? a->ty : l->ty);
+  return size > kMax ? size : (size + 7) / 8 * 8;
+}
+
+// Every 8-byte result has a slot of its own while they take at most this
+// many bytes together. Beyond it (a function of some ten thousand
+// statements), a frame of one slot per result would grow with the
+// function until it overflows the stack at run time: there results used
+// only within their own block share slots (`pack_frame`).
+inline constexpr uint64_t kOwnSlotsUpTo = 64 * 1024;
+
+// The frame of a function past kOwnSlotsUpTo: the offset (`before`) of each
+// result's slot, in instruction order, and the frame's depth. First one
+// area that every block uses again, where a result takes a slot freed by a
+// result whose last use has passed; after it allocas, memory values and
+// results used outside their block (or before they are made), one slot
+// each. No result shares a slot with an operand of its own instruction.
+struct PackedFrame {
+  std::vector<uint64_t> before;
+  uint64_t depth = 0;
+  bool too_large = false;
+};
+PackedFrame pack_frame(const ir::Function& fn);
+
 // The frame pass without building a layout: calls
 // `visit(instruction, before, after, is_alloca)` for every instruction with
-// a result, in order. Every result gets 8 bytes, an alloca or a memory value
-// its type's size rounded up to 8. Returns the frame size and whether the
-// frame is too large (`slots` left empty).
+// a result, in order. Every result gets a slot of `result_bytes`, its own
+// unless the function is past kOwnSlotsUpTo. Returns the frame size and
+// whether the frame is too large (`slots` left empty).
 template <typename Visit>
 FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
   using ir::InstructionKind;
@@ -233,24 +268,44 @@ FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
   // Unsigned and saturating: a huge array must not wrap into a small frame.
   uint64_t p = 0;
   constexpr uint64_t kMax = static_cast<uint64_t>(kMaxFrame);
-  for (const auto& block : fn.blocks) {
+  uint64_t shared = 0;
+  for (const auto& block : fn.blocks)
     for (const auto& inst : block.instructions) {
       if (!inst.result) continue;
-      uint64_t before = p;
-      auto* a = inst.kind.as<InstructionKind::Alloca>();
-      auto* l = inst.kind.as<InstructionKind::Load>();
-      uint64_t n = 8;
-      if (a || (l && is_memory_value(l->ty))) {
-        uint64_t size = type_size(a ? a->ty : l->ty);
-        n = size > kMax ? size : (size + 7) / 8 * 8;
+      bool fixed = false;
+      result_bytes(inst, fixed);
+      if (!fixed) shared += 8;
+    }
+  if (shared > kOwnSlotsUpTo) {
+    PackedFrame packed = pack_frame(fn);
+    std::size_t r = 0;
+    for (const auto& block : fn.blocks) {
+      for (const auto& inst : block.instructions) {
+        if (!inst.result) continue;
+        bool fixed = false;
+        const uint64_t n = result_bytes(inst, fixed);
+        const uint64_t before = std::min(packed.before[r++], kMax);
+        visit(inst, static_cast<int64_t>(before), static_cast<int64_t>(std::min(before + n, kMax)),
+              inst.kind.is<InstructionKind::Alloca>());
       }
-      if (n > kMax || p + n > kMax) {
-        layout.too_large = true;
-        p = kMax;
-      } else {
-        p += n;
+    }
+    layout.too_large = packed.too_large;
+    p = packed.depth;
+  } else {
+    for (const auto& block : fn.blocks) {
+      for (const auto& inst : block.instructions) {
+        if (!inst.result) continue;
+        uint64_t before = p;
+        bool fixed = false;
+        const uint64_t n = result_bytes(inst, fixed);
+        if (n > kMax || p + n > kMax) {
+          layout.too_large = true;
+          p = kMax;
+        } else {
+          p += n;
+        }
+        visit(inst, static_cast<int64_t>(before), static_cast<int64_t>(p), inst.kind.is<InstructionKind::Alloca>());
       }
-      visit(inst, static_cast<int64_t>(before), static_cast<int64_t>(p), a != nullptr);
     }
   }
   uint64_t frame = (p + 15) / 16 * 16;

@@ -1,11 +1,14 @@
 // The shared model: frame pass, parameter binding, data layout, float pool.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
+#include <map>
 
 #include "codegen/codegen.h"
 #include "codegen/model.h"
 #include "codegen/walk.h"
+#include "ir/visit.h"
 #include "ir_fixture.h"
 
 using namespace cgtest;
@@ -41,6 +44,73 @@ TEST(Model, FramePass) {
   Fn g("g");
   g.ret(c(0));
   EXPECT_EQ(model::calculate_stack_size(g.f).frame_size, 0);
+}
+
+// Past 64 KiB of 8-byte results, results used only within their block share
+// slots: the frame stays small, no two values that are live at once (a
+// result and its own operands included) share a slot, and a value used in
+// a later block, a value used before it is made, and the allocas keep
+// slots of their own.
+TEST(Model, BigFunctionsShareSlotsWithinBlocks) {
+  Fn f("f", {}, i64());
+  Operand x = f.alloca_(i64());
+  Operand kept = f.bin(BinOpKind::Add, i64(), c(1), c(2));
+  // Numbered 100000: made in the last block, read in the one before.
+  const Operand early = Operand::value(100000);
+  for (int b = 0; b < 3; ++b) {
+    for (int i = 0; i < 2000; ++i) {
+      Operand v = f.load(i64(), x);
+      Operand w = f.bin(BinOpKind::Mul, i64(), v, v);
+      Operand u = f.bin(BinOpKind::Add, i64(), w, f.bin(BinOpKind::Sub, i64(), v, c(i)));
+      f.store(i64(), u, x);
+    }
+    if (b == 1) f.store(i64(), early, x);
+    f.br("b" + std::to_string(b));
+    f.block("b" + std::to_string(b));
+  }
+  f.f.blocks.back().instructions.push_back(Instruction{Value{100000}, K::BinOp{BinOpKind::Add, i64(), c(5), c(6)}});
+  f.ret(f.bin(BinOpKind::Add, i64(), kept, f.load(i64(), x)));
+
+  auto layout = model::calculate_stack_size(f.f);
+  ASSERT_FALSE(layout.too_large);
+  EXPECT_LE(layout.frame_size, 64);
+  // Each value's life, from where it is made to its last use, in one count
+  // of instructions and terminators; values whose lives meet must differ in
+  // slot.
+  std::map<uint64_t, std::pair<int, int>> life;
+  int at = 0;
+  for (const auto& block : f.f.blocks) {
+    const auto use = [&](const Operand& op) {
+      if (const Value* v = op.as_value()) {
+        auto& l = life[v->id];
+        l.second = std::max(l.second, at);
+        if (v->id == 100000) l.first = std::min(l.first, at);
+      }
+    };
+    for (const auto& inst : block.instructions) {
+      ::ir::visit::for_each_operand(inst, use);
+      if (inst.result) {
+        auto& l = life.try_emplace(inst.result->id, at, at).first->second;
+        l.first = std::min(l.first, at);
+      }
+      ++at;
+    }
+    if (block.terminator) ::ir::visit::for_each_operand(*block.terminator, use);
+    ++at;
+  }
+  std::map<int64_t, std::vector<std::pair<int, int>>> by_slot;
+  for (const auto& s : layout.slots) {
+    ASSERT_LE(s.after, layout.frame_size);
+    by_slot[s.before].push_back(life.at(s.value.id));
+  }
+  for (auto& [slot, lives] : by_slot) {
+    std::sort(lives.begin(), lives.end());
+    for (std::size_t i = 1; i < lives.size(); ++i) EXPECT_LT(lives[i - 1].second, lives[i].first) << "slot " << slot;
+  }
+  EXPECT_EQ(by_slot[layout.slots[0].before].size(), 1u);  // the alloca
+  EXPECT_EQ(by_slot[layout.slots[1].before].size(), 1u);  // kept
+  for (const auto& s : layout.slots)
+    if (s.value.id == 100000) EXPECT_EQ(by_slot[s.before].size(), 1u);
 }
 
 TEST(Model, ParameterBindingCountsAllocasOnly) {
