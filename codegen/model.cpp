@@ -58,6 +58,12 @@ std::string ValueType::text() const {
   return r;
 }
 
+bool returns_twice(std::string_view callee) {
+  while (!callee.empty() && callee.front() == '_') callee.remove_prefix(1);
+  return callee == "setjmp" || callee == "sigsetjmp" || callee == "savectx" || callee == "vfork" ||
+         callee == "getcontext";
+}
+
 PackedFrame pack_frame(const Function& fn) {
   constexpr uint64_t kMax = static_cast<uint64_t>(kMaxFrame);
   constexpr uint32_t kNone = ~uint32_t{0};

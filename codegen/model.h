@@ -243,6 +243,11 @@ inline uint64_t result_bytes(const ir::Instruction& inst, bool& fixed) {
 // only within their own block share slots (`pack_frame`).
 inline constexpr uint64_t kOwnSlotsUpTo = 64 * 1024;
 
+// Whether a call of `callee` may return a second time (setjmp and its
+// kin): code after it runs again with the frame as the jump found it, so a
+// function that calls one keeps a slot of its own for every result.
+bool returns_twice(std::string_view callee);
+
 // The frame of a function past kOwnSlotsUpTo: the offset (`before`) of each
 // result's slot, in instruction order, and the frame's depth. First one
 // area that every block uses again, where a result takes a slot freed by a
@@ -259,7 +264,8 @@ PackedFrame pack_frame(const ir::Function& fn);
 // The frame pass without building a layout: calls
 // `visit(instruction, before, after, is_alloca)` for every instruction with
 // a result, in order. Every result gets a slot of `result_bytes`, its own
-// unless the function is past kOwnSlotsUpTo. Returns the frame size and
+// unless the function is past kOwnSlotsUpTo (and calls nothing that
+// returns twice). Returns the frame size and
 // whether the frame is too large (`slots` left empty).
 template <typename Visit>
 FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
@@ -269,14 +275,16 @@ FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
   uint64_t p = 0;
   constexpr uint64_t kMax = static_cast<uint64_t>(kMaxFrame);
   uint64_t shared = 0;
+  bool twice = false;
   for (const auto& block : fn.blocks)
     for (const auto& inst : block.instructions) {
+      if (auto* call = inst.kind.as<InstructionKind::Call>(); call && returns_twice(*call->callee)) twice = true;
       if (!inst.result) continue;
       bool fixed = false;
       result_bytes(inst, fixed);
       if (!fixed) shared += 8;
     }
-  if (shared > kOwnSlotsUpTo) {
+  if (shared > kOwnSlotsUpTo && !twice) {
     PackedFrame packed = pack_frame(fn);
     std::size_t r = 0;
     for (const auto& block : fn.blocks) {

@@ -113,6 +113,22 @@ TEST(Model, BigFunctionsShareSlotsWithinBlocks) {
     if (s.value.id == 100000) EXPECT_EQ(by_slot[s.before].size(), 1u);
 }
 
+// A function that calls setjmp or its kin keeps a slot for every result,
+// however long: code after the call runs again after a longjmp and reads
+// what the frame held then.
+TEST(Model, FunctionsThatSetjmpKeepASlotPerResult) {
+  for (const char* callee : {"_setjmp", "sigsetjmp", "__sigsetjmp", "vfork", "setjmpx"}) {
+    Fn f("f", {}, i64());
+    Operand x = f.alloca_(i64());
+    f.call(i32(), callee, {x});
+    for (int i = 0; i < 5000; ++i) f.store(i64(), f.bin(BinOpKind::Add, i64(), f.load(i64(), x), c(i)), x);
+    f.ret(c(0));
+    const bool twice = std::string_view(callee) != "setjmpx";
+    EXPECT_EQ(model::returns_twice(callee), twice) << callee;
+    EXPECT_EQ(model::calculate_stack_size(f.f).frame_size > 64 * 1024, twice) << callee;
+  }
+}
+
 TEST(Model, ParameterBindingCountsAllocasOnly) {
   Fn f("f", {i32(), i32()});
   Operand a = f.alloca_(i32());
