@@ -284,37 +284,34 @@ FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
       result_bytes(inst, fixed);
       if (!fixed) shared += 8;
     }
-  if (shared > kOwnSlotsUpTo && !twice) {
-    PackedFrame packed = pack_frame(fn);
-    std::size_t r = 0;
-    for (const auto& block : fn.blocks) {
-      for (const auto& inst : block.instructions) {
-        if (!inst.result) continue;
-        bool fixed = false;
-        const uint64_t n = result_bytes(inst, fixed);
-        const uint64_t before = std::min(packed.before[r++], kMax);
-        visit(inst, static_cast<int64_t>(before), static_cast<int64_t>(std::min(before + n, kMax)),
-              inst.kind.is<InstructionKind::Alloca>());
-      }
-    }
-    layout.too_large = packed.too_large;
-    p = packed.depth;
-  } else {
-    for (const auto& block : fn.blocks) {
-      for (const auto& inst : block.instructions) {
-        if (!inst.result) continue;
-        uint64_t before = p;
-        bool fixed = false;
-        const uint64_t n = result_bytes(inst, fixed);
+  const bool pack = shared > kOwnSlotsUpTo && !twice;
+  PackedFrame packed;
+  if (pack) packed = pack_frame(fn);
+  std::size_t r = 0;
+  for (const auto& block : fn.blocks) {
+    for (const auto& inst : block.instructions) {
+      if (!inst.result) continue;
+      bool fixed = false;
+      const uint64_t n = result_bytes(inst, fixed);
+      uint64_t before = p, after;
+      if (pack) {
+        before = std::min(packed.before[r++], kMax);
+        after = std::min(before + n, kMax);
+      } else {
         if (n > kMax || p + n > kMax) {
           layout.too_large = true;
           p = kMax;
         } else {
           p += n;
         }
-        visit(inst, static_cast<int64_t>(before), static_cast<int64_t>(p), inst.kind.is<InstructionKind::Alloca>());
+        after = p;
       }
+      visit(inst, static_cast<int64_t>(before), static_cast<int64_t>(after), inst.kind.is<InstructionKind::Alloca>());
     }
+  }
+  if (pack) {
+    layout.too_large = packed.too_large;
+    p = packed.depth;
   }
   uint64_t frame = (p + 15) / 16 * 16;
   if (frame > kMax) layout.too_large = true;

@@ -109,8 +109,11 @@ TEST(Model, BigFunctionsShareSlotsWithinBlocks) {
   }
   EXPECT_EQ(by_slot[layout.slots[0].before].size(), 1u);  // the alloca
   EXPECT_EQ(by_slot[layout.slots[1].before].size(), 1u);  // kept
-  for (const auto& s : layout.slots)
-    if (s.value.id == 100000) EXPECT_EQ(by_slot[s.before].size(), 1u);
+  for (const auto& s : layout.slots) {
+    if (s.value.id == 100000) {
+      EXPECT_EQ(by_slot[s.before].size(), 1u);
+    }
+  }
 }
 
 // A function that calls setjmp or its kin keeps a slot for every result,
