@@ -191,31 +191,84 @@ class HideSets {
 // The hide set id of finished text: the expansion of an argument's call.
 constexpr uint32_t kFinished = ~uint32_t{0};
 
+// Whether a token ending in `l` written right before one starting with `r`
+// would read as one token (or as another pair): a name or number running
+// on, or two punctuation characters that the lexers take together, or a
+// comment opened. A replacement and the text beside it are separate tokens
+// in C, so where they meet like this a space keeps them apart.
+bool joins(int l, int r) {
+  const auto word = [](int c) {
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+  };
+  if (word(l)) return word(r);
+  switch (l) {
+    case '+': return r == '+' || r == '=';
+    case '-': return r == '-' || r == '=' || r == '>';
+    case '/': return r == '/' || r == '*' || r == '=';
+    case '&': return r == '&' || r == '=';
+    case '|': return r == '|' || r == '=';
+    case '<': return r == '<' || r == '=';
+    case '>': return r == '>' || r == '=';
+    case '*':
+    case '%':
+    case '^':
+    case '=':
+    case '!': return r == '=';
+    default: return false;
+  }
+}
+
 // Finished text: bytes with earlier pieces placed between them, so that a
 // nest passes each level's expansion on without copying it.
 struct Piece {
   std::string text;
   std::vector<std::pair<size_t, uint32_t>> refs;  // (offset in text, piece), offsets ascending
   uint64_t size = 0;                              // with the pieces placed
+  // The first and last bytes with the pieces placed; -1 while there are none.
+  int first = -1;
+  int last = -1;
+  // Set where a replacement starts or ends: the next bytes come from other
+  // text than the last ones.
+  bool boundary = false;
 
   void add(std::string_view s) {
+    if (s.empty()) return;
+    meet(s.front());
     text += s;
     size += s.size();
+    last = static_cast<unsigned char>(s.back());
   }
-  void add(char c) {
-    text += c;
-    ++size;
-  }
+  void add(char c) { add(std::string_view(&c, 1)); }
   // `s` read from its end to its start.
   void add_backwards(std::string_view s) {
+    if (s.empty()) return;
+    meet(s.back());
     const size_t at = text.size();
     text.resize(at + s.size());
     std::reverse_copy(s.begin(), s.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
     size += s.size();
+    last = static_cast<unsigned char>(s.front());
   }
-  void place(uint32_t id, uint64_t piece_size) {
+  // A piece is a call's expansion: a replacement on both of its sides.
+  void place(uint32_t id, const Piece& piece) {
+    boundary = true;
+    if (piece.first >= 0) meet(static_cast<char>(piece.first));
     refs.push_back({text.size(), id});
-    size += piece_size;
+    size += piece.size;
+    if (piece.last >= 0) last = piece.last;
+    boundary = true;
+  }
+
+ private:
+  // Bytes starting with `c` are about to follow.
+  void meet(char c) {
+    const int b = static_cast<unsigned char>(c);
+    if (boundary && joins(last, b)) {
+      text += ' ';
+      ++size;
+    }
+    boundary = false;
+    if (first < 0) first = b;
   }
 };
 
@@ -388,6 +441,7 @@ class Frames {
     const auto fin = static_cast<uint32_t>(finished_.size());
     frames_.push_back({at, at, seg, seg, fin, fin, at, out});
     finished_bytes_ = 0;
+    out->boundary = true;
   }
   void close() {
     Frame& f = frames_.back();
@@ -400,7 +454,10 @@ class Frames {
   void pop() {
     const Frame& top = frames_.back();
     const uint32_t tails = below_end();
+    // The frame's text ends here, and so does each tail.
+    top.out->boundary = true;
     top.out->add_backwards(std::string_view(text_).substr(tails, top.tails_end - tails));
+    top.out->boundary = true;
     frames_.pop_back();
     const Frame* f = frames_.empty() ? nullptr : &frames_.back();
     text_.resize(f ? f->end : 0);
@@ -415,6 +472,12 @@ class Frames {
   bool open_ends_in_word() const {
     return segments_.size() > frames_.back().segment && segments_.back().set != kFinished &&
            is_word_byte(text_.back());
+  }
+  // The open frame's last byte, or -1 when it has none or ends in a
+  // finished piece.
+  int open_last() const {
+    if (segments_.size() <= frames_.back().segment || segments_.back().set == kFinished) return -1;
+    return static_cast<unsigned char>(text_.back());
   }
   bool open_ends_in_slash() const {
     return segments_.size() > frames_.back().segment && segments_.back().set != kFinished && text_.back() == '/';
@@ -458,7 +521,12 @@ class Frames {
   void retire_top() {
     const Frame& f = frames_.back();
     const uint32_t base = f.tails_end;
+    // Where the rest ends, the tails before it (read backwards) go on, with
+    // a space between where the two would join.
+    const bool apart = f.pos < f.end && base > below_end() && joins(static_cast<unsigned char>(text_[f.end - 1]),
+                                                                  static_cast<unsigned char>(text_[base - 1]));
     text_.erase(base, f.pos - base);
+    if (apart) text_ += ' ';
     std::reverse(text_.begin() + base, text_.end());
     frames_.pop_back();
     segments_.resize(frames_.empty() ? 0 : frames_.back().segments_end);
@@ -711,7 +779,13 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       frames.retire_top();
     else frames.compact_top();
     frames.open(target);
+    // Body and argument texts are separate tokens where they meet (a
+    // finished piece keeps apart from its neighbours when it is placed).
+    auto keep_apart = [&](int next) {
+      if (next >= 0 && joins(frames.open_last(), next)) frames.append(" ", body_set);
+    };
     auto put_argument = [&](const MarkedText& a) {
+      if (!a.starts_finished() && !a.text.empty()) keep_apart(static_cast<unsigned char>(a.text[0]));
       // Finished text must not meet a neighbour that would have joined the
       // call's own text into another token.
       if (a.has_finished && !a.segments.empty()) {
@@ -724,9 +798,14 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     };
     const std::string_view body = fm.text();
     uint32_t done = 0;
+    bool after_hole = false;
     for (const auto& hole : fm.holes()) {
-      frames.append(body.substr(done, hole.at - done), body_set);
+      if (hole.at > done) {
+        if (after_hole) keep_apart(static_cast<unsigned char>(body[done]));
+        frames.append(body.substr(done, hole.at - done), body_set);
+      }
       done = hole.at;
+      after_hole = true;
       bool fine = true;
       if (hole.param == macros::Hole::kVaArgs) {
         if (!c.args.empty()) fine = put_argument(c.args.back());
@@ -735,6 +814,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       }
       if (!fine) return false;
     }
+    if (after_hole && done < body.size()) keep_apart(static_cast<unsigned char>(body[done]));
     frames.append(body.substr(done), body_set);
     frames.close();
     // Argument text put in once is only moved, not made: only the body and
@@ -839,7 +919,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     Tok k = frames.next_tok(f);
     const PpToken& tok = k.t;
     if (k.finished) {
-      f.out->place(k.piece, pieces[k.piece].size);
+      f.out->place(k.piece, pieces[k.piece]);
       continue;
     }
     switch (tok.kind) {
@@ -872,7 +952,9 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       // would silently count as 0.
       if (!charge(m->text().size())) return common::err(kTooLarge);
       if (!rescan_objects_) {
+        f.out->boundary = true;
         f.out->add(m->text());
+        f.out->boundary = true;
         continue;
       }
       const uint32_t repl_set = hide.add(set, m);

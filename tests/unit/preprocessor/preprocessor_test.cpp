@@ -97,6 +97,8 @@ TEST(Preprocessor, Conditionals) {
       {"#if\nA\n#endif\n", "error: #if with no expression"},
       {"#if 0\n#elif 1 / 0\n#endif\n", "error: division by zero in #elif"},
       {"#ifdef\nA\n#endif\n#ifndef\nB\n#endif\n", "B\n"},
+      // A replacement's tokens do not run into their neighbours'.
+      {"#define D -1\n#define M -\n#if -D == 1 && 2-D == 3 && 1 -M-1 == 0\nA\n#endif\n", "A\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
 }
@@ -178,14 +180,15 @@ TEST(Preprocessor, CallsInArguments) {
       // An expansion ends where its call ends: a name left at its end takes
       // no "(" from what follows.
       {"Q(J()) Q(F) Q(N())", "F(5) 5 n(5)"},
-      // Text that rescanning joins into one token with the call's name.
-      {"C(y, N()) C(, N()) C(1., N()) C(+, N())", "yN() n 1.N() +n"},
+      // An argument stays apart from the text beside it (a number's point is
+      // left as it stands).
+      {"C(y, N()) C(, N()) C(1., N()) C(+, N())", "y n n 1.N() +n"},
       // The token after a function-like name without "(" goes out as it is.
       {"M(E N()) M(E +N())", "E N() E +n"},
       // White space inside an expansion is kept; around an argument it is not.
       {"M( T() ) [M( T( ) N() )]", "  t [  t n]"},
-      // A comment that the substituted text would open.
-      {"S(1, *N()) S(1, +N())", "1/*N() 1/+n"},
+      // No comment is opened where an argument meets the body.
+      {"S(1, *N()) S(1, +N())", "1/ *n 1/+n"},
       // Arguments used twice or not at all.
       {"D(D(N())) U(F(BAD, N()), 1)", "n n n n 1"},
       // An unclosed call drops its unfinished argument.
@@ -429,10 +432,33 @@ TEST(Preprocessor, DeepChainsCallingOtherMacrosAreLinear) {
   }
 }
 
+// A replacement, an argument and the text beside them are separate tokens:
+// where their texts would run together into another token (or open a
+// comment), a space keeps them apart; everywhere else they meet as written.
+TEST(Preprocessor, ReplacementsKeepTheirTokensApart) {
+  const std::string defs =
+      "#define NEG(x) -x\n#define N -y\n#define E\n#define F(x) x\n#define G(a, b) a+b\n#define H(x) x/\n"
+      "#define C /* c */ 1\n#define A &\n#define W(a, b) a##b\n#define L(x) F(x)-\n";
+  struct Case { const char* line; const char* out; };
+  const Case cases[] = {
+      // Before and after object-like and function-like replacements.
+      {"-NEG(b)-N -E-1 a&A b", "- -b- -y - -1 a& & b"},
+      {"F(-)-1 F(a)b F(x)+F(+)=", "- -1 a b x+ + ="},
+      // Inside a body, around arguments (empty ones included).
+      {"G(x+, +y) G(,) G(-,) NEG(-z)", "x+ + +y + -+ - -z"},
+      {"H(1)/2 3/C L(-)-1", "1/ /2 3/ /* c */ 1 - - -1"},
+      // Expansions placed in arguments and ends of nested calls.
+      {"F(F(-)F(-)) F(-F(-1)) F(L(-)-) F(L(<)<)", "- - - -1 - - - <-<"},
+      // Where nothing would join, nothing is added.
+      {"s.F(y) p->F(z) F(a)+F(b) (N) [NEG(1)] W(p, q) F(1)F(+)", "s.y p->z a+b (-y) [-1] p##q 1+"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+}
+
 // Lines naming no macro are passed through whole; the names are cut as the
 // scanner cuts them (a number's suffix is not a name).
 TEST(Preprocessor, PlainLinesPassThrough) {
-  EXPECT_EQ(pp("#define e5 X\n#define _a Y\n1e5 e5 0x1_a _a a_a\n"), "1e5 X 0x1Y Y a_a\n");
+  EXPECT_EQ(pp("#define e5 X\n#define _a Y\n1e5 e5 0x1_a _a a_a\n"), "1e5 X 0x1 Y Y a_a\n");
   EXPECT_EQ(pp("#define f(x) x\nf (1) f; g(2)\n"), "1 f; g(2)\n");
   EXPECT_EQ(pp("int a = 1;\t \f\n"), "int a = 1;\t \f\n");
 }
