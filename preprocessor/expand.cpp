@@ -233,6 +233,10 @@ struct Piece {
 
   void add(std::string_view s) {
     if (s.empty()) return;
+    if (open_comment_ != std::string::npos) {
+      const size_t at = s.find_first_not_of(kBlanks);
+      if (at != std::string_view::npos) settle_comment(s[at] != '\n');
+    }
     meet(s.front());
     text += s;
     size += s.size();
@@ -242,6 +246,9 @@ struct Piece {
   // `s` read from its end to its start.
   void add_backwards(std::string_view s) {
     if (s.empty()) return;
+    // Text added backwards is plain text on one line.
+    if (open_comment_ != std::string::npos && s.find_first_not_of(kBlanks) != std::string_view::npos)
+      settle_comment(true);
     meet(s.back());
     const size_t at = text.size();
     text.resize(at + s.size());
@@ -251,6 +258,7 @@ struct Piece {
   }
   // A piece is a call's expansion: a replacement on both of its sides.
   void place(uint32_t id, const Piece& piece) {
+    if (piece.size != 0) close_comment();
     boundary = true;
     if (piece.first >= 0) meet(static_cast<char>(piece.first));
     refs.push_back({text.size(), id});
@@ -259,7 +267,35 @@ struct Piece {
     boundary = true;
   }
 
+  // The last `length` bytes added are a line comment without its line
+  // feed: one that a replacement ends with. In C it ends there, so text
+  // that follows it on the line must not become part of it.
+  void opened_comment(size_t length) {
+    open_comment_ = text.size() - length;
+    open_comment_end_ = text.size();
+  }
+  // The open line comment, if any, becomes a block comment (or a space,
+  // when its text would end one early).
+  void close_comment() { settle_comment(true); }
+
  private:
+  static constexpr std::string_view kBlanks = " \t\f\r";
+  // Where the open line comment starts and ends; npos when there is none
+  // (or a line feed has followed it).
+  size_t open_comment_ = std::string::npos;
+  size_t open_comment_end_ = 0;
+
+  void settle_comment(bool text_follows) {
+    if (open_comment_ == std::string::npos) return;
+    if (text_follows) {
+      const std::string_view body = std::string_view(text).substr(open_comment_ + 2, open_comment_end_ - open_comment_ - 2);
+      const std::string block = body.find("*/") == std::string_view::npos ? "/*" + std::string(body) + " */" : " ";
+      text.replace(open_comment_, open_comment_end_ - open_comment_, block);
+      size = size + block.size() - (open_comment_end_ - open_comment_);
+    }
+    open_comment_ = std::string::npos;
+  }
+
   // Bytes starting with `c` are about to follow.
   void meet(char c) {
     const int b = static_cast<unsigned char>(c);
@@ -297,6 +333,22 @@ std::string flatten(Piece& top, const std::deque<Piece>& pieces) {
     stack.pop_back();
   }
   return out;
+}
+
+// Adds a token of scanned text to `out`. A line comment without its line
+// feed is the end of a replacement.
+void put(Piece& out, const PpToken& t) {
+  out.add(t.text);
+  if (t.kind == PpTokenKind::LineComment && !t.text.empty() && t.text.back() != '\n') out.opened_comment(t.text.size());
+}
+
+// The length of the line comment that a replacement text ends with, or 0.
+size_t trailing_line_comment(std::string_view text) {
+  if (text.find("//") == std::string_view::npos) return 0;
+  pp_lexer::PpLexer lexer(text, 0);
+  for (PpToken t = lexer.next_token(); t.kind != PpTokenKind::Eof; t = lexer.next_token())
+    if (t.kind == PpTokenKind::LineComment) return t.end == text.size() && text.back() != '\n' ? t.text.size() : 0;
+  return 0;
 }
 
 bool is_word_byte(char c) {
@@ -928,6 +980,8 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         if (!calls.empty() && calls.back().waiting == frames.size()) {
           Call& caller = calls.back();
           const auto id = static_cast<uint32_t>(pieces.size());
+          // An expansion placed in an argument always has text after it.
+          caller.expanded.close_comment();
           pieces.push_back(std::move(caller.expanded));
           caller.expanded = Piece();
           caller.cur.append_finished(id, pieces.back().size);
@@ -937,7 +991,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       case PpTokenKind::Newline: f.out->add('\n'); continue;
       case PpTokenKind::LineContinuation: continue;
       case PpTokenKind::Identifier: break;
-      default: f.out->add(tok.text); continue;
+      default: put(*f.out, tok); continue;
     }
 
     uint32_t set = frames.set_at(f, tok.start);
@@ -954,6 +1008,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       if (!rescan_objects_) {
         f.out->boundary = true;
         f.out->add(m->text());
+        if (const size_t n = trailing_line_comment(m->text())) f.out->opened_comment(n);
         f.out->boundary = true;
         continue;
       }
@@ -978,7 +1033,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       f.out->add(tok.text);
       f.out->add(ws);
       if (next.t.kind == PpTokenKind::Newline) f.out->add('\n');
-      else if (next.t.kind != PpTokenKind::Eof && next.t.kind != PpTokenKind::LineContinuation) f.out->add(next.t.text);
+      else if (next.t.kind != PpTokenKind::Eof && next.t.kind != PpTokenKind::LineContinuation) put(*f.out, next.t);
       continue;
     }
     calls.push_back(Call{m, set, frames.size() - 1, false, {}, {}, 1, {}, SIZE_MAX});

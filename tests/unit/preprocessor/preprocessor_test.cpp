@@ -455,6 +455,23 @@ TEST(Preprocessor, ReplacementsKeepTheirTokensApart) {
   for (const auto& c : cases) EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
 }
 
+// A line comment that a replacement ends with ends there: where text
+// follows it on the line, it becomes a block comment (a space if its text
+// holds "*/"); at the end of a line it stays as written.
+TEST(Preprocessor, LineCommentsEndWithTheirReplacement) {
+  const std::string defs =
+      "#define X 1 // one\n#define Z 2 // a */ b\n#define H() X\n#define G(a) [a]\n#define K(a) a + X\n";
+  struct Case { const char* line; const char* out; };
+  const Case cases[] = {
+      {"int a = X; Z + 1", "int a = 1 /* one */; 2   + 1"},
+      {"G(H()) G(X) K(1) + 2", "[1 /* one */] [1 /* one */] 1 + 1 /* one */ + 2"},
+      {"return X  ", "return 1 // one  "},
+      {"K(2) // two", "2 + 1 /* one */ // two"},
+      {"#if X == 2\nA\n#elif K(X) == 2\nB\n#endif", "B"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+}
+
 // Lines naming no macro are passed through whole; the names are cut as the
 // scanner cuts them (a number's suffix is not a name).
 TEST(Preprocessor, PlainLinesPassThrough) {
