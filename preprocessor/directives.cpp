@@ -15,12 +15,19 @@ namespace {
 
 bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
 
-bool is_name_byte(char c) {
-  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-}
-
 size_t skip_ascii_space(std::string_view s, size_t i) {
   while (i < s.size() && is_ascii_space(s[i])) ++i;
+  return i;
+}
+
+// Also skips block comments, which separate like white space: before the
+// directive's name and before its argument.
+size_t skip_space_and_comments(std::string_view s, size_t i) {
+  for (i = skip_ascii_space(s, i); s.substr(i, 2) == "/*"; i = skip_ascii_space(s, i)) {
+    const size_t close = s.find("*/", i + 2);
+    if (close == std::string_view::npos) break;
+    i = close + 2;
+  }
   return i;
 }
 
@@ -29,13 +36,13 @@ size_t skip_ascii_space(std::string_view s, size_t i) {
 std::optional<std::pair<std::string_view, std::string_view>> parse_directive_line(std::string_view line) {
   size_t i = skip_ascii_space(line, 0);
   if (i >= line.size() || line[i] != '#') return std::nullopt;
-  i = skip_ascii_space(line, i + 1);
+  i = skip_space_and_comments(line, i + 1);
   // The name is an identifier: what follows it right away, as in #if(1)
   // or #include<a.h>, is already the argument.
   size_t name_end = i;
-  while (name_end < line.size() && is_name_byte(line[name_end])) ++name_end;
+  while (name_end < line.size() && macros::is_name_byte(line[name_end])) ++name_end;
   std::string_view name = line.substr(i, name_end - i);
-  std::string_view arg = common::unicode::trim(line.substr(name_end));
+  std::string_view arg = common::unicode::trim(line.substr(skip_space_and_comments(line, name_end)));
   return std::make_pair(name, arg);
 }
 

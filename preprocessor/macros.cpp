@@ -56,7 +56,22 @@ void read_body(std::string_view body, const std::vector<std::string_view>& param
 
 }  // namespace
 
-std::string_view first_word(std::string_view arg) { return arg.substr(0, find_ascii_space(arg)); }
+namespace {
+
+// A macro name is an identifier: where the argument starts with one, the
+// name ends with it (#ifdef X/* c */, #define X-1).
+size_t name_length(std::string_view arg) {
+  size_t n = 0;
+  while (n < arg.size() && is_name_byte(arg[n])) ++n;
+  return n;
+}
+
+}  // namespace
+
+std::string_view first_word(std::string_view arg) {
+  const size_t n = name_length(arg);
+  return arg.substr(0, n != 0 ? n : find_ascii_space(arg));
+}
 
 void MacroTable::define(std::string_view arg) {
   arg = common::unicode::trim(arg);
@@ -67,9 +82,14 @@ void MacroTable::define(std::string_view arg) {
   std::string_view text;
   size_t paren = arg.find('(');
   size_t space = find_ascii_space(arg);
+  if (const size_t n = name_length(arg); n != 0) {
+    // Function-like when "(" follows the name right away.
+    paren = n < arg.size() && arg[n] == '(' ? n : std::string_view::npos;
+    space = n;
+  }
   if (paren == std::string_view::npos || (space != std::string_view::npos && space < paren)) {
     name = arg.substr(0, space);
-    std::string_view repl = space == std::string_view::npos ? std::string_view() : arg.substr(space + 1);
+    std::string_view repl = space == std::string_view::npos ? std::string_view() : arg.substr(space);
     text = common::unicode::trim(repl);
   } else {
     name = arg.substr(0, paren);

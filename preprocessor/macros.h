@@ -136,7 +136,13 @@ class MacroTable {
   std::vector<Hole> holes_;
 };
 
-// The name that `#undef` removes: the argument's first word.
+// The name that `#undef`, `#ifdef` and `#ifndef` name: the identifier the
+// argument starts with, or else its first word.
 std::string_view first_word(std::string_view arg);
+
+// A byte of an identifier (or of the number that starts like one).
+inline bool is_name_byte(char c) {
+  return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
+}
 
 }  // namespace preprocessor::macros

@@ -16,6 +16,9 @@ TEST(Directives, ParseDirectiveLine) {
       {"#endif// c", true, "endif", "// c"},
       {"#!x", true, "", "!x"},
       {"#endif\t\v junk \xC2\xA0", true, "endif", "junk"},
+      // Block comments separate as white space does.
+      {"# /* c */ define/**/ /* d */X 1", true, "define", "X 1"},
+      {"#/* never closed", true, "", "/* never closed"},
       {"int x; # no", false, "", ""},
       {"", false, "", ""},
       {"   ", false, "", ""},

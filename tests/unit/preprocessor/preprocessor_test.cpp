@@ -97,6 +97,10 @@ TEST(Preprocessor, Conditionals) {
       {"#if\nA\n#endif\n", "error: #if with no expression"},
       {"#if 0\n#elif 1 / 0\n#endif\n", "error: division by zero in #elif"},
       {"#ifdef\nA\n#endif\n#ifndef\nB\n#endif\n", "B\n"},
+      // A macro name ends where its identifier ends, also before a comment.
+      {"#define X\n#ifndef/**/X\nA\n#else/**/\nB\n#endif\n#ifdef X/* c */\nC\n#endif\n#undef X// d\n#ifdef X\nD\n#endif\n",
+       "B\nC\n"},
+      {"#define Y-1\n#define W/**/(a) a\n#define V(a)a\nY W(1) V(2)\n", "-1 /**/(a) a(1) 2\n"},
       // A replacement's tokens do not run into their neighbours'.
       {"#define D -1\n#define M -\n#if -D == 1 && 2-D == 3 && 1 -M-1 == 0\nA\n#endif\n", "A\n"},
   };
