@@ -414,6 +414,12 @@ class IrBuilder {
     ast::types::Type c_type;
   };
   NameMap<TypedefInfo> typedefs;
+  // What enumerators and typedefs declared in open block scopes replaced,
+  // innermost last, to come back when their block ends: a name declared in
+  // a block hides an outer one only there. An enumerator with no outer
+  // namesake goes with its block; a typedef without one stays registered.
+  std::vector<std::pair<std::string, std::optional<int64_t>>> enum_undo;
+  std::vector<std::pair<std::string, TypedefInfo>> typedef_undo;
   // Changes whenever struct_defs or typedefs do: a member
   // layout computed under another value may be stale.
   uint64_t type_names_version = 0;

@@ -322,6 +322,12 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
       int64_t next = 0;
       for (const auto& v : *en->variants) {
         int64_t value = v.value ? *v.value : next;
+        if (open_scopes > 0) {
+          auto it = enum_constants.find(v.name);
+          enum_undo.emplace_back(v.name, it == enum_constants.end() ? std::nullopt : std::optional<int64_t>(it->second));
+          // The enumerator hides a local of its name for the rest of the block.
+          if (locals.find(v.name) != locals.end()) set_local(v.name, std::nullopt);
+        }
         enum_constants[v.name] = value;
         next = static_cast<int64_t>(static_cast<uint64_t>(value) + 1);
       }
@@ -382,7 +388,11 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
     auto lowered = b.lower_written_type(named, id.declarator.span);
     if (!lowered) return common::err(std::move(lowered).error());
     ++b.type_names_version;
-    b.typedefs[*id.declarator.name] = IrBuilder::TypedefInfo{std::move(*lowered), std::move(named)};
+    const std::string& name = *id.declarator.name;
+    if (b.open_scopes > 0) {
+      if (auto it = b.typedefs.find(name); it != b.typedefs.end()) b.typedef_undo.emplace_back(name, it->second);
+    }
+    b.typedefs[name] = IrBuilder::TypedefInfo{std::move(*lowered), std::move(named)};
   }
   return {};
 }

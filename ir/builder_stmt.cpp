@@ -10,18 +10,38 @@ using SK = ast::stmt::StmtKind;
 
 namespace {
 
-// Restores the visible locals when a scope ends (on success and on error),
-// undoing only the bindings made inside it.
+// Restores the visible locals, enumerators and typedefs when a scope ends
+// (on success and on error), undoing only the bindings made inside it.
 struct ScopeGuard {
   IrBuilder& b;
   size_t mark;
-  explicit ScopeGuard(IrBuilder& builder) : b(builder), mark(builder.local_undo.size()) { ++b.open_scopes; }
+  size_t enum_mark;
+  size_t typedef_mark;
+  explicit ScopeGuard(IrBuilder& builder)
+      : b(builder),
+        mark(builder.local_undo.size()),
+        enum_mark(builder.enum_undo.size()),
+        typedef_mark(builder.typedef_undo.size()) {
+    ++b.open_scopes;
+  }
   ~ScopeGuard() {
     while (b.local_undo.size() > mark) {
       auto& [name, old] = b.local_undo.back();
       if (old) b.locals.insert_or_assign(name, std::move(*old));
       else b.locals.erase(name);
       b.local_undo.pop_back();
+    }
+    while (b.enum_undo.size() > enum_mark) {
+      auto& [name, old] = b.enum_undo.back();
+      if (old) b.enum_constants[name] = *old;
+      else b.enum_constants.erase(name);
+      b.enum_undo.pop_back();
+    }
+    while (b.typedef_undo.size() > typedef_mark) {
+      auto& [name, old] = b.typedef_undo.back();
+      b.typedefs[name] = std::move(old);
+      ++b.type_names_version;
+      b.typedef_undo.pop_back();
     }
     --b.open_scopes;
   }

@@ -61,7 +61,7 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
         continue;
       }
       case Tag::Ident:
-        if (!kind && typedef_names.count(name())) {
+        if (!kind && !size && !sign && typedef_names.count(name())) {
           specs.ty.kind = types::TypeKind::TypedefName{take_text()};
           kind = true;
         }
@@ -101,6 +101,10 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
     }
     const int64_t actual = value.value_or(next);
     next = static_cast<int64_t>(static_cast<uint64_t>(actual) + 1);
+    if (open_blocks_ > 0) {
+      auto it = enum_values_.find(name);
+      enum_undo_.emplace_back(name, it == enum_values_.end() ? std::nullopt : std::optional<int64_t>(it->second));
+    }
     enum_values_[name] = actual;
     variants.push_back(types::EnumVariant{std::move(name), value});
     if (!at(Tag::Comma)) break;

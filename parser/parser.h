@@ -231,6 +231,9 @@ class Parser {
   bool aborted_ = false;  // set once nesting ran too deep: the parse ends
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t, common::hash::Text, std::equal_to<>> enum_values_;
+  // What enumerators of the open blocks replaced, innermost last: a block's
+  // enumerators end with it.
+  std::vector<std::pair<std::string, std::optional<int64_t>>> enum_undo_;
   // A block of this many chunks makes its function long, and an operator
   // chain of this many links is work to be returned whole (see
   // common/heap.h): about 128 kB of tree either way.

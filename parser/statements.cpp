@@ -39,11 +39,18 @@ common::Res<void> Parser::compound_into(Stmt& out) {
   struct Open {
     Parser& p;
     std::vector<ast::stmt::BlockItem>& list;
+    size_t enum_mark;
     ~Open() {
       list.clear();
       --p.open_blocks_;
+      while (p.enum_undo_.size() > enum_mark) {
+        auto& [name, old] = p.enum_undo_.back();
+        if (old) p.enum_values_[name] = *old;
+        else p.enum_values_.erase(name);
+        p.enum_undo_.pop_back();
+      }
     }
-  } block{*this, item_lists_[open_blocks_++]};
+  } block{*this, item_lists_[open_blocks_++], enum_undo_.size()};
   // Items gather in the reused list and move on to the block a chunk at a
   // time, so neither list is ever regrown past a chunk.
   ast::stmt::BlockItems items;

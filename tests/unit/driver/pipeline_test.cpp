@@ -66,7 +66,9 @@ Whole compile_whole(const std::string& source, uint32_t opt_level) {
   EXPECT_TRUE(sema::analyze(*unit, diag) && diag.error_count == 0);
   auto module = ir::lower(*unit);
   EXPECT_TRUE(module);
-  if (opt_level != 0) EXPECT_TRUE(opt::optimize(*module));
+  if (opt_level != 0) {
+    EXPECT_TRUE(opt::optimize(*module));
+  }
   std::string ir = ir::printer::IrPrinter::print_module(*module);
   auto text = codegen::generate(*module, codegen::Target::X86_64);
   EXPECT_TRUE(text);

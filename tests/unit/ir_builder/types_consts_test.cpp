@@ -40,11 +40,6 @@ std::unique_ptr<Lowered> lower(const std::string& src) {
   return out;
 }
 
-// The specifier type of the last file-scope declaration.
-const ast::types::Type& last_decl_type(const Lowered& l) {
-  return std::get<ast::decl::Declaration>(l.unit.decls.back()).ty;
-}
-
 ast::types::Type tag_type(const std::string& tag, bool is_union = false) {
   if (is_union) return ast::types::Type{ast::types::TypeKind::Union{tag, std::nullopt}, {}};
   return ast::types::Type{ast::types::TypeKind::Struct{tag, std::nullopt}, {}};

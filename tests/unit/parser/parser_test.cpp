@@ -243,7 +243,6 @@ TEST(ParserDecl, SpecifierCombinations) {
       {"unsigned _Bool", "Int(Bool, Unsigned)"},
       {"_Bool int", "Int(Bool, Signed)"},
       {"T", "TypedefName(\"T\")"},
-      {"unsigned T", "TypedefName(\"T\")"},
       {"struct S", "Struct(Some(\"S\"), None)"},
       {"enum E", "Enum(Some(\"E\"), None)"},
       {"enum E {}", "Enum(Some(\"E\"), Some([]))"},
@@ -253,6 +252,14 @@ TEST(ParserDecl, SpecifierCombinations) {
     ASSERT_TRUE(p.errors.empty()) << c.specs << ": " << p.errors.at(0);
     EXPECT_EQ(types::debug(decl_at(p.unit, 1).ty.kind), c.kind) << c.specs;
   }
+
+  // After an integer word a typedef name is the name declared, as it is
+  // after double: an inner scope may declare it again.
+  auto r = parse("typedef int T; unsigned T; long long T, *U;");
+  ASSERT_TRUE(r.errors.empty()) << r.errors.at(0);
+  EXPECT_EQ(types::debug(decl_at(r.unit, 1).ty.kind), "Int(Int, Unsigned)");
+  EXPECT_EQ(*decl_at(r.unit, 1).init_declarators[0].declarator.name, "T");
+  EXPECT_EQ(types::debug(decl_at(r.unit, 2).ty.kind), "Int(LongLong, Signed)");
 
   auto q = parse("const volatile int a; int const b; const int static c; double T;");
   ASSERT_TRUE(q.errors.empty());
