@@ -167,6 +167,19 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx) {
 
 }  // namespace
 
+std::optional<IntTarget> int_target(const types::Type& ty) {
+  const auto* i = ty.kind.as<types::TypeKind::Int>();
+  if (!i) return std::nullopt;
+  const bool uns = i->signedness == types::Signedness::Unsigned;
+  switch (i->kind) {
+    case types::IntKind::Bool: return IntTarget{1, true};
+    case types::IntKind::Char: return IntTarget{8, uns};
+    case types::IntKind::Short: return IntTarget{16, uns};
+    case types::IntKind::Int: return IntTarget{32, uns};
+    default: return IntTarget{64, uns};
+  }
+}
+
 std::optional<int64_t> fold_int(const expr::Expr& e, const NameValue& name_value, const CastTarget& cast_target) {
   auto v = eval(e, Ctx{name_value, cast_target});
   if (!v) return std::nullopt;

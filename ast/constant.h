@@ -25,6 +25,10 @@ struct IntTarget {
 // The integer type a cast's type names, or nothing (not an integer type).
 using CastTarget = std::function<std::optional<IntTarget>(const types::Type& ty)>;
 
+// The target of a cast to an integer type, or nothing for any other type
+// (typedef names included: they are the caller's to resolve).
+std::optional<IntTarget> int_target(const types::Type& ty);
+
 // The value, or nothing when `e` is not an integer constant expression.
 // Without `cast_target`, casts are not constants.
 std::optional<int64_t> fold_int(const expr::Expr& e, const NameValue& name_value,

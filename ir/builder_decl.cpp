@@ -256,6 +256,20 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     auto arm = sub(t ? *cond->then_expr : *cond->else_expr);
     if (!arm) return arm;
     out = *arm;
+    // The result has the common type of both arms: 1 ? 2 : 3u is unsigned.
+    // An arm that is not taken need not be a constant.
+    if (out) {
+      auto other = sub(t ? *cond->else_expr : *cond->then_expr);
+      if (other && *other) {
+        const CV a = promote(*out), b = promote(**other);
+        if (a.is_float || b.is_float) {
+          out = to_floating(a, (a.is_float && a.bits == 64) || (b.is_float && b.bits == 64) ? 64 : 32);
+        } else {
+          auto [bits, uns] = common_int(a, b);
+          out = make_int(a.i, bits, uns);
+        }
+      }
+    }
   } else if (const auto* cast = e.kind.as<EK::Cast>()) {
     auto r = sub(*cast->expr);
     if (!r) return r;

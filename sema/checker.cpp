@@ -826,19 +826,7 @@ std::optional<int64_t> SemanticChecker::eval_const(const Expr& e) const {
     if (sym && sym->is_constant) return sym->value;
     return std::nullopt;
   };
-  auto cast_target = [this](const Type& ty) -> std::optional<ast::constant::IntTarget> {
-    const Type resolved = resolve_typedefs(ty);
-    auto* i = resolved.kind.as<TypeKind::Int>();
-    if (!i) return std::nullopt;
-    bool uns = i->signedness == Signedness::Unsigned;
-    switch (i->kind) {
-      case IntKind::Bool: return ast::constant::IntTarget{1, true};
-      case IntKind::Char: return ast::constant::IntTarget{8, uns};
-      case IntKind::Short: return ast::constant::IntTarget{16, uns};
-      case IntKind::Int: return ast::constant::IntTarget{32, uns};
-      default: return ast::constant::IntTarget{64, uns};
-    }
-  };
+  auto cast_target = [this](const Type& ty) { return ast::constant::int_target(resolve_typedefs(ty)); };
   return ast::constant::fold_int(e, name_value, cast_target);
 }
 
