@@ -1,4 +1,5 @@
 // Declarations, initializers and constant expressions.
+#include "ast/constant.h"
 #include "ir/builder.h"
 
 namespace ir::builder {
@@ -64,16 +65,9 @@ std::pair<unsigned, bool> common_int(const CV& a, const CV& b) {
 static std::optional<std::pair<unsigned, bool>> int_type_info(IrBuilder& b, const ast::types::Type& ty) {
   const ast::types::Type& t = b.resolve_typedef(ty);
   if (t.kind.is<TK::Enum>()) return std::make_pair(32u, false);
-  const auto* i = t.kind.as<TK::Int>();
-  if (!i) return std::nullopt;
-  bool uns = i->signedness == ast::types::Signedness::Unsigned;
-  switch (i->kind) {
-    case ast::types::IntKind::Bool: return std::make_pair(1u, true);
-    case ast::types::IntKind::Char: return std::make_pair(8u, uns);
-    case ast::types::IntKind::Short: return std::make_pair(16u, uns);
-    case ast::types::IntKind::Int: return std::make_pair(32u, uns);
-    default: return std::make_pair(64u, uns);
-  }
+  const auto target = ast::constant::int_target(t);
+  if (!target) return std::nullopt;
+  return std::make_pair(target->bits, target->is_unsigned);
 }
 
 // Converts a constant to a C type (integer or floating); other types keep it.
