@@ -152,6 +152,7 @@ struct FieldInfo {
   // (bit offset within the unit, bit width) for a bit-field.
   std::optional<std::pair<uint8_t, uint8_t>> bitfield;
   bool is_signed = false;  // the member's declared integer type is signed
+  bool is_bool = false;    // a _Bool bit-field: a value stored is 0 or 1
 };
 
 // Constant conversions, shared by expression lowering and the evaluation of

@@ -154,6 +154,8 @@ common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
     if (!n) return common::err(std::move(n).error());
     value = std::move(*n);
   }
+  // A _Bool bit-field takes 0 or 1, as a _Bool does.
+  if (t.bitfield && t.bitfield->is_bool) value = convert_typed(value, IrType::I1{}, true);
   TV r = store_target(*this, t, convert_typed(value, t.ty, t.is_unsigned));
   // A double constant stored to a float is rounded by the store; the
   // assignment's own value is that float too.
@@ -173,7 +175,8 @@ common::Res<TV> IrBuilder::lower_incdec(const Expr& x, bool increment, bool post
     TV old = load_target(*this, t);
     auto n = apply_binary(increment ? BinaryOp::Add : BinaryOp::Sub, old, TV{Operand::int_(1), IrType::I32{}, false});
     if (!n) return common::err(std::move(n).error());
-    TV stored = store_target(*this, t, convert_typed(*n, IrType::I32{}, false));
+    TV next = t.bitfield->is_bool ? convert_typed(*n, IrType::I1{}, true) : *n;
+    TV stored = store_target(*this, t, convert_typed(next, IrType::I32{}, false));
     return post ? old : stored;
   }
 

@@ -778,8 +778,11 @@ class Initializer {
   // Inserts the value into its bits of the 32-bit unit at `addr`.
   common::Res<bool> store_bitfield(const ast::expr::Expr& e, const Target& t, const Operand& addr) {
     if (dry_) return true;
-    auto v = b_.lower_expr_as(e, IrType::I32{});
+    const bool is_bool = t.bitfield->is_bool;
+    auto v = b_.lower_expr_as(e, is_bool ? IrType(IrType::I1{}) : IrType(IrType::I32{}), is_bool);
     if (!v) return common::err(std::move(v).error());
+    // A _Bool bit-field takes 0 or 1, as a _Bool does.
+    if (is_bool) *v = b_.convert_value(IrBuilder::TypedValue{*v, IrType::I1{}, true}, IrType::I32{}, true);
     uint64_t bit = t.bitfield->bitfield->first, width = t.bitfield->bitfield->second;
     uint64_t mask = width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
     int64_t keep = static_cast<int64_t>(~(mask << bit));

@@ -156,7 +156,9 @@ class GlobalData {
     if (!*k) return common::err(unsupported());
     uint64_t bit = s.bitfield->bitfield->first, width = s.bitfield->bitfield->second;
     uint64_t mask = width >= 64 ? ~uint64_t{0} : (uint64_t{1} << width) - 1;
-    uint64_t bits = (static_cast<uint64_t>(**k) & mask) << bit;
+    // A _Bool bit-field takes 0 or 1, as a _Bool does.
+    const uint64_t value = s.bitfield->is_bool ? (**k != 0) : static_cast<uint64_t>(**k);
+    uint64_t bits = (value & mask) << bit;
     return place(s.offset, InitPiece(InitPiece::Int{4, static_cast<int64_t>(static_cast<uint32_t>(bits))}));
   }
 

@@ -19,6 +19,11 @@ bool is_signed_int(const ast::types::Type& t) {
   return i && i->kind != ast::types::IntKind::Bool && i->signedness == ast::types::Signedness::Signed;
 }
 
+bool is_bool_int(const ast::types::Type& t) {
+  const auto* i = t.kind.as<TK::Int>();
+  return i && i->kind == ast::types::IntKind::Bool;
+}
+
 // Marks a tag as being lowered for the lifetime of the guard.
 struct TagGuard {
   std::vector<std::string_view>& tags;
@@ -258,7 +263,7 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
       bool is_signed = is_signed_int(resolve_typedef(f.ty));
       if (f.bit_width)
         out.push_back(FieldInfo{IrType::I32{}, 0, std::make_pair(uint8_t{0}, static_cast<uint8_t>(*f.bit_width)),
-                                is_signed});
+                                is_signed, is_bool_int(resolve_typedef(f.ty))});
       else
         out.push_back(FieldInfo{lower_type(f.ty), 0, std::nullopt, is_signed});
     }
@@ -304,7 +309,8 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
         bits_used = 0;
       }
       out.push_back(FieldInfo{IrType::I32{}, unit_start,
-                              std::make_pair(static_cast<uint8_t>(bits_used), static_cast<uint8_t>(w)), is_signed});
+                              std::make_pair(static_cast<uint8_t>(bits_used), static_cast<uint8_t>(w)), is_signed,
+                              is_bool_int(resolve_typedef(f.ty))});
       bits_used += w;
       continue;
     }
