@@ -109,12 +109,13 @@ static TV store_target(IrBuilder& b, const Target& t, TV v) {
   Value merged = b.emit_value(InstructionKind::BinOp{BinOpKind::Or, IrType::I32{}, Operand(kept), Operand(placed)});
   b.emit(InstructionKind::Store{IrType::I32{}, Operand(merged), t.addr});
   // The expression's value is the field's new value: the stored bits, sign
-  // extended for a signed field. A constant that fits is that constant.
+  // extended for a signed field. A constant that fits is that constant. A
+  // field narrower than an int is read as an int, unsigned ones too.
   bool is_signed = t.bitfield->is_signed;
   if (std::optional<int64_t> k = v.op.as_int()) {
     int64_t lo = is_signed ? -(int64_t{1} << (w - 1)) : 0;
     int64_t hi = is_signed ? (int64_t{1} << (w - 1)) - 1 : m;
-    if (w >= 32 || (*k >= lo && *k <= hi)) return v;
+    if (w >= 32 || (*k >= lo && *k <= hi)) return TV{v.op, IrType::I32{}, !is_signed && w >= 32};
   }
   if (!is_signed || w >= 32) return TV{Operand(field), IrType::I32{}, !is_signed && w >= 32};
   Value up = b.emit_value(InstructionKind::BinOp{BinOpKind::Shl, IrType::I32{}, Operand(field), Operand::int_(32 - w)});
