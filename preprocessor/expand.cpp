@@ -225,8 +225,8 @@ struct Piece {
   std::vector<std::pair<size_t, uint32_t>> refs;  // (offset in text, piece), offsets ascending
   uint64_t size = 0;                              // with the pieces placed
   // The first and last bytes with the pieces placed; -1 while there are none.
-  int first = -1;
-  int last = -1;
+  int16_t first = -1;
+  int16_t last = -1;
   // Set where a replacement starts or ends: the next bytes come from other
   // text than the last ones.
   bool boundary = false;
@@ -240,7 +240,7 @@ struct Piece {
     meet(s.front());
     text += s;
     size += s.size();
-    last = static_cast<unsigned char>(s.back());
+    last = static_cast<int16_t>(static_cast<unsigned char>(s.back()));
   }
   void add(char c) { add(std::string_view(&c, 1)); }
   // `s` read from its end to its start.
@@ -254,7 +254,7 @@ struct Piece {
     text.resize(at + s.size());
     std::reverse_copy(s.begin(), s.end(), text.begin() + static_cast<std::ptrdiff_t>(at));
     size += s.size();
-    last = static_cast<unsigned char>(s.front());
+    last = static_cast<int16_t>(static_cast<unsigned char>(s.front()));
   }
   // A piece is a call's expansion: a replacement on both of its sides.
   void place(uint32_t id, const Piece& piece) {
@@ -270,35 +270,34 @@ struct Piece {
   // The last `length` bytes added are a line comment without its line
   // feed: one that a replacement ends with. In C it ends there, so text
   // that follows it on the line must not become part of it.
-  void opened_comment(size_t length) {
-    open_comment_ = text.size() - length;
-    open_comment_end_ = text.size();
-  }
+  void opened_comment(size_t length) { open_comment_ = text.size() - length; }
   // The open line comment, if any, becomes a block comment (or a space,
   // when its text would end one early).
   void close_comment() { settle_comment(true); }
 
  private:
   static constexpr std::string_view kBlanks = " \t\f\r";
-  // Where the open line comment starts and ends; npos when there is none
-  // (or a line feed has followed it).
+  // Where the open line comment starts; npos when there is none (or a
+  // line feed has followed it). Only blanks have been added after it, and
+  // the comment itself ends in another byte.
   size_t open_comment_ = std::string::npos;
-  size_t open_comment_end_ = 0;
 
   void settle_comment(bool text_follows) {
     if (open_comment_ == std::string::npos) return;
     if (text_follows) {
-      const std::string_view body = std::string_view(text).substr(open_comment_ + 2, open_comment_end_ - open_comment_ - 2);
+      size_t end = text.size();
+      while (end > open_comment_ + 2 && kBlanks.find(text[end - 1]) != std::string_view::npos) --end;
+      const std::string_view body = std::string_view(text).substr(open_comment_ + 2, end - open_comment_ - 2);
       const std::string block = body.find("*/") == std::string_view::npos ? "/*" + std::string(body) + " */" : " ";
-      text.replace(open_comment_, open_comment_end_ - open_comment_, block);
-      size = size + block.size() - (open_comment_end_ - open_comment_);
+      text.replace(open_comment_, end - open_comment_, block);
+      size = size + block.size() - (end - open_comment_);
     }
     open_comment_ = std::string::npos;
   }
 
   // Bytes starting with `c` are about to follow.
   void meet(char c) {
-    const int b = static_cast<unsigned char>(c);
+    const int16_t b = static_cast<unsigned char>(c);
     if (boundary && joins(last, b)) {
       text += ' ';
       ++size;
