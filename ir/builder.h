@@ -297,6 +297,10 @@ class IrBuilder {
   const FieldInfo* find_field(const ast::types::Type& ty, std::string_view name);
   ir::IrType get_index_element_type(const ast::expr::Expr& array_expr);
   uint64_t get_index_element_size(const ast::expr::Expr& array_expr);
+  // The size `sizeof` gives for an expression, which is not evaluated. A
+  // name and an element are sized by the builder's own types: the
+  // checker's lack the length of an array whose size it cannot fold.
+  uint64_t sizeof_operand(const ast::expr::Expr& x);
   ir::IrType get_deref_element_type(const ast::expr::Expr& ptr_expr);
   // Size of what a value of the recorded type points to (1 when the type is
   // absent or not a pointer).

@@ -278,18 +278,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     if (!t) return common::err(std::move(t).error());
     out = make_int(static_cast<int64_t>(t->size()), 64, true);
   } else if (const auto* se = e.kind.as<EK::SizeofExpr>()) {
-    const ast::expr::Expr& x = *se->operand;
-    uint64_t size = 4;
-    if (const auto* s = x.kind.as<EK::StringLiteral>()) {
-      size = s->value.size() + 1;
-    } else if (const auto* id = x.kind.as<EK::Ident>(); id && locals.count(id->name)) {
-      size = locals.at(id->name).ty->size();
-    } else if (x.ty) {
-      size = lower_type(*x.ty).size();
-    } else if (id && globals.count(id->name)) {
-      size = globals.find(id->name)->second.ty.size();
-    }
-    out = make_int(static_cast<int64_t>(size), 64, true);
+    out = make_int(static_cast<int64_t>(sizeof_operand(*se->operand)), 64, true);
   } else {
     return R(std::nullopt);
   }

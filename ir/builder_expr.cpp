@@ -489,16 +489,7 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
     return TV{Operand::int_(int64_t(t->size())), IrType::I64{}, true};
   }
   if (const auto* so = kind.as<ExprKind::SizeofExpr>()) {
-    const Expr& x = *so->operand;
-    uint64_t size = 4;
-    if (const auto* s = x.kind.as<ExprKind::StringLiteral>()) {
-      size = s->value.size() + 1;  // the array of characters with its NUL
-    } else if (x.ty) {
-      size = lower_type(*x.ty).size();
-    } else if (const auto* id = x.kind.as<ExprKind::Ident>()) {
-      if (auto it = locals.find(id->name); it != locals.end()) size = it->second.ty->size();
-    }
-    return TV{Operand::int_(int64_t(size)), IrType::I64{}, true};
+    return TV{Operand::int_(int64_t(sizeof_operand(*so->operand))), IrType::I64{}, true};
   }
   if (kind.is<ExprKind::Conditional>()) return lower_conditional(e);
   if (const auto* comma = kind.as<ExprKind::Comma>()) {

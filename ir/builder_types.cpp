@@ -377,11 +377,14 @@ const FieldInfo* IrBuilder::find_field(const ast::types::Type& ty, std::string_v
 
 IrType IrBuilder::get_index_element_type(const ast::expr::Expr& e) {
   if (const auto* id = e.kind.as<ast::expr::ExprKind::Ident>()) {
-    auto it = locals.find(id->name);
-    if (it != locals.end()) {
-      const IrType& t = *it->second.ty;
-      if (const auto* p = t.as<IrType::Ptr>()) return *p->pointee;
-      if (const auto* a = t.as<IrType::Array>()) return *a->element;
+    // A name's own type, as it is looked up (array sizes in declarators
+    // have no recorded types).
+    const IrType* t = nullptr;
+    if (auto it = locals.find(id->name); it != locals.end()) t = &*it->second.ty;
+    else if (auto g = globals.find(id->name); g != globals.end() && !enum_constants.count(id->name)) t = &g->second.ty;
+    if (t) {
+      if (const auto* p = t->as<IrType::Ptr>()) return *p->pointee;
+      if (const auto* a = t->as<IrType::Array>()) return *a->element;
       return IrType::I32{};
     }
   }
@@ -393,6 +396,20 @@ IrType IrBuilder::get_index_element_type(const ast::expr::Expr& e) {
 }
 
 uint64_t IrBuilder::get_index_element_size(const ast::expr::Expr& e) { return get_index_element_type(e).size(); }
+
+uint64_t IrBuilder::sizeof_operand(const ast::expr::Expr& x) {
+  using EK = ast::expr::ExprKind;
+  if (const auto* s = x.kind.as<EK::StringLiteral>()) return s->value.size() + 1;  // the array with its NUL
+  if (const auto* id = x.kind.as<EK::Ident>()) {
+    // As the name is looked up: a local, an enumerator, a global.
+    if (auto it = locals.find(id->name); it != locals.end()) return it->second.ty->size();
+    if (enum_constants.count(id->name)) return 4;
+    if (auto it = globals.find(id->name); it != globals.end()) return it->second.ty.size();
+  }
+  if (const auto* ix = x.kind.as<EK::Index>()) return get_index_element_size(*ix->array);
+  if (x.ty) return lower_type(*x.ty).size();
+  return 4;
+}
 
 IrType IrBuilder::get_deref_element_type(const ast::expr::Expr& e) {
   if (e.ty) {

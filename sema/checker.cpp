@@ -158,6 +158,13 @@ bool settled(const Type& t) {
   return k.is<TypeKind::Int>() || k.is<TypeKind::Void>() || k.is<TypeKind::Float>() || k.is<TypeKind::Enum>();
 }
 
+// Whether an array in `t` (an array of arrays included) has no length.
+bool has_unfolded_length(const Type& t) {
+  for (const Type* cur = &t; const auto* a = cur->kind.as<TypeKind::Array>(); cur = a->element.get())
+    if (!a->length) return true;
+  return false;
+}
+
 // Member lists up to this long are searched by reading them through.
 constexpr size_t kScannedMembers = 8;
 
@@ -632,10 +639,21 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   if (too_deep) decl.ty = int_type();
   define_enumerators(decl.ty);
 
-  if (!settled(decl.ty)) decl.ty = resolve_base_type(decl.ty);
+  if (!settled(decl.ty)) {
+    Type resolved = resolve_base_type(decl.ty);
+    // A typedef of an array whose length the checker cannot fold (a sizeof
+    // in it) stays a name: the IR builder sizes it from its own typedef.
+    if (!(decl.ty.kind.is<TypeKind::TypedefName>() && has_unfolded_length(resolved))) decl.ty = std::move(resolved);
+  }
 
   for (auto& id : decl.init_declarators) {
     const auto& d = id.declarator;
+    // Array sizes get their types too: the IR builder folds them, and a
+    // sizeof in one sizes what the names in it have.
+    if (!function_step(d.derived)) {
+      for (auto& step : id.declarator.derived)
+        if (auto* a = step.as<DerivedDeclarator::Array>(); a && a->size) walk_expr(*a->size);
+    }
     if (d.name) {
       if (decl.is_typedef) {
         Type t = build_declarator_type(decl.ty, d.derived);
