@@ -110,6 +110,43 @@ size_t continued_length(std::string_view line) {
   return end > 0 && line[end - 1] == '\\' ? end - 1 : std::string_view::npos;
 }
 
+// Where a block comment opens on `line` that does not close on it, or npos:
+// outside literals (which end with the line) and line comments. Most lines
+// hold no '/' and are not read further.
+size_t open_comment_at(std::string_view line) {
+  if (std::memchr(line.data(), '/', line.size()) == nullptr) return std::string_view::npos;
+  const size_t n = line.size();
+  for (size_t i = 0; i < n; ++i) {
+    const char c = line[i];
+    if (c == '"' || c == '\'') {
+      for (++i; i < n && line[i] != c; ++i)
+        if (line[i] == '\\') ++i;
+      continue;
+    }
+    if (c != '/' || i + 1 >= n) continue;
+    if (line[i + 1] == '/') break;
+    if (line[i + 1] != '*') continue;
+    const size_t close = line.find("*/", i + 2);
+    if (close == std::string_view::npos) return i;
+    i = close + 1;
+  }
+  return std::string_view::npos;
+}
+
+// Where a line's first token starts: after blanks and the block comments
+// that close on the line, which separate as blanks do.
+size_t first_token_at(std::string_view line) {
+  const size_t n = line.size();
+  size_t i = 0;
+  for (;;) {
+    while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n' || line[i] == '\f' || line[i] == '\r')) ++i;
+    if (i + 1 >= n || line[i] != '/' || line[i + 1] != '*') return i;
+    const size_t close = line.find("*/", i + 2);
+    if (close == std::string_view::npos) return i;
+    i = close + 2;
+  }
+}
+
 // The end of the whole lines from `pos` on that hold no byte a line that
 // comes out of the preprocessor as it went in (with no macro defined) may
 // not hold, and in `lines` how many they are: a '#' may start a directive,
@@ -224,6 +261,12 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
   };
   // Only a directive defines macros or opens and closes groups.
   bool plain_runs = macros.empty() && conditionals.is_active();
+  // Set while a block comment opened on an earlier line is still open: a
+  // line inside it is no directive, and its text up to the comment's end
+  // is not expanded. (Plain runs hold no '/', so they leave it as it is.)
+  bool in_comment = false;
+  bool comment_shown = false;  // the open comment started in the output
+  bool comment_first = false;  // no token came before it on its line
   while (pos < source.size() || more()) {
     if (spills && out.size() >= kSpillAt && to_spool(out)) out.clear();
     // With no macro defined, a run of plain lines comes out as it went in:
@@ -269,27 +312,78 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
       text = joined;
     }
 
-    // Only a line whose first non-blank byte is '#' can be a directive.
-    size_t first = 0;
-    while (first < text.size() && (text[first] == ' ' || text[first] == '\t' || text[first] == '\n' ||
-                                   text[first] == '\f' || text[first] == '\r'))
-      ++first;
-    if (first < text.size() && text[first] == '#') {
-      auto d = directives::parse_directive_line(text);
+    // The part of a line that an open comment covers goes out as it is,
+    // if the comment's start went out.
+    std::string_view covered;
+    const bool after_token = in_comment && !comment_first;
+    if (in_comment) {
+      const size_t close = text.find("*/");
+      covered = text.substr(0, close == std::string_view::npos ? text.size() : close + 2);
+      text.remove_prefix(covered.size());
+      in_comment = close == std::string_view::npos;
+      if (!comment_shown) covered = {};
+    }
+    // Only a line whose first token is '#' can be a directive (comments
+    // before it separate as blanks do, also one that began on an earlier
+    // line with no token before it).
+    const size_t first = first_token_at(text);
+    const bool directive_line = !in_comment && !after_token && first < text.size() && text[first] == '#';
+    // Notes a comment that opens at `open` and stays open past the line.
+    const auto opens = [&](size_t open, bool shown) {
+      in_comment = true;
+      comment_shown = shown;
+      comment_first = first == open && !after_token;
+    };
+    if (directive_line) {
+      // The end of a comment the output holds goes out on a line of its own.
+      if (!covered.empty() && conditionals.is_active()) {
+        origins.mark(output_lines_, file, first_line);
+        out += covered;
+        out += '\n';
+        output_lines_ += 1;
+      }
+      // A comment that the directive opens is a blank in it, and the
+      // directive goes on after the comment's end, on the line where it ends.
+      std::string_view dtext = text.substr(first);
+      if (size_t open = open_comment_at(dtext); open != std::string_view::npos) {
+        std::string whole(dtext.substr(0, open));
+        std::string_view rest;
+        do {
+          size_t close = std::string_view::npos;
+          while (close == std::string_view::npos && (pos < source.size() || more())) {
+            rest = next_source_line();
+            close = rest.find("*/");
+          }
+          whole += ' ';
+          if (close == std::string_view::npos) break;  // the comment never ends
+          rest.remove_prefix(close + 2);
+          open = open_comment_at(rest);
+          whole += rest.substr(0, open);
+        } while (open != std::string_view::npos);
+        joined = std::move(whole);
+        dtext = joined;
+      }
+      auto d = directives::parse_directive_line(dtext);
       auto r = directive(d->first, d->second, dir, out);
       if (!r) return common::err(std::move(r).error());
       plain_runs = macros.empty() && conditionals.is_active();
       continue;
     }
-    if (!conditionals.is_active()) continue;
+    if (!conditionals.is_active()) {
+      if (!in_comment)
+        if (const size_t open = open_comment_at(text); open != std::string_view::npos) opens(open, false);
+      continue;
+    }
     origins.mark(output_lines_, file, first_line);
+    if (!covered.empty()) out += covered;
     // Most lines name no macro: they go to the output as they are, and
-    // hold no line feed of their own.
-    if (expands_to_itself(text)) {
+    // hold no line feed of their own. Such a line opens no comment.
+    if (in_comment || expands_to_itself(text)) {
       out += text;
       out += '\n';
       output_lines_ += 1;
     } else {
+      if (const size_t open = open_comment_at(text); open != std::string_view::npos) opens(open, true);
       auto expanded = expand_scanned(text, line);
       if (!expanded) return common::err(std::move(expanded).error());
       make_room(expanded->size() + 1 + joins);

@@ -40,7 +40,13 @@ TEST(Preprocessor, Lines) {
       {"#pragma once\n#line 5\n#\n#warning w\nok\n", "ok\n"},
       {"#if 0\nnever closed\n", ""},
       {"#endif\n#else\n#elif 1\nx\n", "x\n"},
-      {"/* a\n#define X 1\nX */\n", "/* a\n1 */\n"},
+      // A block comment spans lines: a directive in it is comment text; one
+      // that a directive opens is a blank in it, and the directive goes on
+      // after the comment, on the line where it ends. Comments before a '#'
+      // separate as blanks do.
+      {"/* a\n#define X 1\nX */\n", "/* a\n#define X 1\nX */\n"},
+      {"/* a */ #define Y 2\n#define Z 3 /* open\n#define Z 4\n*/ + 2 /* b\n*/ + 1\nZ Y\n", "3   + 2   + 1 2\n"},
+      {"/* a\n*/ #define V 5\nV\nx; /* b\n*/ #define W\n", "/* a\n*/\n5\nx; /* b\n*/ #define W\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
 }

@@ -1,0 +1,28 @@
+// Comments span lines before directives are looked for: a directive inside
+// a block comment is comment text, a comment a directive opens hides the
+// lines it spans, and a comment before '#' separates as blanks do.
+int printf(const char *fmt, ...);
+
+/*
+#define DEBUG 1
+#include "missing.h"
+*/
+#define LEVEL 1 /* the level; the line below is part of this comment
+#define LEVEL 2
+*/
+/* a */ #define WIDTH 3
+#if 0
+/*
+#endif
+*/
+int never_compiled = ;
+#endif
+
+int main(void) {
+#ifdef DEBUG
+  printf("debug\n");
+#else
+  printf("release %d %d\n", LEVEL, WIDTH);
+#endif
+  return 0;
+}
