@@ -321,7 +321,9 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
         int64_t value = v.value ? *v.value : next;
         if (open_scopes > 0) {
           auto it = enum_constants.find(v.name);
-          enum_undo.emplace_back(v.name, it == enum_constants.end() ? std::nullopt : std::optional<int64_t>(it->second));
+          std::optional<int64_t> outer;
+          if (it != enum_constants.end()) outer = it->second;
+          enum_undo.emplace_back(v.name, outer);
           // The enumerator hides a local of its name for the rest of the block.
           if (locals.find(v.name) != locals.end()) set_local(v.name, std::nullopt);
         }
