@@ -260,10 +260,11 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
   if (is_union) {
     // Every member starts at 0; a bit-field is the low bits of a 32-bit unit.
     for (const auto& f : *fields) {
-      bool is_signed = is_signed_int(resolve_typedef(f.ty));
+      const ast::types::Type& ft = resolve_typedef(f.ty);
+      bool is_signed = is_signed_int(ft);
       if (f.bit_width)
         out.push_back(FieldInfo{IrType::I32{}, 0, std::make_pair(uint8_t{0}, static_cast<uint8_t>(*f.bit_width)),
-                                is_signed, is_bool_int(resolve_typedef(f.ty))});
+                                is_signed, is_bool_int(ft)});
       else
         out.push_back(FieldInfo{lower_type(f.ty), 0, std::nullopt, is_signed});
     }
@@ -293,7 +294,8 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
     }
   };
   for (const auto& f : *fields) {
-    bool is_signed = is_signed_int(resolve_typedef(f.ty));
+    const ast::types::Type& ft = resolve_typedef(f.ty);
+    bool is_signed = is_signed_int(ft);
     if (f.bit_width) {
       uint64_t w = *f.bit_width;
       if (w == 0) {
@@ -310,7 +312,7 @@ std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {
       }
       out.push_back(FieldInfo{IrType::I32{}, unit_start,
                               std::make_pair(static_cast<uint8_t>(bits_used), static_cast<uint8_t>(w)), is_signed,
-                              is_bool_int(resolve_typedef(f.ty))});
+                              is_bool_int(ft)});
       bits_used += w;
       continue;
     }

@@ -20,17 +20,6 @@ size_t skip_ascii_space(std::string_view s, size_t i) {
   return i;
 }
 
-// Also skips block comments, which separate like white space: before the
-// directive's name and before its argument.
-size_t skip_space_and_comments(std::string_view s, size_t i) {
-  for (i = skip_ascii_space(s, i); s.substr(i, 2) == "/*"; i = skip_ascii_space(s, i)) {
-    const size_t close = s.find("*/", i + 2);
-    if (close == std::string_view::npos) break;
-    i = close + 2;
-  }
-  return i;
-}
-
 }  // namespace
 
 std::optional<std::pair<std::string_view, std::string_view>> parse_directive_line(std::string_view line) {

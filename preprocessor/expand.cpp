@@ -197,9 +197,7 @@ constexpr uint32_t kFinished = ~uint32_t{0};
 // comment opened. A replacement and the text beside it are separate tokens
 // in C, so where they meet like this a space keeps them apart.
 bool joins(int l, int r) {
-  const auto word = [](int c) {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
-  };
+  const auto word = [](int c) { return c >= 0 && macros::is_name_byte(static_cast<char>(c)); };
   if (word(l)) return word(r);
   switch (l) {
     case '+': return r == '+' || r == '=';

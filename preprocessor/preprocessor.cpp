@@ -10,6 +10,7 @@
 #include "common/unicode.h"
 #include "preprocessor/directives.h"
 #include "preprocessor/include.h"
+#include "preprocessor/pp_lexer.h"
 
 namespace preprocessor::preprocessor {
 
@@ -110,41 +111,14 @@ size_t continued_length(std::string_view line) {
   return end > 0 && line[end - 1] == '\\' ? end - 1 : std::string_view::npos;
 }
 
-// Where a block comment opens on `line` that does not close on it, or npos:
-// outside literals (which end with the line) and line comments. Most lines
-// hold no '/' and are not read further.
+// Where a block comment opens on `line` that does not close on it, or npos.
+// Most lines hold no "/*" and are not lexed.
 size_t open_comment_at(std::string_view line) {
-  if (std::memchr(line.data(), '/', line.size()) == nullptr) return std::string_view::npos;
-  const size_t n = line.size();
-  for (size_t i = 0; i < n; ++i) {
-    const char c = line[i];
-    if (c == '"' || c == '\'') {
-      for (++i; i < n && line[i] != c; ++i)
-        if (line[i] == '\\') ++i;
-      continue;
-    }
-    if (c != '/' || i + 1 >= n) continue;
-    if (line[i + 1] == '/') break;
-    if (line[i + 1] != '*') continue;
-    const size_t close = line.find("*/", i + 2);
-    if (close == std::string_view::npos) return i;
-    i = close + 1;
-  }
+  if (line.find("/*") == std::string_view::npos) return std::string_view::npos;
+  pp_lexer::PpLexer lexer(line, 0);
+  for (pp_lexer::PpToken t = lexer.next_token(); t.kind != pp_lexer::PpTokenKind::Eof; t = lexer.next_token())
+    if (t.kind == pp_lexer::PpTokenKind::BlockComment && (t.text.size() < 4 || !t.text.ends_with("*/"))) return t.start;
   return std::string_view::npos;
-}
-
-// Where a line's first token starts: after blanks and the block comments
-// that close on the line, which separate as blanks do.
-size_t first_token_at(std::string_view line) {
-  const size_t n = line.size();
-  size_t i = 0;
-  for (;;) {
-    while (i < n && (line[i] == ' ' || line[i] == '\t' || line[i] == '\n' || line[i] == '\f' || line[i] == '\r')) ++i;
-    if (i + 1 >= n || line[i] != '/' || line[i + 1] != '*') return i;
-    const size_t close = line.find("*/", i + 2);
-    if (close == std::string_view::npos) return i;
-    i = close + 2;
-  }
 }
 
 // The end of the whole lines from `pos` on that hold no byte a line that
@@ -326,7 +300,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
     // Only a line whose first token is '#' can be a directive (comments
     // before it separate as blanks do, also one that began on an earlier
     // line with no token before it).
-    const size_t first = first_token_at(text);
+    const size_t first = directives::skip_space_and_comments(text, 0);
     const bool directive_line = !in_comment && !after_token && first < text.size() && text[first] == '#';
     // Notes a comment that opens at `open` and stays open past the line.
     const auto opens = [&](size_t open, bool shown) {

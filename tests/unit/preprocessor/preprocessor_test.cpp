@@ -22,6 +22,15 @@ std::string pp(std::string_view src, uint64_t budget = Preprocessor().expansion_
   return *r;
 }
 
+// Each line, preprocessed after the definitions `defs`, gives its text.
+struct LineCase {
+  const char* line;
+  const char* out;
+};
+void expect_lines(const std::string& defs, std::initializer_list<LineCase> cases) {
+  for (const auto& c : cases) EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+}
+
 }  // namespace
 
 TEST(Preprocessor, Lines) {
@@ -185,8 +194,7 @@ TEST(Preprocessor, CallsInArguments) {
   const std::string defs =
       "#define F(x) x\n#define J() F\n#define Q(y) y(5)\n#define C(a, b) a/**/b\n#define N() n\n#define E(\n"
       "#define M(p) p\n#define S(a, b) a/b\n#define T(x) x  t\n#define D(x) F(x) F(x)\n#define U(a, b) b\n";
-  struct Case { const char* line; const char* out; };
-  const Case cases[] = {
+  expect_lines(defs, {
       // An expansion ends where its call ends: a name left at its end takes
       // no "(" from what follows.
       {"Q(J()) Q(F) Q(N())", "F(5) 5 n(5)"},
@@ -203,9 +211,7 @@ TEST(Preprocessor, CallsInArguments) {
       {"D(D(N())) U(F(BAD, N()), 1)", "n n n n 1"},
       // An unclosed call drops its unfinished argument.
       {"M(N(), N(", "n"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+  });
 
   // Deep nests of one- and two-parameter macros.
   std::string deep = "#define F(x) (x + 1)\n#define G(a, b) b - a\n";
@@ -346,14 +352,11 @@ TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
       "#define A(x) B(x) + 1\n#define B(x) C(x) O\n#define O 7\n#define C(x) D(x) \"s\"\n#define D(x) [x] - 2\n"
       "#define F(x) (x)\n#define T(x) F(x) * 3\n#define G(x) H\n#define H(x) [x]\n#define K(x) G(x)(2)\n"
       "#define P(x) Q(x) + 1\n#define Q(x) R(x\n#define R(x) [x]\n";
-  struct Case { const char* line; const char* out; };
-  const Case cases[] = {
+  expect_lines(defs, {
       {"A(1) + 2 + 3", "[1] - 2 \"s\" 7 + 1 + 2 + 3"},
       {"F(A(1)) F(T(T(1))) T(T(T(1))) F", "([1] - 2 \"s\" 7 + 1) (((1) * 3) * 3) (((1) * 3) * 3) * 3 F"},
       {"K(1) P(1) P(P(1))", "H(2) [] + 1 [] + 1"},
-  };
-  for (const auto& c : cases)
-    EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+  });
 }
 
 // A long table of macros tells the heap once it is large, while most of it
@@ -449,8 +452,7 @@ TEST(Preprocessor, ReplacementsKeepTheirTokensApart) {
   const std::string defs =
       "#define NEG(x) -x\n#define N -y\n#define E\n#define F(x) x\n#define G(a, b) a+b\n#define H(x) x/\n"
       "#define C /* c */ 1\n#define A &\n#define W(a, b) a##b\n#define L(x) F(x)-\n";
-  struct Case { const char* line; const char* out; };
-  const Case cases[] = {
+  expect_lines(defs, {
       // Before and after object-like and function-like replacements.
       {"-NEG(b)-N -E-1 a&A b", "- -b- -y - -1 a& & b"},
       {"F(-)-1 F(a)b F(x)+F(+)=", "- -1 a b x+ + ="},
@@ -461,8 +463,7 @@ TEST(Preprocessor, ReplacementsKeepTheirTokensApart) {
       {"F(F(-)F(-)) F(-F(-1)) F(L(-)-) F(L(<)<)", "- - - -1 - - - <-<"},
       // Where nothing would join, nothing is added.
       {"s.F(y) p->F(z) F(a)+F(b) (N) [NEG(1)] W(p, q) F(1)F(+)", "s.y p->z a+b (-y) [-1] p##q 1+"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+  });
 }
 
 // A line comment that a replacement ends with ends there: where text
@@ -471,15 +472,13 @@ TEST(Preprocessor, ReplacementsKeepTheirTokensApart) {
 TEST(Preprocessor, LineCommentsEndWithTheirReplacement) {
   const std::string defs =
       "#define X 1 // one\n#define Z 2 // a */ b\n#define H() X\n#define G(a) [a]\n#define K(a) a + X\n";
-  struct Case { const char* line; const char* out; };
-  const Case cases[] = {
+  expect_lines(defs, {
       {"int a = X; Z + 1", "int a = 1 /* one */; 2   + 1"},
       {"G(H()) G(X) K(1) + 2", "[1 /* one */] [1 /* one */] 1 + 1 /* one */ + 2"},
       {"return X  ", "return 1 // one  "},
       {"K(2) // two", "2 + 1 /* one */ // two"},
       {"#if X == 2\nA\n#elif K(X) == 2\nB\n#endif", "B"},
-  };
-  for (const auto& c : cases) EXPECT_EQ(pp(defs + c.line + "\n"), std::string(c.out) + "\n") << c.line;
+  });
 }
 
 // Lines naming no macro are passed through whole; the names are cut as the
