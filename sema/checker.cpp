@@ -654,6 +654,12 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
       for (auto& step : id.declarator.derived)
         if (auto* a = step.as<DerivedDeclarator::Array>(); a && a->size) walk_expr(*a->size);
     }
+    // `} __attribute__((packed));` reads as a declaration of a function
+    // of that name, which would leave the struct's layout silently unpacked.
+    if (d.name && *d.name == "__attribute__") {
+      emitter.error("attributes are not supported", d.span);
+      continue;
+    }
     if (d.name) {
       if (decl.is_typedef) {
         Type t = build_declarator_type(decl.ty, d.derived);
