@@ -336,7 +336,7 @@ void emit_prelude(asm_::AsmPrinter& out, const ir::Module& module, const DataDir
 void emit_globals(asm_::AsmPrinter& out, const Module& module, const DataDirectives& d) {
   for (const auto& g : module.globals) {
     out.directive(g.initializer || !g.data.empty() ? "data" : "bss");
-    out.directive("globl " + g.name);
+    if (!g.internal) out.directive("globl " + g.name);
     out.directive(std::string(d.align) + " " + std::to_string(g.ty.alignment()));
     out.label(g.name);
     uint64_t size = g.ty.size();

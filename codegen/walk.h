@@ -143,7 +143,8 @@ struct FunctionWalk {
     if (auto what = unsupported_signature(fn)) return common::err(error(*what));
     if (auto frame = calculate_stack_size(fn); !frame) return frame;
 
-    output.global_label(fn.name);
+    if (fn.internal) output.label(fn.name);
+    else output.global_label(fn.name);
     self().emit_prologue();
     if (fn.blocks.empty()) {
       output.newline();

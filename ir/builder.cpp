@@ -279,6 +279,8 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
   ast::types::Type ret_c = return_c_type(def);
   f.return_type = b.lower_type(ret_c);
   f.is_declaration = false;
+  if (def.is_static) b.static_functions[f.name] = true;
+  f.internal = b.static_functions.count(f.name) != 0;
 
   // Every parameter gets a slot, unnamed ones too, so that the i-th slot
   // receives the i-th argument. A lone unnamed `void` means no parameters.

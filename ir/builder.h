@@ -406,6 +406,7 @@ class IrBuilder {
     // Index in module.globals when it has storage, else kNoStorage.
     size_t index = kNoStorage;
     bool initialized = false;  // its global has its initializer already
+    bool internal = false;     // some file-scope declaration made it static
     static constexpr size_t kNoStorage = ~size_t{0};
   };
   NameMap<GlobalInfo> globals;
@@ -479,6 +480,9 @@ class IrBuilder {
   std::string current_function_name;
   // Suffix that keeps the globals made for `static` locals unique.
   uint64_t static_local_counter = 0;
+  // The functions a file-scope declaration made static: a definition
+  // without `static` after such a prototype is internal too, as in C.
+  NameMap<bool> static_functions;
   // The switch statements whose bodies are being lowered, innermost last:
   // case value to the label of its first case, and the default label. A
   // `case` anywhere in a body (inside ifs, loops, blocks) finds its block here.

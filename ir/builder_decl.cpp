@@ -514,11 +514,17 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
 
   for (const auto& id : decl.init_declarators) {
     if (!id.declarator.name) continue;
-    if (has_function_step(id.declarator)) continue;  // a prototype
     const std::string& name = *id.declarator.name;
+    if (has_function_step(id.declarator)) {  // a prototype
+      if (decl.is_static) static_functions[name] = true;
+      continue;
+    }
     auto cty = object_type(*this, decl, id);
     if (!cty) return common::err(std::move(cty).error());
-    if (resolve_typedef(*cty).kind.is<TK::Function>()) continue;  // a prototype through a typedef
+    if (resolve_typedef(*cty).kind.is<TK::Function>()) {  // a prototype through a typedef
+      if (decl.is_static) static_functions[name] = true;
+      continue;
+    }
     auto lowered = lower_written_type(*cty, id.declarator.span);
     if (!lowered) return common::err(std::move(lowered).error());
     IrType ty = std::move(*lowered);
@@ -540,11 +546,15 @@ common::Res<void> IrBuilder::lower_global_declaration(const ast::decl::Declarati
       info.ty = ty;
       info.c_type = *cty;
     }
+    if (decl.is_static) {
+      info.internal = true;
+      if (info.index != GlobalInfo::kNoStorage) module.globals[info.index].internal = true;
+    }
     if (decl.is_extern && !id.init) continue;  // refers to storage elsewhere
 
     if (info.index == GlobalInfo::kNoStorage) {
       info.index = module.globals.size();
-      module.globals.push_back(Global{std::move(initializer), name, info.ty, std::move(data)});
+      module.globals.push_back(Global{std::move(initializer), name, info.ty, std::move(data), info.internal});
     } else {
       Global& g = module.globals[info.index];
       if (replace_type) g.ty = ty;
@@ -620,7 +630,7 @@ common::Res<void> IrBuilder::lower_declaration(const ast::decl::Declaration& dec
         initializer = std::move(r->scalar);
         data = std::move(r->data);
       }
-      module.globals.push_back(Global{std::move(initializer), gname, ty, std::move(data)});
+      module.globals.push_back(Global{std::move(initializer), gname, ty, std::move(data), true});
       Value addr = emit_in_entry(InstructionKind::GlobalAddr{gname});
       bind_local(name, LocalVar{addr, keep(std::move(ty)), keep_c_type(std::move(*cty)), std::move(gname)});
       continue;

@@ -632,6 +632,8 @@ struct Function {
   BlockList blocks;
   IrType return_type;
   bool is_declaration = false;
+  // Declared static: its symbol stays local to the object.
+  bool internal = false;
 };
 
 // One piece of a global's initial bytes, laid out one after another.
@@ -700,6 +702,9 @@ struct Global {
   // When non-empty, the global's bytes piece by piece (covering its whole
   // size); `initializer` is then absent.
   std::vector<InitPiece> data;
+  // Declared static (at file scope or in a block): its symbol stays local
+  // to the object.
+  bool internal = false;
 };
 
 struct StringConstant {

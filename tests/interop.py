@@ -8,8 +8,11 @@ calling convention is checked both ways: narrow arguments and results (with
 out-of-range values passed through int or long), mixed integer and floating
 arguments, more arguments than registers, and variadic calls. Every callee
 prints what it received and returns a value made from it; the caller prints
-what it got back. The output must equal that of both files built by the
-system gcc.
+what it got back. Besides, vorn's side has static functions and objects
+(one of them static by its prototype alone, and a static local) named as the
+other side's globals: each side must use its own, and the link must not
+find them defined twice. The output must equal that of both files built by
+the system gcc.
 
 usage: interop.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1]
 """
@@ -118,18 +121,43 @@ def declarations(prefix, variadic_too):
     return "\n".join(out) + "\n"
 
 
+# Statics of vorn's side, each named as a global of the other side.
+V_STATICS = """static int tally = 3;
+static int tally_next(void) {
+  static int calls;
+  calls++;
+  return tally * 100 + calls;
+}
+static int by_prototype(void);
+int by_prototype(void) { return 5; }
+void c_statics(void);
+void v_statics(void) {
+  int a = tally_next();
+  int b = tally_next();
+  printf("v statics: %d %d %d\\n", a, b, by_prototype());
+  c_statics();
+}
+"""
+C_STATICS = """int tally = 7;
+int tally_next(void) { return tally * 1000; }
+int by_prototype(void) { return 6; }
+void c_statics(void) { printf("c statics: %d %d\\n", tally_next(), by_prototype()); }
+"""
+
+
 def sources():
     """The text of vorn's side (with main) and of the other compiler's side."""
     defs = [(n, r, p) for n, r, p, _ in TABLE if not n.startswith("var")]
     vside = PRELUDE + declarations("c", True) + f"void c_calls({DRIVER_PARAMS});\n"
-    vside += "".join(callee("v", *d) for d in defs) + driver("v", "c", True)
+    vside += "".join(callee("v", *d) for d in defs) + driver("v", "c", True) + V_STATICS
     vside += ("int main(void) {\n  v_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n"
-              "  c_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n  return 0;\n}\n")
+              "  c_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n  v_statics();\n"
+              "  return 0;\n}\n")
     # Every variadic call is vorn's, so the other side calls only the rest.
     cside = "#include <stdarg.h>\n" + PRELUDE + declarations("v", False)
     cside += "".join(callee("c", *d) for d in defs)
     cside += "".join(variadic_callee("c", n) for n, *_ in TABLE if n.startswith("var"))
-    cside += driver("c", "v", False)
+    cside += driver("c", "v", False) + C_STATICS
     return vside, cside
 
 

@@ -162,6 +162,19 @@ TEST(Model, IntGlobalWithoutInitializer) {
             "\t.section .note.GNU-stack,\"\",@progbits\n");
 }
 
+TEST(Model, StaticSymbolsAreNotGlobal) {
+  Global g{Constant::int_(1), "count", i32()};
+  g.internal = true;
+  Fn f("helper", {}, i32());
+  f.ret(c(0));
+  f.f.internal = true;
+  EXPECT_EQ(x86(module_of({f.f}, {}, {g})),
+            "\t.data\n\t.align 4\ncount:\n\t.long 1\n\n\t.text\n"
+            "helper:\n\tpushq\t%rbp\n\tmovq\t%rsp, %rbp\n\tmovq\t$0, %rax\n"
+            "\tmovq\t%rbp, %rsp\n\tpopq\t%rbp\n\tret\n\n"
+            "\t.section .note.GNU-stack,\"\",@progbits\n");
+}
+
 TEST(Model, GlobalInitializers) {
   struct Case {
     IrType ty;

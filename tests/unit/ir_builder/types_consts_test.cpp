@@ -3,6 +3,7 @@
 
 #include <limits>
 #include <optional>
+#include <map>
 #include <string>
 #include <utility>
 #include <vector>
@@ -296,6 +297,25 @@ TEST(IrBuilderConst, GlobalInitializersConvertToTheGlobalsType) {
       EXPECT_EQ(static_cast<double>(g.initializer->as<ir::ir::Constant::Int>()->value), expects[i].value) << g.name;
     }
   }
+}
+
+// A name is internal when any file-scope declaration of it says static, as
+// C gives a later declaration the linkage of the first; static locals are.
+TEST(IrBuilderDecl, StaticNamesAreInternal) {
+  auto l = lower(
+      "static int s; int s; int e; extern int x; static int x = 2; int plain = 1;"
+      "static int proto(void); int proto(void) { return 1; }"
+      "static int def(void) { static int n; return n; } int pub(void) { return 0; }");
+  ASSERT_EQ(l->error, "");
+  auto m = ir::lower(l->unit);
+  ASSERT_TRUE(m.ok());
+  std::map<std::string, bool> internal;
+  for (const auto& g : m->globals) internal[g.name] = g.internal;
+  for (const auto& f : m->functions) internal[f.name] = f.internal;
+  const std::map<std::string, bool> want = {{"s", true},     {"e", false},   {"x", true},
+                                            {"plain", false}, {"proto", true}, {"def", true},
+                                            {"def.n.0", true}, {"pub", false}};
+  EXPECT_EQ(internal, want);
 }
 
 // A global's data keeps integers of one size that follow each other in one
