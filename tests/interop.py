@@ -25,8 +25,12 @@ import tempfile
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
 from run import RUNNERS, first_diff, run_exe  # noqa: E402
 
-# The other compilers of each target.
-COMPILERS = {"x86_64": ["gcc", "clang"], "aarch64": ["aarch64-linux-gnu-gcc"], "riscv64": ["riscv64-linux-gnu-gcc"]}
+# The other compilers of each target: a name and its command.
+COMPILERS = {
+    "x86_64": [("gcc", ["gcc"]), ("clang", ["clang"])],
+    "aarch64": [("gcc", ["aarch64-linux-gnu-gcc"]), ("clang", ["clang", "--target=aarch64-linux-gnu"])],
+    "riscv64": [("gcc", ["riscv64-linux-gnu-gcc"]), ("clang", ["clang", "--target=riscv64-linux-gnu"])],
+}
 
 SC, UC, S, US = "signed char", "unsigned char", "short", "unsigned short"
 B, I, U, L, F, D = "_Bool", "int", "unsigned", "long", "float", "double"
@@ -182,9 +186,9 @@ def main():
             return 1
         ref_out, _ = run_exe([ref])
         for target in args.targets.split(","):
-            for cc in COMPILERS[target]:
+            for cc, command in COMPILERS[target]:
                 obj = os.path.join(tmp, f"{target}-{cc}.o")
-                p = subprocess.run([cc, "-O2", "-w", "-c", "-o", obj, cpath], capture_output=True)
+                p = subprocess.run(command + ["-O2", "-w", "-c", "-o", obj, cpath], capture_output=True)
                 if p.returncode != 0:
                     print(f"FAIL {cc} could not build {cpath}:\n{p.stderr.decode(errors='replace')}")
                     failed += 1
