@@ -303,7 +303,7 @@ TEST(IrBuilderConst, GlobalInitializersConvertToTheGlobalsType) {
 // C gives a later declaration the linkage of the first; static locals are.
 TEST(IrBuilderDecl, StaticNamesAreInternal) {
   auto l = lower(
-      "static int s; int s; int e; extern int x; static int x = 2; int plain = 1;"
+      "static int s; extern int s; int e; static int x = 2; extern int x; int plain = 1;"
       "static int proto(void); int proto(void) { return 1; }"
       "static int def(void) { static int n; return n; } int pub(void) { return 0; }");
   ASSERT_EQ(l->error, "");
