@@ -394,7 +394,8 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
-      (void)symbols.define(*p.declarator->name, Symbol{share(std::move(t)), 0, SymbolKind::Variable});
+      if (!symbols.define(*p.declarator->name, Symbol{share(std::move(t)), 0, SymbolKind::Variable}))
+        emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);
     }
   }
   // The parameters and the body's outermost declarations share one scope,
@@ -574,9 +575,12 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
   // A member is stored in place, so its struct or union type needs a body;
   // a body written by an earlier member of the same list counts.
   std::unordered_set<std::string> inline_tags;
+  // A second member of one name would be silently out of reach.
+  std::unordered_set<std::string_view> names;
   for (const auto& f : fields) {
     report_if_incomplete(f.ty, &inline_tags);
     check_bit_field(f);
+    if (f.name && !names.insert(*f.name).second) emitter.error("duplicate member '" + *f.name + "'", f.span);
     const Type* cur = &f.ty;
     while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
     const Shared<std::string>* tag = nullptr;
