@@ -4,6 +4,7 @@
 #include <unordered_map>
 
 #include "common/unicode.h"
+#include "preprocessor/directives.h"
 #include "preprocessor/pp_lexer.h"
 
 namespace preprocessor::macros {
@@ -111,6 +112,21 @@ void MacroTable::define(std::string_view arg) {
       body = common::unicode::trim(arg.substr(close + 1));
     }
     m.function_ = true;
+    // A comment among the parameters separates as white space does, so
+    // `F(/* x */ a)` names `a`; the names point into `spaced` then.
+    std::string spaced;
+    if (param_text.find("/*") != std::string_view::npos) {
+      for (size_t i = 0; i < param_text.size();) {
+        const size_t past = directives::skip_space_and_comments(param_text, i);
+        if (past != i) {
+          spaced += ' ';
+          i = past;
+        } else {
+          spaced += param_text[i++];
+        }
+      }
+      param_text = spaced;
+    }
     const bool variadic = param_text.find("...") != std::string_view::npos;
     m.variadic_ = variadic;
     std::vector<std::string_view> params;

@@ -240,6 +240,8 @@ TEST(Preprocessor, DefineForms) {
   // __VA_ARGS__ is an ordinary name in a macro without "...".
   table.define("G(a) __VA_ARGS__ 1");
   table.define("  H(a, b, a) b a\nb ");
+  table.define("C(/* x */ a, b /* y */,/**/c/**/) c b a");
+  table.define("V(a /* , b */, /* rest */ ...) __VA_ARGS__ a");
   {
     const auto* m = table.find("F");
     ASSERT_NE(m, nullptr);
@@ -258,6 +260,9 @@ TEST(Preprocessor, DefineForms) {
       {"G", false, 1, "__VA_ARGS__ 1", {}},
       // A name given twice means its first place; a line feed is a blank.
       {"H", false, 3, "  ", {{0, 1}, {1, 0}, {2, 1}}},
+      // Comments among the parameters are blanks, also around "...".
+      {"C", false, 3, "  ", {{0, 2}, {1, 1}, {2, 0}}},
+      {"V", true, 1, " ", {{0, Hole::kVaArgs}, {1, 0}}},
   };
   for (const auto& c : cases) {
     const auto* m = table.find(c.name);
