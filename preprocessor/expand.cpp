@@ -690,6 +690,12 @@ bool argument_used(const macros::Macro& fm, size_t index) {
   return false;
 }
 
+// Blanks between a function-like macro's name and its "(": white space and
+// block comments, which C reads as white space.
+bool is_blank(const PpToken& t) {
+  return t.kind == PpTokenKind::Whitespace || t.kind == PpTokenKind::BlockComment;
+}
+
 }  // namespace
 
 // Bytes that the expansion scan treats specially: literals, line
@@ -951,7 +957,7 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         if (inner) {
           const Frame saved = f;
           Tok n = frames.next_tok(f);
-          while (!n.finished && n.t.kind == PpTokenKind::Whitespace) n = frames.next_tok(f);
+          while (!n.finished && is_blank(n.t)) n = frames.next_tok(f);
           if (!n.finished && n.t.is_punct('(')) {
             calls.push_back(Call{inner, tset, frames.size() - 1, true, {}, {}, 1, {}, SIZE_MAX});
             continue;
@@ -1018,10 +1024,10 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       continue;
     }
 
-    // Only "(" after optional blanks makes a call.
+    // Only "(" after optional blanks (block comments among them) makes a call.
     Tok next = frames.next_tok(f);
     uint32_t ws_start = tok.end;
-    while (!next.finished && next.t.kind == PpTokenKind::Whitespace) next = frames.next_tok(f);
+    while (!next.finished && is_blank(next.t)) next = frames.next_tok(f);
     // The token after a name that makes no call goes out as it stands; a
     // call expanded early in its place would not have.
     if (next.finished) return common::err(std::string(kRetry));

@@ -1,8 +1,9 @@
 // Comments span lines before directives are looked for: a directive inside
 // a block comment is comment text, a comment a directive opens hides the
 // lines it spans, and a comment before '#' separates as blanks do; so does
-// a comment among a macro's parameters (with a global of the parameter's
-// name about, a parameter that missed its name would read the global).
+// a comment among a macro's parameters or before a call's "(" (with a
+// global of the parameter's name about, a parameter that missed its name
+// would read the global).
 int printf(const char *fmt, ...);
 int a = 1000, b = 2000;
 #define DIFF(/* minuend */ a, b /* subtrahend */) ((a) - (b))
@@ -26,7 +27,7 @@ int main(void) {
 #ifdef DEBUG
   printf("debug\n");
 #else
-  printf("release %d %d %d\n", LEVEL, WIDTH, DIFF(7, 3));
+  printf("release %d %d %d %d\n", LEVEL, WIDTH, DIFF(7, 3), DIFF /* called */ (9, 1));
 #endif
   return 0;
 }

@@ -471,6 +471,17 @@ TEST(Preprocessor, ReplacementsKeepTheirTokensApart) {
   });
 }
 
+// Block comments are blanks between a function-like macro's name and its
+// "(", also in arguments; where no "(" follows, the text stays as written.
+TEST(Preprocessor, CommentsBeforeTheCallsParenthesis) {
+  const std::string defs = "#define F(x) [x]\n#define G(a, b) a+b\n";
+  expect_lines(defs, {
+      {"F /* c */ (1) F/**/(2) F /* a */ /* b */ (3)", "[1] [2] [3]"},
+      {"G(F /**/ (1), 2)", "[1]+2"},
+      {"F /* no call */ + F/**/;", "F /* no call */ + F/**/;"},
+  });
+}
+
 // A line comment that a replacement ends with ends there: where text
 // follows it on the line, it becomes a block comment (a space if its text
 // holds "*/"); at the end of a line it stays as written.
