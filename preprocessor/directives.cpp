@@ -22,6 +22,25 @@ size_t skip_ascii_space(std::string_view s, size_t i) {
 
 }  // namespace
 
+std::string comments_as_blanks(std::string_view s) {
+  std::string out;
+  out.reserve(s.size());
+  for (size_t i = 0; i < s.size();) {
+    size_t past = i;
+    if (s.compare(i, 2, "/*") == 0) {
+      const size_t close = s.find("*/", i + 2);
+      if (close != std::string_view::npos) past = close + 2;
+    }
+    if (past != i) {
+      out += ' ';
+      i = past;
+    } else {
+      out += s[i++];
+    }
+  }
+  return out;
+}
+
 std::optional<std::pair<std::string_view, std::string_view>> parse_directive_line(std::string_view line) {
   size_t i = skip_ascii_space(line, 0);
   if (i >= line.size() || line[i] != '#') return std::nullopt;

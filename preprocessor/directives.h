@@ -29,6 +29,10 @@ inline size_t skip_space_and_comments(std::string_view s, size_t i) {
   }
 }
 
+// `s` with each block comment that closes in it made one blank, as C reads
+// it; the rest as written.
+std::string comments_as_blanks(std::string_view s);
+
 // An #if / #elif condition before macro expansion: each `defined NAME` and
 // `defined ( NAME )` replaced by 1 or 0, since its name must not expand.
 // `directive` ("if" or "elif") names the directive in messages.

@@ -116,15 +116,7 @@ void MacroTable::define(std::string_view arg) {
     // `F(/* x */ a)` names `a`; the names point into `spaced` then.
     std::string spaced;
     if (param_text.find("/*") != std::string_view::npos) {
-      for (size_t i = 0; i < param_text.size();) {
-        const size_t past = directives::skip_space_and_comments(param_text, i);
-        if (past != i) {
-          spaced += ' ';
-          i = past;
-        } else {
-          spaced += param_text[i++];
-        }
-      }
+      spaced = directives::comments_as_blanks(param_text);
       param_text = spaced;
     }
     const bool variadic = param_text.find("...") != std::string_view::npos;

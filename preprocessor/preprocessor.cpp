@@ -19,8 +19,10 @@ namespace {
 // Whether `#pragma <arg>` is a pack pragma that asks for a packing below
 // the natural alignment of every type (8 bytes): (), (push), (pop) and
 // larger values leave every layout as it is.
-bool pack_changes_layout(std::string_view arg) {
-  arg = common::unicode::trim(arg);
+bool pack_changes_layout(std::string_view written) {
+  // Comments are blanks here too: `pack(/* c */ 1)` packs.
+  const std::string spaced = directives::comments_as_blanks(written);
+  std::string_view arg = common::unicode::trim(spaced);
   if (!arg.starts_with("pack")) return false;
   arg = common::unicode::trim(arg.substr(4));
   if (arg.empty() || arg[0] != '(') return false;

@@ -471,6 +471,24 @@ TEST(Preprocessor, ReplacementsKeepTheirTokensApart) {
   });
 }
 
+// A pack pragma that would pack below 8 bytes stops the run, comments in
+// it read as blanks; the others leave every layout as it is.
+TEST(Preprocessor, PackPragmas) {
+  const std::string refused = "error: #pragma pack is not supported";
+  const struct {
+    const char* line;
+    bool refused;
+  } cases[] = {
+      {"#pragma pack(1)", true},          {"#pragma pack (push, 2)", true},
+      {"#pragma pack /* c */ (1)", true}, {"#pragma pack(/* c */ 4)", true},
+      {"#pragma pack(push,/**/1)", true}, {"#pragma pack(8)", false},
+      {"#pragma pack()", false},          {"#pragma pack(/* 1 */)", false},
+      {"#pragma pack(pop)", false},       {"#pragma pack /* (1) */", false},
+      {"#pragma packed(1)", false},       {"#pragma once", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(pp(std::string(c.line) + "\nx\n") == refused, c.refused) << c.line;
+}
+
 // Block comments are blanks between a function-like macro's name and its
 // "(", also in arguments; where no "(" follows, the text stays as written.
 TEST(Preprocessor, CommentsBeforeTheCallsParenthesis) {
