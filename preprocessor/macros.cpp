@@ -94,11 +94,15 @@ void MacroTable::define(std::string_view arg) {
     text = common::unicode::trim(repl);
   } else {
     name = arg.substr(0, paren);
-    // Matching ")" by depth; quotes are not special. Without one, everything
-    // after "(" is the parameter text and the body is empty.
+    // Matching ")" by depth; quotes are not special, comments are passed
+    // over. Without one, everything after "(" is the parameter text and the
+    // body is empty.
     size_t depth = 1, close = std::string_view::npos;
     for (size_t i = paren + 1; i < arg.size(); ++i) {
-      if (arg[i] == '(') ++depth;
+      if (arg.compare(i, 2, "/*") == 0) {
+        const size_t end = arg.find("*/", i + 2);
+        if (end != std::string_view::npos) i = end + 1;
+      } else if (arg[i] == '(') ++depth;
       else if (arg[i] == ')' && --depth == 0) {
         close = i;
         break;

@@ -242,6 +242,7 @@ TEST(Preprocessor, DefineForms) {
   table.define("  H(a, b, a) b a\nb ");
   table.define("C(/* x */ a, b /* y */,/**/c/**/) c b a");
   table.define("V(a /* , b */, /* rest */ ...) __VA_ARGS__ a");
+  table.define("P(a /* ) */, b) b /* ( */ a");
   {
     const auto* m = table.find("F");
     ASSERT_NE(m, nullptr);
@@ -263,6 +264,8 @@ TEST(Preprocessor, DefineForms) {
       // Comments among the parameters are blanks, also around "...".
       {"C", false, 3, "  ", {{0, 2}, {1, 1}, {2, 0}}},
       {"V", true, 1, " ", {{0, Hole::kVaArgs}, {1, 0}}},
+      // A ")" in a comment there does not close the list.
+      {"P", false, 2, "  ", {{0, 1}, {2, 0}}},
   };
   for (const auto& c : cases) {
     const auto* m = table.find(c.name);
