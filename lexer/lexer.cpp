@@ -441,6 +441,23 @@ Lexer::Escape Lexer::read_escape() {
       for (int d; pos < src.size() && (d = hex_digit(src[pos])) >= 0; ++pos) v = (v << 4 | static_cast<uint32_t>(d)) & 0xFFFF;
       return {v & 0xFF, true};  // a char holds the low byte
     }
+    case 'u':
+    case 'U': {
+      // A universal character name: exactly 4 or 8 hex digits naming a code
+      // point, which a string holds as UTF-8. Anything else stands for the
+      // letter, as before.
+      const size_t n = *c == 'u' ? 4 : 8;
+      if (src.size() - pos < n) break;
+      uint32_t v = 0;
+      for (size_t i = 0; i < n; ++i) {
+        const int d = hex_digit(src[pos + i]);
+        if (d < 0) return {*c, false};
+        v = v << 4 | static_cast<uint32_t>(d);
+      }
+      if (v > 0x10FFFF || (v >= 0xD800 && v <= 0xDFFF)) break;
+      pos += n;
+      return {v, false};
+    }
     default: break;
   }
   if (int d = octal_digit(static_cast<char>(*c)); d >= 0 && *c < 0x80) {

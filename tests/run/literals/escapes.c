@@ -1,5 +1,6 @@
-// Escape sequences in character and string literals, including bytes that
-// are not valid UTF-8, printed as numbers.
+// Escape sequences in character and string literals (universal character
+// names among them), including bytes that are not valid UTF-8, printed as
+// numbers.
 int printf(const char *fmt, ...);
 unsigned long strlen(const char *s);
 
@@ -27,6 +28,9 @@ int main(void) {
   bytes("\200\377\xfe\x80", 5);
   bytes("\xC3\xA9t\xE9", 5);
   printf("%d %d %d\n", (int)sizeof("\303\251"), (int)sizeof("\x41"), (int)sizeof("\0\0"));
+  // Universal character names are characters, held as UTF-8.
+  bytes("\u00e9\U0001F600\u20ac", 10);
+  printf("%d %d\n", (int)sizeof("caf\u00E9"), "\u00e9"[0] == "é"[0]);
 
   // Bytes land in arrays and compare as signed chars.
   char a[] = "\xff\x01\376";

@@ -260,6 +260,10 @@ TEST(Lexer, StringEscapeBytes) {
       {R"("a\0b")", std::string("a\0b", 3)},
       {R"("\012\0123")", std::string("\n\n3")},
       {R"("é\351")", std::string("\xc3\xa9\xe9")},
+      // Universal character names are code points, held as UTF-8; with too
+      // few hex digits (or none), or naming no character, the letter stands.
+      {R"("\u00e9\U0001F600\u20AC")", std::string("\xc3\xa9\xf0\x9f\x98\x80\xe2\x82\xac")},
+      {R"("\u12g\uD800\U00110000")", std::string("u12guD800U00110000")},
   };
   for (const auto& c : cases) {
     auto toks = tokens(c.src);
