@@ -434,6 +434,8 @@ Lexer::Escape Lexer::read_escape() {
     case 'b': return {'\b', false};
     case 'f': return {'\f', false};
     case 'v': return {'\v', false};
+    case 'e':
+    case 'E': return {0x1B, false};  // escape, as gcc and clang read it
     case 'x': {
       // At least one hex digit; without one, "\x" stands for the letter.
       if (pos >= src.size() || hex_digit(src[pos]) < 0) return {'x', false};

@@ -13,6 +13,7 @@ int main(void) {
   // Character literals.
   printf("%d %d %d %d %d\n", '\x41', '\101', '\0', '\7', '\177');
   printf("%d %d %d %d\n", '\a', '\b', '\f', '\v');
+  printf("%d %d %d\n", '\e', '\E', "\e[0m"[0]);  // escape, as gcc reads it
   printf("%d %d %d %d\n", '\?', '\\', '\'', '\"');
   printf("%d %d %d\n", '\377', '\xff', '\200');
   printf("%d %d\n", '\xff' == -1, '\377' < 0);

@@ -88,9 +88,9 @@ TEST(Lexer, Sequences) {
       {"'a' '\\n' '\\t' '\\r' '\\0' '\\\\' '\\'' '\\\"' '\\a' '\\x41'",
        "CharLiteral('a') CharLiteral('\\n') CharLiteral('\\t') CharLiteral('\\r') CharLiteral('\\0') "
        "CharLiteral('\\\\') CharLiteral('\\'') CharLiteral('\"') CharLiteral('\\u{7}') CharLiteral('A')"},
-      {"'\\b' '\\f' '\\v' '\\?' '\\q' '\\8'",
+      {"'\\b' '\\f' '\\v' '\\?' '\\q' '\\8' '\\e' '\\E' '\\u00e9'",
        "CharLiteral('\\u{8}') CharLiteral('\\u{c}') CharLiteral('\\u{b}') CharLiteral('?') CharLiteral('q') "
-       "CharLiteral('8')"},
+       "CharLiteral('8') CharLiteral('\\u{1b}') CharLiteral('\\u{1b}') CharLiteral('é')"},
       {"'\\101' '\\12' '\\177' '\\377' '\\x7e' '\\xFF' '\\x0041' '\\x1ff'",
        "CharLiteral('A') CharLiteral('\\n') CharLiteral('\\u{7f}') CharLiteral('ÿ') CharLiteral('~') "
        "CharLiteral('ÿ') CharLiteral('A') CharLiteral('ÿ')"},
