@@ -425,7 +425,7 @@ class IrBuilder {
   // a block hides an outer one only there. An enumerator with no outer
   // namesake goes with its block; a typedef without one stays registered.
   std::vector<std::pair<std::string, std::optional<int64_t>>> enum_undo;
-  std::vector<std::pair<std::string, TypedefInfo>> typedef_undo;
+  std::vector<std::pair<std::string, std::optional<TypedefInfo>>> typedef_undo;
   // Changes whenever struct_defs or typedefs do: a member
   // layout computed under another value may be stale.
   uint64_t type_names_version = 0;

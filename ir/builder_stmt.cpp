@@ -1,4 +1,5 @@
 // Statements and switch.
+#include "common/undo.h"
 #include "ir/builder.h"
 
 #include <unordered_set>
@@ -25,24 +26,10 @@ struct ScopeGuard {
     ++b.open_scopes;
   }
   ~ScopeGuard() {
-    while (b.local_undo.size() > mark) {
-      auto& [name, old] = b.local_undo.back();
-      if (old) b.locals.insert_or_assign(name, std::move(*old));
-      else b.locals.erase(name);
-      b.local_undo.pop_back();
-    }
-    while (b.enum_undo.size() > enum_mark) {
-      auto& [name, old] = b.enum_undo.back();
-      if (old) b.enum_constants[name] = *old;
-      else b.enum_constants.erase(name);
-      b.enum_undo.pop_back();
-    }
-    while (b.typedef_undo.size() > typedef_mark) {
-      auto& [name, old] = b.typedef_undo.back();
-      b.typedefs[name] = std::move(old);
-      ++b.type_names_version;
-      b.typedef_undo.pop_back();
-    }
+    common::undo::restore_to(b.locals, b.local_undo, mark);
+    common::undo::restore_to(b.enum_constants, b.enum_undo, enum_mark);
+    if (b.typedef_undo.size() > typedef_mark) ++b.type_names_version;
+    common::undo::restore_to(b.typedefs, b.typedef_undo, typedef_mark);
     --b.open_scopes;
   }
   ScopeGuard(const ScopeGuard&) = delete;

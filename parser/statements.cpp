@@ -4,6 +4,7 @@
 // caller provides (a block's item list or the box that holds a substatement),
 // so a statement is built where it stays.
 #include "common/heap.h"
+#include "common/undo.h"
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -43,12 +44,7 @@ common::Res<void> Parser::compound_into(Stmt& out) {
     ~Open() {
       list.clear();
       --p.open_blocks_;
-      while (p.enum_undo_.size() > enum_mark) {
-        auto& [name, old] = p.enum_undo_.back();
-        if (old) p.enum_values_[name] = *old;
-        else p.enum_values_.erase(name);
-        p.enum_undo_.pop_back();
-      }
+      common::undo::restore_to(p.enum_values_, p.enum_undo_, enum_mark);
     }
   } block{*this, item_lists_[open_blocks_++], enum_undo_.size()};
   // Items gather in the reused list and move on to the block a chunk at a

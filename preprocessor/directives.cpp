@@ -26,12 +26,7 @@ std::string comments_as_blanks(std::string_view s) {
   std::string out;
   out.reserve(s.size());
   for (size_t i = 0; i < s.size();) {
-    size_t past = i;
-    if (s.compare(i, 2, "/*") == 0) {
-      const size_t close = s.find("*/", i + 2);
-      if (close != std::string_view::npos) past = close + 2;
-    }
-    if (past != i) {
+    if (const size_t past = past_closed_comment(s, i); past != i) {
       out += ' ';
       i = past;
     } else {

@@ -16,16 +16,23 @@ namespace preprocessor::directives {
 // trimmed.
 std::optional<std::pair<std::string_view, std::string_view>> parse_directive_line(std::string_view line);
 
+// The position past the block comment that opens at `i` and closes in `s`;
+// `i` when none does.
+inline size_t past_closed_comment(std::string_view s, size_t i) {
+  if (i + 1 >= s.size() || s[i] != '/' || s[i + 1] != '*') return i;
+  const size_t close = s.find("*/", i + 2);
+  return close == std::string_view::npos ? i : close + 2;
+}
+
 // The position in `s` from `i` on past ASCII white space and the block
 // comments that close in `s`, which separate as white space does. (Inline:
 // the preprocessor asks it of every line.)
 inline size_t skip_space_and_comments(std::string_view s, size_t i) {
   for (;;) {
     while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\f' || s[i] == '\r')) ++i;
-    if (i + 1 >= s.size() || s[i] != '/' || s[i + 1] != '*') return i;
-    const size_t close = s.find("*/", i + 2);
-    if (close == std::string_view::npos) return i;
-    i = close + 2;
+    const size_t past = past_closed_comment(s, i);
+    if (past == i) return i;
+    i = past;
   }
 }
 

@@ -99,10 +99,8 @@ void MacroTable::define(std::string_view arg) {
     // body is empty.
     size_t depth = 1, close = std::string_view::npos;
     for (size_t i = paren + 1; i < arg.size(); ++i) {
-      if (arg.compare(i, 2, "/*") == 0) {
-        const size_t end = arg.find("*/", i + 2);
-        if (end != std::string_view::npos) i = end + 1;
-      } else if (arg[i] == '(') ++depth;
+      if (const size_t past = directives::past_closed_comment(arg, i); past != i) i = past - 1;
+      else if (arg[i] == '(') ++depth;
       else if (arg[i] == ')' && --depth == 0) {
         close = i;
         break;
