@@ -429,8 +429,11 @@ RunResult run(int argc, char** argv) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  // A closed standard output must show up as a write error, not kill us.
+  // A closed standard output, and a file grown past the size limit
+  // (ulimit -f), must show up as write errors, not kill us halfway through
+  // writing a file.
   std::signal(SIGPIPE, SIG_IGN);
+  std::signal(SIGXFSZ, SIG_IGN);
   driver::output::install_signal_handlers();
   auto result = run(argc, argv);
   if (!result) {

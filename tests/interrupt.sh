@@ -4,7 +4,8 @@
 # earlier output (or the finished new one) in place and no temporary file
 # left, beside the output or in $TMPDIR; a running linker gets the signal
 # too and is waited for. A write error (a file size limit, /dev/full) is an
-# error with status 1 that keeps the earlier output. Devices stay writable.
+# error with status 1 that keeps the earlier output, also where SIGXFSZ
+# would kill by default. Devices stay writable.
 set -u
 vorn=$1
 work=$(mktemp -d)
@@ -133,19 +134,24 @@ for sig in (signal.SIGINT, signal.SIGTERM):
 
 
 def limited(limit):
+    # SIGXFSZ as a shell leaves it: passing the limit would kill by default.
     def pre():
-        signal.signal(signal.SIGXFSZ, signal.SIG_IGN)
+        signal.signal(signal.SIGXFSZ, signal.SIG_DFL)
         resource.setrlimit(resource.RLIMIT_FSIZE, (limit, limit))
     return pre
 
 
 # A write that fails part way: the error, status 1, the earlier output kept.
-for args in (["-S"], ["-c"], ["-E"]):
-    name = "limit" + args[0]
+# The long program's text also passes the limit where it is put aside; a
+# link fails at its temporary object.
+for args in (["-S"], ["-c"], ["-E"], []):
+    name = "limit" + (args[0] if args else "-link")
     d, out = fresh_output(name)
     p = subprocess.run([vorn] + args + ["-o", out, big], env=env, capture_output=True, preexec_fn=limited(1 << 16))
     msg = p.stderr.decode(errors="replace")
-    check(name, p.returncode == 1 and msg == f"failed to write {out}: File too large (os error 27)\n", f"{p.returncode} {msg!r}")
+    want = f"failed to write {out}: " if args else f"failed to write {tmp}/"
+    check(name, p.returncode == 1 and msg.startswith(want) and msg.endswith(": File too large (os error 27)\n")
+          and msg.count("\n") == 1, f"{p.returncode} {msg!r}")
     check(name, content(out) == OLD, "the earlier output is gone or changed")
     check(name, not leftovers(d), f"temporary files left: {leftovers(d)}")
 
