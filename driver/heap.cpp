@@ -5,7 +5,9 @@
 #include <mimalloc-new-delete.h>
 #include <mimalloc.h>
 
+#include <cerrno>
 #include <cstddef>
+#include <new>
 
 #include "common/heap.h"
 
@@ -21,6 +23,15 @@ namespace {
 constexpr long kKeptMs = 10000;
 
 void configure_heap() {
+  // The library reports memory it cannot get here, before operator new
+  // would abort the run without a word: the new handler (see
+  // driver/output.h) ends it instead.
+  mi_register_error(
+      [](int err, void*) {
+        if (err != ENOMEM) return;
+        if (const std::new_handler handler = std::get_new_handler()) handler();
+      },
+      nullptr);
   mi_option_disable(mi_option_large_os_pages);
   mi_option_set(mi_option_eager_commit_delay, 0);
   // Decommitting must be allowed from the start: an area of the heap made

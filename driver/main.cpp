@@ -435,6 +435,7 @@ int main(int argc, char** argv) {
   std::signal(SIGPIPE, SIG_IGN);
   std::signal(SIGXFSZ, SIG_IGN);
   driver::output::install_signal_handlers();
+  driver::output::install_out_of_memory_handler();
   auto result = run(argc, argv);
   if (!result) {
     std::string text = result.error() + "\n";

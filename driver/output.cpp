@@ -9,6 +9,7 @@
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
+#include <new>
 
 #include "common/error.h"
 #include "common/spool.h"
@@ -50,6 +51,26 @@ extern "C" void on_signal(int sig) {
   ::_exit(128 + sig);
 }
 
+// Called by a failed allocation on any thread. Nothing here allocates: the
+// same cleanup as the signal handlers, one line on standard error, and an
+// end that runs no destructors, as the heap is of no more use.
+void on_out_of_memory() {
+  static std::atomic<bool> once{false};
+  if (once.exchange(true)) {
+    for (;;) ::pause();  // another thread is ending the run
+  }
+  if (const pid_t child = g_child.load(); child > 0) {
+    ::kill(child, SIGTERM);
+    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
+    }
+  }
+  for (auto& slot : g_temps)
+    if (const char* path = slot.load()) ::unlink(path);
+  constexpr char kMessage[] = "vorn: out of memory\n";
+  [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
+  ::_exit(1);
+}
+
 sigset_t handled_signals() {
   sigset_t set;
   sigemptyset(&set);
@@ -81,6 +102,8 @@ void install_signal_handlers() {
     ::sigaction(sig, &sa, nullptr);
   }
 }
+
+void install_out_of_memory_handler() { std::set_new_handler(on_out_of_memory); }
 
 SignalBlock::SignalBlock() {
   const sigset_t set = handled_signals();

@@ -25,6 +25,11 @@ namespace driver::output {
 // ignored when the process started stays ignored.
 void install_signal_handlers();
 
+// Makes running out of memory (an address-space limit, say) end the run
+// with "vorn: out of memory" and status 1, its temporary files removed,
+// instead of an abort.
+void install_out_of_memory_handler();
+
 // Holds SIGINT, SIGTERM and SIGHUP back for its lifetime, so that a file or
 // a child is known to the handlers before a signal can find it half set up.
 class SignalBlock {

@@ -269,10 +269,15 @@ Operand* InstructionKind::conversion_value() {
   return r;
 }
 
+// Fails as operator new does: through the new handler, if there is one.
 void* big_alloc::map(std::size_t bytes) {
-  void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  if (p == MAP_FAILED) throw std::bad_alloc();
-  return p;
+  for (;;) {
+    void* p = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (p != MAP_FAILED) return p;
+    const std::new_handler handler = std::get_new_handler();
+    if (!handler) throw std::bad_alloc();
+    handler();
+  }
 }
 
 void big_alloc::unmap(void* p, std::size_t bytes) { munmap(p, bytes); }

@@ -5,7 +5,8 @@
 # left, beside the output or in $TMPDIR; a running linker gets the signal
 # too and is waited for. A write error (a file size limit, /dev/full) is an
 # error with status 1 that keeps the earlier output, also where SIGXFSZ
-# would kill by default. Devices stay writable.
+# would kill by default. So is running out of memory. Devices stay
+# writable.
 set -u
 vorn=$1
 work=$(mktemp -d)
@@ -154,6 +155,26 @@ for args in (["-S"], ["-c"], ["-E"], []):
           and msg.count("\n") == 1, f"{p.returncode} {msg!r}")
     check(name, content(out) == OLD, "the earlier output is gone or changed")
     check(name, not leftovers(d), f"temporary files left: {leftovers(d)}")
+
+# Running out of memory (here an address-space limit, on a function far
+# larger than what the limit leaves): the message, status 1, the earlier
+# output kept. (A sanitizer's heap needs far more address space to start.)
+if os.environ.get("VORN_SANITIZED") != "1":
+    huge = os.path.join(work, "huge.c")
+    with open(huge, "w") as f:
+        f.write("int main(void) { int a = 0;\n" + "a = a ? a : 1;\n" * 300000 + "return a; }\n")
+
+    def small_space():
+        resource.setrlimit(resource.RLIMIT_AS, (160 << 20, 160 << 20))
+
+    for args in (["-c"], []):
+        name = "memory" + (args[0] if args else "-link")
+        d, out = fresh_output(name)
+        p = subprocess.run([vorn] + args + ["-o", out, huge], env=env, capture_output=True, preexec_fn=small_space)
+        msg = p.stderr.decode(errors="replace")
+        check(name, p.returncode == 1 and msg == "vorn: out of memory\n", f"{p.returncode} {msg!r}")
+        check(name, content(out) == OLD, "the earlier output is gone or changed")
+        check(name, not leftovers(d), f"temporary files left: {leftovers(d)}")
 
 if os.path.exists("/dev/full"):
     for args in (["-S"], ["-c"]):
