@@ -28,10 +28,10 @@ std::atomic<pid_t> g_child{0};
 static_assert(std::atomic<const char*>::is_always_lock_free && std::atomic<pid_t>::is_always_lock_free,
               "the handlers read these without locks");
 
-// Only async-signal-safe calls: the linker first, since it may still be
-// writing one of the files; then the files; then the signal again, with
-// its default action, so that the parent sees how the run ended.
-extern "C" void on_signal(int sig) {
+// Ends the running linker with `sig` and removes the temporary files. Only
+// async-signal-safe calls: the linker first, since it may still be writing
+// one of the files; then the files.
+void clean_up(int sig) {
   if (const pid_t child = g_child.load(); child > 0) {
     ::kill(child, sig);
     while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
@@ -39,6 +39,12 @@ extern "C" void on_signal(int sig) {
   }
   for (auto& slot : g_temps)
     if (const char* path = slot.load()) ::unlink(path);
+}
+
+// After the clean-up, the signal again, with its default action, so that
+// the parent sees how the run ended.
+extern "C" void on_signal(int sig) {
+  clean_up(sig);
   struct sigaction dfl = {};
   dfl.sa_handler = SIG_DFL;
   sigemptyset(&dfl.sa_mask);
@@ -59,13 +65,7 @@ void on_out_of_memory() {
   if (once.exchange(true)) {
     for (;;) ::pause();  // another thread is ending the run
   }
-  if (const pid_t child = g_child.load(); child > 0) {
-    ::kill(child, SIGTERM);
-    while (::waitpid(child, nullptr, 0) < 0 && errno == EINTR) {
-    }
-  }
-  for (auto& slot : g_temps)
-    if (const char* path = slot.load()) ::unlink(path);
+  clean_up(SIGTERM);
   constexpr char kMessage[] = "vorn: out of memory\n";
   [[maybe_unused]] const ssize_t n = ::write(STDERR_FILENO, kMessage, sizeof kMessage - 1);
   ::_exit(1);
