@@ -44,9 +44,10 @@ class Preprocessor {
   // Where the output of a long input goes, a part at a time once it
   // passes kSpillAt bytes, so that it is not held whole: the text returned
   // is then what follows the spool's bytes. Should the spool fail, the rest
-  // is held after all.
+  // is held after all. (The spool writes a step at a time: holding more
+  // before a write only holds more memory.)
   common::spool::Spool* spill = nullptr;
-  static constexpr size_t kSpillAt = size_t{1} << 20;
+  static constexpr size_t kSpillAt = common::spool::kStep;
 
   // Preprocesses `source`, whose includes resolve relative to `dir`.
   // Returns the preprocessed text or a one-line message.
@@ -55,10 +56,11 @@ class Preprocessor {
 
   // The same for the file `reader` reads, a block at a time (kBlock bytes),
   // `first` being the first block read. A failed read stops it;
-  // `reader.error()` tells.
+  // `reader.error()` tells. A block is memory written whole as it is read,
+  // also for a short file, and more blocks cost no more time.
   common::Result<std::string, std::string> process_file(common::fs::TextReader& reader, std::string first,
                                                         const std::string& dir, uint32_t line_base);
-  static constexpr size_t kBlock = size_t{1} << 20;
+  static constexpr size_t kBlock = size_t{64} << 10;
 
   // Expands the macros of one text line. Fails only when the expansion
   // budget runs out ("macro expansion too large").
