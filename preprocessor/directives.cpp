@@ -11,17 +11,6 @@
 
 namespace preprocessor::directives {
 
-namespace {
-
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
-size_t skip_ascii_space(std::string_view s, size_t i) {
-  while (i < s.size() && is_ascii_space(s[i])) ++i;
-  return i;
-}
-
-}  // namespace
-
 std::string comments_as_blanks(std::string_view s) {
   std::string out;
   out.reserve(s.size());

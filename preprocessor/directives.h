@@ -16,6 +16,15 @@ namespace preprocessor::directives {
 // trimmed.
 std::optional<std::pair<std::string_view, std::string_view>> parse_directive_line(std::string_view line);
 
+// The white space that separates tokens in a line: the ASCII blanks.
+inline bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
+
+// The position in `s` from `i` on past ASCII white space.
+inline size_t skip_ascii_space(std::string_view s, size_t i) {
+  while (i < s.size() && is_ascii_space(s[i])) ++i;
+  return i;
+}
+
 // The position past the block comment that opens at `i` and closes in `s`;
 // `i` when none does.
 inline size_t past_closed_comment(std::string_view s, size_t i) {
@@ -29,7 +38,7 @@ inline size_t past_closed_comment(std::string_view s, size_t i) {
 // the preprocessor asks it of every line.)
 inline size_t skip_space_and_comments(std::string_view s, size_t i) {
   for (;;) {
-    while (i < s.size() && (s[i] == ' ' || s[i] == '\t' || s[i] == '\n' || s[i] == '\f' || s[i] == '\r')) ++i;
+    i = skip_ascii_space(s, i);
     const size_t past = past_closed_comment(s, i);
     if (past == i) return i;
     i = past;

@@ -11,11 +11,9 @@ namespace preprocessor::macros {
 
 namespace {
 
-bool is_ascii_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\f' || c == '\r'; }
-
 size_t find_ascii_space(std::string_view s) {
   for (size_t i = 0; i < s.size(); ++i)
-    if (is_ascii_space(s[i])) return i;
+    if (directives::is_ascii_space(s[i])) return i;
   return std::string_view::npos;
 }
 
