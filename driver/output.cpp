@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <climits>
 #include <atomic>
 #include <cerrno>
 #include <cstdlib>
@@ -146,19 +147,37 @@ TempFile::~TempFile() {
   if (slot_ >= 0) g_temps[slot_].store(nullptr);
 }
 
+// The file that writing `path` would write: at the end of a chain of
+// symbolic links, also one that does not exist yet. Empty with `err` set
+// when the chain does not end.
+static std::string link_target(std::string path, int& err) {
+  for (int hops = 0; hops < 40; ++hops) {
+    struct stat st;
+    if (::lstat(path.c_str(), &st) != 0 || !S_ISLNK(st.st_mode)) return path;
+    std::string to(PATH_MAX, '\0');
+    const ssize_t n = ::readlink(path.c_str(), to.data(), to.size());
+    if (n < 0 || static_cast<size_t>(n) >= to.size()) {
+      err = n < 0 ? errno : ENAMETOOLONG;
+      return {};
+    }
+    to.resize(static_cast<size_t>(n));
+    if (to.empty() || to[0] != '/') to = path.substr(0, path.rfind('/') + 1) + to;
+    path = std::move(to);
+  }
+  err = ELOOP;
+  return {};
+}
+
 std::optional<std::string> StagedOutput::prepare(const std::string& path, bool keep_open) {
   path_ = path;
-  target_ = path;
-  // Through a symbolic link, the file it points to is replaced, as writing
-  // through the link would have done.
+  // Through a symbolic link, the file it points to is replaced (or made),
+  // as writing through the link would have done.
+  int err = 0;
+  target_ = link_target(path, err);
+  if (target_.empty()) return failure(path, err);
   struct stat st;
-  if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(path.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-  }
-  if (::stat(target_.c_str(), &st) == 0 && !S_ISREG(st.st_mode)) {
+  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  if (exists && !S_ISREG(st.st_mode)) {
     direct_ = true;
     if (keep_open) {
       fd_ = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666);
@@ -169,7 +188,8 @@ std::optional<std::string> StagedOutput::prepare(const std::string& path, bool k
   const std::string folder = target_.substr(0, target_.rfind('/') + 1);  // "" for a bare name
   const int fd = temp_.create(folder + ".vorn-XXXXXX", 0);
   if (fd < 0) return failure(path, errno);
-  ::fchmod(fd, new_file_mode());
+  // A file replaced keeps its permissions, as one written in place would.
+  ::fchmod(fd, exists ? st.st_mode & 0777 : new_file_mode());
   if (keep_open) fd_ = fd;
   else ::close(fd);
   return std::nullopt;

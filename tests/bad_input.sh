@@ -145,6 +145,26 @@ expect 1 "failed to write out.fifo" -- -E big.c -o out.fifo
 wait
 [ -p out.fifo ] || note "the output FIFO was removed"
 
+# An output named through a symbolic link is written where the link leads,
+# also when nothing is there yet; the link stays. A file replaced keeps its
+# permissions, as one written in place would.
+mkdir -p outs
+ln -s outs/made.o dangling.o
+ln -s dangling.o chained.s
+run -c ok.c -o dangling.o
+[ "$status" = 0 ] && [ -L dangling.o ] && [ -f outs/made.o ] || note "-o through a dangling link: status $status, $(ls -l dangling.o outs)"
+run -S ok.c -o chained.s
+[ "$status" = 0 ] && [ -L chained.s ] && grep -q main outs/made.o || note "-o through two links: status $status"
+ln -s loop.b loop.a && ln -s loop.a loop.b
+expect 1 "failed to write loop.a: Too many levels of symbolic links" -- -S ok.c -o loop.a
+[ -L loop.a ] || note "a looping link was replaced"
+for product in -E --emit-ir -S -c; do
+  : > private.out && chmod 600 private.out
+  run $product ok.c -o private.out
+  [ "$status" = 0 ] && [ "$(stat -c %a private.out)" = 600 ] ||
+    note "-o over a file of mode 600 with '$product': status $status, mode $(stat -c %a private.out)"
+done
+
 # One function of 20,000 if statements (about 560 KB) compiled to an object
 # stays within 200 times its bytes above a one-line program's peak: its
 # instruction lists were once reserved 16 deep and its whole assembly text
