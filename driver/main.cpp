@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <limits>
 #include <functional>
 #include <optional>
 #include <string>
@@ -403,6 +404,11 @@ RunResult run(int argc, char** argv) {
     if (e) return fail(*e);
     return {};
   }
+
+  // Offsets in the text are 32 bits wide: a longer text would be read
+  // wrongly past 4 GiB, so it is refused instead.
+  if (spool.size() + text->size() > std::numeric_limits<uint32_t>::max())
+    return fail("preprocessing failed: preprocessed text of 4 GiB or more");
 
   common::span::FileId file_id;
   const bool spooled = spool.size() != 0;

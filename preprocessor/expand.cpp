@@ -808,9 +808,13 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
   frames.append(line_text, 0);
   frames.close();
 
+  // Everything this line's expansion holds is its own text and what is
+  // charged for it, which must stay within a line's offsets.
+  const uint64_t used_before = expansion_used_;
   auto charge = [&](size_t bytes) {
     expansion_used_ += bytes;
-    return expansion_used_ <= expansion_budget + kBudgetPerSourceByte * source_bytes_;
+    return expansion_used_ <= expansion_budget + kBudgetPerSourceByte * source_bytes_ &&
+           expansion_used_ - used_before + line_text.size() <= max_line_text;
   };
 
   // The call on top of `calls` has its arguments: substitute and start the

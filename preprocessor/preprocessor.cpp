@@ -222,7 +222,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
     size_t nl = source.find('\n', pos);
     while (nl == std::string_view::npos && input.reader) {
       const size_t seen = source.size() - pos;
-      if (!more()) break;
+      if (seen > max_line_text || !more()) break;  // too long: refused below
       nl = source.find('\n', pos + seen);
     }
     if (nl == std::string_view::npos) {
@@ -287,6 +287,7 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
       }
       text = joined;
     }
+    if (text.size() > max_line_text) return common::err(std::string("line too long"));
 
     // The part of a line that an open comment covers goes out as it is,
     // if the comment's start went out.

@@ -37,6 +37,10 @@ class Preprocessor {
   static constexpr uint64_t kExpansionCallCost = 256;
   static constexpr uint64_t kBudgetPerSourceByte = 128;
   uint64_t expansion_budget = uint64_t{64} << 20;
+  // Offsets within a line and the text it expands to are 32 bits wide: a
+  // longer line is refused ("line too long"), and so is a longer expansion
+  // of one line ("macro expansion too large").
+  uint64_t max_line_text = UINT32_MAX;
   // The name the input is shown by; included files go by their path.
   std::string input_name;
   // Where each line of the output came from, filled in by process().

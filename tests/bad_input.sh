@@ -180,4 +180,31 @@ print('  return a;\n}')" > wide.c
   bytes=$(stat -c %s wide.c)
   (( (wide - base) * 1024 < 200 * bytes )) || note "peak of one large function: ${wide} KB, ${base} KB for a line"
 fi
+
+# Texts of 4 GiB: offsets within a line and within the preprocessed text are
+# 32 bits wide, and what would not fit is refused instead of read wrongly
+# (a line was cut by 4 GiB, a name after 4 GiB read from the text before).
+# Together they take about a minute, up to 9 GiB of memory and 4 GiB in
+# $TMPDIR: run with VORN_HEAVY=1.
+if [ "${VORN_HEAVY:-0}" = 1 ]; then
+  printf 'int a1 = 1;\n/*' > longline.c
+  truncate -s $(((4 << 30) + 16)) longline.c  # a comment of NUL bytes on one line
+  printf '*/\nint main(void) { return a1; }\n' >> longline.c
+  timeout 600 "$vorn" -E longline.c -o longline.i > out.txt 2>&1
+  status=$?
+  [ "$status" = 1 ] && grep -qx "preprocessing failed: line too long" out.txt || note "4 GiB line: status $status: $(head -c 300 out.txt)"
+  rm -f longline.c longline.i
+  python3 -c "
+import sys
+line = b'// ' + b'x' * 1020 + b'\\n'
+with open('longtext.c', 'wb') as f:
+    f.write(b'int a1 = 1;\\n')
+    for _ in range(((4 << 30) + (1 << 20)) // len(line)): f.write(line)
+    f.write(b'int main(void) { return a1; }\\n')"
+  timeout 600 "$vorn" -c longtext.c -o longtext.o > out.txt 2>&1
+  status=$?
+  [ "$status" = 1 ] && grep -qx "preprocessing failed: preprocessed text of 4 GiB or more" out.txt ||
+    note "4 GiB text: status $status: $(head -c 300 out.txt)"
+  rm -f longtext.c longtext.o
+fi
 exit $fail

@@ -187,6 +187,26 @@ TEST(Preprocessor, ExpansionBudget) {
   EXPECT_EQ(pp(deep + "\n"), "1\n");
 }
 
+// A line, joined from its continuations, and the text one line expands to
+// must fit a line's offsets; the limit is lowered here to show the rule.
+TEST(Preprocessor, LineTextLimit) {
+  const auto run = [](const std::string& src) {
+    Preprocessor p;
+    p.max_line_text = 40;
+    auto r = p.process(src, "", 0);
+    return r ? *r : "error: " + r.error();
+  };
+  const std::string forty(40, 'x');
+  EXPECT_EQ(run(forty + "\n" + forty + "\n"), forty + "\n" + forty + "\n");
+  EXPECT_EQ(run(forty + "y\n"), "error: line too long");
+  EXPECT_EQ(run("/*" + forty + "*/\n"), "error: line too long");
+  EXPECT_EQ(run(std::string(30, 'a') + "\\\n" + std::string(30, 'b') + "\n"), "error: line too long");
+  // Short lines that expand past it.
+  EXPECT_EQ(run("#define X " + std::string(30, 'x') + "\nX\n"), std::string(30, 'x') + "\n");
+  EXPECT_EQ(run("#define X " + std::string(30, 'x') + "\nX X\n"), "error: macro expansion too large");
+  EXPECT_EQ(run("#define F(a) a a a a\nF(0123456789)\n"), "error: macro expansion too large");
+}
+
 // Calls inside arguments expand while the arguments are collected; the
 // result must be what rescanning the substituted argument gives, also where
 // the argument meets its neighbours in the replacement.
