@@ -48,6 +48,7 @@ IntType common_type(IntType a, IntType b) {
 }
 
 std::optional<Value> eval(const Expr& e, const Ctx& ctx);
+std::optional<Value> eval_conditional(const Expr& e, const Ctx& ctx);
 
 Value truth(bool b) { return make(b ? 1 : 0, IntType::Int); }
 
@@ -153,16 +154,52 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx) {
     if (!target->is_unsigned && (bits >> (target->bits - 1)) & 1) bits |= ~mask;
     return make(bits, IntType::Int);
   }
-  if (auto* x = e.kind.as<K::Conditional>()) {
-    auto c = eval(*x->condition, ctx);
-    if (!c) return std::nullopt;
-    auto chosen = eval(c->bits ? *x->then_expr : *x->else_expr, ctx);
-    if (!chosen) return std::nullopt;
-    // The result has the common type of both branches.
-    auto other = eval(c->bits ? *x->else_expr : *x->then_expr, ctx);
-    return other ? make(chosen->bits, common_type(chosen->type, other->type)) : chosen;
-  }
+  if (e.kind.is<K::Conditional>()) return eval_conditional(e, ctx);
   return std::nullopt;
+}
+
+// A link takes the value of its chosen operand, with the common type of
+// both operands when the other one has a value too.
+std::optional<Value> join(std::optional<Value> chosen, const std::optional<Value>& other) {
+  if (chosen && other) return make(chosen->bits, common_type(chosen->type, other->type));
+  return chosen;
+}
+
+// A chain c1 ? a : c2 ? b : ... : z nests to the right: a loop goes down
+// its else operands and the links are finished from the innermost out,
+// each operand evaluated when, and only if, a recursion would: the chosen
+// one first, the other one only when the chosen one has a value.
+std::optional<Value> eval_conditional(const Expr& e, const Ctx& ctx) {
+  struct Link {
+    const ExprKind::Conditional* c;
+    bool cond;                    // the condition's value
+    std::optional<Value> chosen;  // the then operand's, when the condition holds
+  };
+  std::vector<Link> links;
+  std::optional<Value> v;  // of the link (or last else operand) below
+  for (const Expr* cur = &e;;) {
+    const auto* x = cur->kind.as<ExprKind::Conditional>();
+    if (!x) {
+      v = eval(*cur, ctx);
+      break;
+    }
+    auto c = eval(*x->condition, ctx);
+    if (!c) break;  // no value
+    if (c->bits) {
+      auto chosen = eval(*x->then_expr, ctx);
+      if (!chosen) break;
+      links.push_back({x, true, chosen});
+    } else {
+      links.push_back({x, false, std::nullopt});
+    }
+    cur = x->else_expr.get();
+  }
+  for (size_t i = links.size(); i-- > 0;) {
+    const Link& l = links[i];
+    if (l.cond) v = join(l.chosen, v);
+    else if (v) v = join(v, eval(*l.c->then_expr, ctx));
+  }
+  return v;
 }
 
 }  // namespace

@@ -173,8 +173,10 @@ inline ExprList::~ExprList() {
 
 // The operand through which an expression heads a flat chain (a+b+c,
 // p->a->b, a[1][2], f()()): freed link by link, walked by loops. Inline: every
-// node freed asks.
-inline Box<Expr>* chain_link(Expr& e) {
+// node freed asks. With `freeing`, also the else operand of a ?:, whose
+// chains nest to the right: freed by the same loop, walked by loops of
+// their own.
+inline Box<Expr>* chain_link(Expr& e, bool freeing = false) {
   using K = ExprKind;
   auto& v = e.kind.v;
   switch (v.index()) {
@@ -187,10 +189,13 @@ inline Box<Expr>* chain_link(Expr& e) {
       return &std::get_if<K::PostIncrement>(&v)->operand;
     case common::VariantIndex<K::PostDecrement, decltype(K::v)>::value:
       return &std::get_if<K::PostDecrement>(&v)->operand;
+    case common::VariantIndex<K::Conditional, decltype(K::v)>::value:
+      return freeing ? &std::get_if<K::Conditional>(&v)->else_expr : nullptr;
     default: return nullptr;
   }
 }
 inline const Box<Expr>* chain_link(const Expr& e) { return chain_link(const_cast<Expr&>(e)); }
+inline Box<Expr>* freed_link(Expr& e) { return chain_link(e, true); }
 
 struct Designator {
   struct Index { int64_t value = 0; };

@@ -22,6 +22,14 @@ Box<T>* chain_link(T&) {
   return nullptr;
 }
 
+// The child a Box frees after its T with the same loop: the chain link, or
+// another child through which a type forms long chains that are not walked
+// operand first (the else operand of c1 ? a : c2 ? b : ...).
+template <typename T>
+Box<T>* freed_link(T& t) {
+  return chain_link(t);
+}
+
 // Holds one heap T; copying a Box copies the T. Empty only when moved from
 // or made from std::nullopt: a child that may be absent (an if's else
 // branch) is a Box tested like an optional, half the size of an optional
@@ -64,7 +72,7 @@ class Box {
  private:
   [[gnu::noinline]] void free_chain() {
     while (p_) {
-      Box* next = chain_link(*p_);
+      Box* next = freed_link(*p_);
       std::unique_ptr<T> doomed = std::move(p_);
       if (next) p_ = std::move(next->p_);
     }

@@ -354,6 +354,8 @@ class IrBuilder {
   // The value of a constant expression, or nothing for a form that is not
   // constant; division by zero is an error.
   common::Res<std::optional<ConstValue>> try_eval_const(const ast::expr::Expr& expr);
+  common::Res<std::optional<ConstValue>> try_eval_conditional(const ast::expr::Expr& expr);
+  std::optional<ConstValue> recorded_const(const ast::expr::Expr& expr, std::optional<ConstValue> out);
   // Left operands of a binary chain folded ahead, innermost first (see
   // try_eval_const).
   std::vector<std::pair<const ast::expr::Expr*, std::optional<ConstValue>>> folded_links_;
@@ -607,6 +609,16 @@ class IrBuilder {
   // `->` expression names, and the member.
   common::Res<std::pair<ir::Operand, const FieldInfo*>> member_address(const ast::expr::Expr& member_expr);
   common::Res<TypedValue> lower_conditional(const ast::expr::Expr& expr);
+  // A link of a ?: chain between its else block and its end block.
+  struct ConditionalLink {
+    ir::IrType ty;
+    bool uns, aggregate, is_void;
+    ir::IrType slot_ty;
+    ir::Value slot;
+    std::string end_label;
+  };
+  std::vector<ConditionalLink> conditional_links_;
+  void store_arm(const TypedValue& v, const ConditionalLink& link);
   common::Res<TypedValue> lower_assign(const ast::expr::Expr& expr);
   common::Res<TypedValue> lower_incdec(const ast::expr::Expr& operand, bool increment, bool post);
   // C type of an expression without lowering it (for the `?:` result slot).

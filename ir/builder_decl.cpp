@@ -242,28 +242,8 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
         default: return R(std::nullopt);
       }
     }
-  } else if (const auto* cond = e.kind.as<EK::Conditional>()) {
-    auto cr = sub(*cond->condition);
-    if (!cr) return cr;
-    if (!*cr) return R(std::nullopt);
-    bool t = (*cr)->is_float ? (*cr)->f != 0.0 : (*cr)->i != 0;
-    auto arm = sub(t ? *cond->then_expr : *cond->else_expr);
-    if (!arm) return arm;
-    out = *arm;
-    // The result has the common type of both arms: 1 ? 2 : 3u is unsigned.
-    // An arm that is not taken need not be a constant.
-    if (out) {
-      auto other = sub(t ? *cond->else_expr : *cond->then_expr);
-      if (other && *other) {
-        const CV a = promote(*out), b = promote(**other);
-        if (a.is_float || b.is_float) {
-          out = to_floating(a, (a.is_float && a.bits == 64) || (b.is_float && b.bits == 64) ? 64 : 32);
-        } else {
-          auto [bits, uns] = common_int(a, b);
-          out = make_int(a.i, bits, uns);
-        }
-      }
-    }
+  } else if (e.kind.is<EK::Conditional>()) {
+    return try_eval_conditional(e);
   } else if (const auto* cast = e.kind.as<EK::Cast>()) {
     auto r = sub(*cast->expr);
     if (!r) return r;
@@ -283,13 +263,87 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     return R(std::nullopt);
   }
 
-  // The recorded type of the expression decides its width and signedness.
+  return R(recorded_const(e, out));
+}
+
+// The recorded type of an expression decides its value's width and
+// signedness.
+std::optional<CV> IrBuilder::recorded_const(const ast::expr::Expr& e, std::optional<CV> out) {
   if (out && e.ty && !e.kind.is<EK::Cast>()) {
     const ast::types::Type& t = resolve_typedef(*e.ty);
     auto info = int_type_info(*this, t);
     if ((info && info->first > 1) || t.kind.is<TK::Float>()) out = convert_const(*this, *out, t);
   }
-  return R(out);
+  return out;
+}
+
+// A link takes the value of its chosen arm, with the common type of both
+// arms when the other one is a constant too: 1 ? 2 : 3u is unsigned. An arm
+// that is not taken need not be a constant.
+static std::optional<CV> join_arms(std::optional<CV> out, const common::Res<std::optional<CV>>& other) {
+  if (out && other && *other) {
+    const CV a = promote(*out), b = promote(**other);
+    if (a.is_float || b.is_float) {
+      out = to_floating(a, (a.is_float && a.bits == 64) || (b.is_float && b.bits == 64) ? 64 : 32);
+    } else {
+      auto [bits, uns] = common_int(a, b);
+      out = make_int(a.i, bits, uns);
+    }
+  }
+  return out;
+}
+
+// A chain c1 ? a : c2 ? b : ... : z nests to the right: a loop goes down its
+// else operands and the links are finished from the innermost out, each
+// arm folded when, and only if, a recursion would: the chosen one first,
+// the other one only when the chosen one is a constant.
+common::Res<std::optional<CV>> IrBuilder::try_eval_conditional(const ast::expr::Expr& e) {
+  using R = common::Res<std::optional<CV>>;
+  struct Link {
+    const ast::expr::Expr* e;
+    bool cond;              // the condition's truth
+    std::optional<CV> out;  // the then arm's value, when the condition holds
+  };
+  std::vector<Link> links;
+  R v = R(std::nullopt);  // of the link (or last else arm) below
+  for (const ast::expr::Expr* cur = &e;;) {
+    const auto* x = cur->kind.as<EK::Conditional>();
+    if (!x) {
+      v = try_eval_const(*cur);
+      break;
+    }
+    auto cr = try_eval_const(*x->condition);
+    if (!cr || !*cr) {
+      v = std::move(cr);
+      break;
+    }
+    const bool t = (*cr)->is_float ? (*cr)->f != 0.0 : (*cr)->i != 0;
+    if (t) {
+      auto arm = try_eval_const(*x->then_expr);
+      if (!arm || !*arm) {
+        v = std::move(arm);  // a failure, or no constant: so is the link
+        break;
+      }
+      links.push_back({cur, true, *arm});
+    } else {
+      links.push_back({cur, false, std::nullopt});
+    }
+    cur = x->else_expr.get();
+  }
+  for (size_t i = links.size(); i-- > 0;) {
+    const Link& l = links[i];
+    std::optional<CV> out;
+    if (l.cond) {
+      // The else arm was the other one: a failure there is not the link's.
+      out = join_arms(l.out, v);
+    } else {
+      if (!v) continue;  // the chosen arm failed: so does the link
+      out = *v;
+      if (out) out = join_arms(out, try_eval_const(*l.e->kind.as<EK::Conditional>()->then_expr));
+    }
+    v = R(recorded_const(*l.e, out));
+  }
+  return v;
 }
 
 common::Res<int64_t> IrBuilder::eval_const_expr(const ast::expr::Expr& expr) {

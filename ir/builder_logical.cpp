@@ -69,13 +69,18 @@ common::Res<Operand> IrBuilder::lower_logical(const Expr& e) {
 // Memoized, so asking for nested conditionals stays linear.
 std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
   if (auto it = static_type_memo.find(&e); it != static_type_memo.end()) return it->second;
-  // A long chain a + b + c: find its links' types innermost first, so that
-  // each asks only for a memoized left operand.
-  if (e.kind.is<ExprKind::Binary>()) {
+  // A long chain (a + b + c nests to the left, c1 ? a : c2 ? b : ... to the
+  // right): find its links' types innermost first, so that each asks only
+  // for a memoized operand.
+  const auto next_link = [&e](const Expr& x) -> const Expr* {
+    if (x.kind.v.index() != e.kind.v.index()) return nullptr;
+    if (const auto* b = x.kind.as<ExprKind::Binary>()) return b->left.get();
+    if (const auto* c = x.kind.as<ExprKind::Conditional>()) return c->else_expr.get();
+    return nullptr;
+  };
+  if (const Expr* first = next_link(e)) {
     std::vector<const Expr*> spine;
-    for (const Expr* cur = e.kind.as<ExprKind::Binary>()->left.get();
-         cur->kind.is<ExprKind::Binary>() && !static_type_memo.count(cur);
-         cur = cur->kind.as<ExprKind::Binary>()->left.get())
+    for (const Expr* cur = first; next_link(*cur) && !static_type_memo.count(cur); cur = next_link(*cur))
       spine.push_back(cur);
     for (size_t i = spine.size(); i-- > 0;) static_type(*spine[i]);
   }
@@ -161,36 +166,72 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
   return r;
 }
 
+// A chain c1 ? a : c2 ? b : ... : z nests to the right: a loop lowers its
+// links from the outermost in, up to each link's else block, then finishes
+// them (the store of the else value, the end block and its load) from the
+// innermost out. The code comes out as from a recursion through the else
+// operands.
 common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
-  const auto& c = *e.kind.as<ExprKind::Conditional>();
-  // The result slot has the arms' common type, so a double or pointer result
-  // passes through whole.
-  auto [ty, uns] = static_type(e);
-  // A struct or union value is the address of its object: the slot holds
-  // the address of the chosen arm's object.
-  const bool aggregate = ty.is<IrType::Struct>() || ty.is<IrType::Union>();
-  bool is_void = ty.is<IrType::Void>();
-  IrType slot_ty = is_void ? IrType(IrType::I32{}) : aggregate ? IrType::ptr(ty) : ty;
-  Value slot = emit_value(InstructionKind::Alloca{slot_ty});
-  auto cond = lower_condition(*c.condition);
-  if (!cond) return common::err(std::move(cond).error());
-  std::string then_label = new_label("tern_then");
-  std::string else_label = new_label("tern_else");
-  std::string end_label = new_label("tern_end");
-  branch_on(*cond, then_label, else_label);
-
-  for (int arm = 0; arm < 2; ++arm) {
-    open_block(arm == 0 ? then_label : else_label);
-    auto v = lower_typed(arm == 0 ? *c.then_expr : *c.else_expr);
-    if (!v) return common::err(std::move(v).error());
-    if (aggregate) emit(InstructionKind::Store{slot_ty, v->op, Operand(slot)});
-    else if (!is_void) emit(InstructionKind::Store{slot_ty, convert_value(*v, slot_ty, uns), Operand(slot)});
-    jump_to(end_label);
+  // The links of this chain lie on conditional_links_ from `base` up; the
+  // then operands' own chains come and go above them.
+  const size_t base = conditional_links_.size();
+  struct Restore {
+    std::vector<ConditionalLink>& links;
+    size_t size;
+    ~Restore() { links.resize(size); }
+  } restore{conditional_links_, base};
+  const Expr* cur = &e;
+  common::Res<TV> v = common::err(common::Error{});
+  for (;;) {
+    const auto& c = *cur->kind.as<ExprKind::Conditional>();
+    // The result slot has the arms' common type, so a double or pointer
+    // result passes through whole.
+    auto [ty, uns] = static_type(*cur);
+    // A struct or union value is the address of its object: the slot holds
+    // the address of the chosen arm's object.
+    const bool aggregate = ty.is<IrType::Struct>() || ty.is<IrType::Union>();
+    const bool is_void = ty.is<IrType::Void>();
+    IrType slot_ty = is_void ? IrType(IrType::I32{}) : aggregate ? IrType::ptr(ty) : ty;
+    Value slot = emit_value(InstructionKind::Alloca{slot_ty});
+    auto cond = lower_condition(*c.condition);
+    if (!cond) return common::err(std::move(cond).error());
+    std::string then_label = new_label("tern_then");
+    std::string else_label = new_label("tern_else");
+    std::string end_label = new_label("tern_end");
+    branch_on(*cond, then_label, else_label);
+    const size_t at = conditional_links_.size();
+    conditional_links_.push_back(
+        ConditionalLink{std::move(ty), uns, aggregate, is_void, std::move(slot_ty), slot, std::move(end_label)});
+    open_block(std::move(then_label));
+    auto then_value = lower_typed(*c.then_expr);
+    if (!then_value) return common::err(std::move(then_value).error());
+    store_arm(*then_value, conditional_links_[at]);
+    jump_to(conditional_links_[at].end_label);
+    open_block(std::move(else_label));
+    if (!c.else_expr->kind.is<ExprKind::Conditional>()) {
+      v = lower_typed(*c.else_expr);
+      break;
+    }
+    cur = c.else_expr.get();
   }
-  open_block(std::move(end_label));
-  Value r = emit_value(InstructionKind::Load{slot_ty, Operand(slot)});
-  if (aggregate) return TV{Operand(r), keep(std::move(ty)), false};
-  return TV{Operand(r), is_void ? TyRef(IrType::Void{}) : keep(std::move(slot_ty)), uns};
+  for (size_t i = conditional_links_.size(); i-- > base;) {
+    if (!v) return v;
+    ConditionalLink& link = conditional_links_[i];
+    store_arm(*v, link);
+    jump_to(link.end_label);
+    open_block(std::move(link.end_label));
+    Value r = emit_value(InstructionKind::Load{link.slot_ty, Operand(link.slot)});
+    if (link.aggregate) v = TV{Operand(r), keep(std::move(link.ty)), false};
+    else v = TV{Operand(r), link.is_void ? TyRef(IrType::Void{}) : keep(std::move(link.slot_ty)), link.uns};
+  }
+  return v;
+}
+
+// Stores the value of a ?: operand in its link's result slot.
+void IrBuilder::store_arm(const TV& v, const ConditionalLink& link) {
+  if (link.aggregate) emit(InstructionKind::Store{link.slot_ty, v.op, Operand(link.slot)});
+  else if (!link.is_void)
+    emit(InstructionKind::Store{link.slot_ty, convert_value(v, link.slot_ty, link.uns), Operand(link.slot)});
 }
 
 }  // namespace ir::builder

@@ -6,6 +6,7 @@
 // and an operator node is built in place over its first operand, so a node
 // is moved at most once (when it becomes the first operand of a larger one).
 #include <array>
+#include <vector>
 
 #include "common/heap.h"
 #include "parser/internal.h"
@@ -156,16 +157,31 @@ common::Res<void> Parser::conditional_into(Expr& out) {
 }
 
 common::Res<void> Parser::conditional_rest(Expr& cond) {
+  // A chain c1 ? a : c2 ? b : ... : z nests to the right. This loop reads
+  // it, building each link in the else operand of the one before, so the
+  // chain's length is not nesting (its then operands nest as usual); the
+  // later stages walk it with loops too.
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  skip();
-  Box<Expr> then_expr;
-  if (auto r = expr_into(*then_expr); !r) return r;
-  PARSER_EXPECT(Tag::Colon);
-  Box<Expr> else_expr;
-  if (auto r = conditional_into(*else_expr); !r) return r;
-  const auto span = cond.span.merge(else_expr->span);
-  replace<ExprKind::Conditional>(cond, span, Box<Expr>(std::move(cond)), std::move(then_expr), std::move(else_expr));
+  std::vector<Expr*> links;
+  Expr* link = &cond;
+  do {
+    skip();
+    Box<Expr> then_expr;
+    if (auto r = expr_into(*then_expr); !r) return r;
+    PARSER_EXPECT(Tag::Colon);
+    Box<Expr> else_expr;
+    if (auto r = binary_into(0, *else_expr); !r) return r;
+    auto& c = replace<ExprKind::Conditional>(*link, link->span, Box<Expr>(std::move(*link)), std::move(then_expr),
+                                             std::move(else_expr));
+    links.push_back(link);
+    link = c.else_expr.get();
+  } while (at(Tag::Question));
+  // Each link spans from its condition to the end of the chain.
+  for (size_t i = links.size(); i-- > 0;) {
+    const auto& c = *links[i]->kind.as<ExprKind::Conditional>();
+    links[i]->span = c.condition->span.merge(c.else_expr->span);
+  }
   return {};
 }
 

@@ -1426,31 +1426,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
     return;
   }
-  if (auto* c = k.as<ExprKind::Conditional>()) {
-    walk_expr(*c->condition);
-    require_scalar(*c->condition);
-    walk_expr(*c->then_expr);
-    walk_expr(*c->else_expr);
-    const auto& t = c->then_expr->ty;
-    const auto& f = c->else_expr->ty;
-    auto arithmetic = [](const Shared<Type>& x) {
-      IntKind kind;
-      Signedness sign;
-      return has<TypeKind::Float>(x) || promote(x, kind, sign);
-    };
-    if (arithmetic(t) && arithmetic(f)) {
-      // Both arms are converted to their common type.
-      e.ty = usual_arithmetic_shared(t, f);
-    } else if (is_pointer_like(t)) {
-      e.ty = decayed(t);
-    } else if (is_pointer_like(f) && arithmetic(t)) {
-      // `c ? 0 : p`: the null pointer constant takes the pointer's type.
-      e.ty = decayed(f);
-    } else {
-      e.ty = t;
-    }
-    return;
-  }
+  if (k.is<ExprKind::Conditional>()) return walk_conditional(e);
   if (auto* c = k.as<ExprKind::Comma>()) {
     for (auto& x : c->exprs)
       walk_expr(x);
@@ -1458,6 +1434,47 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     return;
   }
   return;  // CompoundLiteral: nothing inside is checked
+}
+
+// A chain c1 ? a : c2 ? b : ... : z nests to the right: a loop walks it in
+// the order of the operands (each condition, then its then operand, the
+// last else operand at the end), and the links are typed from the
+// innermost out.
+void SemanticChecker::walk_conditional(Expr& e) {
+  const size_t base = conditionals_.size();
+  Expr* cur = &e;
+  while (auto* c = cur->kind.as<ExprKind::Conditional>()) {
+    walk_expr(*c->condition);
+    require_scalar(*c->condition);
+    walk_expr(*c->then_expr);
+    conditionals_.push_back(cur);
+    cur = c->else_expr.get();
+  }
+  walk_expr(*cur);
+  for (size_t i = conditionals_.size(); i-- > base;) type_conditional(*conditionals_[i]);
+  conditionals_.resize(base);
+}
+
+void SemanticChecker::type_conditional(Expr& e) {
+  const auto& c = *e.kind.as<ExprKind::Conditional>();
+  const auto& t = c.then_expr->ty;
+  const auto& f = c.else_expr->ty;
+  auto arithmetic = [](const Shared<Type>& x) {
+    IntKind kind;
+    Signedness sign;
+    return has<TypeKind::Float>(x) || promote(x, kind, sign);
+  };
+  if (arithmetic(t) && arithmetic(f)) {
+    // Both arms are converted to their common type.
+    e.ty = usual_arithmetic_shared(t, f);
+  } else if (is_pointer_like(t)) {
+    e.ty = decayed(t);
+  } else if (is_pointer_like(f) && arithmetic(t)) {
+    // `c ? 0 : p`: the null pointer constant takes the pointer's type.
+    e.ty = decayed(f);
+  } else {
+    e.ty = t;
+  }
 }
 
 }  // namespace sema::checker

@@ -139,6 +139,10 @@ struct SemanticChecker {
   void walk_initializer(ast::expr::InitializerValue& init);
   void walk_declaration(ast::decl::Declaration& decl);
   void walk_node(ast::expr::Expr& e, bool link_walked);
+  void walk_conditional(ast::expr::Expr& e);
+  void type_conditional(ast::expr::Expr& e);
+  // The links of the ?: chains being walked, innermost chain last.
+  std::vector<ast::expr::Expr*> conditionals_;
   void walk_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b, bool link_walked);
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   void walk_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);

@@ -1,6 +1,6 @@
 #!/usr/bin/env python3
 """Flat chains of any length: an else-if chain, a run of case labels on one
-statement, long sums, `->` chains, `&&`/`||` chains and a deep macro chain
+statement, long sums, `->` chains, `?:` chains, `&&`/`||` chains and a deep macro chain
 compile, run and print what C says on each target, and compiling (-c) a chain 4 times as
 long takes at most 4.6 times the work: instructions counted by valgrind
 where it is installed (steady on a busy machine), else CPU time, best of 3.
@@ -57,6 +57,16 @@ def logical(n):
     return src, "1 10\n"
 
 
+def conditional(n):
+    """c1 ? a : c2 ? b : ... in code, and as a constant whose one unsigned arm
+    makes the whole chain unsigned."""
+    arms = "".join(f"x == {i} ? {i * 3} : " for i in range(n))
+    consts = "".join(f"{i} == {n - 2} ? -{i} : " for i in range(n))
+    src = (PRE + f"int f(int x) {{ return {arms}-1; }}\nlong g = {consts}0u;\n"
+           f'int main(void) {{ printf("%d %d %d %ld\\n", f(5), f({n - 1}), f(-4), g); return 0; }}\n')
+    return src, f"15 {3 * (n - 1)} -1 {2 ** 32 - (n - 2)}\n"
+
+
 def macro_chain(n):
     """Each level of a chain of macros also calls one macro that every level calls."""
     levels = "".join(f"#define M{i}(x) M{i + 1}(x) + A(1)\n" for i in range(n - 1))
@@ -79,6 +89,7 @@ CASES = [
     ("case labels", case_labels, 2000),
     ("sum", sum_terms, 100000),
     ("-> chain", arrow_chain, 100000),
+    ("?: chain", conditional, 100000),
     # Each && and || keeps a slot in the frame: 10,000 stays well within the stack.
     ("&& and || chains", logical, 10000),
     ("macro chain calling another macro", macro_chain, 32000),

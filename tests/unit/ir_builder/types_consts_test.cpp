@@ -234,6 +234,12 @@ TEST(IrBuilderConst, EvalConstExprTable) {
       {"0 || 2", 1},
       {"0 && 1 / 0", 0},
       {"K ? 10 : 20", 10},
+      // A ?: chain takes the common type of its arms that are constants.
+      {"0 ? 1 : K ? 2 : 3", 2},
+      {"K ? -1 : 0 ? 2 : 3u", 4294967295},
+      {"0 ? 1u : 0 ? 2 : -5", 4294967291},
+      {"1 ? 7 : undeclared_name ? 1u : 2", 7},
+      {"K ? 5 : 1 / 0 ? 1 : 2", 5},
       {"(char)300", 44},
       {"(unsigned char)-1", 255},
       {"(short)70000", 4464},
