@@ -173,9 +173,9 @@ inline ExprList::~ExprList() {
 
 // The operand through which an expression heads a flat chain (a+b+c,
 // p->a->b, a[1][2], f()()): freed link by link, walked by loops. Inline: every
-// node freed asks. With `freeing`, also the else operand of a ?:, whose
-// chains nest to the right: freed by the same loop, walked by loops of
-// their own.
+// node freed asks. With `freeing`, also the else operand of a ?: and the
+// value of an assignment, whose chains nest to the right: freed by the same
+// loop, walked by loops of their own.
 inline Box<Expr>* chain_link(Expr& e, bool freeing = false) {
   using K = ExprKind;
   auto& v = e.kind.v;
@@ -191,6 +191,8 @@ inline Box<Expr>* chain_link(Expr& e, bool freeing = false) {
       return &std::get_if<K::PostDecrement>(&v)->operand;
     case common::VariantIndex<K::Conditional, decltype(K::v)>::value:
       return freeing ? &std::get_if<K::Conditional>(&v)->else_expr : nullptr;
+    case common::VariantIndex<K::Assign, decltype(K::v)>::value:
+      return freeing ? &std::get_if<K::Assign>(&v)->value : nullptr;
     default: return nullptr;
   }
 }

@@ -620,6 +620,7 @@ class IrBuilder {
   std::vector<ConditionalLink> conditional_links_;
   void store_arm(const TypedValue& v, const ConditionalLink& link);
   common::Res<TypedValue> lower_assign(const ast::expr::Expr& expr);
+  common::Res<TypedValue> assign_value(const ast::expr::Expr& e, TypedValue&& lowered);
   common::Res<TypedValue> lower_incdec(const ast::expr::Expr& operand, bool increment, bool post);
   // C type of an expression without lowering it (for the `?:` result slot).
   std::pair<ir::IrType, bool> static_type(const ast::expr::Expr& expr);

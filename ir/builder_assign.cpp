@@ -123,7 +123,26 @@ static TV store_target(IrBuilder& b, const Target& t, TV v) {
   return TV{Operand(down), IrType::I32{}, false};
 }
 
+// A chain a = b = ... = v nests to the right, and each link lowers its
+// value first: the last value is lowered, then the links are finished from
+// the innermost out by a loop, so the chain's length is not bounded by the
+// stack. The code comes out as from the recursion.
 common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
+  const auto value_of = [](const Expr* link) { return link->kind.as<ExprKind::Assign>()->value.get(); };
+  if (!value_of(&e)->kind.is<ExprKind::Assign>()) {
+    auto v = lower_typed(*value_of(&e));
+    if (!v) return v;
+    return assign_value(e, std::move(*v));
+  }
+  std::vector<const Expr*> links{&e};
+  while (value_of(links.back())->kind.is<ExprKind::Assign>()) links.push_back(value_of(links.back()));
+  auto v = lower_typed(*value_of(links.back()));
+  for (size_t i = links.size(); i-- > 0 && v;) v = assign_value(*links[i], std::move(*v));
+  return v;
+}
+
+// The rest of an assignment once its value is lowered.
+common::Res<TV> IrBuilder::assign_value(const Expr& e, TV&& lowered) {
   const auto& as = *e.kind.as<ExprKind::Assign>();
   if (!as.op && as.target->ty) {
     // Every struct or union value is lowered to the address of an object
@@ -131,24 +150,21 @@ common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
     // own value is the target object.
     IrType ty = lower_type(*as.target->ty);
     if (ty.is<IrType::Struct>() || ty.is<IrType::Union>()) {
-      auto src = lower_expr(*as.value);
-      if (!src) return common::err(std::move(src).error());
+      const Operand src = std::move(lowered.op);
       auto target = assign_target(*this, *as.target);
       if (!target) return common::err(std::move(target).error());
-      if (!*target) return TV{*src, keep(std::move(ty)), false};
-      copy_bytes((*target)->addr, *src, (*target)->ty->size());
+      if (!*target) return TV{src, keep(std::move(ty)), false};
+      copy_bytes((*target)->addr, src, (*target)->ty->size());
       return TV{(*target)->addr, (*target)->ty, false};
     }
   }
-  auto v = lower_typed(*as.value);
-  if (!v) return common::err(std::move(v).error());
   auto target = assign_target(*this, *as.target);
   if (!target) return common::err(std::move(target).error());
   // A target that cannot be stored to leaves the value as it is.
-  if (!*target) return std::move(*v);
+  if (!*target) return std::move(lowered);
   const Target& t = **target;
 
-  TV value = std::move(*v);
+  TV value = std::move(lowered);
   if (as.op) {
     TV old = load_target(*this, t);
     auto n = apply_binary(*as.op, std::move(old), std::move(value));

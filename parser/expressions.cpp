@@ -6,6 +6,7 @@
 // and an operator node is built in place over its first operand, so a node
 // is moved at most once (when it becomes the first operand of a larger one).
 #include <array>
+#include <type_traits>
 #include <vector>
 
 #include "common/heap.h"
@@ -21,6 +22,25 @@ using ast::expr::Expr;
 using ast::expr::ExprKind;
 
 namespace {
+
+// The `links` links of a chain that nests to the right from `top` (through
+// a ?:'s else operand, an assignment's value) each span from their first
+// operand to the chain's end, `last`: the span a link gets from its
+// operands, whose text lies in order between the two.
+template <typename Link>
+void set_chain_spans(Expr& top, size_t links, common::span::Span last) {
+  Expr* cur = &top;
+  for (size_t i = 0; i < links; ++i) {
+    auto& l = *cur->kind.as<Link>();
+    if constexpr (std::is_same_v<Link, ExprKind::Assign>) {
+      cur->span = l.target->span.merge(last);
+      cur = l.value.get();
+    } else {
+      cur->span = l.condition->span.merge(last);
+      cur = l.else_expr.get();
+    }
+  }
+}
 
 // Makes `e` the node Alt built from `args`, which may hold `e`'s old value
 // already moved into a box: the new kind is built in place over the old one.
@@ -139,14 +159,25 @@ common::Res<void> Parser::assignment_into(Expr& out) {
 }
 
 common::Res<void> Parser::assignment_rest(Expr& target) {
-  const std::optional<BinaryOp> op = kAssign[current.kind.tag].op;
+  // A chain a = b = ... = v nests to the right. This loop reads it,
+  // building each link in the value of the one before, so the chain's
+  // length is not nesting; the later stages walk it with loops too.
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  skip();
-  Box<Expr> value;
-  if (auto r = assignment_into(*value); !r) return r;
-  const auto span = target.span.merge(value->span);
-  replace<ExprKind::Assign>(target, span, op, Box<Expr>(std::move(target)), std::move(value));
+  Expr* link = &target;
+  size_t links = 0;
+  do {
+    const std::optional<BinaryOp> op = kAssign[current.kind.tag].op;
+    skip();
+    Box<Expr> value;
+    auto r = binary_into(0, *value);
+    if (r && at(Tag::Question)) r = conditional_rest(*value);
+    if (!r) return r;
+    auto& a = replace<ExprKind::Assign>(*link, link->span, op, Box<Expr>(std::move(*link)), std::move(value));
+    ++links;
+    link = a.value.get();
+  } while (kAssign[current.kind.tag].is_assign);
+  set_chain_spans<ExprKind::Assign>(target, links, link->span);
   return {};
 }
 
@@ -163,8 +194,8 @@ common::Res<void> Parser::conditional_rest(Expr& cond) {
   // later stages walk it with loops too.
   Nest nest(*this);
   if (nest.too_deep()) return common::err(too_deep());
-  std::vector<Expr*> links;
   Expr* link = &cond;
+  size_t links = 0;
   do {
     skip();
     Box<Expr> then_expr;
@@ -174,14 +205,10 @@ common::Res<void> Parser::conditional_rest(Expr& cond) {
     if (auto r = binary_into(0, *else_expr); !r) return r;
     auto& c = replace<ExprKind::Conditional>(*link, link->span, Box<Expr>(std::move(*link)), std::move(then_expr),
                                              std::move(else_expr));
-    links.push_back(link);
+    ++links;
     link = c.else_expr.get();
   } while (at(Tag::Question));
-  // Each link spans from its condition to the end of the chain.
-  for (size_t i = links.size(); i-- > 0;) {
-    const auto& c = *links[i]->kind.as<ExprKind::Conditional>();
-    links[i]->span = c.condition->span.merge(c.else_expr->span);
-  }
+  set_chain_spans<ExprKind::Conditional>(cond, links, link->span);
   return {};
 }
 

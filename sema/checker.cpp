@@ -1335,19 +1335,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     return;
   }
   if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b, link_walked);
-  if (auto* a = k.as<ExprKind::Assign>()) {
-    walk_expr(*a->target);
-    // The target's identifier, if it is one, for require_object.
-    const Expr* named = named_expr_;
-    const Symbol* sym = named_sym_;
-    walk_expr(*a->value);
-    named_expr_ = named;
-    named_sym_ = sym;
-    require_object(*a->target);
-    if (a->op) check_binary_operands(e, *a->op, a->target->ty, a->value->ty);
-    e.ty = a->target->ty;
-    return;
-  }
+  if (k.is<ExprKind::Assign>()) return walk_assign(e);
   if (auto* m = k.as<ExprKind::Member>()) {
     if (!link_walked) walk_expr(*m->object);
     check_member(e, *m->object, m->field, false);
@@ -1453,6 +1441,47 @@ void SemanticChecker::walk_conditional(Expr& e) {
   walk_expr(*cur);
   for (size_t i = conditionals_.size(); i-- > base;) type_conditional(*conditionals_[i]);
   conditionals_.resize(base);
+}
+
+// A chain a = b = ... = v nests to the right: a loop walks the targets
+// from the outermost in, then the last value, and the links are finished
+// from the innermost out, as a recursion through the values would.
+void SemanticChecker::walk_assign(Expr& e) {
+  if (auto* a = e.kind.as<ExprKind::Assign>(); !a->value->kind.is<ExprKind::Assign>()) {
+    // One link, the common case.
+    walk_expr(*a->target);
+    const Expr* named = named_expr_;
+    const Symbol* sym = named_sym_;
+    walk_expr(*a->value);
+    named_expr_ = named;
+    named_sym_ = sym;
+    finish_assign(e);
+    return;
+  }
+  const size_t base = assigns_.size();
+  Expr* cur = &e;
+  while (auto* a = cur->kind.as<ExprKind::Assign>()) {
+    walk_expr(*a->target);
+    // The target's identifier, if it is one, for require_object.
+    assigns_.push_back({cur, named_expr_, named_sym_});
+    cur = a->value.get();
+  }
+  walk_expr(*cur);
+  for (size_t i = assigns_.size(); i-- > base;) {
+    const PendingAssign& p = assigns_[i];
+    named_expr_ = p.named;
+    named_sym_ = p.sym;
+    finish_assign(*p.e);
+  }
+  assigns_.resize(base);
+}
+
+// An assignment whose operands are walked.
+inline void SemanticChecker::finish_assign(Expr& e) {
+  const auto& a = *e.kind.as<ExprKind::Assign>();
+  require_object(*a.target);
+  if (a.op) check_binary_operands(e, *a.op, a.target->ty, a.value->ty);
+  e.ty = a.target->ty;
 }
 
 void SemanticChecker::type_conditional(Expr& e) {

@@ -143,6 +143,16 @@ struct SemanticChecker {
   void type_conditional(ast::expr::Expr& e);
   // The links of the ?: chains being walked, innermost chain last.
   std::vector<ast::expr::Expr*> conditionals_;
+  void walk_assign(ast::expr::Expr& e);
+  void finish_assign(ast::expr::Expr& e);
+  // The links of the assignment chains being walked, with what named their
+  // targets; innermost chain last.
+  struct PendingAssign {
+    ast::expr::Expr* e;
+    const ast::expr::Expr* named;
+    const symbol::Symbol* sym;
+  };
+  std::vector<PendingAssign> assigns_;
   void walk_binary(ast::expr::Expr& e, ast::expr::ExprKind::Binary& b, bool link_walked);
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   void walk_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);

@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Flat chains of any length: an else-if chain, a run of case labels on one
-statement, long sums, `->` chains, `?:` chains, `&&`/`||` chains and a deep macro chain
+statement, long sums, `->` chains, `?:` chains, assignment chains, `&&`/`||`
+chains and a deep macro chain
 compile, run and print what C says on each target, and compiling (-c) a chain 4 times as
 long takes at most 4.6 times the work: instructions counted by valgrind
 where it is installed (steady on a busy machine), else CPU time, best of 3.
@@ -67,6 +68,17 @@ def conditional(n):
     return src, f"15 {3 * (n - 1)} -1 {2 ** 32 - (n - 2)}\n"
 
 
+def assignments(n):
+    """a = v[0] = v[1] = ... = 3, and a chain of += whose sums build up."""
+    targets = " = ".join(f"v[{i}]" for i in range(n))
+    adds = " += ".join(f"w[{i}]" for i in range(n))
+    src = (PRE + f"int v[{n}]; long w[{n}];\n"
+           f"int main(void) {{ int a; a = {targets} = 3; long b = {adds} += 2;\n"
+           f"  long s = 0; for (int i = 0; i < {n}; i++) s += v[i];\n"
+           f'  printf("%d %ld %ld\\n", a, s, b); return 0; }}\n')
+    return src, f"3 {3 * n} 2\n"
+
+
 def macro_chain(n):
     """Each level of a chain of macros also calls one macro that every level calls."""
     levels = "".join(f"#define M{i}(x) M{i + 1}(x) + A(1)\n" for i in range(n - 1))
@@ -90,6 +102,7 @@ CASES = [
     ("sum", sum_terms, 100000),
     ("-> chain", arrow_chain, 100000),
     ("?: chain", conditional, 100000),
+    ("assignment chain", assignments, 100000),
     # Each && and || keeps a slot in the frame: 10,000 stays well within the stack.
     ("&& and || chains", logical, 10000),
     ("macro chain calling another macro", macro_chain, 32000),

@@ -554,7 +554,6 @@ TEST(ParserErrors, NestingTooDeep) {
       {"int x = " + wrap("(int)", "1", "", 100000) + ";", false},
       {"int x = " + wrap("f(", "1", ")", 100000) + ";", false},
       {"int x = " + wrap("a[", "1", "]", 100000) + ";", false},
-      {"int x = " + wrap("a = ", "1", "", 100000) + ";", false},
       {"int x = " + wrap("a ? ", "1", " : b", 100000) + ";", false},
       {"int " + wrap("(", "x", ")", 100000) + ";", false},
       {"int x = " + wrap("{", "1", "}", 100000) + ";", false},
@@ -565,6 +564,7 @@ TEST(ParserErrors, NestingTooDeep) {
       {"int x = a" + wrap("", "", "[0]", 100000) + ";", true},
       {"int x = p" + wrap("", "", "->next", 100000) + ";", true},
       {"int x = " + wrap("a ? b : ", "1", "", 100000) + ";", true},
+      {"int x = " + wrap("a = ", "1", "", 100000) + ";", true},
       {"void f(int x) { if (x) ;" + wrap("", "", " else if (x) ;", 100000) + " else ; }", true},
       {"void f(int x) { switch (x) {" + wrap("", "", " case 1:", 100000) + " default: ; } }", true},
   };
