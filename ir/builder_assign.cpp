@@ -129,16 +129,13 @@ static TV store_target(IrBuilder& b, const Target& t, TV v) {
 // stack. The code comes out as from the recursion.
 common::Res<TV> IrBuilder::lower_assign(const Expr& e) {
   const auto value_of = [](const Expr* link) { return link->kind.as<ExprKind::Assign>()->value.get(); };
-  if (!value_of(&e)->kind.is<ExprKind::Assign>()) {
-    auto v = lower_typed(*value_of(&e));
-    if (!v) return v;
-    return assign_value(e, std::move(*v));
-  }
-  std::vector<const Expr*> links{&e};
-  while (value_of(links.back())->kind.is<ExprKind::Assign>()) links.push_back(value_of(links.back()));
-  auto v = lower_typed(*value_of(links.back()));
-  for (size_t i = links.size(); i-- > 0 && v;) v = assign_value(*links[i], std::move(*v));
-  return v;
+  std::vector<const Expr*> inner;  // the links under `e`, outermost first
+  const Expr* cur = value_of(&e);
+  for (; cur->kind.is<ExprKind::Assign>(); cur = value_of(cur)) inner.push_back(cur);
+  auto v = lower_typed(*cur);
+  for (size_t i = inner.size(); i-- > 0 && v;) v = assign_value(*inner[i], std::move(*v));
+  if (!v) return v;
+  return assign_value(e, std::move(*v));
 }
 
 // The rest of an assignment once its value is lowered.

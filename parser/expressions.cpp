@@ -6,8 +6,6 @@
 // and an operator node is built in place over its first operand, so a node
 // is moved at most once (when it becomes the first operand of a larger one).
 #include <array>
-#include <type_traits>
-#include <vector>
 
 #include "common/heap.h"
 #include "parser/internal.h"
@@ -24,21 +22,18 @@ using ast::expr::ExprKind;
 namespace {
 
 // The `links` links of a chain that nests to the right from `top` (through
-// a ?:'s else operand, an assignment's value) each span from their first
-// operand to the chain's end, `last`: the span a link gets from its
-// operands, whose text lies in order between the two.
+// the member `next` of each link: a ?:'s else operand, an assignment's
+// value) each span from their first operand, `first`, to the chain's end,
+// `last`: the span a link gets from its operands, whose text lies in order
+// between the two.
 template <typename Link>
-void set_chain_spans(Expr& top, size_t links, common::span::Span last) {
+void set_chain_spans(Expr& top, size_t links, common::span::Span last, Box<Expr> Link::*first,
+                     Box<Expr> Link::*next) {
   Expr* cur = &top;
   for (size_t i = 0; i < links; ++i) {
     auto& l = *cur->kind.as<Link>();
-    if constexpr (std::is_same_v<Link, ExprKind::Assign>) {
-      cur->span = l.target->span.merge(last);
-      cur = l.value.get();
-    } else {
-      cur->span = l.condition->span.merge(last);
-      cur = l.else_expr.get();
-    }
+    cur->span = (l.*first)->span.merge(last);
+    cur = (l.*next).get();
   }
 }
 
@@ -170,14 +165,12 @@ common::Res<void> Parser::assignment_rest(Expr& target) {
     const std::optional<BinaryOp> op = kAssign[current.kind.tag].op;
     skip();
     Box<Expr> value;
-    auto r = binary_into(0, *value);
-    if (r && at(Tag::Question)) r = conditional_rest(*value);
-    if (!r) return r;
+    if (auto r = conditional_into(*value); !r) return r;
     auto& a = replace<ExprKind::Assign>(*link, link->span, op, Box<Expr>(std::move(*link)), std::move(value));
     ++links;
     link = a.value.get();
   } while (kAssign[current.kind.tag].is_assign);
-  set_chain_spans<ExprKind::Assign>(target, links, link->span);
+  set_chain_spans(target, links, link->span, &ExprKind::Assign::target, &ExprKind::Assign::value);
   return {};
 }
 
@@ -208,7 +201,7 @@ common::Res<void> Parser::conditional_rest(Expr& cond) {
     ++links;
     link = c.else_expr.get();
   } while (at(Tag::Question));
-  set_chain_spans<ExprKind::Conditional>(cond, links, link->span);
+  set_chain_spans(cond, links, link->span, &ExprKind::Conditional::condition, &ExprKind::Conditional::else_expr);
   return {};
 }
 

@@ -1447,17 +1447,6 @@ void SemanticChecker::walk_conditional(Expr& e) {
 // from the outermost in, then the last value, and the links are finished
 // from the innermost out, as a recursion through the values would.
 void SemanticChecker::walk_assign(Expr& e) {
-  if (auto* a = e.kind.as<ExprKind::Assign>(); !a->value->kind.is<ExprKind::Assign>()) {
-    // One link, the common case.
-    walk_expr(*a->target);
-    const Expr* named = named_expr_;
-    const Symbol* sym = named_sym_;
-    walk_expr(*a->value);
-    named_expr_ = named;
-    named_sym_ = sym;
-    finish_assign(e);
-    return;
-  }
   const size_t base = assigns_.size();
   Expr* cur = &e;
   while (auto* a = cur->kind.as<ExprKind::Assign>()) {
@@ -1469,19 +1458,14 @@ void SemanticChecker::walk_assign(Expr& e) {
   walk_expr(*cur);
   for (size_t i = assigns_.size(); i-- > base;) {
     const PendingAssign& p = assigns_[i];
+    const auto& a = *p.e->kind.as<ExprKind::Assign>();
     named_expr_ = p.named;
     named_sym_ = p.sym;
-    finish_assign(*p.e);
+    require_object(*a.target);
+    if (a.op) check_binary_operands(*p.e, *a.op, a.target->ty, a.value->ty);
+    p.e->ty = a.target->ty;
   }
   assigns_.resize(base);
-}
-
-// An assignment whose operands are walked.
-inline void SemanticChecker::finish_assign(Expr& e) {
-  const auto& a = *e.kind.as<ExprKind::Assign>();
-  require_object(*a.target);
-  if (a.op) check_binary_operands(e, *a.op, a.target->ty, a.value->ty);
-  e.ty = a.target->ty;
 }
 
 void SemanticChecker::type_conditional(Expr& e) {

@@ -144,7 +144,6 @@ struct SemanticChecker {
   // The links of the ?: chains being walked, innermost chain last.
   std::vector<ast::expr::Expr*> conditionals_;
   void walk_assign(ast::expr::Expr& e);
-  void finish_assign(ast::expr::Expr& e);
   // The links of the assignment chains being walked, with what named their
   // targets; innermost chain last.
   struct PendingAssign {
