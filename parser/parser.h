@@ -200,10 +200,9 @@ class Parser {
   Res<void> for_into(ast::stmt::Stmt& out);
   Res<void> switch_into(ast::stmt::Stmt& out);
   Res<void> return_into(ast::stmt::Stmt& out);
-  Res<void> case_into(ast::stmt::Stmt& out);
   Res<void> jump_into(ast::stmt::Stmt& out);
   Res<void> goto_into(ast::stmt::Stmt& out);
-  Res<void> labelled_or_expr_into(ast::stmt::Stmt& out);
+  Res<void> labelled_into(ast::stmt::Stmt& out);
   Res<ast::decl::Declarator> parse_paren_declarator(std::vector<ast::decl::DerivedDeclarator> pointers);
   Res<ast::expr::InitializerValue> parse_initializer_list();
   Res<void> parse_block_item(std::vector<ast::stmt::BlockItem>& items);

@@ -3,6 +3,8 @@
 // As with expressions, each form writes its node into a statement the
 // caller provides (a block's item list or the box that holds a substatement),
 // so a statement is built where it stays.
+#include <optional>
+
 #include "common/heap.h"
 #include "common/undo.h"
 #include "parser/internal.h"
@@ -105,43 +107,11 @@ common::Res<void> Parser::stmt_into(Stmt& out) {
       make<StmtKind::Empty>(out);
       out.span = skip_span();
       return {};
-    case Tag::Case: return case_into(out);
-    case Tag::Default: return case_into(out);
     case Tag::Break:
     case Tag::Continue: return jump_into(out);
     case Tag::Goto: return goto_into(out);
-    default: return labelled_or_expr_into(out);
+    default: return labelled_into(out);
   }
-}
-
-// A run of case and default labels in front of one statement is read by a
-// loop: the labels are a chain, not nesting.
-common::Res<void> Parser::case_into(Stmt& out) {
-  Stmt* slot = &out;
-  while (at(Tag::Case) || at(Tag::Default)) {
-    const bool is_case = at(Tag::Case);
-    const common::span::Span kw = skip_span();
-    Stmt* body;
-    if (is_case) {
-      auto& n = make<StmtKind::Case>(*slot);
-      if (auto r = expr_into(n.expr); !r) return r;
-      PARSER_EXPECT(Tag::Colon);
-      body = n.body.get();
-    } else {
-      PARSER_EXPECT(Tag::Colon);
-      body = make<StmtKind::Default>(*slot).body.get();
-    }
-    slot->span = kw;
-    slot = body;
-  }
-  if (auto r = stmt_into(*slot); !r) return r;
-  // Each label's span runs to the end of the statement they share.
-  for (Stmt* s = &out; s != slot;) {
-    s->span = s->span.merge(slot->span);
-    if (auto* c = s->kind.as<StmtKind::Case>()) s = c->body.get();
-    else s = s->kind.as<StmtKind::Default>()->body.get();
-  }
-  return {};
 }
 
 common::Res<void> Parser::jump_into(Stmt& out) {
@@ -164,26 +134,62 @@ common::Res<void> Parser::goto_into(Stmt& out) {
   return {};
 }
 
-// A labelled statement is recognised only once its identifier has been
-// parsed as an expression.
-common::Res<void> Parser::labelled_or_expr_into(Stmt& out) {
-  const common::span::Span first = current.span;
-  auto& e = make<StmtKind::Expr>(out).expr;
-  if (auto r = expr_into(e); !r) return r;
-  if (auto* id = e.kind.as<ast::expr::ExprKind::Ident>(); id && at(Tag::Colon)) {
-    std::string name = id->name.str();
-    skip();
-    Box<Stmt> body;
-    if (auto r = stmt_into(*body); !r) return r;
-    const auto span = first.merge(body->span);
-    auto& label = make<StmtKind::Label>(out);
-    label.name = std::move(name);
-    label.body = std::move(body);
-    out.span = span;
-    return {};
+// A run of labels in front of one statement (case, default and named ones,
+// in any mix) is read by this loop: the labels are a chain, not nesting, and
+// the statement after them counts one level, as after a single label. A
+// named label is recognised only once its identifier has been parsed as an
+// expression.
+common::Res<void> Parser::labelled_into(Stmt& out) {
+  Stmt* slot = &out;
+  for (;;) {
+    if (at(Tag::Case) || at(Tag::Default)) {
+      const bool is_case = at(Tag::Case);
+      const common::span::Span kw = skip_span();
+      Stmt* body;
+      if (is_case) {
+        auto& n = make<StmtKind::Case>(*slot);
+        if (auto r = expr_into(n.expr); !r) return r;
+        PARSER_EXPECT(Tag::Colon);
+        body = n.body.get();
+      } else {
+        PARSER_EXPECT(Tag::Colon);
+        body = make<StmtKind::Default>(*slot).body.get();
+      }
+      slot->span = kw;
+      slot = body;
+      continue;
+    }
+    // After a label, only an identifier may start another one; any other
+    // statement is read as such.
+    if (slot != &out && !at(Tag::Ident)) {
+      if (auto r = stmt_into(*slot); !r) return r;
+      break;
+    }
+    // The statement after a label is one level deeper, as stmt_into would
+    // make it.
+    std::optional<Nest> nest;
+    if (slot != &out) {
+      nest.emplace(*this);
+      if (nest->too_deep()) return common::err(too_deep());
+    }
+    const common::span::Span first = current.span;
+    auto& e = make<StmtKind::Expr>(*slot).expr;
+    if (auto r = expr_into(e); !r) return r;
+    if (auto* id = e.kind.as<ast::expr::ExprKind::Ident>(); id && at(Tag::Colon)) {
+      std::string name = id->name.str();
+      skip();
+      auto& label = make<StmtKind::Label>(*slot);
+      label.name = std::move(name);
+      slot->span = first;
+      slot = label.body.get();
+      continue;
+    }
+    PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
+    slot->span = first.merge(semi);
+    break;
   }
-  PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
-  out.span = first.merge(semi);
+  // Each label's span runs to the end of the statement they share.
+  for (Stmt* s = &out; s != slot; s = ast::stmt::chain_link(*s)->get()) s->span = s->span.merge(slot->span);
   return {};
 }
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
 """Flat chains of any length: an else-if chain, a run of case labels on one
-statement, long sums, `->` chains, `?:` chains, assignment chains, `&&`/`||`
-chains and a deep macro chain
+statement, a run of named labels among them, long sums, `->` chains, `?:`
+chains, assignment chains, `&&`/`||` chains and a deep macro chain
 compile, run and print what C says on each target, and compiling (-c) a chain 4 times as
 long takes at most 4.6 times the work: instructions counted by valgrind
 where it is installed (steady on a busy machine), else CPU time, best of 3.
@@ -34,6 +34,14 @@ def case_labels(n):
     src = (PRE + f"int f(int x) {{ switch (x) {{ {labels} return 7; default: return 1; }} }}\n"
            f'int main(void) {{ printf("%d %d %d\\n", f(0), f({n - 1}), f({n})); return 0; }}\n')
     return src, "7 7 1\n"
+
+
+def label_run(n):
+    labels = " ".join(f"L{i}:" if i % 100 else f"case {i // 100}: L{i}:" for i in range(n))
+    src = (PRE + f"int f(int x) {{ int a = 0; switch (x) {{ {labels} a += x + 1; if (a < 10) goto L{n // 2}; break;"
+           " default: a = -1; } return a; }\n"
+           f'int main(void) {{ printf("%d %d %d\\n", f(0), f({n // 100 - 1}), f(-3)); return 0; }}\n')
+    return src, f"10 {n // 100} -1\n"
 
 
 def sum_terms(n):
@@ -99,6 +107,7 @@ def redefined(n):
 CASES = [
     ("else-if chain", else_if, 100000),
     ("case labels", case_labels, 2000),
+    ("run of named and case labels", label_run, 100000),
     ("sum", sum_terms, 100000),
     ("-> chain", arrow_chain, 100000),
     ("?: chain", conditional, 100000),

@@ -463,6 +463,23 @@ TEST(ParserStmt, Forms) {
   EXPECT_TRUE(st(12).kind.as<S::Compound>()->items.empty());
 }
 
+// A run of labels of every kind is one chain; each link's span runs from
+// its own label to the end of the statement they share.
+TEST(ParserStmt, LabelRun) {
+  auto p = parse("void f(int a) { switch (a) { case 1: L: default: M: a++; } }");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  using S = stmt::StmtKind;
+  const auto& sw = body_items(p.unit);
+  const stmt::Stmt* s = &std::get<stmt::Stmt>(std::get<stmt::Stmt>(sw.at(0)).kind.as<S::Switch>()->body->kind.as<S::Compound>()->items.at(0));
+  const uint32_t starts[] = {29, 37, 40, 49};
+  for (uint32_t start : starts) {
+    EXPECT_EQ(s->span.start, start);
+    EXPECT_EQ(s->span.end, 56u);
+    s = stmt::chain_link(const_cast<stmt::Stmt&>(*s))->get();
+  }
+  EXPECT_EQ(sx(s->kind.as<S::Expr>()->expr), "(Post++ a)");
+}
+
 TEST(ParserErrors, DiagnosticsAndRecovery) {
   struct Case {
     const char* src;
@@ -567,6 +584,9 @@ TEST(ParserErrors, NestingTooDeep) {
       {"int x = " + wrap("a = ", "1", "", 100000) + ";", true},
       {"void f(int x) { if (x) ;" + wrap("", "", " else if (x) ;", 100000) + " else ; }", true},
       {"void f(int x) { switch (x) {" + wrap("", "", " case 1:", 100000) + " default: ; } }", true},
+      {"void f(void) {" + wrap("", "", " L:", 100000) + " ; }", true},
+      {"void f(int x) { switch (x) {" + wrap("", "", " case 1: L: default: M:", 100000) + " x++; } }", true},
+      {"void f(void) { L: M: " + wrap("while (1) ", ";", "", 100000) + "}", false},
   };
   for (const auto& c : cases) {
     auto p = parse(c.src);
