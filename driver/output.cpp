@@ -170,13 +170,11 @@ static std::string link_target(std::string path, int& err) {
 
 std::optional<std::string> StagedOutput::prepare(const std::string& path, bool keep_open) {
   path_ = path;
-  // Through a symbolic link, the file it points to is replaced (or made),
-  // as writing through the link would have done.
-  int err = 0;
-  target_ = link_target(path, err);
-  if (target_.empty()) return failure(path, err);
+  // What is not a regular file (a terminal, a pipe, /dev/null) is written
+  // in place. The system resolves the path here: /dev/stdout leads on to a
+  // pipe through a link whose text names no file.
   struct stat st;
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  const bool exists = ::stat(path.c_str(), &st) == 0;
   if (exists && !S_ISREG(st.st_mode)) {
     direct_ = true;
     if (keep_open) {
@@ -185,6 +183,11 @@ std::optional<std::string> StagedOutput::prepare(const std::string& path, bool k
     }
     return std::nullopt;
   }
+  // Through a symbolic link, the file it points to is replaced (or made),
+  // as writing through the link would have done.
+  int err = 0;
+  target_ = link_target(path, err);
+  if (target_.empty()) return failure(path, err);
   const std::string folder = target_.substr(0, target_.rfind('/') + 1);  // "" for a bare name
   const int fd = temp_.create(folder + ".vorn-XXXXXX", 0);
   if (fd < 0) return failure(path, errno);

@@ -144,6 +144,13 @@ timeout 15 bash -c "exec 3<out.fifo" &
 expect 1 "failed to write out.fifo" -- -E big.c -o out.fifo
 wait
 [ -p out.fifo ] || note "the output FIFO was removed"
+# /dev/stdout into a pipe: it leads there through a link whose text names
+# no file, and is written in place, as a terminal is.
+for product in -E --emit-ir -S -c; do
+  "$vorn" $product ok.c -o made.out
+  "$vorn" $product ok.c -o /dev/stdout | cmp -s - made.out ||
+    note "-o /dev/stdout into a pipe with '$product' differs from a file"
+done
 
 # An output named through a symbolic link is written where the link leads,
 # also when nothing is there yet; the link stays. A file replaced keeps its
