@@ -1,6 +1,7 @@
 // Short-circuit and conditional lowering: &&, || and ?: evaluate an operand
 // only under a condition, so they make blocks and pass their result through
 // a stack slot (the IR has no phi).
+#include "common/undo.h"
 #include "ir/builder.h"
 
 namespace ir::builder {
@@ -19,7 +20,8 @@ using TV = IrBuilder::TypedValue;
 // links are finished innermost first, each branching on the value of the
 // one inside it, in the order the recursion would give.
 common::Res<Operand> IrBuilder::lower_logical(const Expr& e) {
-  const size_t base = logical_spine_.size();
+  const common::undo::SizeGuard restore(logical_spine_);
+  const size_t base = restore.size();
   const Expr* cur = &e;
   for (;;) {
     const auto* bin = cur->kind.as<ExprKind::Binary>();
@@ -30,11 +32,6 @@ common::Res<Operand> IrBuilder::lower_logical(const Expr& e) {
     logical_spine_.push_back(LogicalLink{cur, slot});
     cur = bin->left.get();
   }
-  struct Restore {
-    std::vector<LogicalLink>& spine;
-    size_t size;
-    ~Restore() { spine.erase(spine.begin() + static_cast<std::ptrdiff_t>(size), spine.end()); }
-  } restore{logical_spine_, base};
   auto l = lower_condition(*cur);
   if (!l) return l;
   while (logical_spine_.size() > base) {
@@ -174,12 +171,8 @@ std::pair<IrType, bool> IrBuilder::static_type(const Expr& e) {
 common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
   // The links of this chain lie on conditional_links_ from `base` up; the
   // then operands' own chains come and go above them.
-  const size_t base = conditional_links_.size();
-  struct Restore {
-    std::vector<ConditionalLink>& links;
-    size_t size;
-    ~Restore() { links.resize(size); }
-  } restore{conditional_links_, base};
+  const common::undo::SizeGuard restore(conditional_links_);
+  const size_t base = restore.size();
   const Expr* cur = &e;
   common::Res<TV> v = common::err(common::Error{});
   for (;;) {
@@ -214,8 +207,8 @@ common::Res<TV> IrBuilder::lower_conditional(const Expr& e) {
     }
     cur = c.else_expr.get();
   }
+  if (!v) return v;
   for (size_t i = conditional_links_.size(); i-- > base;) {
-    if (!v) return v;
     ConditionalLink& link = conditional_links_[i];
     store_arm(*v, link);
     jump_to(link.end_label);

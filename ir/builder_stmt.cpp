@@ -55,12 +55,8 @@ common::Res<void> IrBuilder::lower_stmt(const ast::stmt::Stmt& top) {
   // An else-if chain and a run of labels are lowered by this loop: an `if`
   // with an else branch goes on to that branch here and leaves its end
   // label on if_ends_, to be placed once the branch is done.
-  const size_t ends_base = if_ends_.size();
-  struct Restore {
-    std::vector<std::string>& ends;
-    size_t size;
-    ~Restore() { ends.resize(size); }
-  } restore{if_ends_, ends_base};
+  const common::undo::SizeGuard restore(if_ends_);
+  const size_t ends_base = restore.size();
   for (const ast::stmt::Stmt* stmt = &top; stmt;) {
     const auto& k = stmt->kind;
     const ast::stmt::Stmt* next = nullptr;
