@@ -218,7 +218,8 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // the assembler is the slower one, each further waiting piece is memory
   // held for nothing.
   const codegen::TargetRow& target = codegen::row(options.target);
-  std::unique_ptr<as::target::Stream> stream = target.make_stream();
+  // Only an object needs the assembler (whose tables take a megabyte).
+  std::unique_ptr<as::target::Stream> stream = assemble ? target.make_stream() : nullptr;
   Worker<AsmPiece> assembler(assemble, 1, [&](AsmPiece& piece) {
     if (piece.front) {
       stream->feed_front(piece.text);
