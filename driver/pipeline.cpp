@@ -209,6 +209,10 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   sema::checker::SemanticChecker& checker = front->checker;
   ::ir::builder::IrBuilder& builder = front->builder;
   const bool assemble = options.product == Product::Object;
+  const codegen::TargetRow& target = codegen::row(options.target);
+  // Only an object needs the assembler: its tables are large, and -S and
+  // --emit-ir would build them for nothing.
+  std::unique_ptr<as::target::Stream> stream = assemble ? target.make_stream() : nullptr;
 
   // Where there is a core for it, the assembler works on a thread of its
   // own, on the text of the functions done so far, while this thread makes
@@ -217,9 +221,6 @@ Outcome compile(std::string_view text, common::span::FileId file_id, const Optio
   // of text or more, enough to even out the two threads' pace, and where
   // the assembler is the slower one, each further waiting piece is memory
   // held for nothing.
-  const codegen::TargetRow& target = codegen::row(options.target);
-  // Only an object needs the assembler (whose tables take a megabyte).
-  std::unique_ptr<as::target::Stream> stream = assemble ? target.make_stream() : nullptr;
   Worker<AsmPiece> assembler(assemble, 1, [&](AsmPiece& piece) {
     if (piece.front) {
       stream->feed_front(piece.text);

@@ -1,6 +1,7 @@
 #include "sema/checker.h"
 
 #include "ast/constant.h"
+#include "common/undo.h"
 
 #include <limits>
 #include <unordered_set>
@@ -1429,7 +1430,8 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
 // last else operand at the end), and the links are typed from the
 // innermost out.
 void SemanticChecker::walk_conditional(Expr& e) {
-  const size_t base = conditionals_.size();
+  const common::undo::SizeGuard restore(conditionals_);
+  const size_t base = restore.size();
   Expr* cur = &e;
   while (auto* c = cur->kind.as<ExprKind::Conditional>()) {
     walk_expr(*c->condition);
@@ -1440,14 +1442,14 @@ void SemanticChecker::walk_conditional(Expr& e) {
   }
   walk_expr(*cur);
   for (size_t i = conditionals_.size(); i-- > base;) type_conditional(*conditionals_[i]);
-  conditionals_.resize(base);
 }
 
 // A chain a = b = ... = v nests to the right: a loop walks the targets
 // from the outermost in, then the last value, and the links are finished
 // from the innermost out, as a recursion through the values would.
 void SemanticChecker::walk_assign(Expr& e) {
-  const size_t base = assigns_.size();
+  const common::undo::SizeGuard restore(assigns_);
+  const size_t base = restore.size();
   Expr* cur = &e;
   while (auto* a = cur->kind.as<ExprKind::Assign>()) {
     walk_expr(*a->target);
@@ -1465,7 +1467,6 @@ void SemanticChecker::walk_assign(Expr& e) {
     if (a.op) check_binary_operands(*p.e, *a.op, a.target->ty, a.value->ty);
     p.e->ty = a.target->ty;
   }
-  assigns_.resize(base);
 }
 
 void SemanticChecker::type_conditional(Expr& e) {
