@@ -3,10 +3,12 @@
 //
 // The heap keeps what is freed for later use, and a vector that grows frees
 // the arrays it outgrows: a function of a million instructions would leave
-// behind as much again in arrays nothing of that size asks for after. So an
-// array from kLarge bytes up is mapped from the system on its own and given
-// back whole when freed; only the pages written are ever resident. Smaller
-// arrays, nearly all, come from the heap as before.
+// behind as much again in arrays nothing of that size asks for after, and
+// even a function of a few hundred blocks leaves its outgrown block lists
+// resident beside the one it keeps. So an array from kLarge bytes up is
+// mapped from the system on its own and given back whole when freed; only
+// the pages written are ever resident. Smaller arrays, nearly all, come
+// from the heap as before.
 #pragma once
 
 #include <cstddef>
@@ -15,7 +17,7 @@
 namespace ir::ir {
 
 namespace big_alloc {
-inline constexpr std::size_t kLarge = std::size_t{1} << 20;
+inline constexpr std::size_t kLarge = std::size_t{32} << 10;
 void* map(std::size_t bytes);
 void unmap(void* p, std::size_t bytes);
 

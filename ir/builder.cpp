@@ -89,8 +89,10 @@ Value IrBuilder::emit_value(InstructionKind&& kind) {
 }
 
 void IrBuilder::recycle_blocks(BlockList&& blocks) {
-  // An array mapped for a long function goes back to the system instead.
-  if (blocks.capacity() * sizeof(BasicBlock) >= big_alloc::kLarge || blocks.capacity() <= spare_blocks_.capacity())
+  // A long function's array goes back to the system instead; a middling
+  // one, mapped or not, serves the functions after it.
+  constexpr size_t kSpareBytes = size_t{1} << 20;
+  if (blocks.capacity() * sizeof(BasicBlock) >= kSpareBytes || blocks.capacity() <= spare_blocks_.capacity())
     return;
   blocks.clear();
   spare_blocks_ = std::move(blocks);

@@ -17,8 +17,9 @@ TEST(BigAlloc, GrowthStepsTableOfCases) {
   };
   const Case cases[] = {
       {8, 32, 112, 32},                        // short: the usual step
-      {4096, 8192, 112, 8192},                 // 896 KiB: still the usual step
-      {8192, 16384, 112, 16 * 8192},           // would pass kLarge: sixteen times
+      {128, 256, 96, 256},                     // 24 KiB: still the usual step
+      {256, 384, 96, 16 * 256},                // would pass kLarge: sixteen times
+      {8192, 16384, 112, 16 * 8192},
       {kLarge, kLarge + kLarge / 2, 1, 16 * kLarge},
       {0, 1, kLarge, 1},                       // nothing yet: never less than asked
   };
