@@ -62,7 +62,7 @@ static constexpr size_t kLargeFunctionBlocks = 256;
 static void room_for_block(Function& f) {
   const size_t have = f.blocks.capacity();
   if (f.blocks.size() == have && have >= kLargeFunctionBlocks)
-    f.blocks.reserve(big_alloc::grown_room(have, have + have / 2, sizeof(BasicBlock)));
+    f.blocks.reserve(big_alloc::grown_room(have, have + have / 2, sizeof(BasicBlock), big_alloc::kLargeBlockList));
 }
 
 // Called for a large function only; makes room for its next block too.

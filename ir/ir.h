@@ -618,7 +618,7 @@ struct BasicBlock {
   MaybeTerminator terminator;
 };
 
-using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock>>;
+using BlockList = std::vector<BasicBlock, BigAlloc<BasicBlock, big_alloc::kLargeBlockList>>;
 
 // A big function's memory is mostly these; keep them from growing back.
 static_assert(sizeof(Instruction) <= 64, "an instruction is a kind of at most 56 bytes, its tag and its result");

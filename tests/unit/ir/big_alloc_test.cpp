@@ -10,6 +10,7 @@
 using ir::ir::BigAlloc;
 using ir::ir::big_alloc::grown_room;
 using ir::ir::big_alloc::kLarge;
+using ir::ir::big_alloc::kLargeBlockList;
 
 TEST(BigAlloc, GrowthStepsTableOfCases) {
   struct Case {
@@ -17,13 +18,15 @@ TEST(BigAlloc, GrowthStepsTableOfCases) {
   };
   const Case cases[] = {
       {8, 32, 112, 32},                        // short: the usual step
-      {128, 256, 96, 256},                     // 24 KiB: still the usual step
-      {256, 384, 96, 16 * 256},                // would pass kLarge: sixteen times
-      {8192, 16384, 112, 16 * 8192},
+      {4096, 8192, 112, 8192},                 // 896 KiB: still the usual step
+      {8192, 16384, 112, 16 * 8192},           // would pass kLarge: sixteen times
       {kLarge, kLarge + kLarge / 2, 1, 16 * kLarge},
       {0, 1, kLarge, 1},                       // nothing yet: never less than asked
   };
   for (const Case& c : cases) EXPECT_EQ(grown_room(c.have, c.usual, c.elem), c.want) << c.have << " " << c.usual;
+  // A block list is mapped from 32 KiB: 384 blocks of 96 bytes would pass it.
+  EXPECT_EQ(grown_room(128, 256, 96, kLargeBlockList), 256u);
+  EXPECT_EQ(grown_room(256, 384, 96, kLargeBlockList), 16u * 256);
 }
 
 TEST(BigAlloc, ListsKeepTheirElementsAcrossTheMappedSize) {
