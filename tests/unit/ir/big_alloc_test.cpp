@@ -29,14 +29,16 @@ TEST(BigAlloc, GrowthStepsTableOfCases) {
   EXPECT_EQ(grown_room(256, 384, 96, kLargeBlockList), 16u * 256);
 }
 
-TEST(BigAlloc, ListsKeepTheirElementsAcrossTheMappedSize) {
-  // Strings own heap memory: a sanitizer build sees any element lost or
-  // freed twice as the list moves from the heap to a mapping and grows.
-  std::vector<std::string, BigAlloc<std::string>> list;
-  const std::size_t n = 3 * kLarge / sizeof(std::string);
+// Strings own heap memory: a sanitizer build sees any element lost or
+// freed twice as the list moves from the heap to a mapping and grows.
+template <std::size_t Large>
+void grow_past_mapping_and_back() {
+  std::vector<std::string, BigAlloc<std::string, Large>> list;
+  const std::size_t n = 3 * Large / sizeof(std::string);
   for (std::size_t i = 0; i < n; ++i) {
     if (list.size() == list.capacity())
-      list.reserve(grown_room(list.capacity(), list.capacity() < 8 ? 8 : 2 * list.capacity(), sizeof(std::string)));
+      list.reserve(
+          grown_room(list.capacity(), list.capacity() < 8 ? 8 : 2 * list.capacity(), sizeof(std::string), Large));
     list.push_back("element number " + std::to_string(i) + " long enough to be on the heap");
   }
   ASSERT_EQ(list.size(), n);
@@ -45,4 +47,9 @@ TEST(BigAlloc, ListsKeepTheirElementsAcrossTheMappedSize) {
   list.resize(10);
   list.shrink_to_fit();  // back from a mapping to the heap
   EXPECT_EQ(list[9], "element number 9 long enough to be on the heap");
+}
+
+TEST(BigAlloc, ListsKeepTheirElementsAcrossTheMappedSize) {
+  grow_past_mapping_and_back<kLarge>();
+  grow_past_mapping_and_back<kLargeBlockList>();
 }
