@@ -39,6 +39,8 @@ inline std::size_t grown_room(std::size_t have, std::size_t usual, std::size_t e
 template <typename T, std::size_t Large = big_alloc::kLarge>
 struct BigAlloc {
   using value_type = T;
+  // The size from which an array is mapped, for the growth rule above.
+  static constexpr std::size_t kMapsFrom = Large;
   template <typename U>
   struct rebind {
     using other = BigAlloc<U, Large>;

@@ -51,7 +51,8 @@ void IrBuilder::no_current_block() { internal_failure("no current block"); }
 
 void IrBuilder::make_room(InstructionList& insts) {
   const size_t have = insts.capacity();
-  insts.reserve(big_alloc::grown_room(have, have < 8 ? 8 : have < 32 ? 32 : 2 * have, sizeof(Instruction)));
+  insts.reserve(big_alloc::grown_room(have, have < 8 ? 8 : have < 32 ? 32 : 2 * have, sizeof(Instruction),
+                                      InstructionList::allocator_type::kMapsFrom));
 }
 
 // A function of this many blocks is large: the blocks it leaves give back
@@ -62,7 +63,8 @@ static constexpr size_t kLargeFunctionBlocks = 256;
 static void room_for_block(Function& f) {
   const size_t have = f.blocks.capacity();
   if (f.blocks.size() == have && have >= kLargeFunctionBlocks)
-    f.blocks.reserve(big_alloc::grown_room(have, have + have / 2, sizeof(BasicBlock), big_alloc::kLargeBlockList));
+    f.blocks.reserve(
+        big_alloc::grown_room(have, have + have / 2, sizeof(BasicBlock), BlockList::allocator_type::kMapsFrom));
 }
 
 // Called for a large function only; makes room for its next block too.
@@ -89,10 +91,9 @@ Value IrBuilder::emit_value(InstructionKind&& kind) {
 }
 
 void IrBuilder::recycle_blocks(BlockList&& blocks) {
-  // A long function's array goes back to the system instead; a middling
-  // one, mapped or not, serves the functions after it.
-  constexpr size_t kSpareBytes = size_t{1} << 20;
-  if (blocks.capacity() * sizeof(BasicBlock) >= kSpareBytes || blocks.capacity() <= spare_blocks_.capacity())
+  // A long function's array (kLarge and up) goes back to the system
+  // instead; a middling one, mapped or not, serves the functions after it.
+  if (blocks.capacity() * sizeof(BasicBlock) >= big_alloc::kLarge || blocks.capacity() <= spare_blocks_.capacity())
     return;
   blocks.clear();
   spare_blocks_ = std::move(blocks);
