@@ -53,6 +53,8 @@ class Shared {
   void swap(Shared& o) noexcept { std::swap(p_, o.p_); }
 
   bool has_value() const { return p_ != nullptr; }
+  // Whether this is the value's only holder.
+  bool alone() const { return p_ && p_->refs == 1; }
   explicit operator bool() const { return p_ != nullptr; }
 
   const T& operator*() const { return p_->value; }

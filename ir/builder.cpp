@@ -367,6 +367,13 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
     b.last_layout_ = nullptr;
   }
   if (b.bodies_fitting.size() > IrBuilder::kKeptTypes) b.bodies_fitting.clear();
+  // A lowered type whose member list nothing else holds any more (a type
+  // local to a function just done) cannot be met again. The others stay:
+  // lowering them again from the top would walk every type they reach.
+  if (b.lowered_tags.size() > 2 * b.lowered_tags_kept) {
+    std::erase_if(b.lowered_tags, [](const auto& entry) { return entry.second.fields.alone(); });
+    b.lowered_tags_kept = std::max(b.lowered_tags.size(), IrBuilder::kKeptTypes);
+  }
   return {};
 }
 

@@ -476,6 +476,39 @@ class IrBuilder {
   // A short stack (nesting depth), searched in place: marking a tag costs
   // no allocation. The names are the lowered types' own.
   std::vector<std::string_view> tags_in_progress;
+  // Struct and union types lowered whole, by member list (its address, and
+  // 1 for a union). Only a type whose lowering cut no tag but those it
+  // marked below itself is kept: nothing it reaches leads back to it or to
+  // a tag met on the way to it, so it lowers the same wherever it is met,
+  // and lowering a chain or a web of such types takes each once. Each
+  // entry holds its list, so no other list can take the same address.
+  struct LoweredTag {
+    ast::Shared<std::vector<ast::types::StructField>> fields;
+    ir::IrType ty;
+  };
+  std::unordered_map<uintptr_t, LoweredTag> lowered_tags;
+  // The size of lowered_tags after its last trim (see lower_function).
+  size_t lowered_tags_kept = kKeptTypes;
+  // lower_type calls under way, and how many may be: a chain of struct
+  // types through pointers lowered afresh (after a type name changed) is
+  // walked one call per pointer, and past this depth a pointer gets an
+  // opaque pointee, which keeps every size and offset.
+  size_t lowering_depth = 0;
+  static constexpr size_t kMaxLoweringDepth = 4096;
+  // Tags and typedef names lower_type looked up and did not find: their
+  // later definition changes what met them, as does any redefinition.
+  std::unordered_set<std::string> lowering_misses;
+  // The lowest place in tags_in_progress where a tag was found again (and
+  // cut) within the lowering under way; SIZE_MAX for none.
+  size_t lowest_cut = SIZE_MAX;
+  // Forgets lowered_tags once a name a lowering may have met changes.
+  void type_name_changed() {
+    lowered_tags.clear();
+    lowering_misses.clear();
+  }
+  void tag_registered(const std::string& tag, bool replaced) {
+    if (replaced || (!lowering_misses.empty() && lowering_misses.count(tag))) type_name_changed();
+  }
   // C return type of the function being lowered.
   std::optional<ast::types::Type> current_return_type;
   // Name of the function being lowered (for names of `static` locals).

@@ -28,7 +28,10 @@ struct ScopeGuard {
   ~ScopeGuard() {
     common::undo::restore_to(b.locals, b.local_undo, mark);
     common::undo::restore_to(b.enum_constants, b.enum_undo, enum_mark);
-    if (b.typedef_undo.size() > typedef_mark) ++b.type_names_version;
+    if (b.typedef_undo.size() > typedef_mark) {
+      ++b.type_names_version;
+      b.type_name_changed();
+    }
     common::undo::restore_to(b.typedefs, b.typedef_undo, typedef_mark);
     --b.open_scopes;
   }

@@ -38,10 +38,11 @@ struct TagGuard {
   TagGuard& operator=(const TagGuard&) = delete;
 };
 
-bool in_progress(const std::vector<std::string_view>& tags, std::string_view tag) {
-  for (std::string_view t : tags)
-    if (t == tag) return true;
-  return false;
+// Where `tag` is in the stack of tags being lowered, or -1.
+ptrdiff_t in_progress(const std::vector<std::string_view>& tags, std::string_view tag) {
+  for (size_t i = 0; i < tags.size(); ++i)
+    if (tags[i] == tag) return static_cast<ptrdiff_t>(i);
+  return -1;
 }
 
 }  // namespace
@@ -138,7 +139,16 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
     if (f->kind == ast::types::FloatKind::Float) return IrType::F32{};
     return IrType::F64{};
   }
-  if (const auto* p = k.as<TK::Pointer>()) return IrType::ptr(lower_type(*p->pointee));
+  if (const auto* p = k.as<TK::Pointer>()) {
+    if (lowering_depth >= kMaxLoweringDepth) {
+      lowest_cut = 0;  // met deep down only: not kept
+      return IrType::ptr(IrType::I8{});
+    }
+    ++lowering_depth;
+    IrType pointee = lower_type(*p->pointee);
+    --lowering_depth;
+    return IrType::ptr(std::move(pointee));
+  }
   if (const auto* a = k.as<TK::Array>()) return IrType::array(lower_type(*a->element), a->length.value_or(0));
   if (k.is<TK::Function>()) return IrType::ptr(IrType::I8{});
   if (k.is<TK::Enum>()) return IrType::I32{};
@@ -147,6 +157,8 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
     if (!named.kind.is<TK::TypedefName>()) return lower_type(named);
     auto jt = typedefs.find(*td->name);
     if (jt != typedefs.end()) return jt->second.ty;
+    lowering_misses.insert(*td->name);
+    if (const auto* last = named.kind.as<TK::TypedefName>()) lowering_misses.insert(*last->name);
     return IrType::I32{};
   }
 
@@ -156,25 +168,46 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   // A tag met again while its own members are being lowered can only be
   // reached through a pointer: that pointer gets an opaque pointee, which
   // keeps every size and offset.
-  if (tag && in_progress(tags_in_progress, *tag)) return IrType::I8{};
-  const std::vector<ast::types::StructField>* fields = nullptr;
+  if (tag) {
+    if (ptrdiff_t at = in_progress(tags_in_progress, *tag); at >= 0) {
+      lowest_cut = std::min(lowest_cut, static_cast<size_t>(at));
+      return IrType::I8{};
+    }
+  }
+  const ast::Shared<std::vector<ast::types::StructField>>* body = nullptr;
   if (own) {
-    fields = own.get();
+    body = &own;
   } else if (tag) {
     auto it = struct_defs.find(*tag);
-    if (it != struct_defs.end()) fields = it->second.get();
+    if (it != struct_defs.end()) body = &it->second;
+    else lowering_misses.insert("struct " + *tag);
   }
-  if (!fields) return IrType::I32{};
-  TagGuard guard(tags_in_progress, tag);
-  if (is_union) {
-    std::vector<IrType> members;
-    members.reserve(fields->size());
-    // A bit-field is read and written as its 32-bit unit, which the union
-    // must hold.
-    for (const auto& f : *fields) members.push_back(f.bit_width ? IrType(IrType::I32{}) : lower_type(f.ty));
-    return IrType::union_of(std::move(members));
+  if (!body) return IrType::I32{};
+  const std::vector<ast::types::StructField>* fields = body->get();
+  const uintptr_t key = reinterpret_cast<uintptr_t>(fields) | (is_union ? 1 : 0);
+  if (auto it = lowered_tags.find(key); it != lowered_tags.end()) return it->second.ty;
+  // Cuts at tags this lowering marks itself are its own; one at this tag
+  // or an outer one makes the result depend on where the type is met.
+  const size_t own_cuts_from = tags_in_progress.size() + (tag ? 1 : 0);
+  const size_t outer_lowest = lowest_cut;
+  lowest_cut = SIZE_MAX;
+  IrType out;
+  {
+    TagGuard guard(tags_in_progress, tag);
+    if (is_union) {
+      std::vector<IrType> members;
+      members.reserve(fields->size());
+      // A bit-field is read and written as its 32-bit unit, which the union
+      // must hold.
+      for (const auto& f : *fields) members.push_back(f.bit_width ? IrType(IrType::I32{}) : lower_type(f.ty));
+      out = IrType::union_of(std::move(members));
+    } else {
+      out = IrType::structure(struct_storage(*this, *fields));
+    }
   }
-  return IrType::structure(struct_storage(*this, *fields));
+  if (lowest_cut >= own_cuts_from) lowered_tags.emplace(key, LoweredTag{*body, out});
+  lowest_cut = std::min(lowest_cut, outer_lowest);
+  return out;
 }
 
 common::Res<ast::types::Type> IrBuilder::declarator_ast_type(const ast::types::Type& base,
@@ -203,17 +236,24 @@ static bool holds_array(const IrType& t) {
   if (t.tag() < 8) return false;
   if (t.is<IrType::Array>()) return true;
   if (const auto* p = t.as<IrType::Ptr>()) return holds_array(*p->pointee);
-  const std::vector<IrType>* list = nullptr;
-  if (const auto* s = t.as<IrType::Struct>()) list = &s->members.list();
-  else if (const auto* u = t.as<IrType::Union>()) list = &u->members.list();
+  const TypeList* list = nullptr;
+  if (const auto* s = t.as<IrType::Struct>()) list = &s->members;
+  else if (const auto* u = t.as<IrType::Union>()) list = &u->members;
   else if (const auto* f = t.as<IrType::Function>()) {
     if (holds_array(*f->ret)) return true;
-    list = &f->params.list();
+    list = &f->params;
   }
-  if (list)
+  TypeList::Memo* memo = list ? list->memo() : nullptr;
+  if (!memo) return false;
+  if (memo->holds_array < 0) {
+    memo->holds_array = 0;
     for (const IrType& m : *list)
-      if (holds_array(m)) return true;
-  return false;
+      if (holds_array(m)) {
+        memo->holds_array = 1;
+        break;
+      }
+  }
+  return memo->holds_array == 1;
 }
 
 common::Res<IrType> IrBuilder::lower_written_type(const ast::types::Type& ty, common::span::Span span) {

@@ -82,29 +82,48 @@ Shape shape(const IrType& t) {
   return s;
 }
 
-// The shape of `t` when it and every type inside it fit, else nothing.
-std::optional<Shape> fitting_shape(const IrType& t) {
+// What fits() has yet to check, and the member lists it has met (each
+// marked in its memo as being checked: 2).
+struct FitWalk {
+  std::vector<const IrType*> later;
+  std::vector<int8_t*> marks;
+};
+
+// The shape of `t` when it and every type it holds by value fit, else
+// nothing. Its pointees, return and parameter types go to `walk.later`:
+// these can reach as deep as a chain of struct types through pointers,
+// which no call stack need follow.
+std::optional<Shape> fitting_shape(const IrType& t, FitWalk& walk) {
   std::vector<uint64_t> counts;
   const IrType* cur = &t;
   while (const IrType::Array* a = cur->as<IrType::Array>()) {
     counts.push_back(a->count);
     cur = &*a->element;
   }
-  if (const IrType::Ptr* p = cur->as<IrType::Ptr>(); p && !fitting_shape(*p->pointee)) return std::nullopt;
+  if (const IrType::Ptr* p = cur->as<IrType::Ptr>()) walk.later.push_back(&*p->pointee);
   if (const IrType::Function* f = cur->as<IrType::Function>()) {
-    if (!fitting_shape(*f->ret)) return std::nullopt;
-    for (const IrType& param : f->params)
-      if (!fitting_shape(param)) return std::nullopt;
+    walk.later.push_back(&*f->ret);
+    for (const IrType& param : f->params) walk.later.push_back(&param);
   }
   Shape s = scalar_shape(cur->tag());
-  const std::vector<IrType>* members = nullptr;
-  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members.list();
-  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members.list();
-  if (members) {
+  const TypeList* list = nullptr;
+  if (const IrType::Struct* st = cur->as<IrType::Struct>()) list = &st->members;
+  if (const IrType::Union* u = cur->as<IrType::Union>()) list = &u->members;
+  TypeList::Memo* memo = list ? list->memo() : nullptr;
+  int8_t* known = memo ? &memo->fits[cur->is<IrType::Union>()] : nullptr;
+  if (known && *known == 0) return std::nullopt;
+  if (known && *known > 0) {
+    s = shape(*cur);  // found to fit, or being checked in this walk
+  } else if (list) {
+    if (known) {
+      *known = 2;
+      walk.marks.push_back(known);
+    }
+    const std::vector<IrType>* members = &list->list();
     std::vector<Shape> shapes;
     shapes.reserve(members->size());
     for (const IrType& m : *members) {
-      auto ms = fitting_shape(m);
+      auto ms = fitting_shape(m, walk);
       if (!ms) return std::nullopt;
       shapes.push_back(*ms);
     }
@@ -120,78 +139,167 @@ std::optional<Shape> fitting_shape(const IrType& t) {
   return s;
 }
 
-bool eq_list(const std::vector<IrType>& a, const std::vector<IrType>& b) {
-  if (a.size() != b.size()) return false;
-  for (std::size_t i = 0; i < a.size(); ++i)
-    if (!a[i].eq(b[i])) return false;
+}  // namespace
+
+void TypeList::release(Rep* rep) {
+  // A list's types may hold the last holders of other lists, and those of
+  // others again, as far as a chain of types through pointers goes: each
+  // list is freed by this loop once the one before it is, not by a call
+  // within its freeing.
+  static thread_local Rep* pending = nullptr;
+  static thread_local bool releasing = false;
+  rep->next_released = pending;
+  pending = rep;
+  if (releasing) return;
+  releasing = true;
+  while (pending) {
+    Rep* r = pending;
+    pending = r->next_released;
+    delete r;
+  }
+  releasing = false;
+}
+
+uint64_t IrType::size() const { return shape(*this).size; }
+
+bool IrType::fits() const {
+  FitWalk walk;
+  walk.later.push_back(this);
+  bool fit = true;
+  while (fit && !walk.later.empty()) {
+    const IrType* t = walk.later.back();
+    walk.later.pop_back();
+    fit = fitting_shape(*t, walk).has_value();
+  }
+  // Every list met fits when all did; when one did not, which of the
+  // others reach it is not known, so they stay unknown.
+  for (int8_t* mark : walk.marks) *mark = fit ? 1 : -1;
+  return fit;
+}
+
+uint64_t IrType::alignment() const { return shape(*this).align; }
+
+// eq and fmt walk a type with a stack of their own: a type nests as deep
+// as a chain of struct types through pointers goes, which no call stack
+// need hold.
+
+bool IrType::eq(const IrType& other) const {
+  if (tag() < 8 || tag() != other.tag()) return tag() == other.tag();
+  static thread_local std::vector<std::pair<const IrType*, const IrType*>> todo;
+  const std::size_t base = todo.size();
+  auto lists = [&](const TypeList& a, const TypeList& b) {
+    if (a.same_as(b)) return true;  // one list, shared
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = a.size(); i-- > 0;) todo.emplace_back(&a[i], &b[i]);
+    return true;
+  };
+  todo.emplace_back(this, &other);
+  bool same = true;
+  while (same && todo.size() > base) {
+    const auto [x, y] = todo.back();
+    todo.pop_back();
+    if (x->tag() != y->tag()) {
+      same = false;
+    } else if (const Ptr* p = x->as<Ptr>()) {
+      todo.emplace_back(&*p->pointee, &*y->as<Ptr>()->pointee);
+    } else if (const Array* a = x->as<Array>()) {
+      const Array* b = y->as<Array>();
+      same = a->count == b->count;
+      todo.emplace_back(&*a->element, &*b->element);
+    } else if (const Struct* st = x->as<Struct>()) {
+      same = lists(st->members, y->as<Struct>()->members);
+    } else if (const Union* u = x->as<Union>()) {
+      same = lists(u->members, y->as<Union>()->members);
+    } else if (const Function* f = x->as<Function>()) {
+      const Function* g = y->as<Function>();
+      same = lists(f->params, g->params);
+      todo.emplace_back(&*f->ret, &*g->ret);
+    }
+  }
+  todo.resize(base);
+  return same;
+}
+
+namespace {
+
+constexpr std::string_view kScalarNames[] = {"void", "i1", "i8", "i16", "i32", "i64", "f32", "f64"};
+
+// Writes `t` when it is a scalar or pointers to one, as most types are.
+[[gnu::always_inline]] inline bool fmt_scalar(const IrType& t, std::string& out) {
+  const IrType* inner = &t;
+  std::size_t stars = 0;
+  while (const IrType::Ptr* p = inner->as<IrType::Ptr>()) {
+    inner = &*p->pointee;
+    ++stars;
+  }
+  if (inner->tag() >= 8) return false;
+  const std::string_view name = kScalarNames[inner->tag()];
+  out.append(name.data(), name.size());
+  if (stars != 0) out.append(stars, '*');
   return true;
 }
 
-void fmt_list(const std::vector<IrType>& list, std::string& out) {
-  for (std::size_t i = 0; i < list.size(); ++i) {
-    if (i) out += ", ";
-    list[i].fmt(out);
+// The walk of any other type. Its stack holds the lists being written
+// (member or parameter types) and the texts that close an enclosing type.
+[[gnu::noinline]] void fmt_nested(const IrType& type, std::string& out) {
+  struct Frame {
+    const TypeList* list;  // null: `close` alone is written
+    std::size_t next;
+    std::string_view open, close;
+  };
+  static thread_local std::vector<Frame> todo;
+  const std::size_t base = todo.size();
+  // Writes what comes before `t`'s lists and pushes the rest.
+  auto start = [&](const IrType* t) {
+    while (!fmt_scalar(*t, out)) {
+      if (const IrType::Ptr* p = t->as<IrType::Ptr>()) {
+        todo.push_back({nullptr, 0, {}, "*"});
+        t = &*p->pointee;
+      } else if (const IrType::Array* a = t->as<IrType::Array>()) {
+        out += '[';
+        out += std::to_string(a->count);
+        out += " x ";
+        todo.push_back({nullptr, 0, {}, "]"});
+        t = &*a->element;
+      } else if (const IrType::Struct* st = t->as<IrType::Struct>()) {
+        todo.push_back({&st->members, 0, "{ ", " }"});
+        return;
+      } else if (const IrType::Union* u = t->as<IrType::Union>()) {
+        todo.push_back({&u->members, 0, "union { ", " }"});
+        return;
+      } else if (const IrType::Function* f = t->as<IrType::Function>()) {
+        // The return type first, then the parameters.
+        todo.push_back({&f->params, 0, "(", ")"});
+        t = &*f->ret;
+      } else {
+        return;
+      }
+    }
+  };
+  start(&type);
+  while (todo.size() > base) {
+    Frame& f = todo.back();
+    if (!f.list) {
+      out += f.close;
+      todo.pop_back();
+      continue;
+    }
+    if (f.next == 0) out += f.open;
+    if (f.next == f.list->size()) {
+      out += f.close;
+      todo.pop_back();
+      continue;
+    }
+    if (f.next != 0) out += ", ";
+    const IrType* member = &(*f.list)[f.next++];
+    start(member);  // may move the frames
   }
 }
 
 }  // namespace
 
-uint64_t IrType::size() const { return shape(*this).size; }
-
-bool IrType::fits() const { return fitting_shape(*this).has_value(); }
-
-uint64_t IrType::alignment() const { return shape(*this).align; }
-
-bool IrType::eq(const IrType& other) const {
-  if (tag() != other.tag()) return false;
-  return std::visit(
-      [&](const auto& a) -> bool {
-        using T = std::decay_t<decltype(a)>;
-        const T& b = std::get<T>(other.v);
-        if constexpr (std::is_same_v<T, Ptr>) {
-          return a.pointee->eq(*b.pointee);
-        } else if constexpr (std::is_same_v<T, Array>) {
-          return a.count == b.count && a.element->eq(*b.element);
-        } else if constexpr (std::is_same_v<T, Struct> || std::is_same_v<T, Union>) {
-          return eq_list(a.members, b.members);
-        } else if constexpr (std::is_same_v<T, Function>) {
-          return a.ret->eq(*b.ret) && eq_list(a.params, b.params);
-        } else {
-          return true;
-        }
-      },
-      v);
-}
-
 void IrType::fmt(std::string& out) const {
-  static const char* const scalar_names[] = {"void", "i1", "i8", "i16", "i32", "i64", "f32", "f64"};
-  if (tag() < 8) {
-    out += scalar_names[tag()];
-    return;
-  }
-  if (const Ptr* p = as<Ptr>()) {
-    p->pointee->fmt(out);
-    out += '*';
-  } else if (const Array* a = as<Array>()) {
-    out += '[';
-    out += std::to_string(a->count);
-    out += " x ";
-    a->element->fmt(out);
-    out += ']';
-  } else if (const Struct* s = as<Struct>()) {
-    out += "{ ";
-    fmt_list(s->members, out);
-    out += " }";
-  } else if (const Union* u = as<Union>()) {
-    out += "union { ";
-    fmt_list(u->members, out);
-    out += " }";
-  } else if (const Function* f = as<Function>()) {
-    f->ret->fmt(out);
-    out += '(';
-    fmt_list(f->params, out);
-    out += ')';
-  }
+  if (!fmt_scalar(*this, out)) fmt_nested(*this, out);
 }
 
 std::string IrType::text() const {

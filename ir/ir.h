@@ -76,10 +76,22 @@ class TypeList {
   const IrType* begin() const;
   const IrType* end() const;
 
+  // Answers about everything reachable from the list, kept with it so that
+  // a type reached again through many others is walked once: -1 while not
+  // known, else 0 or 1. Null for an empty list.
+  struct Memo {
+    int8_t holds_array = -1;
+    int8_t fits[2] = {-1, -1};  // laid out as a struct, as a union (2: being checked)
+  };
+  Memo* memo() const;
+  // Whether both are the one list (copies of each other).
+  bool same_as(const TypeList& o) const { return p_ == o.p_; }
+
  private:
   struct Rep;
   void hold();
   void drop();
+  static void release(Rep* rep);
   Rep* p_ = nullptr;  // null for an empty list
 };
 
@@ -170,19 +182,22 @@ struct IrType {
 struct TypeList::Rep {
   std::size_t holders;
   std::vector<IrType> items;
+  TypeList::Memo memo;
+  Rep* next_released = nullptr;  // see release
 };
-inline TypeList::TypeList(std::vector<IrType>&& list) : p_(list.empty() ? nullptr : new Rep{1, std::move(list)}) {}
+inline TypeList::TypeList(std::vector<IrType>&& list) : p_(list.empty() ? nullptr : new Rep{1, std::move(list), {}, nullptr}) {}
 inline void TypeList::hold() {
   if (p_) ++p_->holders;
 }
 inline void TypeList::drop() {
-  if (p_ && --p_->holders == 0) delete p_;
+  if (p_ && --p_->holders == 0) release(p_);
 }
 inline const std::vector<IrType>& TypeList::list() const {
   static const std::vector<IrType> kNone;
   return p_ ? p_->items : kNone;
 }
 inline std::size_t TypeList::size() const { return p_ ? p_->items.size() : 0; }
+inline TypeList::Memo* TypeList::memo() const { return p_ ? &p_->memo : nullptr; }
 inline const IrType& TypeList::operator[](std::size_t i) const { return p_->items[i]; }
 inline const IrType* TypeList::begin() const { return p_ ? p_->items.data() : nullptr; }
 inline const IrType* TypeList::end() const { return p_ ? p_->items.data() + p_->items.size() : nullptr; }

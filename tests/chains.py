@@ -1,10 +1,11 @@
 #!/usr/bin/env python3
 """Flat chains of any length: an else-if chain, a run of case labels on one
 statement, a run of named labels among them, long sums, `->` chains, `?:`
-chains, assignment chains, `&&`/`||` chains and a deep macro chain
-compile, run and print what C says on each target, and compiling (-c) a chain 4 times as
-long takes at most 4.6 times the work: instructions counted by valgrind
-where it is installed (steady on a busy machine), else CPU time, best of 3.
+chains, assignment chains, `&&`/`||` chains, a deep macro chain and struct
+types reaching each other through pointers compile, run and print what C
+says on each target, and compiling (-c) a chain 4 times as long takes at
+most 4.6 times the work: instructions counted by valgrind where it is
+installed (steady on a busy machine), else CPU time, best of 3.
 
 usage: chains.py VORN [--targets x86_64,aarch64,riscv64] [--scale F]
 """
@@ -103,6 +104,18 @@ def redefined(n):
     return src, f"{n} 64\n"
 
 
+def struct_web(n):
+    """Struct types each pointing to the two before it (the first to itself):
+    written out in full, the last one's type would double with every level."""
+    types = "struct S0 { int v; struct S0 *p; struct S0 *q; };\nstruct S1 { int v; struct S0 *p; struct S0 *q; };\n"
+    types += "".join(f"struct S{i} {{ int v; struct S{i - 1} *p; struct S{i - 2} *q; }};\n" for i in range(2, n))
+    last, prev, prev2 = f"S{n - 1}", f"S{n - 2}", f"S{n - 3}"
+    src = (PRE + types + f"struct {prev} b; struct {prev2} c;\n"
+           f"int main(void) {{ struct {last} a; a.v = 1; a.p = &b; a.q = &c; b.v = 2; b.q = &c; c.v = 3;\n"
+           f'  printf("%d %d %d %d\\n", a.p->v, a.q->v, a.p->q->v, (int)sizeof(struct {last})); return 0; }}\n')
+    return src, "2 3 3 24\n"
+
+
 # (name, generator, length): each is also timed at a quarter of its length.
 CASES = [
     ("else-if chain", else_if, 100000),
@@ -116,6 +129,7 @@ CASES = [
     ("&& and || chains", logical, 10000),
     ("macro chain calling another macro", macro_chain, 32000),
     ("macro defined and undefined again", redefined, 100000),
+    ("struct types through pointers", struct_web, 20000),
 ]
 
 

@@ -71,6 +71,14 @@ TEST(IrTypeTest, FitsChecksEveryNestedType) {
   EXPECT_FALSE(IrType::ptr(big).fits());                 // a pointer to it
   EXPECT_FALSE(IrType::array(big, 0).fits());            // none of it
   EXPECT_FALSE(IrType::structure({IrType::ptr(big)}).fits());
+  // A member list answers for every type it reaches, also when met twice
+  // in one walk, and not at all after a walk that failed elsewhere.
+  const IrType ok = IrType::structure({i32()});
+  const IrType bad = IrType::structure({IrType::ptr(ok), IrType::array(IrType::ptr(ok), 3), IrType::ptr(big)});
+  EXPECT_FALSE(bad.fits());
+  EXPECT_FALSE(bad.fits());
+  EXPECT_TRUE(ok.fits());
+  EXPECT_TRUE(IrType::structure({IrType::ptr(ok), IrType::ptr(ok)}).fits());
   EXPECT_TRUE(IrType::array(IrType::ptr(i64()), uint64_t{1} << 59).fits());
   EXPECT_FALSE(IrType::array(IrType::ptr(i64()), uint64_t{1} << 60).fits());
 }
@@ -124,6 +132,11 @@ TEST(IrTypeTest, Text) {
       {IrType::function({i32(), IrType::ptr(i8())}, i32()), "i32(i32, i8*)"},
       {IrType::function({}, IrType::Void{}), "void()"},
       {IrType::ptr(IrType::array(IrType::structure({i64()}), 2)), "[2 x { i64 }]*"},
+      {IrType::structure({IrType::function({IrType::ptr(IrType::structure({i8()}))},
+                                           IrType::ptr(IrType::structure({i32()}))),
+                          IrType::array(IrType::ptr(IrType::union_of({i8()})), 2), i16()}),
+       "{ { i32 }*({ i8 }*), [2 x union { i8 }*], i16 }"},
+      {IrType::ptr(IrType::ptr(IrType::function({}, IrType::structure({})))), "{  }()**"},
   };
   for (const auto& [ty, text] : cases) EXPECT_EQ(ty.text(), text);
 }
@@ -137,6 +150,30 @@ TEST(IrTypeTest, StructuralEquality) {
   EXPECT_FALSE(IrType::function({i32()}, i32()) == IrType::function({i32()}, i64()));
   EXPECT_FALSE(IrType::function({i32()}, i32()) == IrType::function({i64()}, i32()));
   EXPECT_FALSE(i8() == IrType::I1{});
+}
+
+// A struct type per level, each holding a pointer to the one before, as C
+// struct types through pointers lower: written, compared, checked and freed
+// without a call per level.
+TEST(IrTypeTest, DeepTypesNeedNoDeepStack) {
+  constexpr int kLevels = 200000;
+  auto chain = [](IrType bottom) {
+    IrType t = IrType::structure({std::move(bottom)});
+    for (int i = 0; i < kLevels; ++i) t = IrType::structure({i32(), IrType::ptr(std::move(t))});
+    return t;
+  };
+  const IrType a = chain(i32());
+  const IrType b = chain(i32());
+  EXPECT_EQ(a, b);
+  EXPECT_FALSE(a == chain(i64()));
+  EXPECT_TRUE(a.fits());
+  EXPECT_EQ(a.size(), 16u);
+  const std::string text = a.text();
+  // "{ i32, " per level, the innermost "{ i32 }", then "* }" per level.
+  EXPECT_EQ(text.size(), 7u + 10u * kLevels);
+  EXPECT_EQ(text.substr(0, 14), "{ i32, { i32, ");
+  EXPECT_EQ(text.substr(7u * kLevels, 13), "{ i32 }* }* }");
+  EXPECT_EQ(text.substr(text.size() - 6), "* }* }");
 }
 
 TEST(IrTypeTest, CopiesAreIndependent) {
