@@ -498,8 +498,9 @@ class IrBuilder {
   // Tags and typedef names lower_type looked up and did not find: their
   // later definition changes what met them, as does any redefinition.
   std::unordered_set<std::string> lowering_misses;
-  // The lowest place in tags_in_progress where a tag was found again (and
-  // cut) within the lowering under way; SIZE_MAX for none.
+  // One past the lowest place in tags_in_progress where a tag was found
+  // again (and cut) within the lowering under way, 0 once a pointer was cut
+  // for depth, SIZE_MAX for neither.
   size_t lowest_cut = SIZE_MAX;
   // Forgets lowered_tags once a name a lowering may have met changes.
   void type_name_changed() {

@@ -141,7 +141,7 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   }
   if (const auto* p = k.as<TK::Pointer>()) {
     if (lowering_depth >= kMaxLoweringDepth) {
-      lowest_cut = 0;  // met deep down only: not kept
+      lowest_cut = 0;  // below every place: nothing on the way is kept
       return IrType::ptr(IrType::I8{});
     }
     ++lowering_depth;
@@ -170,7 +170,7 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   // keeps every size and offset.
   if (tag) {
     if (ptrdiff_t at = in_progress(tags_in_progress, *tag); at >= 0) {
-      lowest_cut = std::min(lowest_cut, static_cast<size_t>(at));
+      lowest_cut = std::min(lowest_cut, static_cast<size_t>(at) + 1);
       return IrType::I8{};
     }
   }
@@ -188,7 +188,7 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   if (auto it = lowered_tags.find(key); it != lowered_tags.end()) return it->second.ty;
   // Cuts at tags this lowering marks itself are its own; one at this tag
   // or an outer one makes the result depend on where the type is met.
-  const size_t own_cuts_from = tags_in_progress.size() + (tag ? 1 : 0);
+  const size_t own_cuts_from = tags_in_progress.size() + (tag ? 1 : 0) + 1;
   const size_t outer_lowest = lowest_cut;
   lowest_cut = SIZE_MAX;
   IrType out;
