@@ -72,12 +72,21 @@ Shape shape(const IrType& t) {
     cur = &*a->element;
   }
   Shape s = scalar_shape(cur->tag());
-  const std::vector<IrType>* members = nullptr;
-  if (const IrType::Struct* st = cur->as<IrType::Struct>()) members = &st->members.list();
-  if (const IrType::Union* u = cur->as<IrType::Union>()) members = &u->members.list();
-  if (members)
-    s = members_shape(members->size(), cur->is<IrType::Union>(), [&](std::size_t i) { return shape((*members)[i]); },
-                      nullptr);
+  const TypeList* list = nullptr;
+  if (const IrType::Struct* st = cur->as<IrType::Struct>()) list = &st->members;
+  if (const IrType::Union* u = cur->as<IrType::Union>()) list = &u->members;
+  if (TypeList::Memo* memo = list ? list->memo() : nullptr) {
+    const bool is_union = cur->is<IrType::Union>();
+    if (memo->align[is_union] == 0) {
+      const std::vector<IrType>& members = list->list();
+      const Shape m = members_shape(members.size(), is_union, [&](std::size_t i) { return shape(members[i]); }, nullptr);
+      memo->size[is_union] = m.size;
+      memo->align[is_union] = m.align;
+    }
+    s = {memo->size[is_union], memo->align[is_union]};
+  } else if (list) {
+    s = {0, 1};  // no members
+  }
   s.size = mul_sat(s.size, factor);
   return s;
 }

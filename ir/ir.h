@@ -82,6 +82,11 @@ class TypeList {
   struct Memo {
     int8_t holds_array = -1;
     int8_t fits[2] = {-1, -1};  // laid out as a struct, as a union (2: being checked)
+    // Size and alignment laid out as a struct, as a union; alignment 0
+    // while not known. A struct held by value in several members of
+    // another, and those again, would be walked once per path.
+    uint64_t size[2] = {0, 0};
+    uint64_t align[2] = {0, 0};
   };
   Memo* memo() const;
   // Whether both are the one list (copies of each other).

@@ -2,8 +2,8 @@
 """Flat chains of any length: an else-if chain, a run of case labels on one
 statement, a run of named labels among them, long sums, `->` chains, `?:`
 chains, assignment chains, `&&`/`||` chains, a deep macro chain and struct
-types reaching each other through pointers compile, run and print what C
-says on each target, and compiling (-c) a chain 4 times as long takes at
+types reaching each other through pointers or holding each other by value
+compile, run and print what C says on each target, and compiling (-c) a chain 4 times as long takes at
 most 4.6 times the work: instructions counted by valgrind where it is
 installed (steady on a busy machine), else CPU time, best of 3.
 
@@ -116,6 +116,21 @@ def struct_web(n):
     return src, "2 3 3 24\n"
 
 
+def struct_by_value(n):
+    """Struct types each holding the two before by value: their size is a
+    Fibonacci number, and a walk of their members by path would double with
+    every level."""
+    types = "struct S0 { char c; };\nstruct S1 { char c; };\n"
+    types += "".join(f"struct S{i} {{ struct S{i - 1} a; struct S{i - 2} b; }};\n" for i in range(2, n))
+    sizes = [1, 1]
+    while len(sizes) < n:
+        sizes.append(sizes[-1] + sizes[-2])
+    src = (PRE + types + f"struct S3 small;\n"
+           f"int main(void) {{ small.a.a.c = 5; small.b.c = 6;\n"
+           f'  printf("%ld %d %d\\n", (long)sizeof(struct S{n - 1}), small.a.a.c, small.b.c); return 0; }}\n')
+    return src, f"{sizes[n - 1]} 5 6\n"
+
+
 # (name, generator, length): each is also timed at a quarter of its length.
 CASES = [
     ("else-if chain", else_if, 100000),
@@ -130,6 +145,7 @@ CASES = [
     ("macro chain calling another macro", macro_chain, 32000),
     ("macro defined and undefined again", redefined, 100000),
     ("struct types through pointers", struct_web, 20000),
+    ("struct types held by value", struct_by_value, 88),
 ]
 
 

@@ -176,6 +176,26 @@ TEST(IrTypeTest, DeepTypesNeedNoDeepStack) {
   EXPECT_EQ(text.substr(text.size() - 6), "* }* }");
 }
 
+// Each level holds the two before by value: sizes found once per level,
+// not once per path.
+TEST(IrTypeTest, TypesHeldByValueInManyPlacesAreSizedOnce) {
+  IrType before = IrType::structure({i8()});
+  IrType last = IrType::structure({i8()});
+  uint64_t size_before = 1, size_last = 1;
+  for (int i = 2; i < 90; ++i) {
+    IrType next = IrType::structure({last, before});
+    before = std::move(last);
+    last = std::move(next);
+    const uint64_t sum = size_last + size_before;
+    size_before = size_last;
+    size_last = sum;
+  }
+  EXPECT_EQ(last.size(), size_last);
+  EXPECT_EQ(last.alignment(), 1u);
+  EXPECT_TRUE(last.fits());
+  EXPECT_FALSE(IrType::array(last, 4).fits());
+}
+
 TEST(IrTypeTest, CopiesAreIndependent) {
   IrType a = IrType::ptr(IrType::structure({i32()}));
   IrType b = a;
