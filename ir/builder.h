@@ -502,13 +502,17 @@ class IrBuilder {
   // again (and cut) within the lowering under way, 0 once a pointer was cut
   // for depth, SIZE_MAX for neither.
   size_t lowest_cut = SIZE_MAX;
+  // A tag's name among lowering_misses, apart from typedef names.
+  static std::string tag_key(std::string_view tag) { return "struct " + std::string(tag); }
   // Forgets lowered_tags once a name a lowering may have met changes.
   void type_name_changed() {
     lowered_tags.clear();
     lowering_misses.clear();
   }
-  void tag_registered(const std::string& tag, bool replaced) {
-    if (replaced || (!lowering_misses.empty() && lowering_misses.count(tag))) type_name_changed();
+  // A tag (its tag_key) or typedef name given a meaning, a new one or
+  // another.
+  void type_name_registered(const std::string& name, bool replaced) {
+    if (replaced || (!lowering_misses.empty() && lowering_misses.count(name))) type_name_changed();
   }
   // C return type of the function being lowered.
   std::optional<ast::types::Type> current_return_type;

@@ -401,7 +401,7 @@ void IrBuilder::register_type_names(const ast::types::Type& ty) {
     // list again: that changes nothing, and cached layouts stay valid.
     auto& def = struct_defs[**tag];
     if (def.get() != fields->get()) {
-      tag_registered("struct " + **tag, def.get() != nullptr);
+      type_name_registered(tag_key(**tag), def.get() != nullptr);
       def = *fields;
       ++type_names_version;
     }
@@ -443,7 +443,7 @@ static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declar
     if (!lowered) return common::err(std::move(lowered).error());
     ++b.type_names_version;
     const std::string& name = *id.declarator.name;
-    b.tag_registered(name, b.typedefs.find(name) != b.typedefs.end());
+    b.type_name_registered(name, b.typedefs.find(name) != b.typedefs.end());
     if (b.open_scopes > 0) {
       if (auto it = b.typedefs.find(name); it != b.typedefs.end()) b.typedef_undo.emplace_back(name, it->second);
     }

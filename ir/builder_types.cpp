@@ -180,7 +180,7 @@ IrType IrBuilder::lower_type(const ast::types::Type& ty) {
   } else if (tag) {
     auto it = struct_defs.find(*tag);
     if (it != struct_defs.end()) body = &it->second;
-    else lowering_misses.insert("struct " + *tag);
+    else lowering_misses.insert(tag_key(*tag));
   }
   if (!body) return IrType::I32{};
   const std::vector<ast::types::StructField>* fields = body->get();

@@ -4,7 +4,6 @@
 
 #include <cstring>
 #include <new>
-#include <optional>
 
 namespace ir::ir {
 
@@ -64,6 +63,13 @@ Shape members_shape(std::size_t count, bool is_union, ShapeOf of, std::vector<ui
   return {align_up(offset, align), align};
 }
 
+// The member list of a struct or union type, else null.
+const TypeList* members_of(const IrType& t) {
+  if (const IrType::Struct* st = t.as<IrType::Struct>()) return &st->members;
+  if (const IrType::Union* u = t.as<IrType::Union>()) return &u->members;
+  return nullptr;
+}
+
 Shape shape(const IrType& t) {
   uint64_t factor = 1;
   const IrType* cur = &t;
@@ -71,10 +77,8 @@ Shape shape(const IrType& t) {
     factor = mul_sat(factor, a->count);
     cur = &*a->element;
   }
-  Shape s = scalar_shape(cur->tag());
-  const TypeList* list = nullptr;
-  if (const IrType::Struct* st = cur->as<IrType::Struct>()) list = &st->members;
-  if (const IrType::Union* u = cur->as<IrType::Union>()) list = &u->members;
+  Shape s = scalar_shape(cur->tag());  // also a struct or union without members
+  const TypeList* list = members_of(*cur);
   if (TypeList::Memo* memo = list ? list->memo() : nullptr) {
     const bool is_union = cur->is<IrType::Union>();
     if (memo->align[is_union] == 0) {
@@ -84,8 +88,6 @@ Shape shape(const IrType& t) {
       memo->align[is_union] = m.align;
     }
     s = {memo->size[is_union], memo->align[is_union]};
-  } else if (list) {
-    s = {0, 1};  // no members
   }
   s.size = mul_sat(s.size, factor);
   return s;
@@ -98,11 +100,10 @@ struct FitWalk {
   std::vector<int8_t*> marks;
 };
 
-// The shape of `t` when it and every type it holds by value fit, else
-// nothing. Its pointees, return and parameter types go to `walk.later`:
-// these can reach as deep as a chain of struct types through pointers,
-// which no call stack need follow.
-std::optional<Shape> fitting_shape(const IrType& t, FitWalk& walk) {
+// Whether `t` and every type it holds by value fit. Its pointees, return
+// and parameter types go to `walk.later`: these can reach as deep as a
+// chain of struct types through pointers, which no call stack need follow.
+bool fits_by_value(const IrType& t, FitWalk& walk) {
   std::vector<uint64_t> counts;
   const IrType* cur = &t;
   while (const IrType::Array* a = cur->as<IrType::Array>()) {
@@ -114,38 +115,27 @@ std::optional<Shape> fitting_shape(const IrType& t, FitWalk& walk) {
     walk.later.push_back(&*f->ret);
     for (const IrType& param : f->params) walk.later.push_back(&param);
   }
-  Shape s = scalar_shape(cur->tag());
-  const TypeList* list = nullptr;
-  if (const IrType::Struct* st = cur->as<IrType::Struct>()) list = &st->members;
-  if (const IrType::Union* u = cur->as<IrType::Union>()) list = &u->members;
+  const TypeList* list = members_of(*cur);
   TypeList::Memo* memo = list ? list->memo() : nullptr;
   int8_t* known = memo ? &memo->fits[cur->is<IrType::Union>()] : nullptr;
-  if (known && *known == 0) return std::nullopt;
-  if (known && *known > 0) {
-    s = shape(*cur);  // found to fit, or being checked in this walk
-  } else if (list) {
+  // A list found to fit, or being checked in this walk, is not walked again.
+  if (list && !(known && *known > 0)) {
     if (known) {
       *known = 2;
       walk.marks.push_back(known);
     }
-    const std::vector<IrType>* members = &list->list();
-    std::vector<Shape> shapes;
-    shapes.reserve(members->size());
-    for (const IrType& m : *members) {
-      auto ms = fitting_shape(m, walk);
-      if (!ms) return std::nullopt;
-      shapes.push_back(*ms);
-    }
-    s = members_shape(shapes.size(), cur->is<IrType::Union>(), [&](std::size_t i) { return shapes[i]; }, nullptr);
+    for (const IrType& m : *list)
+      if (!fits_by_value(m, walk)) return false;
   }
   // Every level of an array counts: an element too large makes the array
   // too large even with a count of 0.
-  if (s.size > IrType::kMaxSize) return std::nullopt;
+  uint64_t size = shape(*cur).size;
+  if (size > IrType::kMaxSize) return false;
   for (auto it = counts.rbegin(); it != counts.rend(); ++it) {
-    s.size = mul_sat(s.size, *it);
-    if (s.size > IrType::kMaxSize) return std::nullopt;
+    size = mul_sat(size, *it);
+    if (size > IrType::kMaxSize) return false;
   }
-  return s;
+  return true;
 }
 
 }  // namespace
@@ -178,7 +168,7 @@ bool IrType::fits() const {
   while (fit && !walk.later.empty()) {
     const IrType* t = walk.later.back();
     walk.later.pop_back();
-    fit = fitting_shape(*t, walk).has_value();
+    fit = fits_by_value(*t, walk);
   }
   // Every list met fits when all did; when one did not, which of the
   // others reach it is not known, so they stay unknown.

@@ -78,10 +78,11 @@ class TypeList {
 
   // Answers about everything reachable from the list, kept with it so that
   // a type reached again through many others is walked once: -1 while not
-  // known, else 0 or 1. Null for an empty list.
+  // known. Null for an empty list.
   struct Memo {
-    int8_t holds_array = -1;
-    int8_t fits[2] = {-1, -1};  // laid out as a struct, as a union (2: being checked)
+    int8_t holds_array = -1;  // 0 or 1
+    // Laid out as a struct, as a union: 1 fits, 2 being checked.
+    int8_t fits[2] = {-1, -1};
     // Size and alignment laid out as a struct, as a union; alignment 0
     // while not known. A struct held by value in several members of
     // another, and those again, would be walked once per path.
