@@ -6,7 +6,8 @@ builds one side (functions v_*), the other compiler at -O2 builds the other
 (functions c_*). Each side calls every function of the other side, so the
 calling convention is checked both ways: narrow arguments and results (with
 out-of-range values passed through int or long), mixed integer and floating
-arguments, more arguments than registers, and variadic calls. Every callee
+arguments, more arguments than registers (floating ones past the floating
+registers with integer registers still free), and variadic calls. Every callee
 prints what it received and returns a value made from it; the caller prints
 what it got back. Besides, vorn's side has static functions and objects
 (one of them static by its prototype alone, and a static local) named as the
@@ -55,6 +56,11 @@ TABLE = [
     ("mixed", D, [I, F, SC, D, US, F, L, UC], ["h", "x", "b", "y", "n", "b", "w", "h"]),
     ("many", S, [SC, UC, S, US, I, U, L, SC, UC, S, US, I, D, F, D, F, D, F, D, F, D, F],
      ["b", "n", "h", "n", "h", "u", "w", "n", "b", "n", "h", "b", "x", "y", "b", "x", "h", "y", "x", "n", "y", "x"]),
+    # Floating arguments past the eight floating registers: RISC-V passes
+    # them in the integer registers still free, the others on the stack.
+    ("fp_spill", D, [D, D, D, D, D, D, D, D, D, F, I, D, L],
+     ["x", "x + 1", "x + 2", "x + 3", "x + 4", "x + 5", "x + 6", "x + 7", "x + 8", "y", "n", "x * 4", "w"]),
+    ("fp_floats", F, [F] * 18, ["y"] + [f"y + {k}" for k in range(1, 18)]),
     ("var", I, ["const char *"], ['"cuclddcu"', "(signed char)b", "(unsigned short)n", "(short)h", "w", "y", "x",
                                   "(unsigned char)b", "u"]),
 ]
