@@ -215,6 +215,8 @@ struct FrameLayout {
   int64_t frame_size = 0;  // P rounded up to 16
   // Set when the frame does not fit a signed 32-bit displacement.
   bool too_large = false;
+  // Set when results share slots (a function past kOwnSlotsUpTo).
+  bool packed = false;
 };
 
 // The largest frame size whose slots and adjustments all fit a signed
@@ -310,6 +312,7 @@ FrameLayout walk_frame(const ir::Function& fn, Visit&& visit) {
     }
   }
   if (pack) {
+    layout.packed = true;
     layout.too_large = packed.too_large;
     p = packed.depth;
   }

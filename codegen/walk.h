@@ -121,6 +121,9 @@ struct FunctionWalk {
   // frame_size and the save area: what the prologue takes off the stack
   // pointer.
   int64_t total = 0;
+  // Whether the function's results share frame slots: a function of some
+  // ten thousand statements or more.
+  bool frame_packed = false;
   // Name of the function being translated, for block labels and messages.
   std::string current_function;
 
@@ -185,6 +188,7 @@ struct FunctionWalk {
     }
     frame_size = layout.frame_size;
     total = frame_size + Derived::kSaveArea;
+    frame_packed = layout.packed;
     self().frame_ready();
     return common::Unit{};
   }

@@ -25,6 +25,8 @@ applied, gives vorn's field. GNU as relocates every call of a global
 function (x86-64 "call", AArch64 "bl"; it leaves the field zero), and on
 RISC-V every branch to a label (the field filled in as well). RISC-V text
 is assembled with -mno-relax: vorn's objects are not relaxed by the linker.
+GNU as runs with 512 MiB of address space and must accept the text
+within it.
 
 usage: gnu_as.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1] DIR...
        gnu_as.py --text TARGET TEXT.s VORN.o  (the same check of one text and
@@ -32,6 +34,7 @@ usage: gnu_as.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1] DIR...
 """
 import concurrent.futures
 import os
+import resource
 import shutil
 import struct
 import subprocess
@@ -46,6 +49,14 @@ GNU_AS = {
     "aarch64": ["aarch64-linux-gnu-as"],
     "riscv64": ["riscv64-linux-gnu-as", "-mno-relax"],
 }
+# GNU as runs with this much address space: a text it needs more for
+# (AArch64's keeps a record of every scaled load, store and "mov" with an
+# immediate until the end) is one it refuses where memory is short.
+GNU_AS_MEMORY = 512 << 20
+
+
+def limit_memory():
+    resource.setrlimit(resource.RLIMIT_AS, (GNU_AS_MEMORY, GNU_AS_MEMORY))
 SHF_ALLOC = 2
 SHT_NOBITS = 8
 SHT_RELA = 4
@@ -182,7 +193,7 @@ def compare(target, vobj, gobj):
 def against_gnu_as(target, text, vobj, tmp):
     """The differences between vorn's object of the text and GNU as's, and the calls settled in place."""
     go = os.path.join(tmp, "g.o")
-    p = subprocess.run(GNU_AS[target] + [text, "-o", go], capture_output=True)
+    p = subprocess.run(GNU_AS[target] + [text, "-o", go], capture_output=True, preexec_fn=limit_memory)
     if p.returncode != 0 or p.stderr:
         return ["GNU as rejects the text or warns:\n    " +
                 p.stderr.decode(errors="replace").strip().replace("\n", "\n    ")], 0

@@ -124,7 +124,11 @@ void Aarch64Codegen::mov_imm(Reg reg, int64_t v) {
   as::aarch64::encoder::MoveWide parts[4];
   const std::size_t n = as::aarch64::encoder::split_mov_imm(static_cast<uint64_t>(v), true, parts);
   if (n == 0) {
-    output.inst2_pieces("mov", kX[reg], imm(v));
+    // GNU as keeps a record of every "mov" with an immediate until the end
+    // of the file: in a very long function, one of a 16-bit value is
+    // written as the "movz" it is.
+    const std::string_view mn = frame_packed && v >= 0 && v <= 0xFFFF ? "movz" : "mov";
+    output.inst2_pieces(mn, kX[reg], imm(v));
     return;
   }
   asm_::ShortText shift;
@@ -182,6 +186,20 @@ std::string_view Aarch64Codegen::mem_text(Reg base, int64_t off) {
 
 void Aarch64Codegen::access(const Piece& mn, const Piece& reg, Reg base, int64_t off, uint64_t width) {
   auto w = static_cast<int64_t>(width);
+  // GNU as keeps a record of every scaled-offset load and store until the
+  // end of the file, some 500 bytes each: in a very long function, whose
+  // slots lie near sp, a frame slot within reach of the unscaled form is
+  // accessed with it ("ldur", "stur" and kin), which it assembles at once.
+  const std::string_view name = mn.view();
+  if (frame_packed && base == SP && off >= -256 && off <= 255 && name.size() >= 3 && name[2] == 'r' &&
+      (name.starts_with("ld") || name.starts_with("st"))) {
+    const std::string_view mem = mem_text(base, off);
+    char unscaled[8] = {name[0], name[1], 'u'};
+    const std::size_t n = std::min(name.size() - 2, sizeof unscaled - 3);
+    std::copy_n(name.data() + 2, n, unscaled + 3);
+    output.inst2_pieces(std::string_view(unscaled, n + 3), reg, mem);
+    return;
+  }
   if (off >= 0 && off % w == 0 && off / w <= 4095) {
     output.inst2_pieces(mn, reg, mem_text(base, off));
     return;
