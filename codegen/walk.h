@@ -8,6 +8,7 @@
 #pragma once
 
 #include <climits>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -253,6 +254,17 @@ struct FunctionWalk {
       case ir::BinOpKind::UDiv: return std::size_t{3};
       default: return common::err(error(std::string("floating-point '") + ir::binop_text(op) + "' is not supported"));
     }
+  }
+
+  // Whether a floating subtraction is -0.0 - x, the form of C's unary
+  // minus: it is done as a flip of the sign bit, which also turns the sign
+  // of a NaN as negation does (a subtraction keeps or drops it). Where x
+  // is not a NaN the two are the same.
+  static bool is_negation(const ir::InstructionKind::BinOp& b) {
+    if (b.op != ir::BinOpKind::Sub) return false;
+    const ir::Constant* c = b.lhs.as<ir::Constant>();
+    const ir::Constant::Float* f = c ? c->as<ir::Constant::Float>() : nullptr;
+    return f && f->value == 0.0 && std::signbit(f->value);
   }
 
   // The instructions after a call in the order of their kinds: addresses

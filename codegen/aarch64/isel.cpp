@@ -122,7 +122,8 @@ common::Res<common::Unit> Aarch64Codegen::select_binop(const InstructionKind::Bi
     if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, D16);
     load_float_operand(b.rhs, D17);
-    output.inst1_pieces(kOps[*k], "d16, d16, d17");
+    if (is_negation(b)) output.inst1_pieces("fneg", "d16, d17");
+    else output.inst1_pieces(kOps[*k], "d16, d16, d17");
     return common::Unit{};
   }
   bool w = model::op_width(b.ty) == 8;

@@ -116,7 +116,8 @@ common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinO
     if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, "ft0");
     load_float_operand(b.rhs, "ft1");
-    output.inst3(kOps[*k], "ft0", "ft0", "ft1");
+    if (is_negation(b)) output.inst2("fneg.d", "ft0", "ft1");
+    else output.inst3(kOps[*k], "ft0", "ft0", "ft1");
     return common::Unit{};
   }
   bool word = op_width(b.ty) == 4;

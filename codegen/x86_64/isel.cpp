@@ -138,7 +138,8 @@ common::Res<common::Unit> Codegen::select_binop(const InstructionKind::BinOp& b)
     if (!k) return common::err(std::move(k).error());
     load_float_operand(b.lhs, kXmm0);
     load_float_operand(b.rhs, kXmm1);
-    output.inst2_pieces(kOps[*k], "%xmm1", "%xmm0");
+    // For a negation %xmm0 holds -0.0, the sign bit alone.
+    output.inst2_pieces(is_negation(b) ? Piece("xorpd") : kOps[*k], "%xmm1", "%xmm0");
     return common::Unit{};
   }
   uint64_t w = op_width(b.ty);
