@@ -53,10 +53,6 @@ GNU_AS = {
 # (AArch64's keeps a record of every scaled load, store and "mov" with an
 # immediate until the end) is one it refuses where memory is short.
 GNU_AS_MEMORY = 512 << 20
-
-
-def limit_memory():
-    resource.setrlimit(resource.RLIMIT_AS, (GNU_AS_MEMORY, GNU_AS_MEMORY))
 SHF_ALLOC = 2
 SHT_NOBITS = 8
 SHT_RELA = 4
@@ -188,6 +184,10 @@ def compare(target, vobj, gobj):
     if v.globals() != g.globals():
         problems.append(f"global symbols: vorn {v.globals()}, GNU as {g.globals()}")
     return problems, settled
+
+
+def limit_memory():
+    resource.setrlimit(resource.RLIMIT_AS, (GNU_AS_MEMORY, GNU_AS_MEMORY))
 
 
 def against_gnu_as(target, text, vobj, tmp):

@@ -190,14 +190,13 @@ void Aarch64Codegen::access(const Piece& mn, const Piece& reg, Reg base, int64_t
   // end of the file, some 500 bytes each: in a very long function, whose
   // slots lie near sp, a frame slot within reach of the unscaled form is
   // accessed with it ("ldur", "stur" and kin), which it assembles at once.
+  // Every form here is "ldr" or "str" and a suffix; the unscaled one puts
+  // a "u" after the first two letters ("ldrsw" -> "ldursw").
   const std::string_view name = mn.view();
-  if (frame_packed && base == SP && off >= -256 && off <= 255 && name.size() >= 3 && name[2] == 'r' &&
-      (name.starts_with("ld") || name.starts_with("st"))) {
-    const std::string_view mem = mem_text(base, off);
-    char unscaled[8] = {name[0], name[1], 'u'};
-    const std::size_t n = std::min(name.size() - 2, sizeof unscaled - 3);
-    std::copy_n(name.data() + 2, n, unscaled + 3);
-    output.inst2_pieces(std::string_view(unscaled, n + 3), reg, mem);
+  if (frame_packed && base == SP && off >= -256 && off <= 255 && (name.starts_with("ldr") || name.starts_with("str"))) {
+    asm_::ShortText unscaled;
+    unscaled.add(name.substr(0, 2)).add("u").add(name.substr(2));
+    output.inst2_pieces(unscaled.view(), reg, mem_text(base, off));
     return;
   }
   if (off >= 0 && off % w == 0 && off / w <= 4095) {

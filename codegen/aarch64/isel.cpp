@@ -120,10 +120,14 @@ common::Res<common::Unit> Aarch64Codegen::select_binop(const InstructionKind::Bi
     static constexpr Piece kOps[] = {"fadd", "fsub", "fmul", "fdiv"};
     auto k = float_operation(b.op);
     if (!k) return common::err(std::move(k).error());
+    if (is_negation(b)) {
+      load_float_operand(b.rhs, D16);
+      output.inst1_pieces("fneg", "d16, d16");
+      return common::Unit{};
+    }
     load_float_operand(b.lhs, D16);
     load_float_operand(b.rhs, D17);
-    if (is_negation(b)) output.inst1_pieces("fneg", "d16, d17");
-    else output.inst1_pieces(kOps[*k], "d16, d16, d17");
+    output.inst1_pieces(kOps[*k], "d16, d16, d17");
     return common::Unit{};
   }
   bool w = model::op_width(b.ty) == 8;

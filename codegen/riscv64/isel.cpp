@@ -114,10 +114,14 @@ common::Res<common::Unit> RiscvCodegen::select_binop(const InstructionKind::BinO
     static constexpr std::string_view kOps[] = {"fadd.d", "fsub.d", "fmul.d", "fdiv.d"};
     auto k = float_operation(b.op);
     if (!k) return common::err(std::move(k).error());
+    if (is_negation(b)) {
+      load_float_operand(b.rhs, "ft0");
+      output.inst2("fneg.d", "ft0", "ft0");
+      return common::Unit{};
+    }
     load_float_operand(b.lhs, "ft0");
     load_float_operand(b.rhs, "ft1");
-    if (is_negation(b)) output.inst2("fneg.d", "ft0", "ft1");
-    else output.inst3(kOps[*k], "ft0", "ft0", "ft1");
+    output.inst3(kOps[*k], "ft0", "ft0", "ft1");
     return common::Unit{};
   }
   bool word = op_width(b.ty) == 4;
