@@ -133,15 +133,18 @@ TEST(CommonSubexprTest, KeepsDifferentKeys) {
                                  inst(8, binop(BinOpKind::Sub, v(1), c(1))), inst(9, binop(BinOpKind::Add, c(1), v(1))),
                                  inst(10, binop(BinOpKind::Add, v(1), c(1), IrType::I64{})),
                                  inst(11, binop(BinOpKind::Add, v(1), c(1), IrType::ptr(IrType::I8{}))),
-                                 inst(12, binop(BinOpKind::Mul, v(1), f(2.0), IrType::F64{}))},
+                                 inst(12, binop(BinOpKind::Mul, v(1), f(2.0), IrType::F64{})),
+                                 inst(13, binop(BinOpKind::Sub, f(-0.0), f(0.5), IrType::F32{})),
+                                 inst(14, binop(BinOpKind::Sub, f(-0.0), f(0.5), IrType::F64{}))},
                                 Terminator::Ret{v(12)}}});
   opt::common_subexpr::eliminate_common_subexprs(fun);
   // Only the I64/pointer pair and the second multiplication by 2.0 merge:
-  // an I32 and an I64 addition compute different values.
+  // an I32 and an I64 addition compute different values, and so do an F32
+  // and an F64 operation of the same constants.
   std::string text = body(fun);
   EXPECT_EQ(text.find("%11 ="), std::string::npos) << text;
   EXPECT_EQ(text.find("%12 ="), std::string::npos) << text;
-  for (const char* kept : {"%2 =", "%3 =", "%4 =", "%5 =", "%6 =", "%7 =", "%8 =", "%9 =", "%10 ="})
+  for (const char* kept : {"%2 =", "%3 =", "%4 =", "%5 =", "%6 =", "%7 =", "%8 =", "%9 =", "%10 =", "%13 =", "%14 ="})
     EXPECT_NE(text.find(kept), std::string::npos) << kept;
   EXPECT_NE(text.find("ret %2\n"), std::string::npos);
 }
