@@ -32,9 +32,9 @@ namespace {
 
 // The width class the code generators compute an operation at: an I32 and
 // an I64 addition of the same operands give different values, so they must
-// not merge; I64 and pointer operations are the same computation. So do an
-// F32 and an F64 operation of the same constants: the F32 one is rounded to
-// float, and its result is passed and stored as a float.
+// not merge; I64 and pointer operations are the same computation. Nor may
+// an F32 and an F64 operation of the same constants: the F32 one is rounded
+// to float, and its result is passed and stored as a float.
 uint8_t width_class(const IrType& ty) {
   if (ty.is<IrType::F32>()) return 6;
   if (ty.is_float()) return 1;
