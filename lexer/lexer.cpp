@@ -225,6 +225,7 @@ void Lexer::skip_trivia() {
       p = nl == std::string_view::npos ? n : nl;
     } else if (c == '/' && p + 1 < n && text[p + 1] == '*') {
       size_t close = src.find("*/", p + 2);
+      if (close == std::string_view::npos) unclosed_comment = p;
       p = close == std::string_view::npos ? n : close + 2;
     } else {
       break;
@@ -319,10 +320,11 @@ void Lexer::read_other(TokenKind& kind) {
   } else if (c == '"') {
     kind.tag = TokenKind::StringLiteral;
     kind.text.clear();
-    read_string_literal(kind.text);
+    kind.string_unclosed = !read_string_literal(kind.text);
   } else if (c == '\'') {
     kind.tag = TokenKind::CharLiteral;
-    kind.code_point = read_char_literal(kind.char_byte);
+    kind.text.clear();
+    kind.code_point = read_char_literal(kind.char_byte, kind.text);
   } else {
     char32_t cp;
     if (static_cast<unsigned char>(c) < 0x80) {
@@ -470,32 +472,43 @@ Lexer::Escape Lexer::read_escape() {
   return {*c, false};
 }
 
-char32_t Lexer::read_char_literal(bool& byte) {
+char32_t Lexer::read_char_literal(bool& byte, std::string& reason) {
+  const size_t open = pos;
   ++pos;  // opening quote
   char32_t value = 0;
   byte = false;
+  bool one = false;
   if (auto c = peek()) {
     if (*c == '\\') {
       ++pos;
       Escape e = read_escape();
       value = e.value;
       byte = e.byte;
+      one = true;
     } else if (*c != '\'') {
       value = *advance();
+      one = true;
     }
   }
-  eat('\'');
+  if (eat('\'') && one) return value;
+  // C gives a value only to one character between two quotes. The message
+  // names the literal up to its closing quote when its line has one.
+  size_t end = open + 1;
+  while (end < src.size() && src[end] != '\'' && src[end] != '\n')
+    end += src[end] == '\\' && end + 1 < src.size() && src[end + 1] != '\n' ? 2 : 1;
+  if (end < src.size() && src[end] == '\'') reason = "invalid character constant " + std::string(src.substr(open, end + 1 - open));
+  else reason = "missing terminating ' character";
   return value;
 }
 
-void Lexer::read_string_literal(std::string& text) {
+bool Lexer::read_string_literal(std::string& text) {
   ++pos;  // opening quote
   while (pos < src.size()) {
     char c = src[pos];
-    if (c == '\n') break;
+    if (c == '\n') return false;
     if (c == '"') {
       ++pos;
-      break;
+      return true;
     }
     if (c == '\\') {
       ++pos;
@@ -511,6 +524,7 @@ void Lexer::read_string_literal(std::string& text) {
     advance();
     text.append(src.substr(from, pos - from));
   }
+  return false;
 }
 
 TokenKind::Tag Lexer::read_punct(char32_t c) {

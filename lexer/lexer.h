@@ -1,5 +1,8 @@
 // The C lexer: cuts preprocessed text into tokens, one per call. It never
-// fails: unusable text becomes Unknown tokens, bad numbers read as 0.
+// fails: unusable text becomes Unknown tokens, bad numbers read as 0. A
+// literal C gives no value (a bad number, a character or string literal
+// without its closing quote) says so in its token, and an unclosed comment
+// is remembered, for the parser to report.
 // String literal texts are bytes: octal and hexadecimal escapes may make
 // them invalid UTF-8.
 #pragma once
@@ -22,6 +25,8 @@ struct Lexer {
   // from the source by their spans (text_of) turns it off and saves a copy
   // per identifier; the text then keeps whatever it held.
   bool ident_text = true;
+  // Where a block comment that the text ended inside began, if one did.
+  std::optional<size_t> unclosed_comment;
 
   Lexer(std::string_view source, common::span::FileId file) : src(source), file_id(file) {}
 
@@ -52,9 +57,11 @@ struct Lexer {
   // decimal integer, starting at the cursor.
   void read_other(token::TokenKind& kind);
   void read_number(token::TokenKind& kind);
-  // The value, and in `byte` whether it came from a numeric escape.
-  char32_t read_char_literal(bool& byte);
-  void read_string_literal(std::string& text);
+  // The value, and in `byte` whether it came from a numeric escape; `reason`
+  // says why C gives the literal no value, or stays empty.
+  char32_t read_char_literal(bool& byte, std::string& reason);
+  // Whether the literal was closed.
+  bool read_string_literal(std::string& text);
   token::TokenKind::Tag read_punct(char32_t c);
   // An escape's value; `byte` for octal and hexadecimal escapes, which give
   // one byte rather than a character.

@@ -96,7 +96,7 @@ bool operator==(const TokenKind& a, const TokenKind& b) {
   return a.tag == b.tag && a.int_value == b.int_value && a.int_decimal == b.int_decimal &&
          a.int_unsigned == b.int_unsigned && a.int_long == b.int_long && a.float_value == b.float_value &&
          a.float_single == b.float_single && a.code_point == b.code_point &&
-         a.char_byte == b.char_byte && a.text == b.text;
+         a.char_byte == b.char_byte && a.string_unclosed == b.string_unclosed && a.text == b.text;
 }
 
 std::ostream& operator<<(std::ostream& os, const TokenKind& k) { return os << k.debug(); }

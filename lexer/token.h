@@ -56,6 +56,9 @@ struct TokenKind {
   // code point is one byte of a char, which is signed. Any other character
   // literal stands for its code point.
   bool char_byte = false;
+  // A string literal that its line or the text ended before its closing
+  // quote: C gives it no value, and the parser reports it.
+  bool string_unclosed = false;
   std::string text;
 
   TokenKind() = default;
@@ -85,6 +88,7 @@ struct TokenKind {
     float_single = false;
     code_point = 0;
     char_byte = false;
+    string_unclosed = false;
     text.clear();
   }
   // Takes `from`'s tag and payload. Only a non-empty text changes hands:
@@ -99,6 +103,7 @@ struct TokenKind {
     float_single = from.float_single;
     code_point = from.code_point;
     char_byte = from.char_byte;
+    string_unclosed = from.string_unclosed;
     if (from.text.empty()) text.clear();
     else text.swap(from.text);
   }

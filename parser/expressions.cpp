@@ -397,9 +397,13 @@ common::Res<void> Parser::primary_into(Expr& out) {
 common::Res<void> Parser::literal_or_name(Expr& out) {
   const auto& k = current.kind;
   const common::span::Span span = current.span;
-  // A number with a text is one C gives no value (see the lexer).
-  if ((k.tag == Tag::IntLiteral || k.tag == Tag::FloatLiteral) && !k.text.empty()) {
+  // A number or character literal with a text, and a string literal
+  // without its closing quote, are ones C gives no value (see the lexer).
+  if ((k.tag == Tag::IntLiteral || k.tag == Tag::FloatLiteral || k.tag == Tag::CharLiteral) && !k.text.empty()) {
     return common::err(common::Error::lexer(k.text, span));
+  }
+  if (k.tag == Tag::StringLiteral && k.string_unclosed) {
+    return common::err(common::Error::lexer("missing terminating \" character", span));
   }
   switch (k.tag) {
     case Tag::Ident: replace<ExprKind::Ident>(out, span, common::ShortText(name())); break;

@@ -151,6 +151,13 @@ std::optional<ast::ExternalDecl> Parser::next_external_decl() {
     if (consumed_ == before) skip();
   }
   if (emitter.full() && !at(Tag::Eof)) emitter.stopped = true;
+  // A comment the text ended in may have swallowed declarations.
+  if (at(Tag::Eof) && lexer.unclosed_comment && !emitter.full()) {
+    const auto from = static_cast<uint32_t>(*lexer.unclosed_comment);
+    lexer.unclosed_comment.reset();
+    const common::span::Span span(from, from + 2, lexer.file_id);
+    emitter.emit(common::diagnostic::Diagnostic::error(common::Error::lexer("unterminated comment", span).to_string(), span));
+  }
   return std::nullopt;
 }
 

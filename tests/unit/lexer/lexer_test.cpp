@@ -251,6 +251,43 @@ TEST(Lexer, InvalidNumbersCarryTheirReason) {
   EXPECT_EQ(toks[1].kind.text, "");
 }
 
+// A character literal that is not one character between two quotes carries
+// the reason as its text, and a string literal cut by its line or the text
+// says so; the tokens themselves are as before. A block comment the text
+// ends in is remembered where it starts.
+TEST(Lexer, UnclosedLiteralsAndCommentsAreMarked) {
+  struct Case { const char* src; const char* reason; bool unclosed; };
+  const Case cases[] = {
+      {"'a'", "", false},
+      {"'\\''", "", false},
+      {"'\\\\'", "", false},
+      {"''", "invalid character constant ''", false},
+      {"'ab' x", "invalid character constant 'ab'", false},
+      {"'a\\'b'", "invalid character constant 'a\\'b'", false},
+      {"'a;\n'", "missing terminating ' character", false},
+      {"'\\", "missing terminating ' character", false},
+      {"\"abc\"", "", false},
+      {"\"a\\\"b\"", "", false},
+      {"\"abc\nx\"", "", true},
+      {"\"abc", "", true},
+  };
+  for (const auto& c : cases) {
+    const TokenKind k = tokens(c.src)[0].kind;
+    if (k.tag == TokenKind::CharLiteral) {
+      EXPECT_EQ(k.text, c.reason) << c.src;
+    }
+    EXPECT_EQ(k.string_unclosed, c.unclosed) << c.src;
+  }
+  for (const char* src : {"a /* b */ c", "// x /* y\nz", "\"/* in a string\""}) {
+    Lexer lx(src, common::span::FileId(0));
+    while (lx.next_token().kind.tag != TokenKind::Eof) {}
+    EXPECT_FALSE(lx.unclosed_comment.has_value()) << src;
+  }
+  Lexer lx("a /* b */ c /* d\ne", common::span::FileId(0));
+  while (lx.next_token().kind.tag != TokenKind::Eof) {}
+  EXPECT_EQ(lx.unclosed_comment, std::optional<size_t>(12));
+}
+
 // Octal and hexadecimal escapes give single bytes, which need not form UTF-8.
 TEST(Lexer, StringEscapeBytes) {
   struct Case { const char* src; std::string text; };
