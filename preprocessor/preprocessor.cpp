@@ -85,6 +85,10 @@ common::Result<std::string, std::string> Preprocessor::process_input(Input& inpu
   origins.files.push_back(input_name);
   output_lines_ = 0;
   auto text = process_text(input, dir, line_base, 0);
+  // A group still open at the end hides or keeps the rest of the input by
+  // a condition that was never closed: C has no such text.
+  if (text && !conditionals.entries.empty()) text = common::err(std::string("missing #endif"));
+  conditionals = conditional::ConditionalStack();
   // The macros are of no use once the text is out: a long table should not
   // stay for the rest of the compile.
   macros = macros::MacroTable();

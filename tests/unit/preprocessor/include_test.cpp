@@ -83,6 +83,14 @@ TEST_F(IncludeFiles, OpenFilesAreSkipped) {
   EXPECT_EQ(run("#include \"c.h\"\n"), "after\nc\nafter\n");
 }
 
+// A group a header leaves open goes on in the file that includes it; only a
+// group still open at the end of the input is an error.
+TEST_F(IncludeFiles, GroupsOpenAtTheEnd) {
+  write("cur/open.h", "#if 0\nhidden\n");
+  EXPECT_EQ(run("#include \"open.h\"\nhidden too\n#endif\nshown\n"), "shown\n");
+  EXPECT_EQ(run("#include \"open.h\"\nhidden too\n"), "error: missing #endif");
+}
+
 TEST_F(IncludeFiles, MessagesStopEverything) {
   write("cur/deep.h", "before\n#include \"x/\n");
   EXPECT_EQ(run("#include \"deep.h\"\nnever\n"), "error: unclosed \" in #include");

@@ -47,7 +47,12 @@ TEST(Preprocessor, Lines) {
       {"#if 0\n#define X 1\n#endif\n#ifdef X\nyes\n#endif\n", ""},
       {"#if 0\n#include \"missing.h\"\n#endif\n", ""},
       {"#pragma once\n#line 5\n#\n#warning w\nok\n", "ok\n"},
-      {"#if 0\nnever closed\n", ""},
+      // A group open at the end of the input is an error, whether it hides
+      // the rest or keeps it; closed where it opened or later, it is not.
+      {"#if 0\nnever closed\n", "error: missing #endif"},
+      {"#ifdef NOPE\n#else\nkept\n", "error: missing #endif"},
+      {"#if 1\n#if 0\n#endif\nkept\n", "error: missing #endif"},
+      {"#if 1\n#if 0\n#endif\nkept\n#endif\n", "kept\n"},
       {"#endif\n#else\n#elif 1\nx\n", "x\n"},
       // A block comment spans lines: a directive in it is comment text; one
       // that a directive opens is a blank in it, and the directive goes on
