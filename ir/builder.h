@@ -325,8 +325,8 @@ class IrBuilder {
   common::Res<void> lower_declaration(const ast::decl::Declaration& decl);
   common::Res<void> lower_initializer_to(const ast::expr::InitializerValue& init, const ir::IrType& ty,
                                          ir::Operand addr);
-  // Integer constant expression; division by zero is an error, and a form
-  // that is not constant counts as 0.
+  // The value of a case label's integer constant expression; division by
+  // zero and a form that is not an integer constant are errors.
   common::Res<int64_t> eval_const_expr(const ast::expr::Expr& expr);
   // File-scope declarations (enumerators, tags, typedefs, globals).
   common::Res<void> lower_global_declaration(const ast::decl::Declaration& decl);

@@ -350,8 +350,9 @@ common::Res<int64_t> IrBuilder::eval_const_expr(const ast::expr::Expr& expr) {
   auto r = try_eval_const(expr);
   if (!r) return common::err(std::move(r).error());
   // Not a constant, or a floating value (no integer constant expression
-  // ends in one): 0.
-  if (!*r || (*r)->is_float) return int64_t{0};
+  // ends in one): taken as 0, it would pick another case.
+  if (!*r || (*r)->is_float)
+    return common::err(common::Error::semantic("case label does not reduce to an integer constant", expr.span));
   return (*r)->i;
 }
 

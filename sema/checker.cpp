@@ -1464,6 +1464,9 @@ void SemanticChecker::walk_assign(Expr& e) {
     named_expr_ = p.named;
     named_sym_ = p.sym;
     require_object(*a.target);
+    // An array is an object, but C copies none by assignment.
+    if (has<TypeKind::Array>(follow_top(symbols, a.target->ty)))
+      emitter.error("assignment to expression with array type", a.target->span);
     if (a.op) check_binary_operands(*p.e, *a.op, a.target->ty, a.value->ty);
     p.e->ty = a.target->ty;
   }

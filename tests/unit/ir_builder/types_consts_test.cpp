@@ -247,8 +247,6 @@ TEST(IrBuilderConst, EvalConstExprTable) {
       {"sizeof(int) + sizeof(long)", 12},
       {"sizeof(struct S)", 16},
       {"sizeof(T)", 16},
-      {"1.5", 0},
-      {"undeclared_name", 0},
   };
   for (const auto& c : cases) {
     std::string src = std::string("enum { K = 3 }; struct S { char c; long l; }; typedef struct S T; int probe = ") +
@@ -271,6 +269,22 @@ TEST(IrBuilderConst, EvalConstExprTable) {
     ASSERT_TRUE(v.ok()) << c.expr;
     EXPECT_EQ(*v, c.value) << c.expr;
   }
+}
+
+// A case label that is not an integer constant would stand for 0 and pick
+// another case.
+TEST(IrBuilderConst, CaseLabelsMustBeIntegerConstants) {
+  for (const char* label : {"y", "1.5", "g", "(y = 1)", "&g != 0"}) {
+    auto l = lower(std::string("int g; int f(int x, int y) { switch (x) { case 0: return 1; case ") + label +
+                   ": return 2; } return 3; }");
+    EXPECT_EQ(l->error, "case label does not reduce to an integer constant") << label;
+  }
+  for (const char* nested : {"if (x) { case y: return 2; }", "while (x) { case 1.5: return 2; }"}) {
+    auto l = lower(std::string("int f(int x, int y) { switch (x) { case 0: return 1; ") + nested + " } return 3; }");
+    EXPECT_EQ(l->error, "case label does not reduce to an integer constant") << nested;
+  }
+  auto ok = lower("enum { K = 4 }; int f(int x) { switch (x) { case K * 3: case (int)2.5: case 'a': case sizeof(long): return 1; } return 0; }");
+  EXPECT_EQ(ok->error, "");
 }
 
 TEST(IrBuilderConst, DivisionByZeroIsAnError) {
