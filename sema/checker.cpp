@@ -170,6 +170,7 @@ bool has_unfolded_length(const Type& t) {
 constexpr size_t kScannedMembers = 8;
 
 constexpr const char* kNotScalar = "used struct or union value where a scalar is required";
+constexpr const char* kVoidValue = "void value not ignored as it ought to be";
 
 std::string incomplete_message(const char* keyword, const std::string& tag) {
   return std::string("incomplete type '") + keyword + " " + tag + "' (undefined or forward-declared)";
@@ -386,6 +387,8 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
                   : Type{TypeKind::Function{Box<ast::types::FunctionType>(ast::types::FunctionType{
                              ast::declared_type(def.ty, def.declarator.derived), {}, false})},
                          {}};
+    const auto* f = fn.kind.as<TypeKind::Function>();
+    returns_void_ = f && f->func->return_type.kind.is<TypeKind::Void>();
     define_function(*def.declarator.name, std::move(fn));
   }
 
@@ -957,14 +960,19 @@ void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
     return walk_stmt(*s->body);
   }
   if (auto* s = k.as<K::Return>()) {
-    if (s->value) return walk_expr(*s->value);
+    if (!s->value) return;
+    walk_expr(*s->value);
+    if (!returns_void_) require_value(*s->value);
     return;
   }
   return;  // Break, Continue, Goto, Empty
 }
 
 void SemanticChecker::walk_initializer(ast::expr::InitializerValue& init) {
-  if (auto* e = init.as<ast::expr::InitializerValue::Expr>()) return walk_expr(*e->expr);
+  if (auto* e = init.as<ast::expr::InitializerValue::Expr>()) {
+    walk_expr(*e->expr);
+    return require_value(*e->expr);
+  }
   for (auto& item : init.as<ast::expr::InitializerValue::List>()->items) {
     walk_initializer(item.value);
   }
@@ -1097,6 +1105,13 @@ void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Sh
 void SemanticChecker::require_scalar(const Expr& e) {
   const Shared<Type>& t = follow_top(symbols, e.ty);
   if (t && is_aggregate(*t)) emitter.error(kNotScalar, e.span);
+  else if (t && t->kind.is<TypeKind::Void>()) emitter.error(kVoidValue, e.span);
+}
+
+void SemanticChecker::require_value(const Expr& e) {
+  // A void expression has no value: the code would read whatever the
+  // register or slot held.
+  if (has<TypeKind::Void>(follow_top(symbols, e.ty))) emitter.error(kVoidValue, e.span);
 }
 
 bool SemanticChecker::is_bit_field_member(const Expr& e) const {
@@ -1350,8 +1365,10 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
   if (auto* u = k.as<ExprKind::Unary>()) return walk_unary(e, *u);
   if (auto* c = k.as<ExprKind::Call>()) {
     if (!link_walked) walk_expr(*c->callee);
-    for (auto& a : c->args)
+    for (auto& a : c->args) {
       walk_expr(a);
+      require_value(a);
+    }
     const auto& callee = follow_top(symbols, c->callee->ty);
     if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = share(f->func->return_type);
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);
@@ -1464,6 +1481,7 @@ void SemanticChecker::walk_assign(Expr& e) {
     named_expr_ = p.named;
     named_sym_ = p.sym;
     require_object(*a.target);
+    require_value(*a.value);
     // An array is an object, but C copies none by assignment.
     if (has<TypeKind::Array>(follow_top(symbols, a.target->ty)))
       emitter.error("assignment to expression with array type", a.target->span);
@@ -1481,7 +1499,10 @@ void SemanticChecker::type_conditional(Expr& e) {
     Signedness sign;
     return has<TypeKind::Float>(x) || promote(x, kind, sign);
   };
-  if (arithmetic(t) && arithmetic(f)) {
+  if (has<TypeKind::Void>(follow_top(symbols, f))) {
+    // One void arm makes the whole void: its value may not be used.
+    e.ty = f;
+  } else if (arithmetic(t) && arithmetic(f)) {
     // Both arms are converted to their common type.
     e.ty = usual_arithmetic_shared(t, f);
   } else if (is_pointer_like(t)) {

@@ -200,6 +200,12 @@ struct SemanticChecker {
   void check_binary_operands(const ast::expr::Expr& e, ast::expr::BinaryOp op, const Shared<Type>& l,
                              const Shared<Type>& r);
   void require_scalar(const ast::expr::Expr& e);
+  // Reports a void expression whose value is used (initialized from,
+  // assigned, passed, returned).
+  void require_value(const ast::expr::Expr& e);
+  // The function being walked returns void: its return statements may
+  // hand on a void call.
+  bool returns_void_ = false;
   // The identifier node walked last and the symbol it named (null when
   // undeclared): the checks that follow on the same node take it from here
   // rather than looking the name up again.
