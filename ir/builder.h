@@ -577,6 +577,10 @@ class IrBuilder {
   std::deque<ast::types::Type> c_type_store;
   const ast::types::Type* keep_c_type(ast::types::Type&& t) { return &c_type_store.emplace_back(std::move(t)); }
   common::Res<TypedValue> lower_typed(const ast::expr::Expr& expr);
+  // The error for a name that is neither a local, an enumerator nor a
+  // global: a function named other than in a call (there are no function
+  // pointers), or else an undeclared name, with `context` after it.
+  common::Error unknown_name(const ast::expr::Expr& e, const std::string& name, std::string_view context);
   // lower_typed for one node, whose chain operand may be lowered already.
   common::Res<TypedValue> lower_node(const ast::expr::Expr& expr);
   // Whether lowering `e` starts by lowering its chain operand (see

@@ -191,6 +191,12 @@ static const ast::types::FunctionType* function_type(IrBuilder& b, const Expr& c
   return f ? &*f->func : nullptr;
 }
 
+common::Error IrBuilder::unknown_name(const Expr& e, const std::string& name, std::string_view context) {
+  if (function_type(*this, e))
+    return sem("function '" + name + "' used as a value (function pointers are not supported)", e.span);
+  return sem("undeclared identifier '" + name + "'" + std::string(context), e.span);
+}
+
 
 ir::Operand IrBuilder::widen_across_call(const Operand& v, const IrType& ty, bool is_unsigned) {
   if (!ty.is_integer() || ty.int_bits() > 32) return v;
@@ -375,7 +381,7 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
       Value v = emit_value(InstructionKind::Load{ty, Operand(addr)});
       return TV{Operand(v), keep(ty), is_unsigned_c_type(it->second.c_type)};
     }
-    return common::err(sem("undeclared identifier '" + id->name.str() + "'", e.span));
+    return common::err(unknown_name(e, id->name.str(), ""));
   }
   if (const auto* bin = kind.as<ExprKind::Binary>()) {
     if (bin->op == BinaryOp::LogicalAnd || bin->op == BinaryOp::LogicalOr) {

@@ -19,7 +19,7 @@ common::Res<Operand> IrBuilder::get_lvalue_addr(const Expr& e) {
   if (const auto* id = kind.as<ExprKind::Ident>()) {
     if (auto it = locals.find(id->name); it != locals.end()) return Operand(it->second.slot);
     if (globals.count(id->name)) return Operand(emit_value(InstructionKind::GlobalAddr{id->name.str()}));
-    return common::err(sem("undeclared identifier '" + id->name.str() + "' in lvalue context", e.span));
+    return common::err(unknown_name(e, id->name.str(), " in lvalue context"));
   }
   if (const auto* un = kind.as<ExprKind::Unary>()) {
     if (un->op == UnaryOp::Deref) return lower_expr(*un->operand);
