@@ -823,6 +823,19 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     Call c = std::move(calls.back());
     calls.pop_back();
     const auto& fm = *c.fm;
+    // Each named parameter takes one argument (a variadic macro takes the
+    // rest as one more); a missing or surplus one would silently change
+    // the text. F() gives a macro of no parameters no argument.
+    size_t given = c.args.size();
+    if (given == 1 && fm.param_count() == 0 && c.args[0].text.empty() && !c.args[0].has_finished) given = 0;
+    if (given < fm.param_count() || (given > fm.param_count() && !fm.variadic())) {
+      const std::string name(fm.name());
+      const std::string want = std::to_string(fm.param_count()) + (fm.param_count() == 1 ? " argument" : " arguments");
+      if (given < fm.param_count())
+        return common::err("macro '" + name + "' requires " + want + ", but only " + std::to_string(given) + " given");
+      return common::err("macro '" + name + "' passed " + std::to_string(given) + " arguments, but takes just " +
+                         std::to_string(fm.param_count()));
+    }
     uint32_t body_set = hide.add(c.set, c.fm);
     Piece* target;
     if (c.in_argument) {
@@ -867,7 +880,8 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       after_hole = true;
       bool fine = true;
       if (hole.param == macros::Hole::kVaArgs) {
-        if (!c.args.empty()) fine = put_argument(c.args.back());
+        // The variadic part follows the named arguments; without it, nothing.
+        if (c.args.size() > fm.param_count()) fine = put_argument(c.args.back());
       } else if (hole.param < c.args.size()) {
         fine = put_argument(c.args[hole.param]);
       }
@@ -924,12 +938,8 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
         c->cur.append_finished(k.piece, pieces[k.piece].size);
         continue;
       }
-      if (t.kind == PpTokenKind::Eof) {  // unclosed call: the unfinished argument is dropped
-        auto r = finish_call();
-        if (!r) return common::err(r.error());
-        if (!*r) return common::err(std::string(kRetry));
-        continue;
-      }
+      if (t.kind == PpTokenKind::Eof)  // a call is read within its line (or replacement)
+        return common::err("unterminated argument list invoking macro '" + std::string(c->fm->name()) + "'");
       if (t.kind == PpTokenKind::LineContinuation) continue;
       uint32_t tset = frames.set_at(f, t.start);
       if (t.kind == PpTokenKind::Newline) {

@@ -398,6 +398,9 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     if (name == "if") conditionals.push_if(cond);
     else conditionals.push_elif(cond);
   } else if (name == "ifdef" || name == "ifndef") {
+    // Without a name the group would be kept or dropped by no condition.
+    if (macros::first_word(arg).empty() && conditionals.is_active())
+      return common::err("no macro name given in #" + std::string(name) + " directive");
     bool defined = macros.find(macros::first_word(arg)) != nullptr;
     conditionals.push_if(name == "ifdef" ? defined : !defined);
   } else if (name == "else") {

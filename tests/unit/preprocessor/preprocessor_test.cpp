@@ -81,7 +81,7 @@ TEST(Preprocessor, ContinuedLines) {
       {"x \\", "x \n"},
       {"\\\n#def\\\nine X 1\nX\n", "1\n"},
       {"#if 0\na \\\n#endif\n#endif\nb\n", "b\n"},
-      {"#define F(x) <x>\nF(1, \\\n2) F\\\n(3)\n", "<1> <3>\n\n\n"},
+      {"#define F(x) <x>\nF(1 \\\n2) F\\\n(3)\n", "<1 2> <3>\n\n\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
   // A megabyte of continued lines is one line, read in one pass.
@@ -116,7 +116,9 @@ TEST(Preprocessor, Conditionals) {
       {"#if(0)\nA\n#elif(1)\nB\n#else/* c */\nC\n#endif// d\nD\n", "B\nD\n"},
       {"#if\nA\n#endif\n", "error: #if with no expression"},
       {"#if 0\n#elif 1 / 0\n#endif\n", "error: division by zero in #elif"},
-      {"#ifdef\nA\n#endif\n#ifndef\nB\n#endif\n", "B\n"},
+      {"#ifdef\nA\n#endif\n", "error: no macro name given in #ifdef directive"},
+      {"#ifndef /* c */\nA\n#endif\n", "error: no macro name given in #ifndef directive"},
+      {"#if 0\n#ifdef\n#endif\n#endif\nx\n", "x\n"},
       // A macro name ends where its identifier ends, also before a comment.
       {"#define X\n#ifndef/**/X\nA\n#else/**/\nB\n#endif\n#ifdef X/* c */\nC\n#endif\n#undef X// d\n#ifdef X\nD\n#endif\n",
        "B\nC\n"},
@@ -130,13 +132,13 @@ TEST(Preprocessor, Conditionals) {
 TEST(Preprocessor, Macros) {
   struct Case { const char* src; const char* out; };
   const Case cases[] = {
-      {"#define F(x) (x*2)\nF(3) F (3) F F + 1 F(a, b)\n", "(3*2) (3*2) F F + 1 (a*2)\n"},
-      {"#define G(a, b) a b\n[G(1)]\n", "[1 ]\n"},
+      {"#define F(x) (x*2)\nF(3) F (3) F F + 1 F()\n", "(3*2) (3*2) F F + 1 (*2)\n"},
+      {"#define G(a, b) a b\n[G(1,)] [G(,2)] [G(,)]\n", "[1 ] [ 2] [ ]\n"},
+      {"#define Z() z\nZ() Z( )\n", "z z\n"},
       {"#define V(...) __VA_ARGS__\n[V(1, 2)] [V()]\n", "[1, 2] []\n"},
-      {"#define W(a, ...) a:__VA_ARGS__\nW(1, 2, 3) W(1)\n", "1:2, 3 1:1\n"},
+      {"#define W(a, ...) a:__VA_ARGS__\nW(1, 2, 3) W(1) W(1,)\n", "1:2, 3 1: 1:\n"},
       {"#define A B\n#define B 1\n#define F() A\nA F()\n", "B B\n"},
       {"#define N 10\n#define F(x) x+N\nF(1) F(F(1))\n", "1+10 1+10+10\n"},
-      {"#define F(x) (x)\nF(1, 2\nnext)\n", "(1)\nnext)\n"},
       {"#define S(x) \"x\" 'x'\nS(1)\n", "\"x\" 'x'\n"},
       {"#define X 1\nX /* X */ // X\n", "1 /* X */ // X\n"},
       {"#define O 1 /* c */\n#define F(x) x /* c */ + 1\nO F(2)\n", "1 /* c */ 2  + 1\n"},
@@ -151,9 +153,20 @@ TEST(Preprocessor, Macros) {
       {"#undef NOPE\n#define X 1\n#undef X extra\nX\n", "X\n"},
       {"#define F(x, x) x\nF(1, 2)\n", "1\n"},
       {"#define F(x\nF(1)\n", "\n"},
-      {"#define F(x) x\nF(1,\n", "1\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
+  // A call gives each named parameter one argument, and a variadic macro
+  // at least that many; a call is read within its line.
+  const Case errors[] = {
+      {"#define F(x) (x*2)\nF(a, b)\n", "error: macro 'F' passed 2 arguments, but takes just 1"},
+      {"#define G(a, b) a b\nG(1)\n", "error: macro 'G' requires 2 arguments, but only 1 given"},
+      {"#define Z() z\nZ(1)\n", "error: macro 'Z' passed 1 arguments, but takes just 0"},
+      {"#define W(a, b, ...) a\nW(1)\n", "error: macro 'W' requires 2 arguments, but only 1 given"},
+      {"#define F(x) (x)\nF(1, 2\nnext)\n", "error: unterminated argument list invoking macro 'F'"},
+      {"#define F(x) x\nF(1,\n", "error: unterminated argument list invoking macro 'F'"},
+      {"#define F(x) x\n#if F(1, 2)\n#endif\n", "error: macro 'F' passed 2 arguments, but takes just 1"},
+  };
+  for (const auto& c : errors) EXPECT_EQ(pp(c.src), c.out) << c.src;
 }
 
 // A macro never expands again inside its own expansion, so these end at once.
@@ -234,9 +247,10 @@ TEST(Preprocessor, CallsInArguments) {
       {"S(1, *N()) S(1, +N())", "1/ *n 1/+n"},
       // Arguments used twice or not at all.
       {"D(D(N())) U(F(BAD, N()), 1)", "n n n n 1"},
-      // An unclosed call drops its unfinished argument.
-      {"M(N(), N(", "n"},
   });
+  // An unclosed call, also one in an argument, is an error.
+  EXPECT_EQ(pp(defs + "M(N(), N(\n"), "error: unterminated argument list invoking macro 'M'");
+  EXPECT_EQ(pp(defs + "M(N()\n"), "error: unterminated argument list invoking macro 'M'");
 
   // Deep nests of one- and two-parameter macros.
   std::string deep = "#define F(x) (x + 1)\n#define G(a, b) b - a\n";
@@ -378,8 +392,9 @@ TEST(Preprocessor, MacroTableRedefinesInRemovedSlots) {
 
 // Text after a call that would come out as it stands waits while the call's
 // replacement is rescanned, and comes out after it, innermost first, also
-// when the rescan goes into an argument or ends in an unclosed call; what
-// waits is never taken into the rescan (K's H gets no "(").
+// when the rescan goes into an argument; what waits is never taken into the
+// rescan (K's H gets no "("), and a call the replacement leaves unclosed is
+// an error.
 TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
   const std::string defs =
       "#define A(x) B(x) + 1\n#define B(x) C(x) O\n#define O 7\n#define C(x) D(x) \"s\"\n#define D(x) [x] - 2\n"
@@ -388,8 +403,9 @@ TEST(Preprocessor, TextAfterACallComesOutAfterItsRescan) {
   expect_lines(defs, {
       {"A(1) + 2 + 3", "[1] - 2 \"s\" 7 + 1 + 2 + 3"},
       {"F(A(1)) F(T(T(1))) T(T(T(1))) F", "([1] - 2 \"s\" 7 + 1) (((1) * 3) * 3) (((1) * 3) * 3) * 3 F"},
-      {"K(1) P(1) P(P(1))", "H(2) [] + 1 [] + 1"},
+      {"K(1) F(K(1))", "H(2) (H(2))"},
   });
+  EXPECT_EQ(pp(defs + "P(1)\n"), "error: unterminated argument list invoking macro 'R'");
 }
 
 // A long table of macros tells the heap once it is large, while most of it

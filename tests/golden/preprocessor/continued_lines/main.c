@@ -5,6 +5,6 @@ int a = 1 + \
 2;
 \
 #define F(x) <x>
-F(1, \
+F(1 \
 2) after
 end \\

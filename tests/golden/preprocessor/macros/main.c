@@ -1,9 +1,9 @@
 #define F(x) (x*2)
-F(3) F (3) F F + 1 F(a, b)
+F(3) F (3) F F + 1 F()
 #define O (x) x
 O(1)
 #define G(a, b) a b
-[G(1)]
+[G(1,)] [G(,2)]
 #define V(...) __VA_ARGS__
 [V(1, 2)] [V()]
 #define W(a, ...) a:__VA_ARGS__
@@ -17,9 +17,7 @@ H(1) H(H(1))
 A C()
 #define S(x) "x" 'x' /* x */
 S(1) F(1) /* F(1) */ // F(1)
-F(1, 2
-3)
-int a = F(1, \
+int a = F(1 \
 2);
 #define X 1
 #define X(y) y
