@@ -1108,6 +1108,19 @@ void SemanticChecker::require_scalar(const Expr& e) {
   else if (t && t->kind.is<TypeKind::Void>()) emitter.error(kVoidValue, e.span);
 }
 
+void SemanticChecker::check_argument_count(const Expr& call, const ast::types::FunctionType& f, size_t given) {
+  // `int f();` says nothing of its parameters; `(void)` is none.
+  const std::vector<Type>& params = f.params;
+  const bool none = params.size() == 1 && params[0].kind.is<TypeKind::Void>();
+  if (params.empty() && !none) return;
+  const size_t want = none ? 0 : params.size();
+  if (given == want || (given > want && f.is_variadic)) return;
+  const auto* id = call.kind.as<ExprKind::Call>()->callee->kind.as<ExprKind::Ident>();
+  const std::string name = id ? " '" + id->name.str() + "'" : "";
+  // The missing ones would be read from whatever the registers held.
+  emitter.error(std::string(given < want ? "too few" : "too many") + " arguments to function" + name, call.span);
+}
+
 void SemanticChecker::require_value(const Expr& e) {
   // A void expression has no value: the code would read whatever the
   // register or slot held.
@@ -1370,8 +1383,12 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
       require_value(a);
     }
     const auto& callee = follow_top(symbols, c->callee->ty);
-    if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) e.ty = share(f->func->return_type);
-    else e.ty = shared_int(IntKind::Int, Signedness::Signed);
+    if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) {
+      e.ty = share(f->func->return_type);
+      check_argument_count(e, *f->func, c->args.size());
+    } else {
+      e.ty = shared_int(IntKind::Int, Signedness::Signed);
+    }
     return;
   }
   if (auto* ix = k.as<ExprKind::Index>()) {

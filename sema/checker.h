@@ -203,6 +203,9 @@ struct SemanticChecker {
   // Reports a void expression whose value is used (initialized from,
   // assigned, passed, returned).
   void require_value(const ast::expr::Expr& e);
+  // Reports a call that gives a prototype's parameters too few or too many
+  // arguments.
+  void check_argument_count(const ast::expr::Expr& call, const ast::types::FunctionType& f, size_t given);
   // The function being walked returns void: its return statements may
   // hand on a void call.
   bool returns_void_ = false;
