@@ -17,8 +17,49 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
   std::optional<types::IntKind> size;
   std::optional<types::Signedness> sign;
   types::TypeQualifiers quals;
+  // The type words seen so far: C allows only certain multisets of them
+  // (long double, unsigned long long int, ...); any other would silently
+  // pick one of the types named.
+  unsigned longs = 0;
+  bool has_char = false, has_short = false, has_int = false, has_bool = false, has_sign = false;
+  bool has_float = false, has_double = false, has_other = false;  // other: void, struct, union, enum
+  auto fits = [&](Tag t) {
+    const bool any_int_word = has_char || has_short || has_int || has_bool || has_sign || longs != 0;
+    const bool any_kind = has_float || has_double || has_other;
+    switch (t) {
+      case Tag::Void:
+      case Tag::Struct:
+      case Tag::Union:
+      case Tag::Enum: return !any_kind && !any_int_word;
+      case Tag::Float: return !any_kind && !any_int_word;
+      case Tag::Double: return !any_kind && !has_char && !has_short && !has_int && !has_bool && !has_sign && longs <= 1;
+      case Tag::Bool: return !any_kind && !any_int_word;
+      case Tag::Char: return !any_kind && !has_char && !has_short && !has_int && !has_bool && longs == 0;
+      case Tag::Short: return !any_kind && !has_char && !has_short && !has_bool && longs == 0;
+      case Tag::Int: return !any_kind && !has_char && !has_int && !has_bool;
+      case Tag::Long: return !has_float && !has_other && !has_char && !has_short && !has_bool && longs < (has_double ? 1 : 2);
+      case Tag::Signed:
+      case Tag::Unsigned: return !any_kind && !has_bool && !has_sign;
+      default: return true;
+    }
+  };
 
   for (bool more = true; more;) {
+    if (!fits(current.kind.tag))
+      return common::err(syntax_error("invalid combination of type specifiers", current.span));
+    switch (current.kind.tag) {
+      case Tag::Void: has_other = true; break;
+      case Tag::Float: has_float = true; break;
+      case Tag::Double: has_double = true; break;
+      case Tag::Bool: has_bool = true; break;
+      case Tag::Char: has_char = true; break;
+      case Tag::Short: has_short = true; break;
+      case Tag::Int: has_int = true; break;
+      case Tag::Long: ++longs; break;
+      case Tag::Signed:
+      case Tag::Unsigned: has_sign = true; break;
+      default: break;
+    }
     switch (current.kind.tag) {
       case Tag::Auto: specs.is_auto = true; break;
       case Tag::Register: specs.is_register = true; break;

@@ -230,18 +230,14 @@ TEST(ParserDecl, SpecifierCombinations) {
       {"long long int", "Int(LongLong, Signed)"},
       {"long int long", "Int(LongLong, Signed)"},
       {"int long long", "Int(LongLong, Signed)"},
-      {"long long long", "Int(Long, Signed)"},
       {"unsigned", "Int(Int, Unsigned)"},
-      {"signed unsigned", "Int(Int, Unsigned)"},
+      {"long unsigned long int", "Int(LongLong, Unsigned)"},
+      {"double long", "Float(Double)"},
       {"unsigned char", "Int(Char, Unsigned)"},
       {"char", "Int(Char, Signed)"},
       {"long double", "Float(Double)"},
       {"float", "Float(Float)"},
-      {"int void", "Void"},
-      {"void int", "Void"},
       {"_Bool", "Int(Bool, Signed)"},
-      {"unsigned _Bool", "Int(Bool, Unsigned)"},
-      {"_Bool int", "Int(Bool, Signed)"},
       {"T", "TypedefName(\"T\")"},
       {"struct S", "Struct(Some(\"S\"), None)"},
       {"enum E", "Enum(Some(\"E\"), None)"},
@@ -251,6 +247,16 @@ TEST(ParserDecl, SpecifierCombinations) {
     auto p = parse(std::string("typedef int T; ") + c.specs + " x;");
     ASSERT_TRUE(p.errors.empty()) << c.specs << ": " << p.errors.at(0);
     EXPECT_EQ(types::debug(decl_at(p.unit, 1).ty.kind), c.kind) << c.specs;
+  }
+  // Any other multiset of type words names no type: each of these would
+  // silently have picked one of the types it names.
+  for (const char* specs : {"long long long", "signed unsigned", "unsigned unsigned", "int void", "void int",
+                            "unsigned _Bool", "_Bool int", "long char", "short long", "char int short", "float double",
+                            "double double", "long float", "long long double", "unsigned double", "int int",
+                            "int struct S", "long enum E"}) {
+    auto p = parse(std::string("typedef int T; ") + specs + " x;");
+    ASSERT_EQ(p.errors.size(), 1u) << specs;
+    EXPECT_TRUE(p.errors[0].ends_with(": Parser error: invalid combination of type specifiers")) << p.errors[0];
   }
 
   // After an integer word a typedef name is the name declared, as it is
