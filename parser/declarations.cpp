@@ -306,6 +306,9 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
         break;
       }
       const common::span::Span start = current.span;
+      // A parameter of nothing at all, as in f(int, , char).
+      if (at(Tag::Comma) || (at(Tag::RParen) && !params.empty()))
+        return common::err(syntax_error("expected a parameter, found " + current.kind.debug(), current.span));
       PARSER_TRY_REF(specs, parse_declaration_specifiers());
       std::optional<ast::decl::Declarator> declarator;
       if (!at(Tag::Comma) && !at(Tag::RParen)) {
@@ -344,6 +347,10 @@ common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarato
   std::vector<ast::decl::InitDeclarator> inits;
   inits.push_back(ast::decl::InitDeclarator{std::move(first), std::nullopt});
   for (;;) {
+    // A declarator without a name takes no initializer and is not one of
+    // several: `int = 5;` would declare nothing and drop the value.
+    if ((at(Tag::Eq) || at(Tag::Comma)) && !inits.back().declarator.name)
+      return common::err(syntax_error("expected a declared name, found " + current.kind.debug(), current.span));
     if (at(Tag::Eq)) {
       skip();
       PARSER_TRY_REF(init, parse_initializer());

@@ -217,6 +217,32 @@ TEST(ParserDecl, Parameters) {
   EXPECT_EQ(f.params[0].span.end, 12u);
 }
 
+// A declarator without a name takes no initializer and has no neighbours,
+// and a parameter list has no empty places: each of these declared nothing
+// (or an int parameter of no name) and went on.
+TEST(ParserDecl, NothingDeclaredWhereANameIsDue) {
+  struct Case { const char* src; const char* error; };
+  const Case cases[] = {
+      {"int = 5;", "Parser error: expected a declared name, found Eq"},
+      {"int a, , b;", "Parser error: expected a declared name, found Comma"},
+      {"int *, p;", "Parser error: expected a declared name, found Comma"},
+      {"void f(void) { for (double = 0; ; ) ; }", "Parser error: expected a declared name, found Eq"},
+      {"int f(int, , char);", "Parser error: expected a parameter, found Comma"},
+      {"int f(int x,);", "Parser error: expected a parameter, found RParen"},
+      {"int f(, int x);", "Parser error: expected a parameter, found Comma"},
+  };
+  for (const auto& c : cases) {
+    auto p = parse(c.src);
+    ASSERT_FALSE(p.errors.empty()) << c.src;
+    EXPECT_TRUE(p.errors[0].ends_with(c.error)) << c.src << ": " << p.errors[0];
+  }
+  for (const char* ok : {"int;", "struct S { int a; };", "int f(int, char *, ...);", "int g(void);", "int h();",
+                         "int k(x, y) { return x + y; }", "int a = 1, *b, c[2] = {1, 2};"}) {
+    auto p = parse(ok);
+    EXPECT_TRUE(p.errors.empty()) << ok << ": " << p.errors.at(0);
+  }
+}
+
 TEST(ParserDecl, SpecifierCombinations) {
   struct Case {
     const char* specs;
