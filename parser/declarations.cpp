@@ -44,9 +44,12 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
     }
   };
 
+  unsigned storage = 0;  // C allows one storage class
   for (bool more = true; more;) {
     if (!fits(current.kind.tag))
       return common::err(syntax_error("invalid combination of type specifiers", current.span));
+    if (current.kind.tag >= Tag::Auto && current.kind.tag <= Tag::Typedef && ++storage > 1)
+      return common::err(syntax_error("multiple storage classes in declaration specifiers", current.span));
     switch (current.kind.tag) {
       case Tag::Void: has_other = true; break;
       case Tag::Float: has_float = true; break;
@@ -293,15 +296,21 @@ common::Res<ast::decl::Declarator> Parser::parse_paren_declarator(std::vector<De
 common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_parameter_list() {
   std::vector<ast::decl::ParamDecl> params;
   bool variadic = false;
+  // Parameters written without a type: an old-style list of names is all
+  // of them, and has no "..."; among typed ones such a parameter would
+  // silently be an int.
+  bool untyped = false, typed = false;
   if (at(Tag::Void) && peek_next().tag == Tag::RParen) {
     skip();
   } else if (!at(Tag::RParen)) {
     for (;;) {
       if (at(Tag::Dot)) {
+        if (untyped) return common::err(syntax_error("a parameter before '...' has no type", current.span));
         // "..." arrives as three Dot tokens.
-        skip();
-        skip();
-        skip();
+        for (int dot = 0; dot < 3; ++dot) {
+          if (!at(Tag::Dot)) return common::err(unexpected(Tag::Dot, current));
+          skip();
+        }
         variadic = true;
         break;
       }
@@ -309,6 +318,11 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
       // A parameter of nothing at all, as in f(int, , char).
       if (at(Tag::Comma) || (at(Tag::RParen) && !params.empty()))
         return common::err(syntax_error("expected a parameter, found " + current.kind.debug(), current.span));
+      const bool has_type = is_declaration_start();
+      (has_type ? typed : untyped) = true;
+      if (typed && untyped)
+        return common::err(
+            syntax_error(has_type ? "an earlier parameter has no type" : "parameter has no type", current.span));
       PARSER_TRY_REF(specs, parse_declaration_specifiers());
       std::optional<ast::decl::Declarator> declarator;
       if (!at(Tag::Comma) && !at(Tag::RParen)) {
@@ -349,7 +363,7 @@ common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarato
   for (;;) {
     // A declarator without a name takes no initializer and is not one of
     // several: `int = 5;` would declare nothing and drop the value.
-    if ((at(Tag::Eq) || at(Tag::Comma)) && !inits.back().declarator.name)
+    if (!inits.back().declarator.name && (at(Tag::Eq) || at(Tag::Comma) || (inits.size() > 1 && at(Tag::Semicolon))))
       return common::err(syntax_error("expected a declared name, found " + current.kind.debug(), current.span));
     if (at(Tag::Eq)) {
       skip();

@@ -218,9 +218,10 @@ TEST(ParserDecl, Parameters) {
 }
 
 // A declarator without a name takes no initializer and has no neighbours,
-// and a parameter list has no empty places: each of these declared nothing
-// (or an int parameter of no name) and went on.
-TEST(ParserDecl, NothingDeclaredWhereANameIsDue) {
+// a parameter list has no empty places and no untyped parameter beside
+// typed ones, "..." is three dots and one storage class is the most: each
+// of these declared nothing, or an int, and went on.
+TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
   struct Case { const char* src; const char* error; };
   const Case cases[] = {
       {"int = 5;", "Parser error: expected a declared name, found Eq"},
@@ -230,6 +231,13 @@ TEST(ParserDecl, NothingDeclaredWhereANameIsDue) {
       {"int f(int, , char);", "Parser error: expected a parameter, found Comma"},
       {"int f(int x,);", "Parser error: expected a parameter, found RParen"},
       {"int f(, int x);", "Parser error: expected a parameter, found Comma"},
+      {"int t[] = {1, 2}, ;", "Parser error: expected a declared name, found Semicolon"},
+      {"int f(double a, g, double h);", "1:17: Parser error: parameter has no type"},
+      {"int f(g, double h);", "1:10: Parser error: an earlier parameter has no type"},
+      {"double twice(x, ...);", "1:17: Parser error: a parameter before '...' has no type"},
+      {"int p(const char *fmt, .=.);", "Parser error: expected Dot, found Eq"},
+      {"static static int x;", "Parser error: multiple storage classes in declaration specifiers"},
+      {"extern typedef int T;", "Parser error: multiple storage classes in declaration specifiers"},
   };
   for (const auto& c : cases) {
     auto p = parse(c.src);
@@ -237,7 +245,8 @@ TEST(ParserDecl, NothingDeclaredWhereANameIsDue) {
     EXPECT_TRUE(p.errors[0].ends_with(c.error)) << c.src << ": " << p.errors[0];
   }
   for (const char* ok : {"int;", "struct S { int a; };", "int f(int, char *, ...);", "int g(void);", "int h();",
-                         "int k(x, y) { return x + y; }", "int a = 1, *b, c[2] = {1, 2};"}) {
+                         "int k(x, y) { return x + y; }", "int a = 1, *b, c[2] = {1, 2};",
+                         "int m(register x, int y);", "static const int z = 1;"}) {
     auto p = parse(ok);
     EXPECT_TRUE(p.errors.empty()) << ok << ": " << p.errors.at(0);
   }
