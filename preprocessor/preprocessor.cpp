@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cctype>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -383,6 +384,22 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
   return out;
 }
 
+namespace {
+
+// The directives that do nothing here but are not mistakes: #line and a
+// line marker (# 12 "file"), #warning, #ident and their kin, #include_next
+// and #import (which include nothing), and the lone "#".
+bool known_directive(std::string_view name, std::string_view arg) {
+  if (name.empty()) return arg.empty();
+  if (name[0] >= '0' && name[0] <= '9') return true;
+  for (std::string_view known : {"pragma", "line", "warning", "ident", "sccs", "include_next", "import", "assert",
+                                 "unassert"})
+    if (name == known) return true;
+  return false;
+}
+
+}  // namespace
+
 common::Result<void, std::string> Preprocessor::directive(std::string_view name, std::string_view arg,
                                                           const std::optional<std::string>& dir, std::string& out) {
   if (name == "if" || name == "elif") {
@@ -399,14 +416,22 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     else conditionals.push_elif(cond);
   } else if (name == "ifdef" || name == "ifndef") {
     // Without a name the group would be kept or dropped by no condition.
-    if (macros::first_word(arg).empty() && conditionals.is_active())
-      return common::err("no macro name given in #" + std::string(name) + " directive");
-    bool defined = macros.find(macros::first_word(arg)) != nullptr;
+    const std::string_view macro = macros::first_word(arg);
+    if (conditionals.is_active()) {
+      if (macro.empty()) return common::err("no macro name given in #" + std::string(name) + " directive");
+      if (!(std::isalpha(static_cast<unsigned char>(macro[0])) || macro[0] == '_' ||
+            static_cast<unsigned char>(macro[0]) >= 0x80))
+        return common::err("macro names must be identifiers");
+    }
+    bool defined = macros.find(macro) != nullptr;
     conditionals.push_if(name == "ifdef" ? defined : !defined);
   } else if (name == "else") {
     conditionals.push_else();
   } else if (name == "endif") {
     conditionals.pop();
+  } else if (name == "elifdef" || name == "elifndef") {
+    // Passed over, its branch would be dropped or kept by no condition.
+    if (conditionals.elif_decides()) return common::err("#" + std::string(name) + " is not supported");
   } else if (!conditionals.is_active()) {
     // #define, #undef and #include do nothing inside an inactive group.
   } else if (name == "define") {
@@ -425,8 +450,12 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     return common::err("#error " + std::string(common::unicode::trim(arg)));
   } else if (name == "pragma" && pack_changes_layout(arg)) {
     return common::err(std::string("#pragma pack is not supported"));
+  } else if (!known_directive(name, arg)) {
+    // Passed over, it could hide what it was meant to do (an #if written
+    // wrongly would leave its #endif to close the group around it).
+    return common::err("invalid preprocessing directive #" + std::string(name.empty() ? arg.substr(0, 1) : name));
   }
-  // Any other directive (#pragma, #line, a lone "#") is ignored.
+  // Any other directive (#pragma, #line, #warning, a lone "#") is ignored.
   return {};
 }
 

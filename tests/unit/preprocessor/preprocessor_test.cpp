@@ -47,6 +47,14 @@ TEST(Preprocessor, Lines) {
       {"#if 0\n#define X 1\n#endif\n#ifdef X\nyes\n#endif\n", ""},
       {"#if 0\n#include \"missing.h\"\n#endif\n", ""},
       {"#pragma once\n#line 5\n#\n#warning w\nok\n", "ok\n"},
+      // Other directives are mistakes where their group is kept, and are
+      // passed over where it is not.
+      {"# 12 \"f.c\"\n#ident \"v\"\n#include_next <x.h>\nok\n", "ok\n"},
+      {"#foo bar\nx\n", "error: invalid preprocessing directive #foo"},
+      {"#= (0, 1)\nx\n", "error: invalid preprocessing directive #="},
+      {"#if 0\n#foo\n#= 1\n#endif\nx\n", "x\n"},
+      {"#ifdef NOPE\n#elifdef X\n#endif\n", "error: #elifdef is not supported"},
+      {"#if 1\n#elifndef X\n#endif\nx\n", "x\n"},
       // A group open at the end of the input is an error, whether it hides
       // the rest or keeps it; closed where it opened or later, it is not.
       {"#if 0\nnever closed\n", "error: missing #endif"},
@@ -119,6 +127,8 @@ TEST(Preprocessor, Conditionals) {
       {"#ifdef\nA\n#endif\n", "error: no macro name given in #ifdef directive"},
       {"#ifndef /* c */\nA\n#endif\n", "error: no macro name given in #ifndef directive"},
       {"#if 0\n#ifdef\n#endif\n#endif\nx\n", "x\n"},
+      {"#ifdef ; X\nA\n#endif\n", "error: macro names must be identifiers"},
+      {"#ifndef 1X\nA\n#endif\n", "error: macro names must be identifiers"},
       // A macro name ends where its identifier ends, also before a comment.
       {"#define X\n#ifndef/**/X\nA\n#else/**/\nB\n#endif\n#ifdef X/* c */\nC\n#endif\n#undef X// d\n#ifdef X\nD\n#endif\n",
        "B\nC\n"},
