@@ -817,6 +817,10 @@ class Initializer {
       }
       return n == arr->count;
     }
+    // A struct from a scalar would copy from wherever the value points; a
+    // scalar from a struct would store the struct's address.
+    if ((t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>()) != aggregate_value(e))
+      return common::err(common::Error::semantic("incompatible types in initialization", e.span));
     if (t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>()) {
       if (dry_) return true;
       // A struct or union value is the address of its object: copy the
@@ -881,6 +885,10 @@ class Initializer {
   bool takes_whole(const ast::expr::Expr& e, const Target& t) {
     if (const auto* arr = t.ty.as<IrType::Array>())
       return e.kind.is<EK::StringLiteral>() && arr->element->is<IrType::I8>();
+    return aggregate_value(e);
+  }
+  // Whether the expression's value is a struct or union.
+  bool aggregate_value(const ast::expr::Expr& e) {
     if (e.ty) {
       const ast::types::Type& et = b_.resolve_typedef(*e.ty);
       return et.kind.is<TK::Struct>() || et.kind.is<TK::Union>();

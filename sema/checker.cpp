@@ -1121,6 +1121,26 @@ void SemanticChecker::check_argument_count(const Expr& call, const ast::types::F
   emitter.error(std::string(given < want ? "too few" : "too many") + " arguments to function" + name, call.span);
 }
 
+bool SemanticChecker::same_aggregate_or_scalars(const Shared<Type>& to, const Shared<Type>& from) const {
+  const Shared<Type>& t = follow_top(symbols, to);
+  const Shared<Type>& f = follow_top(symbols, from);
+  if (!t || !f) return true;  // reported already
+  // A struct copied from a scalar, or a scalar from a struct's address,
+  // would copy from or store whatever the value happens to be.
+  if (is_aggregate(*t) != is_aggregate(*f)) return false;
+  if (!is_aggregate(*t)) return true;
+  if (t->kind.is<TypeKind::Struct>() != f->kind.is<TypeKind::Struct>()) return false;
+  // Two structs of different tags have different layouts; untagged ones
+  // are not told apart here.
+  const auto tag = [](const Type& x) -> const Shared<std::string>& {
+    if (auto* s = x.kind.as<TypeKind::Struct>()) return s->name;
+    return x.kind.as<TypeKind::Union>()->name;
+  };
+  const Shared<std::string>& a = tag(*t);
+  const Shared<std::string>& b = tag(*f);
+  return !a || !b || *a == *b;
+}
+
 void SemanticChecker::require_value(const Expr& e) {
   // A void expression has no value: the code would read whatever the
   // register or slot held.
@@ -1503,6 +1523,8 @@ void SemanticChecker::walk_assign(Expr& e) {
     if (has<TypeKind::Array>(follow_top(symbols, a.target->ty)))
       emitter.error("assignment to expression with array type", a.target->span);
     if (a.op) check_binary_operands(*p.e, *a.op, a.target->ty, a.value->ty);
+    else if (!same_aggregate_or_scalars(a.target->ty, a.value->ty))
+      emitter.error("incompatible types in assignment", p.e->span);
     p.e->ty = a.target->ty;
   }
 }

@@ -203,6 +203,9 @@ struct SemanticChecker {
   // Reports a void expression whose value is used (initialized from,
   // assigned, passed, returned).
   void require_value(const ast::expr::Expr& e);
+  // Whether a value of type `from` may be stored in an object of type `to`
+  // as far as aggregates go: both scalars, or both the same struct or union.
+  bool same_aggregate_or_scalars(const Shared<Type>& to, const Shared<Type>& from) const;
   // Reports a call that gives a prototype's parameters too few or too many
   // arguments.
   void check_argument_count(const ast::expr::Expr& call, const ast::types::FunctionType& f, size_t given);
