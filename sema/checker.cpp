@@ -681,6 +681,18 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
+        // Only the outermost length may be left out: an element of unknown
+        // size gives the array no room at all.
+        bool outer = true;
+        for (const auto& step : d.derived) {
+          const auto* arr = step.as<ast::decl::DerivedDeclarator::Array>();
+          if (!arr) continue;
+          if (!outer && !arr->size) {
+            emitter.error("array type has incomplete element type", d.span);
+            break;
+          }
+          outer = false;
+        }
         if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
           emitter.error("variable '" + *d.name + "' declared void", d.span);
         if (id.init && symbols.depth() == 1) note_definition(*d.name, d.span);
@@ -1520,7 +1532,7 @@ void SemanticChecker::walk_assign(Expr& e) {
     require_object(*a.target);
     require_value(*a.value);
     // An array is an object, but C copies none by assignment.
-    if (has<TypeKind::Array>(follow_top(symbols, a.target->ty)))
+    if (has<TypeKind::Array>(follow_top(symbols, a.target->ty)) || a.target->kind.is<ExprKind::StringLiteral>())
       emitter.error("assignment to expression with array type", a.target->span);
     if (a.op) check_binary_operands(*p.e, *a.op, a.target->ty, a.value->ty);
     else if (!same_aggregate_or_scalars(a.target->ty, a.value->ty))
