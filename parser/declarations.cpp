@@ -178,6 +178,14 @@ common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_str
 common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() {
   std::vector<types::StructField> members;
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
+    // A stray ";" declares nothing (it made an unnamed int that took room).
+    if (at(Tag::Semicolon)) {
+      skip();
+      continue;
+    }
+    // A member without a type would silently be an int.
+    if (!is_declaration_start())
+      return common::err(syntax_error("expected a member type, found " + describe(current), current.span));
     common::span::Span span = current.span;
     PARSER_TRY_REF(specs, parse_declaration_specifiers());
     PARSER_TRY(declarator, parse_declarator());
@@ -317,7 +325,7 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
       const common::span::Span start = current.span;
       // A parameter of nothing at all, as in f(int, , char).
       if (at(Tag::Comma) || (at(Tag::RParen) && !params.empty()))
-        return common::err(syntax_error("expected a parameter, found " + current.kind.debug(), current.span));
+        return common::err(syntax_error("expected a parameter, found " + describe(current), current.span));
       const bool has_type = is_declaration_start();
       (has_type ? typed : untyped) = true;
       if (typed && untyped)
@@ -364,7 +372,7 @@ common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarato
     // A declarator without a name takes no initializer and is not one of
     // several: `int = 5;` would declare nothing and drop the value.
     if (!inits.back().declarator.name && (at(Tag::Eq) || at(Tag::Comma) || (inits.size() > 1 && at(Tag::Semicolon))))
-      return common::err(syntax_error("expected a declared name, found " + current.kind.debug(), current.span));
+      return common::err(syntax_error("expected a declared name, found " + describe(current), current.span));
     if (at(Tag::Eq)) {
       skip();
       PARSER_TRY_REF(init, parse_initializer());

@@ -36,11 +36,13 @@ void Parser::fill_text(Token& t) const {
   if (t.kind.tag == Tag::Ident) t.kind.text.assign(lexer.text_of(t.span));
 }
 
+std::string Parser::describe(const Token& found) const {
+  return found.kind.tag == Tag::Ident ? TokenKind::ident(std::string(lexer.text_of(found.span))).debug()
+                                      : found.kind.debug();
+}
+
 common::Error Parser::unexpected(Tag kind, const Token& found) const {
-  std::string found_text = found.kind.tag == Tag::Ident
-                               ? TokenKind::ident(std::string(lexer.text_of(found.span))).debug()
-                               : found.kind.debug();
-  return syntax_error("expected " + TokenKind(kind).debug() + ", found " + found_text, found.span);
+  return syntax_error("expected " + TokenKind(kind).debug() + ", found " + describe(found), found.span);
 }
 
 Parser::Token& Parser::advance() {

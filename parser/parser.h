@@ -210,6 +210,8 @@ class Parser {
   // Makes the lookahead token current.
   void take_peeked();
   void fill_text(Token& t) const;
+  // A token as messages name it: an identifier with its text.
+  std::string describe(const Token& found) const;
   common::Error unexpected(TokenKind::Tag kind, const Token& found) const;
   // Records a syntax error as a diagnostic at the current token, then resynchronizes.
   void record(const common::Error& error);

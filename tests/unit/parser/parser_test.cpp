@@ -238,6 +238,8 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"int p(const char *fmt, .=.);", "Parser error: expected Dot, found Eq"},
       {"static static int x;", "Parser error: multiple storage classes in declaration specifiers"},
       {"extern typedef int T;", "Parser error: multiple storage classes in declaration specifiers"},
+      {"union P { i; char b[12]; };", "1:11: Parser error: expected a member type, found Ident(\"i\")"},
+      {"struct T { int a; : 3; };", "1:19: Parser error: expected a member type, found Colon"},
   };
   for (const auto& c : cases) {
     auto p = parse(c.src);
@@ -246,7 +248,7 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
   }
   for (const char* ok : {"int;", "struct S { int a; };", "int f(int, char *, ...);", "int g(void);", "int h();",
                          "int k(x, y) { return x + y; }", "int a = 1, *b, c[2] = {1, 2};",
-                         "int m(register x, int y);", "static const int z = 1;"}) {
+                         "int m(register x, int y);", "static const int z = 1;", "struct S { int a; ; int : 0; };"}) {
     auto p = parse(ok);
     EXPECT_TRUE(p.errors.empty()) << ok << ": " << p.errors.at(0);
   }
