@@ -496,8 +496,10 @@ char32_t Lexer::read_char_literal(bool& byte, std::string& reason) {
   size_t end = open + 1;
   while (end < src.size() && src[end] != '\'' && src[end] != '\n')
     end += src[end] == '\\' && end + 1 < src.size() && src[end + 1] != '\n' ? 2 : 1;
-  if (end < src.size() && src[end] == '\'') reason = "invalid character constant " + std::string(src.substr(open, end + 1 - open));
-  else reason = "missing terminating ' character";
+  if (end < src.size() && src[end] == '\'')
+    reason = "invalid character constant " + std::string(src.substr(open, end + 1 - open));
+  else
+    reason = "missing terminating ' character";
   return value;
 }
 

@@ -28,16 +28,17 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
     const bool any_kind = has_float || has_double || has_other;
     switch (t) {
       case Tag::Void:
+      case Tag::Float:
+      case Tag::Bool:
       case Tag::Struct:
       case Tag::Union:
       case Tag::Enum: return !any_kind && !any_int_word;
-      case Tag::Float: return !any_kind && !any_int_word;
       case Tag::Double: return !any_kind && !has_char && !has_short && !has_int && !has_bool && !has_sign && longs <= 1;
-      case Tag::Bool: return !any_kind && !any_int_word;
       case Tag::Char: return !any_kind && !has_char && !has_short && !has_int && !has_bool && longs == 0;
       case Tag::Short: return !any_kind && !has_char && !has_short && !has_bool && longs == 0;
       case Tag::Int: return !any_kind && !has_char && !has_int && !has_bool;
-      case Tag::Long: return !has_float && !has_other && !has_char && !has_short && !has_bool && longs < (has_double ? 1 : 2);
+      case Tag::Long:
+        return !has_float && !has_other && !has_char && !has_short && !has_bool && longs < (has_double ? 1u : 2u);
       case Tag::Signed:
       case Tag::Unsigned: return !any_kind && !has_bool && !has_sign;
       default: return true;

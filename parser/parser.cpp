@@ -158,7 +158,8 @@ std::optional<ast::ExternalDecl> Parser::next_external_decl() {
     const auto from = static_cast<uint32_t>(*lexer.unclosed_comment);
     lexer.unclosed_comment.reset();
     const common::span::Span span(from, from + 2, lexer.file_id);
-    emitter.emit(common::diagnostic::Diagnostic::error(common::Error::lexer("unterminated comment", span).to_string(), span));
+    const std::string message = common::Error::lexer("unterminated comment", span).to_string();
+    emitter.emit(common::diagnostic::Diagnostic::error(message, span));
   }
   return std::nullopt;
 }

@@ -283,7 +283,9 @@ TEST(IrBuilderConst, CaseLabelsMustBeIntegerConstants) {
     auto l = lower(std::string("int f(int x, int y) { switch (x) { case 0: return 1; ") + nested + " } return 3; }");
     EXPECT_EQ(l->error, "case label does not reduce to an integer constant") << nested;
   }
-  auto ok = lower("enum { K = 4 }; int f(int x) { switch (x) { case K * 3: case (int)2.5: case 'a': case sizeof(long): return 1; } return 0; }");
+  auto ok = lower(
+      "enum { K = 4 }; int f(int x) { switch (x) { case K * 3: case (int)2.5: case 'a': case sizeof(long): return 1; } "
+      "return 0; }");
   EXPECT_EQ(ok->error, "");
 }
 
