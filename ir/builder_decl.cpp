@@ -819,9 +819,10 @@ class Initializer {
     }
     // A struct from a scalar would copy from wherever the value points; a
     // scalar from a struct would store the struct's address.
-    if ((t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>()) != aggregate_value(e))
+    const bool whole = t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>();
+    if (whole != aggregate_value(e))
       return common::err(common::Error::semantic("incompatible types in initialization", e.span));
-    if (t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>()) {
+    if (whole) {
       if (dry_) return true;
       // A struct or union value is the address of its object: copy the
       // whole object piece by piece.

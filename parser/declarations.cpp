@@ -17,30 +17,32 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
   std::optional<types::IntKind> size;
   std::optional<types::Signedness> sign;
   types::TypeQualifiers quals;
-  // The type words seen so far: C allows only certain multisets of them
-  // (long double, unsigned long long int, ...); any other would silently
-  // pick one of the types named.
-  unsigned longs = 0;
-  bool has_char = false, has_short = false, has_int = false, has_bool = false, has_sign = false;
-  bool has_float = false, has_double = false, has_other = false;  // other: void, struct, union, enum
+  // C allows only certain multisets of type words (long double, unsigned
+  // long long int, ...); any other would silently pick one of the types
+  // named. The kind, size and sign say which words came, but for an int
+  // after short or long.
+  bool has_int = false;
   auto fits = [&](Tag t) {
-    const bool any_int_word = has_char || has_short || has_int || has_bool || has_sign || longs != 0;
-    const bool any_kind = has_float || has_double || has_other;
+    using types::IntKind;
+    const auto* fl = kind ? specs.ty.kind.as<types::TypeKind::Float>() : nullptr;
+    const bool is_double = fl && fl->kind == types::FloatKind::Double;
+    const unsigned longs = size == IntKind::Long ? 1 : size == IntKind::LongLong ? 2 : 0;
     switch (t) {
       case Tag::Void:
       case Tag::Float:
       case Tag::Bool:
       case Tag::Struct:
       case Tag::Union:
-      case Tag::Enum: return !any_kind && !any_int_word;
-      case Tag::Double: return !any_kind && !has_char && !has_short && !has_int && !has_bool && !has_sign && longs <= 1;
-      case Tag::Char: return !any_kind && !has_char && !has_short && !has_int && !has_bool && longs == 0;
-      case Tag::Short: return !any_kind && !has_char && !has_short && !has_bool && longs == 0;
-      case Tag::Int: return !any_kind && !has_char && !has_int && !has_bool;
+      case Tag::Enum: return !kind && !size && !sign;
+      case Tag::Double: return !kind && !sign && !has_int && (!size || size == IntKind::Long);
+      case Tag::Char: return !kind && !size;
+      case Tag::Short: return !kind && (!size || size == IntKind::Int);
+      case Tag::Int: return !kind && !has_int && size != IntKind::Char && size != IntKind::Bool;
       case Tag::Long:
-        return !has_float && !has_other && !has_char && !has_short && !has_bool && longs < (has_double ? 1u : 2u);
+        return (!kind || is_double) && size != IntKind::Char && size != IntKind::Short && size != IntKind::Bool &&
+               longs < (is_double ? 1u : 2u);
       case Tag::Signed:
-      case Tag::Unsigned: return !any_kind && !has_bool && !has_sign;
+      case Tag::Unsigned: return !kind && !sign && size != IntKind::Bool;
       default: return true;
     }
   };
@@ -51,19 +53,6 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
       return common::err(syntax_error("invalid combination of type specifiers", current.span));
     if (current.kind.tag >= Tag::Auto && current.kind.tag <= Tag::Typedef && ++storage > 1)
       return common::err(syntax_error("multiple storage classes in declaration specifiers", current.span));
-    switch (current.kind.tag) {
-      case Tag::Void: has_other = true; break;
-      case Tag::Float: has_float = true; break;
-      case Tag::Double: has_double = true; break;
-      case Tag::Bool: has_bool = true; break;
-      case Tag::Char: has_char = true; break;
-      case Tag::Short: has_short = true; break;
-      case Tag::Int: has_int = true; break;
-      case Tag::Long: ++longs; break;
-      case Tag::Signed:
-      case Tag::Unsigned: has_sign = true; break;
-      default: break;
-    }
     switch (current.kind.tag) {
       case Tag::Auto: specs.is_auto = true; break;
       case Tag::Register: specs.is_register = true; break;
@@ -80,9 +69,8 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
       case Tag::Char: size = types::IntKind::Char; break;
       case Tag::Short: size = types::IntKind::Short; break;
       case Tag::Int:
-        if (size != types::IntKind::Short && size != types::IntKind::Long && size != types::IntKind::LongLong &&
-            size != types::IntKind::Bool)
-          size = types::IntKind::Int;
+        has_int = true;
+        if (!size) size = types::IntKind::Int;  // short int and long int keep their size
         break;
       case Tag::Long: size = size == types::IntKind::Long ? types::IntKind::LongLong : types::IntKind::Long; break;
       case Tag::Signed: sign = types::Signedness::Signed; break;

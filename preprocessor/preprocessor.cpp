@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <bit>
-#include <cctype>
 #include <cstring>
 
 #include "common/bytes.h"
@@ -179,6 +178,18 @@ size_t directive_bytes(std::string_view source) {
     i = source.find('#', end);
   }
   return total;
+}
+
+// The directives that do nothing here but are not mistakes: #line and a
+// line marker (# 12 "file"), #warning, #ident and their kin, #include_next
+// and #import (which include nothing), and the lone "#".
+bool known_directive(std::string_view name, std::string_view arg) {
+  if (name.empty()) return arg.empty();
+  if (name[0] >= '0' && name[0] <= '9') return true;
+  for (std::string_view known : {"pragma", "line", "warning", "ident", "sccs", "include_next", "import", "assert",
+                                 "unassert"})
+    if (name == known) return true;
+  return false;
 }
 
 }  // namespace
@@ -384,22 +395,6 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
   return out;
 }
 
-namespace {
-
-// The directives that do nothing here but are not mistakes: #line and a
-// line marker (# 12 "file"), #warning, #ident and their kin, #include_next
-// and #import (which include nothing), and the lone "#".
-bool known_directive(std::string_view name, std::string_view arg) {
-  if (name.empty()) return arg.empty();
-  if (name[0] >= '0' && name[0] <= '9') return true;
-  for (std::string_view known : {"pragma", "line", "warning", "ident", "sccs", "include_next", "import", "assert",
-                                 "unassert"})
-    if (name == known) return true;
-  return false;
-}
-
-}  // namespace
-
 common::Result<void, std::string> Preprocessor::directive(std::string_view name, std::string_view arg,
                                                           const std::optional<std::string>& dir, std::string& out) {
   if (name == "if" || name == "elif") {
@@ -419,9 +414,10 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     const std::string_view macro = macros::first_word(arg);
     if (conditionals.is_active()) {
       if (macro.empty()) return common::err("no macro name given in #" + std::string(name) + " directive");
-      if (!(std::isalpha(static_cast<unsigned char>(macro[0])) || macro[0] == '_' ||
-            static_cast<unsigned char>(macro[0]) >= 0x80))
-        return common::err("macro names must be identifiers");
+      const char first = macro[0];
+      const bool starts_name = (macros::is_name_byte(first) && !(first >= '0' && first <= '9')) ||
+                               static_cast<unsigned char>(first) >= 0x80;
+      if (!starts_name) return common::err("macro names must be identifiers");
     }
     bool defined = macros.find(macro) != nullptr;
     conditionals.push_if(name == "ifdef" ? defined : !defined);

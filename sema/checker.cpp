@@ -1121,7 +1121,8 @@ void SemanticChecker::require_scalar(const Expr& e) {
 }
 
 void SemanticChecker::check_argument_count(const Expr& call, const ast::types::FunctionType& f, size_t given) {
-  // `int f();` says nothing of its parameters; `(void)` is none.
+  // `int f();` and `int f(void);` leave the list empty, saying nothing of
+  // the parameters; `int f(V);` with V a typedef of void is none.
   const std::vector<Type>& params = f.params;
   const bool none = params.size() == 1 && params[0].kind.is<TypeKind::Void>();
   if (params.empty() && !none) return;
