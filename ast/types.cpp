@@ -12,6 +12,67 @@ Type make_int(IntKind kind, Signedness signedness) { return Type{TypeKind::Int{k
 
 Type make_void() { return Type{TypeKind::Void{}, {}}; }
 
+namespace {
+
+bool same_tag(const Shared<std::string>& a, const Shared<std::string>& b) { return !a || !b || *a == *b; }
+
+bool enum_agrees(const TypeKind& k) {
+  const auto* i = k.as<TypeKind::Int>();
+  return k.is<TypeKind::Enum>() || (i && i->kind == IntKind::Int);
+}
+
+}  // namespace
+
+bool compatible(const Type& a, const Type& b) {
+  // Pointer and array chains are walked in a loop: they can be long.
+  const Type* x = &a;
+  const Type* y = &b;
+  for (;;) {
+    const TypeKind& k = x->kind;
+    const TypeKind& l = y->kind;
+    if (k.is<TypeKind::TypedefName>() || l.is<TypeKind::TypedefName>()) return true;
+    if (k.is<TypeKind::Enum>() || l.is<TypeKind::Enum>()) {
+      const auto* e = k.as<TypeKind::Enum>();
+      const auto* f = l.as<TypeKind::Enum>();
+      if (e && f) return same_tag(e->name, f->name);
+      return enum_agrees(k) && enum_agrees(l);
+    }
+    if (k.v.index() != l.v.index()) return false;
+    if (const auto* i = k.as<TypeKind::Int>()) {
+      const auto* j = l.as<TypeKind::Int>();
+      return i->kind == j->kind && i->signedness == j->signedness;
+    }
+    if (const auto* f = k.as<TypeKind::Float>()) return f->kind == l.as<TypeKind::Float>()->kind;
+    if (const auto* s = k.as<TypeKind::Struct>()) return same_tag(s->name, l.as<TypeKind::Struct>()->name);
+    if (const auto* u = k.as<TypeKind::Union>()) return same_tag(u->name, l.as<TypeKind::Union>()->name);
+    if (const auto* p = k.as<TypeKind::Pointer>()) {
+      x = p->pointee.get();
+      y = l.as<TypeKind::Pointer>()->pointee.get();
+      continue;
+    }
+    if (const auto* r = k.as<TypeKind::Array>()) {
+      const auto* t = l.as<TypeKind::Array>();
+      if (r->length && t->length && *r->length != *t->length) return false;
+      x = r->element.get();
+      y = t->element.get();
+      continue;
+    }
+    if (const auto* g = k.as<TypeKind::Function>()) {
+      const FunctionType& m = *g->func;
+      const FunctionType& n = *l.as<TypeKind::Function>()->func;
+      if (!compatible(m.return_type, n.return_type)) return false;
+      const bool m_open = m.params.empty() && !m.is_variadic;
+      const bool n_open = n.params.empty() && !n.is_variadic;
+      if (m_open || n_open) return true;
+      if (m.is_variadic != n.is_variadic || m.params.size() != n.params.size()) return false;
+      for (size_t i = 0; i < m.params.size(); ++i)
+        if (!compatible(m.params[i], n.params[i])) return false;
+      return true;
+    }
+    return true;  // Void
+  }
+}
+
 std::string debug(IntKind k) {
   static const char* const names[] = {"Bool", "Char", "Short", "Int", "Long", "LongLong"};
   return names[static_cast<int>(k)];

@@ -102,6 +102,13 @@ struct EnumVariant {
   std::optional<int64_t> value;
 };
 
+// Whether a redeclaration of a name with type `b` agrees with one of type
+// `a`, as C's compatible types, leaning to yes where the types here cannot
+// tell (qualifiers, anonymous structs, unfolded array lengths, plain and
+// signed char): an enum agrees with int and unsigned int, and a function
+// declared without parameters with any parameter list.
+bool compatible(const Type& a, const Type& b);
+
 // Convenience constructors for common types (all qualifiers false).
 Type make_int(IntKind kind, Signedness signedness = Signedness::Signed);
 Type make_void();

@@ -334,16 +334,17 @@ void SemanticChecker::hold_function_type(Symbol& sym, Type&& fn_type) {
   sym.ty = it->second;
 }
 
-void SemanticChecker::define_function(const std::string& name, Type fn_type) {
-  // The first declaration of a name in a scope wins and redefinitions are not
-  // reported, except that `int f();` says nothing about the parameters: a
-  // later declaration that lists them gives later calls their types.
+void SemanticChecker::define_function(const std::string& name, Type fn_type, common::span::Span span) {
+  // The first declaration of a name in a scope wins, except that `int f();`
+  // says nothing about the parameters: a later declaration that lists them
+  // gives later calls their types.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
     hold_function_type(*found, std::move(fn_type));
     found->kind = SymbolKind::Function;
     return;
   }
+  if (!check_redeclaration(name, *found, SymbolKind::Function, fn_type, span)) return;
   auto* old_fn = found->ty->kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
   if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
@@ -371,12 +372,15 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   note_tags(def.ty, def.declarator.span);
   check_written_body(def.ty);
   if (!settled(def.ty)) def.ty = resolve_base_type(def.ty);
-  if (auto* params = def.params_mut())
+  if (auto* params = def.params_mut()) {
+    in_parameters_ = true;
     for (auto& p : *params) {
       note_tags(p.ty, p.span);
       check_written_body(p.ty);
       if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
+    in_parameters_ = false;
+  }
 
   // Both the return type and the parameter types are complete here: they
   // keep their declarators' pointer and array steps.
@@ -389,7 +393,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
                          {}};
     const auto* f = fn.kind.as<TypeKind::Function>();
     returns_void_ = f && f->func->return_type.kind.is<TypeKind::Void>();
-    define_function(*def.declarator.name, std::move(fn));
+    define_function(*def.declarator.name, std::move(fn), def.declarator.span);
   }
 
   push_scope();
@@ -428,17 +432,26 @@ void SemanticChecker::pop_scope() {
   if (tag_scopes_.size() > 1) tag_scopes_.pop_back();
 }
 
-void SemanticChecker::note_tag(const std::string& tag, TagKind kind, bool declares, common::span::Span span) {
+void SemanticChecker::note_tag(const std::string& tag, TagKind kind, bool declares, bool body,
+                               common::span::Span span) {
   // A body or `struct T;` declares the tag in the current scope; any other
   // use refers to the visible one, and declares it when there is none.
   auto& innermost = tag_scopes_.back();
-  const TagKind* seen = nullptr;
+  Tag* seen = nullptr;
   if (auto found = innermost.find(tag); found != innermost.end()) seen = &found->second;
   for (size_t i = tag_scopes_.size() - 1; !seen && !declares && i-- > 0;)
     if (auto found = tag_scopes_[i].find(tag); found != tag_scopes_[i].end()) seen = &found->second;
-  if (!seen) innermost.emplace(tag, kind);
-  else if (*seen != kind)
+  if (!seen) {
+    innermost.emplace(tag, Tag{kind, body});
+  } else if (seen->kind != kind) {
     emitter.error("use of '" + tag + "' with tag type that does not match previous declaration", span);
+  } else if (body) {
+    // A body is met once: parameters' tags are not kept, so theirs are let be.
+    static constexpr const char* kKeyword[] = {"struct", "union", "enum"};
+    if (seen->has_body && !in_parameters_)
+      emitter.error(std::string("redefinition of '") + kKeyword[static_cast<int>(kind)] + " " + tag + "'", span);
+    seen->has_body = true;
+  }
 }
 
 void SemanticChecker::refuse_inner_body(const std::string& tag, common::span::Span span) {
@@ -461,14 +474,14 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
   const Shared<FieldList>* body = nullptr;
   if (auto* st = cur->kind.as<TypeKind::Struct>()) {
     if (st->name && st->fields) refuse_inner_body(*st->name, span);
-    if (st->name) note_tag(*st->name, TagKind::Struct, st->fields || alone, span);
+    if (st->name) note_tag(*st->name, TagKind::Struct, st->fields || alone, bool(st->fields), span);
     body = &st->fields;
   } else if (auto* u = cur->kind.as<TypeKind::Union>()) {
     if (u->name && u->fields) refuse_inner_body(*u->name, span);
-    if (u->name) note_tag(*u->name, TagKind::Union, u->fields || alone, span);
+    if (u->name) note_tag(*u->name, TagKind::Union, u->fields || alone, bool(u->fields), span);
     body = &u->fields;
   } else if (auto* e = cur->kind.as<TypeKind::Enum>()) {
-    if (e->name) note_tag(*e->name, TagKind::Enum, e->variants.has_value(), span);
+    if (e->name) note_tag(*e->name, TagKind::Enum, e->variants.has_value(), e->variants.has_value(), span);
   }
   // The tags of a body's members belong to the same scope as the body.
   if (body && *body)
@@ -498,7 +511,7 @@ void SemanticChecker::require_object(const Expr& e) {
   if (!designates_object(e)) emitter.error("expression is not assignable", e.span);
 }
 
-bool SemanticChecker::define_variable(const std::string& name, Type t) {
+bool SemanticChecker::define_variable(const std::string& name, Type t, common::span::Span span) {
   // The first declaration wins, but `extern int a[];` followed by
   // `int a[3];` gives the array its length, as C completes the type.
   auto [found, added] = symbols.try_emplace(name);
@@ -506,6 +519,7 @@ bool SemanticChecker::define_variable(const std::string& name, Type t) {
     found->ty = share(std::move(t));
     return true;
   }
+  if (span.has_location() && !check_redeclaration(name, *found, SymbolKind::Variable, t, span)) return false;
   auto* old_arr = found->ty->kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
   if (found->kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
@@ -514,15 +528,33 @@ bool SemanticChecker::define_variable(const std::string& name, Type t) {
   return false;
 }
 
-void SemanticChecker::define_enumerators(const Type& t) {
+void SemanticChecker::define_enumerators(const Type& t, common::span::Span span) {
   auto* e = t.kind.as<TypeKind::Enum>();
   if (!e || !e->variants) return;
   int64_t next = 0;
   for (const auto& v : *e->variants) {
     int64_t value = v.value ? *v.value : next;
     next = value + 1;
-    (void)symbols.define(v.name, Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable, true});
+    auto [found, added] = symbols.try_emplace(v.name);
+    if (added) *found = Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable, true};
+    else if (found->is_constant) emitter.error("redeclaration of enumerator '" + v.name + "'", span);
+    else emitter.error("'" + v.name + "' redeclared as different kind of symbol", span);
   }
+}
+
+bool SemanticChecker::check_redeclaration(const std::string& name, const Symbol& old, SymbolKind kind, const Type& t,
+                                          common::span::Span span) {
+  if (old.is_constant || old.kind != kind) {
+    emitter.error("'" + name + "' redeclared as different kind of symbol", span);
+    return false;
+  }
+  // The predefined printf may be declared again in any form, as with
+  // the system's header.
+  if (!compatible(*old.ty, t) && !(name == "printf" && symbols.depth() == 1)) {
+    emitter.error("conflicting types for '" + name + "'", span);
+    return false;
+  }
+  return true;
 }
 
 void SemanticChecker::report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known) {
@@ -645,7 +677,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   // What is declared with a body too deep takes int, so that typedefs built
   // on it start again from a shallow type.
   if (too_deep) decl.ty = int_type();
-  define_enumerators(decl.ty);
+  define_enumerators(decl.ty, decl.init_declarators.empty() ? decl.span : decl.init_declarators[0].declarator.span);
 
   if (!settled(decl.ty)) {
     Type resolved = resolve_base_type(decl.ty);
@@ -675,9 +707,11 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("nesting too deep", d.span);
           t = int_type();
         }
-        (void)symbols.define(*d.name, Symbol{share(std::move(t)), 0, SymbolKind::Typedef});
+        auto [found, added] = symbols.try_emplace(*d.name);
+        if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
+        else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
       } else if (function_step(d.derived)) {
-        define_function(*d.name, build_function_type(decl.ty, d.derived, true));
+        define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span);
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
@@ -696,8 +730,11 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
           emitter.error("variable '" + *d.name + "' declared void", d.span);
         if (id.init && symbols.depth() == 1) note_definition(*d.name, d.span);
+        if (decl.is_extern && id.init && symbols.depth() > 1)
+          emitter.error("'" + *d.name + "' has both 'extern' and initializer", d.span);
         // A block-scope object has no linkage: one declaration per block.
-        if (!define_variable(*d.name, std::move(t)) && symbols.depth() > 1 && !decl.is_extern)
+        const bool linked = symbols.depth() == 1 || decl.is_extern;
+        if (!define_variable(*d.name, std::move(t), linked ? d.span : common::span::Span::none()) && !linked)
           emitter.error("redefinition of '" + *d.name + "'", d.span);
       }
     }
@@ -972,9 +1009,14 @@ void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
     return walk_stmt(*s->body);
   }
   if (auto* s = k.as<K::Return>()) {
-    if (!s->value) return;
+    if (!s->value) {
+      if (!returns_void_) emitter.error("'return' with no value, in function returning non-void", stmt.span);
+      return;
+    }
     walk_expr(*s->value);
     if (!returns_void_) require_value(*s->value);
+    else if (s->value->ty && !s->value->ty->kind.is<TypeKind::Void>())
+      emitter.error("'return' with a value, in function returning void", stmt.span);
     return;
   }
   return;  // Break, Continue, Goto, Empty

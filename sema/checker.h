@@ -156,7 +156,12 @@ struct SemanticChecker {
   void type_binary(ast::expr::Expr& e, const ast::expr::ExprKind::Binary& b);
   void walk_unary(ast::expr::Expr& e, ast::expr::ExprKind::Unary& u);
   void check_member(ast::expr::Expr& e, const ast::expr::Expr& object, const std::string& field, bool arrow);
-  void define_enumerators(const Type& t);
+  // Reports an enumerator whose name the scope has already.
+  void define_enumerators(const Type& t, common::span::Span span);
+  // Reports a declaration of `name` as a `kind` of type `t` that disagrees
+  // with the symbol `old` of the same scope; true when they agree.
+  bool check_redeclaration(const std::string& name, const symbol::Symbol& old, symbol::SymbolKind kind, const Type& t,
+                           common::span::Span span);
   ast::ArrayLengthFn array_length_fn() const;
   // The incomplete-type diagnostic for an object (or array of objects) of a
   // struct or union type whose body is not known.
@@ -167,22 +172,29 @@ struct SemanticChecker {
   // report_incomplete_members for a body written in a type outside a
   // declaration's specifiers (a cast, sizeof, a parameter).
   void check_written_body(const Type& t);
-  void define_function(const std::string& name, Type fn_type);
+  void define_function(const std::string& name, Type fn_type, common::span::Span span);
   // Gives `sym` the function type `fn_type`. A type of plain parts (see
   // spell_plain) is held once for the file, by its spelling, and lent to
   // every function of that type as the type of expressions naming it.
   void hold_function_type(symbol::Symbol& sym, Type&& fn_type);
   std::unordered_map<std::string, Shared<Type>> function_types_;
   std::string function_type_key_;  // kept, so that a spelling costs no allocation
-  // False when the innermost scope held the name already.
-  bool define_variable(const std::string& name, Type t);
+  // False when the innermost scope held the name already; with a `span`,
+  // a declaration that disagrees with that one is reported there.
+  bool define_variable(const std::string& name, Type t, common::span::Span span);
   // Reports `name` when it was given a body or an initialized definition at
   // file scope before; records that it has one otherwise.
   void note_definition(const std::string& name, common::span::Span span);
   // Struct, union and enum tags by scope, innermost last, with the keyword
   // that declared them: one tag names one kind of type in a scope.
   enum class TagKind : uint8_t { Struct, Union, Enum };
-  std::vector<std::unordered_map<std::string, TagKind>> tag_scopes_{1};
+  struct Tag {
+    TagKind kind;
+    bool has_body;
+  };
+  std::vector<std::unordered_map<std::string, Tag>> tag_scopes_{1};
+  // The tags being noted are those of a definition's parameters.
+  bool in_parameters_ = false;
   // Opens and closes a scope for names and tags together.
   void push_scope();
   void pop_scope();
@@ -191,7 +203,8 @@ struct SemanticChecker {
   // than the one visible for it. `alone`: `struct T;`, which declares T in
   // the current scope even when an outer scope has one.
   void note_tags(const Type& t, common::span::Span span, bool alone = false);
-  void note_tag(const std::string& tag, TagKind kind, bool declares, common::span::Span span);
+  // `body`: the use gives the tag its body, which may happen once a scope.
+  void note_tag(const std::string& tag, TagKind kind, bool declares, bool body, common::span::Span span);
   // Reports a struct or union body given to a tag that an outer scope has.
   void refuse_inner_body(const std::string& tag, common::span::Span span);
   // Whether a member access `e` names a bit-field.

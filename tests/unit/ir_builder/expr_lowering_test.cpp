@@ -336,7 +336,6 @@ TEST(ExprLowering, NamesStringsMembersAndSizeof) {
        {"getelementptr @.str.0", "getelementptr @.str.1", "getelementptr @.str.2"}},
       // A local hides an enumerator, which hides a global.
       {"int K = 7; enum { K2 = 3 }; int f(void) { int K2 = 9; return K2 + K; }", {"load i32", "getglobaladdr @K"}},
-      {"int K = 7; enum { K = 3 }; int f(void) { return K; }", {"ret 3"}},
       // "." adds the offset even when it is 0; "->" adds nothing for 0.
       {"struct S { int a; int b; }; int f(void) { struct S s; return s.a; }", {"add i64 %0, 0", "load i32"}},
       {"struct S { int a; int b; }; int f(struct S *p) { return p->a + p->b; }",

@@ -150,7 +150,6 @@ TEST(CheckerTypes, RecordedExpressionTypes) {
       {"enum { A = 2, B };", "int a[(B << 1) - A > 3 ? 5 : 1];", "a", "Array(Int(Int, Signed), 5)"},
       {"", "int a[] = {1, 2, 3};", "a", "Array(Int(Int, Signed), 3)"},
       {"extern int g[]; int g[5]; extern int g[];", "", "g", "Array(Int(Int, Signed), 5)"},
-      {"int x; long x;", "", "x", "Int(Int, Signed)"},
       {"", "int m[][2] = {1, 2, 3, 4, 5};", "m", "Array(Array(Int(Int, Signed), 2), 3)"},
       {"", "char s[] = {\"hi\"};", "s", "Array(Int(Char, Signed), 3)"},
       {"", "char s[] = \"hi\";", "s", "Array(Int(Char, Signed), 3)"},
@@ -159,8 +158,6 @@ TEST(CheckerTypes, RecordedExpressionTypes) {
        "[Pointer(Int(Int, Signed)), Pointer(Array(Int(Int, Signed), 3))], false)"},
       {"double half(); double half(double x) { return x / 2; }", "", "half",
        "Function(Float(Double), [Float(Double)], false)"},
-      {"int two(int a, int b); int two(long a) { return 0; }", "", "two",
-       "Function(Int(Int, Signed), [Int(Int, Signed), Int(Int, Signed)], false)"},
       {"int k(char *fmt, ...);", "", "k", "Function(Int(Int, Signed), [Pointer(Int(Char, Signed))], true)"},
   };
   for (const auto& c : cases) {
@@ -348,6 +345,40 @@ TEST(CheckerDiagnostics, Findings) {
       {"int x; int x; int f(int a) { int a; return a; }", {"redefinition of 'a'"}},
       {"int x; int x; int f(int a) { { int a; a = 1; } int b; { int b; } return a; }", {}},
       {"int f(void) { int b = 1; int b = 2; return b; }", {"redefinition of 'b'"}},
+      // A name declared again in its scope keeps its kind and a type that
+      // agrees; enumerators and bodies are given once.
+      {"int x; long x; int two(int a, int b); int two(long a) { return 0; } double h(int); double h(int, ...); "
+       "int *p; char *p; int a[2]; int a[3]; typedef int T; typedef char T; int v(void); long v(void);",
+       {"conflicting types for 'x'", "conflicting types for 'two'", "conflicting types for 'h'",
+        "conflicting types for 'p'", "conflicting types for 'a'", "conflicting types for 'T'",
+        "conflicting types for 'v'"}},
+      {"typedef int T; int T; int U; typedef int U; int f(void); int f; int g; int g(void); enum { A, B, A }; "
+       "int B; int C; enum { C }; typedef int D; enum { D }; int e(void) { int x; enum { x }; typedef int y; int y; "
+       "return 0; }",
+       {"'T' redeclared as different kind of symbol", "'U' redeclared as different kind of symbol",
+        "'f' redeclared as different kind of symbol", "'g' redeclared as different kind of symbol",
+        "redeclaration of enumerator 'A'", "'B' redeclared as different kind of symbol",
+        "'C' redeclared as different kind of symbol", "'D' redeclared as different kind of symbol",
+        "'x' redeclared as different kind of symbol", "redefinition of 'y'"}},
+      {"struct S { int a; }; struct S { int b; }; union U { int a; }; union U { int a; }; enum E { P }; "
+       "enum E { Q }; struct O { struct I { int a; } i; }; struct I { int b; }; "
+       "int f(void) { struct L { int a; } x; struct L { int a; } y; return 0; }",
+       {"redefinition of 'struct S'", "redefinition of 'union U'", "redefinition of 'enum E'",
+        "redefinition of 'struct I'", "redefinition of 'struct L'"}},
+      // What agrees: the same type again, arrays completed, `f()` and a
+      // parameter list, enums and int, qualifiers, the predefined printf in
+      // another form, tags declared again without a body or in an inner scope.
+      {"int x; int x; extern int a[]; int a[3]; int a[]; int f(); int f(int, char *); int f(int n, char *s) "
+       "{ return n; } enum E { P }; enum E e; int e; unsigned e; const int c; int c; int g(const char *); "
+       "int g(char *s); int printf(); typedef long T; typedef long T; struct S { int a; }; struct S; struct S *sp; "
+       "int h(void) { struct S *q; enum E { R }; return 0; } int h(void);",
+       {}},
+      // A return gives a value exactly when the function returns one; a
+      // void function may return a void call.
+      {"void v(void) { return 1; } void w(void) { return v(); } int i(void) { return; } "
+       "void x(void) { return; } int extern_init(void) { extern int q = 3; return q; }",
+       {"'return' with a value, in function returning void", "'return' with no value, in function returning non-void",
+        "'q' has both 'extern' and initializer"}},
       // Structs and unions are passed by address only.
       {"struct s { int x; }; typedef union { int i; } U; int f(struct s a, struct s *p, U u, U *q, struct s m[2]) "
        "{ return 0; }",
