@@ -151,6 +151,9 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
 common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_struct) {
   std::optional<std::string> tag;
   if (at(Tag::Ident)) tag = take_text();
+  // Neither a tag nor a body: there is no type to name.
+  if (!tag && !at(Tag::LBrace))
+    return common::err(syntax_error("expected LBrace, found " + describe(current), current.span));
   std::optional<std::vector<types::StructField>> fields;
   if (at(Tag::LBrace)) {
     Nest nest(*this);
@@ -187,6 +190,19 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() 
       PARSER_TRY(w, parse_conditional_expr());
       span = span.merge(w.span);
       width = bit_width(w, declarator.name, span);
+    }
+    if (!declarator.name && !width) {
+      // `char [4];` has no name to reach it by; `int;` declares nothing and
+      // takes no room, as in C; only a struct or union body written here
+      // is a member without a name.
+      if (!declarator.derived.empty())
+        return common::err(syntax_error("expected a member name, found " + describe(current), current.span));
+      const auto* st = specs.ty.kind.as<types::TypeKind::Struct>();
+      const auto* un = specs.ty.kind.as<types::TypeKind::Union>();
+      if (!(st && st->fields) && !(un && un->fields)) {
+        PARSER_EXPECT(Tag::Semicolon);
+        continue;
+      }
     }
     PARSER_EXPECT(Tag::Semicolon);
     types::Type ty = build_type_from_declarator(specs.ty, declarator);

@@ -1,5 +1,8 @@
 #include "parser/parser.h"
 
+#include <algorithm>
+#include <utility>
+
 #include "parser/internal.h"
 
 namespace parser {
@@ -147,6 +150,14 @@ std::optional<ast::ExternalDecl> Parser::next_external_decl() {
     auto decl = parse_external_decl();
     if (decl) return std::move(decl).value();
     if (aborted_) break;
+    if (std::exchange(stray_body_, false)) {
+      // Reported at its brace and read past whole, so that its statements
+      // are not taken for declarations.
+      emitter.emit(common::diagnostic::Diagnostic::error(decl.error().to_string(), current.span));
+      ast::Box<ast::stmt::Stmt> skipped;
+      if (auto r = compound_into(*skipped); !r) record(r.error());
+      continue;
+    }
     record(decl.error());
     // A statement keyword at file scope fails without consuming anything and
     // synchronize stops before it again: step over it so the loop ends.
@@ -180,6 +191,16 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
 
   PARSER_TRY(declarator, parse_declarator());
   if (at(Tag::LBrace)) {
+    // A body needs a named function to belong to: a stray block at file
+    // scope, or one after `int x`, would otherwise become a function.
+    const bool is_function = std::any_of(declarator.derived.begin(), declarator.derived.end(), [](const auto& step) {
+      return step.template is<ast::decl::DerivedDeclarator::Function>();
+    });
+    if (!declarator.name || !is_function) {
+      stray_body_ = true;
+      return common::err(syntax_error(
+          declarator.name ? "expected Semicolon, found LBrace" : "expected a declared name, found LBrace", current.span));
+    }
     ast::Box<ast::stmt::Stmt> body;
     if (auto r = compound_into(*body); !r) return common::err(std::move(r).error());
     const common::span::Span span = body->span;

@@ -230,6 +230,9 @@ class Parser {
   uint64_t consumed_ = 0;  // tokens advanced past, to detect a loop that makes no progress
   int nesting_ = 0;
   bool aborted_ = false;  // set once nesting ran too deep: the parse ends
+  // The declaration just refused was a body after a declarator that names
+  // no function: the caller reads past the body.
+  bool stray_body_ = false;
   // Values of the enumerators seen so far, for folding later enumerator values.
   std::unordered_map<std::string, int64_t, common::hash::Text, std::equal_to<>> enum_values_;
   // What enumerators of the open blocks replaced, innermost last: a block's

@@ -33,6 +33,17 @@ struct Flags {
   unsigned d : 1;
 };
 
+// Member declarations without a name declare nothing and take no room; a
+// union body is an unnamed member.
+struct Sparse {
+  int a;
+  int;
+  enum { SPARSE_A = 3, SPARSE_B };
+  long;
+  union { int u; char c[12]; };
+  char b;
+};
+
 typedef struct {
   int w;
   int h;
@@ -57,6 +68,7 @@ int main(void) {
   move(&r.at, 10, 20);
   printf("%c %ld %d %s %d %d %f\n", r.tag, r.value, r.small, r.name, r.at.x, r.at.y, r.weight);
   printf("%c %d\n", r.name[1], (int)sizeof(struct Rec));
+  printf("%d\n", (int)sizeof(struct Sparse));
 
   struct Node n3, n2, n1;
   n1.v = 1; n1.next = &n2;

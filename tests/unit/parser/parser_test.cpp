@@ -240,11 +240,22 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"extern typedef int T;", "Parser error: multiple storage classes in declaration specifiers"},
       {"union P { i; char b[12]; };", "1:11: Parser error: expected a member type, found Ident(\"i\")"},
       {"struct T { int a; : 3; };", "1:19: Parser error: expected a member type, found Colon"},
+      // A body belongs to a named function; the block is read past whole.
+      {"int main(void); { return 0; }", "1:17: Parser error: expected a declared name, found LBrace"},
+      {"int g; { g = 1; { } } int f(void) { return g; }", "1:8: Parser error: expected a declared name, found LBrace"},
+      {"int x { return 1; }", "1:7: Parser error: expected Semicolon, found LBrace"},
+      {"int *a[2] { }", "1:11: Parser error: expected Semicolon, found LBrace"},
+      {"struct D { int a; char [4]; int b; };", "1:27: Parser error: expected a member name, found Semicolon"},
+      {"struct *p;", "1:8: Parser error: expected LBrace, found Star"},
+      {"int n = sizeof(union);", "1:21: Parser error: expected LBrace, found RParen"},
   };
   for (const auto& c : cases) {
     auto p = parse(c.src);
     ASSERT_FALSE(p.errors.empty()) << c.src;
     EXPECT_TRUE(p.errors[0].ends_with(c.error)) << c.src << ": " << p.errors[0];
+    if (std::string_view(c.error).ends_with("LBrace")) {
+      EXPECT_EQ(p.errors.size(), 1u) << c.src;
+    }
   }
   for (const char* ok : {"int;", "struct S { int a; };", "int f(int, char *, ...);", "int g(void);", "int h();",
                          "int k(x, y) { return x + y; }", "int a = 1, *b, c[2] = {1, 2};",
@@ -336,6 +347,15 @@ TEST(ParserDecl, StructBodies) {
   EXPECT_FALSE(f[8].name.has_value());
   EXPECT_EQ(types::debug(f[9].ty), I);
   EXPECT_FALSE(f[10].ty.kind.as<types::TypeKind::Array>()->length.has_value());
+  // A member declaration without a name declares nothing and takes no room,
+  // unless it writes a struct or union body.
+  auto q = parse("struct S { int a; int; enum { A, B }; struct T; long; union { int u; }; int b; };");
+  ASSERT_TRUE(q.errors.empty()) << q.errors.at(0);
+  const auto& g = *decl_at(q.unit, 0).ty.kind.as<types::TypeKind::Struct>()->fields;
+  ASSERT_EQ(g.size(), 3u);
+  EXPECT_EQ(*g[0].name, "a");
+  EXPECT_TRUE(g[1].ty.kind.is<types::TypeKind::Union>());
+  EXPECT_EQ(*g[2].name, "b");
 }
 
 TEST(ParserDecl, ConstantFolding) {
@@ -405,7 +425,7 @@ TEST(ParserDecl, TypedefNamesPersist) {
 }
 
 TEST(ParserDecl, FileScopeShapes) {
-  auto p = parse("struct S { int a; }; struct S; enum E { A }; x = 1; int x { } int f() { }");
+  auto p = parse("struct S { int a; }; struct S; enum E { A }; x = 1; int f() { }");
   ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
   EXPECT_TRUE(decl_at(p.unit, 0).init_declarators.empty());
   EXPECT_EQ(decl_at(p.unit, 1).init_declarators.size(), 1u);
@@ -414,10 +434,9 @@ TEST(ParserDecl, FileScopeShapes) {
   const auto& x = decl_at(p.unit, 3);
   EXPECT_EQ(types::debug(x.ty.kind), "Int(Int, Signed)");
   EXPECT_EQ(sx(*x.init_declarators[0].init->as<expr::InitializerValue::Expr>()->expr), "1");
-  EXPECT_TRUE(std::holds_alternative<decl::FunctionDef>(p.unit.decls[4]));
-  const auto& f = std::get<decl::FunctionDef>(p.unit.decls[5]);
-  EXPECT_EQ(f.span.start, 70u);  // the braces only
-  EXPECT_EQ(f.span.end, 73u);
+  const auto& f = std::get<decl::FunctionDef>(p.unit.decls[4]);
+  EXPECT_EQ(f.span.start, 60u);  // the braces only
+  EXPECT_EQ(f.span.end, 63u);
   // The semicolon alone at file scope, semicolon to next token in a block.
   EXPECT_EQ(decl_at(p.unit, 3).span.start, 50u);
   EXPECT_EQ(decl_at(p.unit, 3).span.end, 51u);
