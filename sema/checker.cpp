@@ -334,7 +334,8 @@ void SemanticChecker::hold_function_type(Symbol& sym, Type&& fn_type) {
   sym.ty = it->second;
 }
 
-void SemanticChecker::define_function(const std::string& name, Type fn_type, common::span::Span span) {
+void SemanticChecker::define_function(const std::string& name, Type fn_type, common::span::Span span,
+                                      bool is_static) {
   // The first declaration of a name in a scope wins, except that `int f();`
   // says nothing about the parameters: a later declaration that lists them
   // gives later calls their types.
@@ -342,9 +343,12 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type, com
   if (added) {
     hold_function_type(*found, std::move(fn_type));
     found->kind = SymbolKind::Function;
+    found->is_static = is_static && symbols.depth() == 1;
     return;
   }
   if (!check_redeclaration(name, *found, SymbolKind::Function, fn_type, span)) return;
+  // A function declared without `static` keeps the linkage it has.
+  if (symbols.depth() == 1) check_linkage(name, *found, is_static, true, span);
   auto* old_fn = found->ty->kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
   if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
@@ -393,7 +397,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
                          {}};
     const auto* f = fn.kind.as<TypeKind::Function>();
     returns_void_ = f && f->func->return_type.kind.is<TypeKind::Void>();
-    define_function(*def.declarator.name, std::move(fn), def.declarator.span);
+    define_function(*def.declarator.name, std::move(fn), def.declarator.span, def.is_static);
   }
 
   push_scope();
@@ -511,15 +515,18 @@ void SemanticChecker::require_object(const Expr& e) {
   if (!designates_object(e)) emitter.error("expression is not assignable", e.span);
 }
 
-bool SemanticChecker::define_variable(const std::string& name, Type t, common::span::Span span) {
+bool SemanticChecker::define_variable(const std::string& name, Type t, common::span::Span span, bool is_static,
+                                      bool is_extern) {
   // The first declaration wins, but `extern int a[];` followed by
   // `int a[3];` gives the array its length, as C completes the type.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
     found->ty = share(std::move(t));
+    found->is_static = is_static && symbols.depth() == 1;
     return true;
   }
   if (span.has_location() && !check_redeclaration(name, *found, SymbolKind::Variable, t, span)) return false;
+  if (span.has_location() && symbols.depth() == 1) check_linkage(name, *found, is_static, is_extern, span);
   auto* old_arr = found->ty->kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
   if (found->kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
@@ -540,6 +547,14 @@ void SemanticChecker::define_enumerators(const Type& t, common::span::Span span)
     else if (found->is_constant) emitter.error("redeclaration of enumerator '" + v.name + "'", span);
     else emitter.error("'" + v.name + "' redeclared as different kind of symbol", span);
   }
+}
+
+void SemanticChecker::check_linkage(const std::string& name, const Symbol& old, bool is_static, bool keeps_linkage,
+                                    common::span::Span span) {
+  if (is_static && !old.is_static)
+    emitter.error("static declaration of '" + name + "' follows non-static declaration", span);
+  else if (!is_static && !keeps_linkage && old.is_static)
+    emitter.error("non-static declaration of '" + name + "' follows static declaration", span);
 }
 
 bool SemanticChecker::check_redeclaration(const std::string& name, const Symbol& old, SymbolKind kind, const Type& t,
@@ -711,7 +726,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
         else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
       } else if (function_step(d.derived)) {
-        define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span);
+        define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span, decl.is_static);
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
@@ -734,7 +749,9 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("'" + *d.name + "' has both 'extern' and initializer", d.span);
         // A block-scope object has no linkage: one declaration per block.
         const bool linked = symbols.depth() == 1 || decl.is_extern;
-        if (!define_variable(*d.name, std::move(t), linked ? d.span : common::span::Span::none()) && !linked)
+        if (!define_variable(*d.name, std::move(t), linked ? d.span : common::span::Span::none(), decl.is_static,
+                             decl.is_extern) &&
+            !linked)
           emitter.error("redefinition of '" + *d.name + "'", d.span);
       }
     }

@@ -172,7 +172,7 @@ struct SemanticChecker {
   // report_incomplete_members for a body written in a type outside a
   // declaration's specifiers (a cast, sizeof, a parameter).
   void check_written_body(const Type& t);
-  void define_function(const std::string& name, Type fn_type, common::span::Span span);
+  void define_function(const std::string& name, Type fn_type, common::span::Span span, bool is_static);
   // Gives `sym` the function type `fn_type`. A type of plain parts (see
   // spell_plain) is held once for the file, by its spelling, and lent to
   // every function of that type as the type of expressions naming it.
@@ -181,7 +181,12 @@ struct SemanticChecker {
   std::string function_type_key_;  // kept, so that a spelling costs no allocation
   // False when the innermost scope held the name already; with a `span`,
   // a declaration that disagrees with that one is reported there.
-  bool define_variable(const std::string& name, Type t, common::span::Span span);
+  bool define_variable(const std::string& name, Type t, common::span::Span span, bool is_static, bool is_extern);
+  // Reports a file-scope declaration whose linkage contradicts the first
+  // one's: `static` after a declaration without it, or an object declared
+  // without `static` or `extern` after a `static` one.
+  void check_linkage(const std::string& name, const symbol::Symbol& old, bool is_static, bool keeps_linkage,
+                     common::span::Span span);
   // Reports `name` when it was given a body or an initialized definition at
   // file scope before; records that it has one otherwise.
   void note_definition(const std::string& name, common::span::Span span);

@@ -27,6 +27,8 @@ struct Symbol {
   int64_t value = 0;
   SymbolKind kind = SymbolKind::Variable;
   bool is_constant = false;
+  // Declared `static` at file scope (internal linkage).
+  bool is_static = false;
 };
 
 // A name with its hash, computed once for a lookup that may visit every

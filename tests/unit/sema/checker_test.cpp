@@ -373,6 +373,15 @@ TEST(CheckerDiagnostics, Findings) {
        "int g(char *s); int printf(); typedef long T; typedef long T; struct S { int a; }; struct S; struct S *sp; "
        "int h(void) { struct S *q; enum E { R }; return 0; } int h(void);",
        {}},
+      // The first file-scope declaration fixes the linkage: `static` may not
+      // follow a declaration without it, and an object without `static` or
+      // `extern` may not follow a `static` one; functions keep theirs.
+      {"static int a; int a; int b; static int b; int f(void); static int f(void) { return 0; } "
+       "static int c; extern int c; static int c; static int g(void); int g(void) { return c; } extern int d; int d; "
+       "static int h(void); extern int h(void);",
+       {"non-static declaration of 'a' follows static declaration",
+        "static declaration of 'b' follows non-static declaration",
+        "static declaration of 'f' follows non-static declaration"}},
       // A return gives a value exactly when the function returns one; a
       // void function may return a void call.
       {"void v(void) { return 1; } void w(void) { return v(); } int i(void) { return; } "
