@@ -511,10 +511,6 @@ bool SemanticChecker::designates_object(const Expr& e) const {
          k.is<ExprKind::CompoundLiteral>();
 }
 
-void SemanticChecker::require_object(const Expr& e) {
-  if (!designates_object(e)) emitter.error("expression is not assignable", e.span);
-}
-
 bool SemanticChecker::define_variable(const std::string& name, Type t, common::span::Span span, bool is_static,
                                       bool is_extern) {
   // The first declaration wins, but `extern int a[];` followed by
@@ -1500,7 +1496,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
   }
   auto same_as_operand = [&](Expr& operand, const char* what) {
     if (!link_walked) walk_expr(operand);
-    require_object(operand);
+    require_object(operand, what[0] == '+' ? "increment" : "decrement");
     // Only a real or pointer object can be stepped.
     const Shared<Type>& t = follow_top(symbols, operand.ty);
     if (t && !(is_arithmetic(*t) || t->kind.is<TypeKind::Pointer>())) {
@@ -1570,6 +1566,21 @@ void SemanticChecker::walk_conditional(Expr& e) {
   for (size_t i = conditionals_.size(); i-- > base;) type_conditional(*conditionals_[i]);
 }
 
+void SemanticChecker::require_object(const Expr& e, const char* action) {
+  if (!designates_object(e)) {
+    emitter.error("expression is not assignable", e.span);
+    return;
+  }
+  const Shared<Type>& t = follow_top(symbols, e.ty);
+  if (!t || !t->qualifiers.is_const) return;
+  const auto& k = e.kind;
+  std::string what = "location";
+  if (const auto* id = k.as<ExprKind::Ident>()) what = "variable '" + std::string(id->name) + "'";
+  else if (const auto* m = k.as<ExprKind::Member>()) what = "member '" + std::string(m->field) + "'";
+  else if (const auto* m = k.as<ExprKind::PtrMember>()) what = "member '" + std::string(m->field) + "'";
+  emitter.error(std::string(action) + " of read-only " + what, e.span);
+}
+
 // A chain a = b = ... = v nests to the right: a loop walks the targets
 // from the outermost in, then the last value, and the links are finished
 // from the innermost out, as a recursion through the values would.
@@ -1589,7 +1600,7 @@ void SemanticChecker::walk_assign(Expr& e) {
     const auto& a = *p.e->kind.as<ExprKind::Assign>();
     named_expr_ = p.named;
     named_sym_ = p.sym;
-    require_object(*a.target);
+    require_object(*a.target, "assignment");
     require_value(*a.value);
     // An array is an object, but C copies none by assignment.
     if (has<TypeKind::Array>(follow_top(symbols, a.target->ty)) || a.target->kind.is<ExprKind::StringLiteral>())

@@ -240,8 +240,9 @@ struct SemanticChecker {
   }
   // Whether `e` designates an object (may be assigned to, given its type).
   bool designates_object(const ast::expr::Expr& e) const;
-  // Reports an operand of =, ++ or -- that designates no object.
-  void require_object(const ast::expr::Expr& e);
+  // Reports an operand of =, ++ or -- (the `action`) that designates no
+  // object, or a const one.
+  void require_object(const ast::expr::Expr& e, const char* action);
 };
 
 }  // namespace sema::checker

@@ -373,6 +373,16 @@ TEST(CheckerDiagnostics, Findings) {
        "int g(char *s); int printf(); typedef long T; typedef long T; struct S { int a; }; struct S; struct S *sp; "
        "int h(void) { struct S *q; enum E { R }; return 0; } int h(void);",
        {}},
+      // A const object is not assigned, stepped or compound-assigned, through
+      // whatever expression names it; a pointer to const may itself change.
+      {"typedef const int CI; struct S { const int a; int b; }; const int g = 5; "
+       "int f(const int *p, const char *s, struct S *ps, const int arr[2], CI t) { int x = 0; const int y = 1; "
+       "struct S v = {1, 2}; g = 1; y++; --y; *p = 2; p[1] = 3; ps->a = 4; v.a += 1; arr[0] = 5; t = 6; *s = 'a'; "
+       "p = &x; s = \"ok\"; ps->b = 7; v.b++; arr = 0; *(int *)p = 8; return x + *p + y + g + t; }",
+       {"assignment of read-only variable 'g'", "increment of read-only variable 'y'",
+        "decrement of read-only variable 'y'", "assignment of read-only location", "assignment of read-only location",
+        "assignment of read-only member 'a'", "assignment of read-only member 'a'", "assignment of read-only location",
+        "assignment of read-only variable 't'", "assignment of read-only location"}},
       // The first file-scope declaration fixes the linkage: `static` may not
       // follow a declaration without it, and an object without `static` or
       // `extern` may not follow a `static` one; functions keep theirs.
