@@ -1,5 +1,7 @@
 // Declaration specifiers, struct/union/enum bodies, declarators, parameter
 // lists, block declarations, initializers and type names.
+#include <algorithm>
+
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -269,8 +271,20 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
     return parse_paren_declarator(std::move(d.derived));
   }
 
+  // A function returns neither an array nor a function, and there are no
+  // arrays of functions (with no function pointers, no parentheses help).
+  bool function = false, array = false;
+  const auto shape_error = [&](const char* shape) {
+    const std::string who = d.name ? "'" + *d.name + "' " : "";
+    return common::err(syntax_error(who + "declared as " + shape, current.span));
+  };
   for (;;) {
     if ((at(Tag::LBracket) || at(Tag::LParen)) && !steps.add()) return common::err(too_deep());
+    if (at(Tag::LBracket) && function) return shape_error("function returning an array");
+    if (at(Tag::LParen) && function) return shape_error("function returning a function");
+    if (at(Tag::LParen) && array) return shape_error("array of functions");
+    array = array || at(Tag::LBracket);
+    function = function || at(Tag::LParen);
     if (at(Tag::LBracket)) {
       skip();
       std::optional<ast::expr::Expr> size;
@@ -341,6 +355,14 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
       if (!at(Tag::Comma) && !at(Tag::RParen)) {
         PARSER_TRY(d, parse_declarator());
         declarator = std::move(d);
+      }
+      // `void` stands alone for no parameters; a void parameter has no value.
+      if (specs.ty.kind.is<types::TypeKind::Void>() &&
+          !(declarator && std::any_of(declarator->derived.begin(), declarator->derived.end(),
+                                      [](const auto& s) { return s.template is<DerivedDeclarator::Pointer>(); }))) {
+        if (declarator && declarator->name)
+          return common::err(syntax_error("parameter '" + *declarator->name + "' has void type", current.span));
+        return common::err(syntax_error("'void' must be the only parameter", current.span));
       }
       params.push_back(ast::decl::ParamDecl{std::move(declarator), std::move(specs.ty), start.merge(current.span)});
       if (!at(Tag::Comma)) break;

@@ -73,6 +73,23 @@ bool has(const Shared<Type>& t) {
 
 bool is_pointer_like(const Shared<Type>& t) { return has<TypeKind::Pointer>(t) || has<TypeKind::Array>(t); }
 
+// The typedef symbol's held type for a typedef name at the top of `t`, or
+// `t` when the name names no typedef.
+const Shared<Type>& follow_typedef_name(const symbol::SymbolTable& symbols, const Shared<Type>& t,
+                                        const TypeKind::TypedefName& n) {
+  const Symbol* sym = symbols.lookup(*n.name);
+  if (!sym || sym->kind != SymbolKind::Typedef) return t;
+  return sym->ty;
+}
+
+// A typedef name at the top of `t`, replaced by what it names. The result
+// is `t` itself or the typedef symbol's held type, so it is lent, not copied.
+inline const Shared<Type>& follow_top(const symbol::SymbolTable& symbols, const Shared<Type>& t) {
+  if (t)
+    if (auto* n = t->kind.as<TypeKind::TypedefName>()) return follow_typedef_name(symbols, t, *n);
+  return t;
+}
+
 // An array in a value context stands for a pointer to its first element;
 // any other type is kept, shared.
 Shared<Type> decayed(const Shared<Type>& t) {
@@ -397,6 +414,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
                          {}};
     const auto* f = fn.kind.as<TypeKind::Function>();
     returns_void_ = f && f->func->return_type.kind.is<TypeKind::Void>();
+    returns_ = f ? share(f->func->return_type) : Shared<Type>();
     define_function(*def.declarator.name, std::move(fn), def.declarator.span, def.is_static);
   }
 
@@ -754,6 +772,10 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
     // The name is visible in its own initializer, as in C.
     if (!decl.is_typedef && id.init) {
       walk_initializer(*id.init);
+      const auto* e = id.init->as<ast::expr::InitializerValue::Expr>();
+      const Symbol* sym = d.name && e && !function_step(d.derived) ? symbols.lookup(*d.name) : nullptr;
+      if (sym && pointer_float_mix(sym->ty, e->expr->ty))
+        emitter.error("incompatible types in initialization", e->expr->span);
     }
   }
   return;
@@ -1027,9 +1049,13 @@ void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
       return;
     }
     walk_expr(*s->value);
-    if (!returns_void_) require_value(*s->value);
-    else if (s->value->ty && !s->value->ty->kind.is<TypeKind::Void>())
-      emitter.error("'return' with a value, in function returning void", stmt.span);
+    if (returns_void_) {
+      if (s->value->ty && !has<TypeKind::Void>(follow_top(symbols, s->value->ty)))
+        emitter.error("'return' with a value, in function returning void", stmt.span);
+    } else {
+      require_value(*s->value);
+      if (pointer_float_mix(returns_, s->value->ty)) emitter.error("incompatible types in return", s->value->span);
+    }
     return;
   }
   return;  // Break, Continue, Goto, Empty
@@ -1102,23 +1128,6 @@ const Shared<Type>& SemanticChecker::usual_arithmetic_shared(const Shared<Type>&
 
 namespace {
 
-// The typedef symbol's held type for a typedef name at the top of `t`, or
-// `t` when the name names no typedef.
-const Shared<Type>& follow_typedef_name(const symbol::SymbolTable& symbols, const Shared<Type>& t,
-                                        const TypeKind::TypedefName& n) {
-  const Symbol* sym = symbols.lookup(*n.name);
-  if (!sym || sym->kind != SymbolKind::Typedef) return t;
-  return sym->ty;
-}
-
-// A typedef name at the top of `t`, replaced by what it names. The result
-// is `t` itself or the typedef symbol's held type, so it is lent, not copied.
-inline const Shared<Type>& follow_top(const symbol::SymbolTable& symbols, const Shared<Type>& t) {
-  if (t)
-    if (auto* n = t->kind.as<TypeKind::TypedefName>()) return follow_typedef_name(symbols, t, *n);
-  return t;
-}
-
 // Whether a typedef name stands anywhere resolve_typedefs would look.
 bool holds_typedef_name(const Type& t) {
   const auto& k = t.kind;
@@ -1182,21 +1191,33 @@ void SemanticChecker::check_argument_count(const Expr& call, const ast::types::F
   const bool none = params.size() == 1 && params[0].kind.is<TypeKind::Void>();
   if (params.empty() && !none) return;
   const size_t want = none ? 0 : params.size();
-  if (given == want || (given > want && f.is_variadic)) return;
   const auto* id = call.kind.as<ExprKind::Call>()->callee->kind.as<ExprKind::Ident>();
   const std::string name = id ? " '" + id->name.str() + "'" : "";
+  const auto& args = call.kind.as<ExprKind::Call>()->args;
+  for (size_t i = 0; i < want && i < given; ++i)
+    if (pointer_float_mix(share(params[i]), args[i].ty))
+      emitter.error("incompatible type for argument " + std::to_string(i + 1) + " of function" + name, args[i].span);
+  if (given == want || (given > want && f.is_variadic)) return;
   // The missing ones would be read from whatever the registers held.
   emitter.error(std::string(given < want ? "too few" : "too many") + " arguments to function" + name, call.span);
 }
 
-bool SemanticChecker::same_aggregate_or_scalars(const Shared<Type>& to, const Shared<Type>& from) const {
+bool SemanticChecker::pointer_float_mix(const Shared<Type>& to, const Shared<Type>& from) const {
+  const Shared<Type>& t = follow_top(symbols, to);
+  const Shared<Type>& f = follow_top(symbols, from);
+  if (!t || !f) return false;  // reported already
+  return (t->kind.is<TypeKind::Pointer>() && f->kind.is<TypeKind::Float>()) ||
+         (t->kind.is<TypeKind::Float>() && is_pointer_like(f));
+}
+
+bool SemanticChecker::storable(const Shared<Type>& to, const Shared<Type>& from) const {
   const Shared<Type>& t = follow_top(symbols, to);
   const Shared<Type>& f = follow_top(symbols, from);
   if (!t || !f) return true;  // reported already
   // A struct copied from a scalar, or a scalar from a struct's address,
   // would copy from or store whatever the value happens to be.
   if (is_aggregate(*t) != is_aggregate(*f)) return false;
-  if (!is_aggregate(*t)) return true;
+  if (!is_aggregate(*t)) return !pointer_float_mix(t, f);
   if (t->kind.is<TypeKind::Struct>() != f->kind.is<TypeKind::Struct>()) return false;
   // Two structs of different tags have different layouts; untagged ones
   // are not told apart here.
@@ -1522,6 +1543,12 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
       e.ty = Shared<Type>();  // reported: the expressions around stay quiet
     } else if (!to->kind.is<TypeKind::Void>()) {
       require_scalar(*c->expr);
+      // Between pointers and floating types there is no conversion.
+      const Shared<Type>& from = follow_top(symbols, c->expr->ty);
+      if (to->kind.is<TypeKind::Pointer>() && has<TypeKind::Float>(from))
+        emitter.error("cannot convert to a pointer type", e.span);
+      else if (to->kind.is<TypeKind::Float>() && is_pointer_like(from))
+        emitter.error("pointer value used where a floating-point was expected", e.span);
     }
     return;
   }
@@ -1606,7 +1633,7 @@ void SemanticChecker::walk_assign(Expr& e) {
     if (has<TypeKind::Array>(follow_top(symbols, a.target->ty)) || a.target->kind.is<ExprKind::StringLiteral>())
       emitter.error("assignment to expression with array type", a.target->span);
     if (a.op) check_binary_operands(*p.e, *a.op, a.target->ty, a.value->ty);
-    else if (!same_aggregate_or_scalars(a.target->ty, a.value->ty))
+    else if (!storable(a.target->ty, a.value->ty))
       emitter.error("incompatible types in assignment", p.e->span);
     p.e->ty = a.target->ty;
   }

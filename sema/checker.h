@@ -222,14 +222,19 @@ struct SemanticChecker {
   // assigned, passed, returned).
   void require_value(const ast::expr::Expr& e);
   // Whether a value of type `from` may be stored in an object of type `to`
-  // as far as aggregates go: both scalars, or both the same struct or union.
-  bool same_aggregate_or_scalars(const Shared<Type>& to, const Shared<Type>& from) const;
+  // as far as its kind goes: both scalars, but not a pointer and a floating
+  // value, or both the same struct or union.
+  bool storable(const Shared<Type>& to, const Shared<Type>& from) const;
+  // A pointer to be made from a floating value or the other way round,
+  // which C does not convert.
+  bool pointer_float_mix(const Shared<Type>& to, const Shared<Type>& from) const;
   // Reports a call that gives a prototype's parameters too few or too many
   // arguments.
   void check_argument_count(const ast::expr::Expr& call, const ast::types::FunctionType& f, size_t given);
   // The function being walked returns void: its return statements may
   // hand on a void call.
   bool returns_void_ = false;
+  Shared<Type> returns_;  // the function's return type
   // The identifier node walked last and the symbol it named (null when
   // undeclared): the checks that follow on the same node take it from here
   // rather than looking the name up again.

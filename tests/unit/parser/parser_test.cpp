@@ -247,6 +247,12 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"int *a[2] { }", "1:11: Parser error: expected Semicolon, found LBrace"},
       {"struct D { int a; char [4]; int b; };", "1:27: Parser error: expected a member name, found Semicolon"},
       {"struct *p;", "1:8: Parser error: expected LBrace, found Star"},
+      {"int f(void, int);", "1:11: Parser error: 'void' must be the only parameter"},
+      {"int f(int n, void);", "1:18: Parser error: 'void' must be the only parameter"},
+      {"int f(void x) { return 0; }", "1:13: Parser error: parameter 'x' has void type"},
+      {"int f(void)[3];", "1:12: Parser error: 'f' declared as function returning an array"},
+      {"int g(void)(int);", "1:12: Parser error: 'g' declared as function returning a function"},
+      {"int a[3](void);", "1:9: Parser error: 'a' declared as array of functions"},
       {"int n = sizeof(union);", "1:21: Parser error: expected LBrace, found RParen"},
   };
   for (const auto& c : cases) {
@@ -259,7 +265,8 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
   }
   for (const char* ok : {"int;", "struct S { int a; };", "int f(int, char *, ...);", "int g(void);", "int h();",
                          "int k(x, y) { return x + y; }", "int a = 1, *b, c[2] = {1, 2};",
-                         "int m(register x, int y);", "static const int z = 1;", "struct S { int a; ; int : 0; };"}) {
+                         "int m(register x, int y);", "static const int z = 1;", "struct S { int a; ; int : 0; };",
+                         "int v(void *p, void **q);", "int w(int a[2], int b[][3]);"}) {
     auto p = parse(ok);
     EXPECT_TRUE(p.errors.empty()) << ok << ": " << p.errors.at(0);
   }

@@ -373,6 +373,16 @@ TEST(CheckerDiagnostics, Findings) {
        "int g(char *s); int printf(); typedef long T; typedef long T; struct S { int a; }; struct S; struct S *sp; "
        "int h(void) { struct S *q; enum E { R }; return 0; } int h(void);",
        {}},
+      // Pointers and floating values do not convert into each other, by
+      // cast, assignment, initialization, argument or return.
+      {"int take(int *p, double d); double back(int *p) { return p; } "
+       "int *give(double d) { int x = 0; int *p = 1.5; double e = &x; p = 2.0; e = p; take(3.0, p); "
+       "(void)(int *)d; (void)(double)p; (void)(long)p; (void)(double)(long)p; p = (int *)(long)d; take(p, *p); "
+       "return (int *)0; }",
+       {"incompatible types in return", "incompatible types in initialization", "incompatible types in initialization",
+        "incompatible types in assignment", "incompatible types in assignment",
+        "incompatible type for argument 1 of function 'take'", "incompatible type for argument 2 of function 'take'",
+        "cannot convert to a pointer type", "pointer value used where a floating-point was expected"}},
       // A const object is not assigned, stepped or compound-assigned, through
       // whatever expression names it; a pointer to const may itself change.
       {"typedef const int CI; struct S { const int a; int b; }; const int g = 5; "
