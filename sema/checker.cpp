@@ -1175,6 +1175,10 @@ void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Sh
          (is_integer(*l) && is_address(*r));
   if (ok && op == BinaryOp::Sub)
     ok = (is_arithmetic(*l) && is_arithmetic(*r)) || (is_address(*l) && (is_integer(*r) || is_address(*r)));
+  // A pointer compares with another pointer or an integer, never with a
+  // floating value.
+  if (ok && op >= BinaryOp::Eq && op <= BinaryOp::Ge)
+    ok = !(is_address(*l) && r->kind.is<TypeKind::Float>()) && !(l->kind.is<TypeKind::Float>() && is_address(*r));
   if (!ok) emitter.error(std::string("invalid operands to binary ") + binary_symbol(op), e.span);
 }
 
@@ -1648,7 +1652,12 @@ void SemanticChecker::type_conditional(Expr& e) {
     Signedness sign;
     return has<TypeKind::Float>(x) || promote(x, kind, sign);
   };
-  if (has<TypeKind::Void>(follow_top(symbols, f))) {
+  // A pointer arm and a floating arm have no common type.
+  const Shared<Type>& tt = follow_top(symbols, t);
+  const Shared<Type>& ft = follow_top(symbols, f);
+  if ((is_pointer_like(tt) && has<TypeKind::Float>(ft)) || (has<TypeKind::Float>(tt) && is_pointer_like(ft)))
+    emitter.error("type mismatch in conditional expression", e.span);
+  if (has<TypeKind::Void>(ft)) {
     // One void arm makes the whole void: its value may not be used.
     e.ty = f;
   } else if (arithmetic(t) && arithmetic(f)) {
