@@ -106,6 +106,14 @@ void SemanticChecker::check_binary_operands(const Expr& e, BinaryOp op, const Sh
          (is_integer(*l) && is_address(*r));
   if (ok && op == BinaryOp::Sub)
     ok = (is_arithmetic(*l) && is_arithmetic(*r)) || (is_address(*l) && (is_integer(*r) || is_address(*r)));
+  // Two pointers are subtracted in units of one element type.
+  if (ok && op == BinaryOp::Sub && is_pointer_like(l) && is_pointer_like(r)) {
+    const auto element = [](const Type& t) -> const Type& {
+      if (const auto* p = t.kind.as<TypeKind::Pointer>()) return *p->pointee;
+      return *t.kind.as<TypeKind::Array>()->element;
+    };
+    ok = ast::types::compatible(element(*l), element(*r));
+  }
   // A pointer compares with another pointer or an integer, never with a
   // floating value.
   if (ok && op >= BinaryOp::Eq && op <= BinaryOp::Ge)

@@ -383,6 +383,10 @@ TEST(CheckerDiagnostics, Findings) {
         "incompatible types in assignment", "incompatible types in assignment",
         "incompatible type for argument 1 of function 'take'", "incompatible type for argument 2 of function 'take'",
         "cannot convert to a pointer type", "pointer value used where a floating-point was expected"}},
+      // Pointers subtracted point to one type.
+      {"typedef int I; int f(int *p, long *q, int a[3], I *r, char *s) { return (p - q) + (p - a) + (a - p) + (r - p) + "
+       "(s - \"abc\") + (a - s) + (q - 1); }",
+       {"invalid operands to binary -", "invalid operands to binary -"}},
       {"typedef double D; int f(float x, int *p, D d, int c) { return (x == p) + (p != d) + (d < p) + (p == 0) + "
        "(p < p) + (x < 1) + (p && d) + !(c ? p : d) + !(c ? d : p) + !(c ? p : 0) + (int)(c ? d : 1); }",
        {"invalid operands to binary ==", "invalid operands to binary !=", "invalid operands to binary <",
