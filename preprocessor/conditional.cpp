@@ -21,6 +21,13 @@ void ConditionalStack::push_else() {
   Entry& e = entries.back();
   e.active = parent_active() && !e.taken;
   e.taken = true;
+  e.in_else = true;
+}
+
+const char* ConditionalStack::misplaced(bool is_else, bool is_endif) const {
+  if (entries.empty()) return is_endif ? "#endif without #if" : is_else ? "#else without #if" : "#elif without #if";
+  if (!is_endif && entries.back().in_else) return is_else ? "#else after #else" : "#elif after #else";
+  return nullptr;
 }
 
 void ConditionalStack::pop() {

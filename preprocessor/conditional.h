@@ -10,6 +10,7 @@ struct ConditionalStack {
   struct Entry {
     bool active = false;  // the current branch's lines are emitted
     bool taken = false;   // some branch of the group has been chosen
+    bool in_else = false;  // the group's #else has been met
   };
   std::vector<Entry> entries;  // innermost last
 
@@ -17,6 +18,10 @@ struct ConditionalStack {
   void push_elif(bool cond);
   void push_else();
   void pop();
+  // What is wrong with an #elif, #else (`is_else`) or #endif (`is_endif`)
+  // here: no group is open, or the group's #else came already; null when
+  // nothing is.
+  const char* misplaced(bool is_else, bool is_endif) const;
   // Every open group is active (true when none is open). Inactive entries
   // always form the top of the stack, so the innermost one tells.
   bool is_active() const { return entries.empty() || entries.back().active; }

@@ -397,6 +397,10 @@ common::Result<std::string, std::string> Preprocessor::process_text(Input& input
 
 common::Result<void, std::string> Preprocessor::directive(std::string_view name, std::string_view arg,
                                                           const std::optional<std::string>& dir, std::string& out) {
+  // An #elif, #else or #endif that belongs to no group, or follows the
+  // group's #else, would leave the groups kept or dropped by no condition.
+  if (name == "elif" || name == "else" || name == "endif")
+    if (const char* wrong = conditionals.misplaced(name == "else", name == "endif")) return common::err(std::string(wrong));
   if (name == "if" || name == "elif") {
     // A condition that cannot choose the branch is not evaluated: inside a
     // skipped group, or after the group's branch was taken.
@@ -412,13 +416,8 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
   } else if (name == "ifdef" || name == "ifndef") {
     // Without a name the group would be kept or dropped by no condition.
     const std::string_view macro = macros::first_word(arg);
-    if (conditionals.is_active()) {
-      if (macro.empty()) return common::err("no macro name given in #" + std::string(name) + " directive");
-      const char first = macro[0];
-      const bool starts_name = (macros::is_name_byte(first) && !(first >= '0' && first <= '9')) ||
-                               static_cast<unsigned char>(first) >= 0x80;
-      if (!starts_name) return common::err("macro names must be identifiers");
-    }
+    if (conditionals.is_active())
+      if (auto wrong = misnamed(macro, name, false)) return common::err(std::move(*wrong));
     bool defined = macros.find(macro) != nullptr;
     conditionals.push_if(name == "ifdef" ? defined : !defined);
   } else if (name == "else") {
@@ -431,6 +430,9 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
   } else if (!conditionals.is_active()) {
     // #define, #undef and #include do nothing inside an inactive group.
   } else if (name == "define") {
+    // A macro named by no identifier, or by `defined`, would replace
+    // numbers or the operator of #if.
+    if (auto wrong = misnamed(macros::first_word(arg), name, true)) return common::err(std::move(*wrong));
     macros.define(arg);
     // The heap is told early, while most of a long table is still to come.
     if (!large_table_ && macros.bytes() >= kLargeTable) [[unlikely]] {
@@ -438,6 +440,7 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
       common::heap::large_ahead(common::heap::Large::Returned);
     }
   } else if (name == "undef") {
+    if (auto wrong = misnamed(macros::first_word(arg), name, true)) return common::err(std::move(*wrong));
     macros.undef(macros::first_word(arg));
   } else if (name == "include") {
     return include(arg, dir, out);
@@ -453,6 +456,19 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
   }
   // Any other directive (#pragma, #line, #warning, a lone "#") is ignored.
   return {};
+}
+
+std::optional<std::string> Preprocessor::misnamed(std::string_view word, std::string_view directive,
+                                                   bool defines) {
+  if (word.empty()) return "no macro name given in #" + std::string(directive) + " directive";
+  const char first = word[0];
+  const bool starts_name = (macros::is_name_byte(first) && !(first >= '0' && first <= '9')) ||
+                           static_cast<unsigned char>(first) >= 0x80;
+  if (!starts_name) return std::string("macro names must be identifiers");
+  size_t n = 0;
+  while (n < word.size() && macros::is_name_byte(word[n])) ++n;
+  if (defines && word.substr(0, n) == "defined") return std::string("\"defined\" cannot be used as a macro name");
+  return std::nullopt;
 }
 
 common::Result<bool, std::string> Preprocessor::condition(std::string_view directive, std::string_view arg) {

@@ -80,6 +80,9 @@ class Preprocessor {
   // Runs one directive; appends an included file's text to `out`.
   common::Result<void, std::string> directive(std::string_view name, std::string_view arg,
                                               const std::optional<std::string>& dir, std::string& out);
+  // What is wrong with `word` as the macro name of `directive`: none given,
+  // not an identifier, or (when it `defines` or undefines one) `defined`.
+  static std::optional<std::string> misnamed(std::string_view word, std::string_view directive, bool defines);
   // The value of an #if or #elif (`directive`) condition.
   common::Result<bool, std::string> condition(std::string_view directive, std::string_view arg);
   common::Result<void, std::string> include(std::string_view arg, const std::optional<std::string>& dir,

@@ -61,7 +61,13 @@ TEST(Preprocessor, Lines) {
       {"#ifdef NOPE\n#else\nkept\n", "error: missing #endif"},
       {"#if 1\n#if 0\n#endif\nkept\n", "error: missing #endif"},
       {"#if 1\n#if 0\n#endif\nkept\n#endif\n", "kept\n"},
-      {"#endif\n#else\n#elif 1\nx\n", "x\n"},
+      // An #elif, #else or #endif belongs to an open group, before its #else.
+      {"#endif\nx\n", "error: #endif without #if"},
+      {"x\n#else\n", "error: #else without #if"},
+      {"#if 1\n#endif\n#elif 1\nx\n", "error: #elif without #if"},
+      {"#if 1\nA\n#else\nB\n#else\nC\n#endif\n", "error: #else after #else"},
+      {"#if 0\n#else\n#elif 1\nC\n#endif\n", "error: #elif after #else"},
+      {"#if 0\n#if 1\n#else\n#endif\n#else\nx\n#endif\n", "x\n"},
       // A block comment spans lines: a directive in it is comment text; one
       // that a directive opens is a blank in it, and the directive goes on
       // after the comment, on the line where it ends. Comments before a '#'
@@ -109,7 +115,6 @@ TEST(Preprocessor, Conditionals) {
       {"#if 1\nA\n#elif 1\nB\n#else\nC\n#endif\n", "A\n"},
       {"#if 0\nA\n#elif 1\nB\n#else\nC\n#endif\n", "B\n"},
       {"#if 0\nA\n#elif 0\nB\n#else\nC\n#endif\n", "C\n"},
-      {"#if 1\nA\n#else\nB\n#else\nC\n#endif\n", "A\n"},
       {"#if 0\n#if 1\nA\n#else\nB\n#endif\nC\n#endif\nD\n", "D\n"},
       {"#define X\n#ifdef X Y\nA\n#endif\n#ifndef X\nB\n#endif\n", "A\n"},
       {"#define X\n#if defined(X)\nA\n#endif\n#undef X\n#if defined(X)\nB\n#endif\n", "A\n"},
@@ -119,7 +124,7 @@ TEST(Preprocessor, Conditionals) {
       // Macros in conditions expand, object-like replacements included.
       {"#define A B + 1\n#define B 2\n#define F(x) x * A\n#if F(2) == 5 && A == 3\nC\n#endif\n", "C\n"},
       // Conditions that cannot choose a branch are not evaluated.
-      {"#if 0\n#if 1 / 0\n#endif\n#elif 1\nA\n#endif\n#if 1\nB\n#elif 1 / 0\n#endif\n#elif 1 / 0\n", "A\nB\n"},
+      {"#if 0\n#if 1 / 0\n#endif\n#elif 1\nA\n#endif\n#if 1\nB\n#elif 1 / 0\n#endif\n", "A\nB\n"},
       // A directive name ends where the identifier ends.
       {"#if(0)\nA\n#elif(1)\nB\n#else/* c */\nC\n#endif// d\nD\n", "B\nD\n"},
       {"#if\nA\n#endif\n", "error: #if with no expression"},
@@ -159,7 +164,15 @@ TEST(Preprocessor, Macros) {
       {"#define F(x) [x]\n#define H() F\nH()(2)\n", "F(2)\n"},
       {"#define F(x) [x]\nF G\nF\n", "F G\nF\n"},
       {"#define F(x) #x ## x\nF(a)\n", "#a ## a\n"},
-      {"#define E\n#define\n[E]\n", "[]\n"},
+      {"#define E\n[E]\n", "[]\n"},
+      // A macro is named by an identifier other than `defined`.
+      {"#define\n", "error: no macro name given in #define directive"},
+      {"#undef /* c */\n", "error: no macro name given in #undef directive"},
+      {"#define 3 4\nint x = 3;\n", "error: macro names must be identifiers"},
+      {"#define \"s\" 5\n", "error: macro names must be identifiers"},
+      {"#undef (X)\n", "error: macro names must be identifiers"},
+      {"#define defined 1\n", "error: \"defined\" cannot be used as a macro name"},
+      {"#define defined_ok 1\n#if 0\n#define\n#undef 3\n#endif\ndefined_ok\n", "1\n"},
       {"#undef NOPE\n#define X 1\n#undef X extra\nX\n", "X\n"},
       {"#define F(x, x) x\nF(1, 2)\n", "1\n"},
       {"#define F(x\nF(1)\n", "\n"},

@@ -23,8 +23,6 @@ C3
 A4
 #else
 B4
-#else
-C4
 #endif
 #if 0
 #if 1
@@ -57,9 +55,7 @@ still-defined-x
   #  if 1
 indented directive
 # endif
-#endif
-#else
-stray directives are ignored
+other directives are ignored
 #pragma once
 #warning not an error
 #line 5
