@@ -1,6 +1,7 @@
 // Declaration specifiers, struct/union/enum bodies, declarators, parameter
 // lists, block declarations, initializers and type names.
 #include <algorithm>
+#include <utility>
 
 #include "parser/internal.h"
 
@@ -161,7 +162,7 @@ common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_str
     Nest nest(*this);
     if (nest.too_deep()) return common::err(too_deep());
     PARSER_EXPECT(Tag::LBrace);
-    PARSER_TRY(members, parse_struct_member_list());
+    PARSER_TRY(members, parse_struct_member_list(is_struct));
     PARSER_EXPECT(Tag::RBrace);
     fields = std::move(members);
   }
@@ -169,8 +170,14 @@ common::Res<types::TypeKind> Parser::parse_struct_or_union_specifier(bool is_str
   return types::TypeKind(types::TypeKind::Union{std::move(tag), std::move(fields)});
 }
 
-common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() {
+common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list(bool is_struct) {
   std::vector<types::StructField> members;
+  // An array written without a length takes no room: only as a struct's
+  // last member does it mean the elements that follow the struct.
+  std::optional<common::span::Span> flexible;
+  const auto flexible_error = [this](const char* message, common::span::Span at) {
+    emitter.emit(common::diagnostic::Diagnostic::error(message, at));
+  };
   while (!at(Tag::RBrace) && !at(Tag::Eof)) {
     // A stray ";" declares nothing (it made an unnamed int that took room).
     if (at(Tag::Semicolon)) {
@@ -207,6 +214,13 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list() 
       }
     }
     PARSER_EXPECT(Tag::Semicolon);
+    if (flexible) flexible_error("flexible array member not at end of struct", *std::exchange(flexible, std::nullopt));
+    const auto outer = std::find_if(declarator.derived.begin(), declarator.derived.end(),
+                                    [](const auto& s) { return s.template is<DerivedDeclarator::Array>(); });
+    if (outer != declarator.derived.end() && !outer->template as<DerivedDeclarator::Array>()->size) {
+      if (is_struct) flexible = span;
+      else flexible_error("flexible array member in union", span);
+    }
     types::Type ty = build_type_from_declarator(specs.ty, declarator);
     members.push_back(types::StructField{std::move(declarator.name), std::move(ty), width, span});
   }

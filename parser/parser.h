@@ -112,7 +112,8 @@ class Parser {
   Res<DeclSpecifiers> parse_declaration_specifiers();
   Res<ast::types::TypeKind> parse_enum_specifier();
   Res<ast::types::TypeKind> parse_struct_or_union_specifier(bool is_struct);
-  Res<std::vector<ast::types::StructField>> parse_struct_member_list();
+  // `is_struct`: the members of a struct, else of a union.
+  Res<std::vector<ast::types::StructField>> parse_struct_member_list(bool is_struct);
   ast::types::Type build_type_from_declarator(ast::types::Type base, const ast::decl::Declarator& declarator);
   // The value of a bit-field width `w`; nothing (after an error at `member`)
   // when it is no constant, negative, or zero for a named member.

@@ -247,6 +247,8 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"int *a[2] { }", "1:11: Parser error: expected Semicolon, found LBrace"},
       {"struct D { int a; char [4]; int b; };", "1:27: Parser error: expected a member name, found Semicolon"},
       {"struct *p;", "1:8: Parser error: expected LBrace, found Star"},
+      {"struct P { char tag; int xy[]; double w; };", "1:22: flexible array member not at end of struct"},
+      {"union U { int a; char c[]; };", "1:18: flexible array member in union"},
       {"int f(void, int);", "1:11: Parser error: 'void' must be the only parameter"},
       {"int f(int n, void);", "1:18: Parser error: 'void' must be the only parameter"},
       {"int f(void x) { return 0; }", "1:13: Parser error: parameter 'x' has void type"},
