@@ -1,6 +1,5 @@
 // Declaration specifiers, struct/union/enum bodies, declarators, parameter
 // lists, block declarations, initializers and type names.
-#include <algorithm>
 #include <utility>
 
 #include "parser/internal.h"
@@ -215,9 +214,8 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list(bo
     }
     PARSER_EXPECT(Tag::Semicolon);
     if (flexible) flexible_error("flexible array member not at end of struct", *std::exchange(flexible, std::nullopt));
-    const auto outer = std::find_if(declarator.derived.begin(), declarator.derived.end(),
-                                    [](const auto& s) { return s.template is<DerivedDeclarator::Array>(); });
-    if (outer != declarator.derived.end() && !outer->template as<DerivedDeclarator::Array>()->size) {
+    // The first array step is the outermost.
+    if (const auto* outer = first_step<DerivedDeclarator::Array>(declarator); outer && !outer->size) {
       if (is_struct) flexible = span;
       else flexible_error("flexible array member in union", span);
     }
@@ -372,8 +370,7 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
       }
       // `void` stands alone for no parameters; a void parameter has no value.
       if (specs.ty.kind.is<types::TypeKind::Void>() &&
-          !(declarator && std::any_of(declarator->derived.begin(), declarator->derived.end(),
-                                      [](const auto& s) { return s.template is<DerivedDeclarator::Pointer>(); }))) {
+          !(declarator && first_step<DerivedDeclarator::Pointer>(*declarator))) {
         if (declarator && declarator->name)
           return common::err(syntax_error("parameter '" + *declarator->name + "' has void type", current.span));
         return common::err(syntax_error("'void' must be the only parameter", current.span));

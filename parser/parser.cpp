@@ -1,6 +1,5 @@
 #include "parser/parser.h"
 
-#include <algorithm>
 #include <utility>
 
 #include "parser/internal.h"
@@ -193,10 +192,7 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   if (at(Tag::LBrace)) {
     // A body needs a named function to belong to: a stray block at file
     // scope, or one after `int x`, would otherwise become a function.
-    const bool is_function = std::any_of(declarator.derived.begin(), declarator.derived.end(), [](const auto& step) {
-      return step.template is<ast::decl::DerivedDeclarator::Function>();
-    });
-    if (!declarator.name || !is_function) {
+    if (!declarator.name || !first_step<ast::decl::DerivedDeclarator::Function>(declarator)) {
       stray_body_ = true;
       return common::err(syntax_error(
           declarator.name ? "expected Semicolon, found LBrace" : "expected a declared name, found LBrace", current.span));
