@@ -511,9 +511,10 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("'" + *d.name + "' has both 'extern' and initializer", d.span);
         // A block-scope object has no linkage: one declaration per block.
         const bool linked = symbols.depth() == 1 || decl.is_extern;
-        if (!define_variable(*d.name, std::move(t), linked ? d.span : common::span::Span::none(), decl.is_static,
-                             decl.is_extern) &&
-            !linked)
+        if (define_variable(*d.name, std::move(t), linked ? d.span : common::span::Span::none(), decl.is_static,
+                            decl.is_extern))
+          symbols.try_emplace(*d.name).first->is_register = decl.is_register;
+        else if (!linked)
           emitter.error("redefinition of '" + *d.name + "'", d.span);
       }
     }

@@ -249,6 +249,8 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
         emitter.error("cannot take the address of an rvalue", u.operand->span);
       else if (is_bit_field_member(*u.operand))
         emitter.error("cannot take the address of a bit-field", u.operand->span);
+      else if (sym && sym->is_register)
+        emitter.error("address of register variable '" + std::string(id->name) + "' requested", u.operand->span);
       e.ty = share(Type::pointer_to(*t));
       break;
     }

@@ -29,6 +29,8 @@ struct Symbol {
   bool is_constant = false;
   // Declared `static` at file scope (internal linkage).
   bool is_static = false;
+  // Declared `register`: its address may not be taken.
+  bool is_register = false;
 };
 
 // A name with its hash, computed once for a lookup that may visit every

@@ -383,6 +383,9 @@ TEST(CheckerDiagnostics, Findings) {
         "incompatible types in assignment", "incompatible types in assignment",
         "incompatible type for argument 1 of function 'take'", "incompatible type for argument 2 of function 'take'",
         "cannot convert to a pointer type", "pointer value used where a floating-point was expected"}},
+      // A register variable has no address; a name hiding it may.
+      {"int f(void) { register int x = 1; register long z = 3; int *p = &x; { int x = 2; p = &x; } return *p + (int)z; }",
+       {"address of register variable 'x' requested"}},
       // Pointers subtracted point to one type.
       {"typedef int I; int f(int *p, long *q, int a[3], I *r, char *s) { return (p - q) + (p - a) + (a - p) + (r - p) + "
        "(s - \"abc\") + (a - s) + (q - 1); }",
