@@ -18,20 +18,23 @@ size_t find_ascii_space(std::string_view s) {
 }
 
 // Reads a function-like body: its bytes without parameters into `text`,
-// where the arguments go into `holes`.
-void read_body(std::string_view body, const std::vector<std::string_view>& params, bool variadic, std::string& text,
-               std::vector<Hole>& holes) {
+// where the arguments go into `holes`. Returns the first parameter name
+// given twice, or nothing.
+std::string_view read_body(std::string_view body, const std::vector<std::string_view>& params, bool variadic,
+                           std::string& text, std::vector<Hole>& holes) {
   using pp_lexer::PpTokenKind;
   // Names to parameter numbers by hash, so that a body naming many
   // parameters stays linear; a name given twice means its first place.
   std::unordered_map<std::string_view, uint32_t> index;
   index.reserve(params.size());
-  for (size_t i = 0; i < params.size(); ++i) index.emplace(params[i], static_cast<uint32_t>(i));
+  std::string_view twice;
+  for (size_t i = 0; i < params.size(); ++i)
+    if (!index.emplace(params[i], static_cast<uint32_t>(i)).second && twice.empty()) twice = params[i];
   pp_lexer::PpLexer lx(body, 0);
   for (;;) {
     pp_lexer::PpToken t = lx.next_token();
     switch (t.kind) {
-      case PpTokenKind::Eof: return;
+      case PpTokenKind::Eof: return twice;
       case PpTokenKind::Newline: text += ' '; break;
       case PpTokenKind::Identifier: {
         if (variadic && t.text == "__VA_ARGS__") {
@@ -72,7 +75,7 @@ std::string_view first_word(std::string_view arg) {
   return arg.substr(0, n != 0 ? n : find_ascii_space(arg));
 }
 
-void MacroTable::define(std::string_view arg) {
+std::optional<std::string> MacroTable::define(std::string_view arg) {
   arg = common::unicode::trim(arg);
   text_.clear();
   holes_.clear();
@@ -122,17 +125,31 @@ void MacroTable::define(std::string_view arg) {
     const bool variadic = param_text.find("...") != std::string_view::npos;
     m.variadic_ = variadic;
     std::vector<std::string_view> params;
+    // Each parameter is a name, given once, and "..." comes last: a name the
+    // body cannot match would leave its argument out without a word.
+    // (A list never closed is read as the text allows.)
+    const bool check = close != std::string_view::npos;
+    const bool no_params = common::unicode::trim(param_text).empty();
     size_t from = 0;
-    for (;;) {
+    for (bool ended = false; !no_params;) {
       size_t comma = param_text.find(',', from);
       std::string_view piece = common::unicode::trim(
           param_text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
-      if (!piece.empty() && piece != "...") params.push_back(piece);
+      if (check) {
+        if (ended) return std::string("expected ')' after \"...\"");
+        const bool name = !piece.empty() && name_length(piece) == piece.size() && !(piece[0] >= '0' && piece[0] <= '9');
+        if (!name && piece != "...")
+          return "expected parameter name, found \"" +
+                 std::string(piece.empty() ? (comma == std::string_view::npos ? ")" : ",") : piece) + "\"";
+      }
+      if (piece == "...") ended = true;
+      else if (!piece.empty()) params.push_back(piece);
       if (comma == std::string_view::npos) break;
       from = comma + 1;
     }
     m.param_count_ = static_cast<uint32_t>(params.size());
-    read_body(body, params, variadic, text_, holes_);
+    const std::string_view twice = read_body(body, params, variadic, text_, holes_);
+    if (check && !twice.empty()) return "duplicate macro parameter \"" + std::string(twice) + "\"";
     text = text_;
   }
 
@@ -167,6 +184,7 @@ void MacroTable::define(std::string_view arg) {
     ++live_;
   }
   entry(static_cast<uint32_t>(slots_[slot]) - 1) = m;
+  return std::nullopt;
 }
 
 void MacroTable::undef(std::string_view name) {

@@ -8,6 +8,7 @@
 #include <cstring>
 #include <memory>
 #include <span>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -67,7 +68,10 @@ class MacroTable {
   MacroTable& operator=(MacroTable&&) = default;
 
   // Defines (or redefines) what `#define <arg>` names; `arg` is trimmed.
-  void define(std::string_view arg);
+  // A parameter list that is closed but holds something other than
+  // distinct names (and "..." last) defines nothing: the reason is
+  // returned.
+  std::optional<std::string> define(std::string_view arg);
   // Removes `name`, if defined.
   void undef(std::string_view name);
   // Every identifier of a text line is looked up once a macro is defined,

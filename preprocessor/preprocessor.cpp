@@ -433,7 +433,7 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
     // A macro named by no identifier, or by `defined`, would replace
     // numbers or the operator of #if.
     if (auto wrong = misnamed(macros::first_word(arg), name, true)) return common::err(std::move(*wrong));
-    macros.define(arg);
+    if (auto wrong = macros.define(arg)) return common::err(std::move(*wrong));
     // The heap is told early, while most of a long table is still to come.
     if (!large_table_ && macros.bytes() >= kLargeTable) [[unlikely]] {
       large_table_ = true;

@@ -174,7 +174,15 @@ TEST(Preprocessor, Macros) {
       {"#define defined 1\n", "error: \"defined\" cannot be used as a macro name"},
       {"#define defined_ok 1\n#if 0\n#define\n#undef 3\n#endif\ndefined_ok\n", "1\n"},
       {"#undef NOPE\n#define X 1\n#undef X extra\nX\n", "X\n"},
-      {"#define F(x, x) x\nF(1, 2)\n", "1\n"},
+      // Parameters are distinct names, "..." last; a list never closed is
+      // read as the text allows.
+      {"#define F(x, x) x\nF(1, 2)\n", "error: duplicate macro parameter \"x\""},
+      {"#define SUB(a, b b) a-b\nSUB(1, 2)\n", "error: expected parameter name, found \"b b\""},
+      {"#define F(a,) a\n", "error: expected parameter name, found \")\""},
+      {"#define F(, a) a\n", "error: expected parameter name, found \",\""},
+      {"#define F(1x) 1x\n", "error: expected parameter name, found \"1x\""},
+      {"#define F(args...) args\n", "error: expected parameter name, found \"args...\""},
+      {"#define F(a, ..., b) a\n", "error: expected ')' after \"...\""},
       {"#define F(x\nF(1)\n", "\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
@@ -298,10 +306,10 @@ TEST(Preprocessor, DefineForms) {
   using preprocessor::macros::MacroTable;
   MacroTable table;
   table.define("F (x) x");
-  table.define("W(a, ..., ) a /* c */ __VA_ARGS__\\\n");
+  table.define("W(a, ...) a /* c */ __VA_ARGS__\\\n");
   // __VA_ARGS__ is an ordinary name in a macro without "...".
   table.define("G(a) __VA_ARGS__ 1");
-  table.define("  H(a, b, a) b a\nb ");
+  table.define("  H(a, b) b a\nb ");
   table.define("C(/* x */ a, b /* y */,/**/c/**/) c b a");
   table.define("V(a /* , b */, /* rest */ ...) __VA_ARGS__ a");
   table.define("P(a /* ) */, b) b /* ( */ a");
@@ -321,8 +329,8 @@ TEST(Preprocessor, DefineForms) {
   const Case cases[] = {
       {"W", true, 1, "  \\", {{0, 0}, {2, Hole::kVaArgs}}},
       {"G", false, 1, "__VA_ARGS__ 1", {}},
-      // A name given twice means its first place; a line feed is a blank.
-      {"H", false, 3, "  ", {{0, 1}, {1, 0}, {2, 1}}},
+      // A line feed is a blank.
+      {"H", false, 2, "  ", {{0, 1}, {1, 0}, {2, 1}}},
       // Comments among the parameters are blanks, also around "...".
       {"C", false, 3, "  ", {{0, 2}, {1, 1}, {2, 0}}},
       {"V", true, 1, " ", {{0, Hole::kVaArgs}, {1, 0}}},
