@@ -8,15 +8,11 @@ namespace ast::decl {
 namespace df = ast::debug_format;
 
 const DerivedDeclarator::Function* FunctionDef::function_step() const {
-  for (const auto& step : declarator.derived)
-    if (auto* f = step.as<DerivedDeclarator::Function>()) return f;
-  return nullptr;
+  return first_step<DerivedDeclarator::Function>(declarator.derived);
 }
 
 DerivedDeclarator::Function* FunctionDef::function_step_mut() {
-  for (auto& step : declarator.derived)
-    if (auto* f = step.as<DerivedDeclarator::Function>()) return f;
-  return nullptr;
+  return const_cast<DerivedDeclarator::Function*>(function_step());
 }
 
 const std::vector<ParamDecl>* FunctionDef::params() const {

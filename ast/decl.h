@@ -31,6 +31,14 @@ struct DerivedDeclarator {
   VORN_AST_TAGGED_UNION(DerivedDeclarator)
 };
 
+// The first of `steps` of kind `Step`, or null.
+template <typename Step>
+const Step* first_step(const std::vector<DerivedDeclarator>& steps) {
+  for (const auto& s : steps)
+    if (const auto* found = s.template as<Step>()) return found;
+  return nullptr;
+}
+
 struct Declarator {
   std::vector<DerivedDeclarator> derived;
   std::optional<std::string> name;  // absent for an abstract declarator

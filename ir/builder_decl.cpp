@@ -427,9 +427,7 @@ static common::Res<void> check_body_fits(IrBuilder& b, const ast::decl::Declarat
 }
 
 static bool has_function_step(const ast::decl::Declarator& d) {
-  for (const auto& s : d.derived)
-    if (s.is<ast::decl::DerivedDeclarator::Function>()) return true;
-  return false;
+  return ast::decl::first_step<ast::decl::DerivedDeclarator::Function>(d.derived) != nullptr;
 }
 
 static common::Res<void> register_typedefs(IrBuilder& b, const ast::decl::Declaration& decl) {

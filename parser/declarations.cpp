@@ -215,7 +215,7 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list(bo
     PARSER_EXPECT(Tag::Semicolon);
     if (flexible) flexible_error("flexible array member not at end of struct", *std::exchange(flexible, std::nullopt));
     // The first array step is the outermost.
-    if (const auto* outer = first_step<DerivedDeclarator::Array>(declarator); outer && !outer->size) {
+    if (const auto* outer = ast::decl::first_step<DerivedDeclarator::Array>(declarator.derived); outer && !outer->size) {
       if (is_struct) flexible = span;
       else flexible_error("flexible array member in union", span);
     }
@@ -370,7 +370,7 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
       }
       // `void` stands alone for no parameters; a void parameter has no value.
       if (specs.ty.kind.is<types::TypeKind::Void>() &&
-          !(declarator && first_step<DerivedDeclarator::Pointer>(*declarator))) {
+          !(declarator && ast::decl::first_step<DerivedDeclarator::Pointer>(declarator->derived))) {
         if (declarator && declarator->name)
           return common::err(syntax_error("parameter '" + *declarator->name + "' has void type", current.span));
         return common::err(syntax_error("'void' must be the only parameter", current.span));

@@ -67,12 +67,4 @@ inline common::Error syntax_error(std::string message, common::span::Span span) 
   return common::Error::parser(std::move(message), span);
 }
 
-// The first step of kind `Step` of a declarator, or null.
-template <typename Step>
-const Step* first_step(const ast::decl::Declarator& d) {
-  for (const auto& step : d.derived)
-    if (const auto* s = step.template as<Step>()) return s;
-  return nullptr;
-}
-
 }  // namespace parser::parser

@@ -192,7 +192,7 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   if (at(Tag::LBrace)) {
     // A body needs a named function to belong to: a stray block at file
     // scope, or one after `int x`, would otherwise become a function.
-    if (!declarator.name || !first_step<ast::decl::DerivedDeclarator::Function>(declarator)) {
+    if (!declarator.name || !ast::decl::first_step<ast::decl::DerivedDeclarator::Function>(declarator.derived)) {
       stray_body_ = true;
       return common::err(syntax_error(
           declarator.name ? "expected Semicolon, found LBrace" : "expected a declared name, found LBrace", current.span));

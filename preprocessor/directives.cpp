@@ -31,8 +31,7 @@ std::optional<std::pair<std::string_view, std::string_view>> parse_directive_lin
   i = skip_space_and_comments(line, i + 1);
   // The name is an identifier: what follows it right away, as in #if(1)
   // or #include<a.h>, is already the argument.
-  size_t name_end = i;
-  while (name_end < line.size() && macros::is_name_byte(line[name_end])) ++name_end;
+  const size_t name_end = i + macros::name_length(line.substr(i));
   std::string_view name = line.substr(i, name_end - i);
   std::string_view arg = common::unicode::trim(line.substr(skip_space_and_comments(line, name_end)));
   return std::make_pair(name, arg);

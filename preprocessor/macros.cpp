@@ -58,19 +58,9 @@ std::string_view read_body(std::string_view body, const std::vector<std::string_
 
 }  // namespace
 
-namespace {
-
-// A macro name is an identifier: where the argument starts with one, the
-// name ends with it (#ifdef X/* c */, #define X-1).
-size_t name_length(std::string_view arg) {
-  size_t n = 0;
-  while (n < arg.size() && is_name_byte(arg[n])) ++n;
-  return n;
-}
-
-}  // namespace
-
 std::string_view first_word(std::string_view arg) {
+  // A macro name is an identifier: where the argument starts with one, the
+  // name ends with it (#ifdef X/* c */, #define X-1).
   const size_t n = name_length(arg);
   return arg.substr(0, n != 0 ? n : find_ascii_space(arg));
 }
@@ -137,7 +127,7 @@ std::optional<std::string> MacroTable::define(std::string_view arg) {
           param_text.substr(from, comma == std::string_view::npos ? std::string_view::npos : comma - from));
       if (check) {
         if (ended) return std::string("expected ')' after \"...\"");
-        const bool name = !piece.empty() && name_length(piece) == piece.size() && !(piece[0] >= '0' && piece[0] <= '9');
+        const bool name = !piece.empty() && starts_name(piece[0]) && name_length(piece) == piece.size();
         if (!name && piece != "...")
           return "expected parameter name, found \"" +
                  std::string(piece.empty() ? (comma == std::string_view::npos ? ")" : ",") : piece) + "\"";

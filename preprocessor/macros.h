@@ -148,5 +148,13 @@ std::string_view first_word(std::string_view arg);
 inline bool is_name_byte(char c) {
   return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_';
 }
+// A name byte that may start a name: not a digit.
+inline bool starts_name(char c) { return is_name_byte(c) && !(c >= '0' && c <= '9'); }
+// The length of the run of name bytes `text` starts with.
+inline size_t name_length(std::string_view text) {
+  size_t n = 0;
+  while (n < text.size() && is_name_byte(text[n])) ++n;
+  return n;
+}
 
 }  // namespace preprocessor::macros

@@ -461,13 +461,10 @@ common::Result<void, std::string> Preprocessor::directive(std::string_view name,
 std::optional<std::string> Preprocessor::misnamed(std::string_view word, std::string_view directive,
                                                    bool defines) {
   if (word.empty()) return "no macro name given in #" + std::string(directive) + " directive";
-  const char first = word[0];
-  const bool starts_name = (macros::is_name_byte(first) && !(first >= '0' && first <= '9')) ||
-                           static_cast<unsigned char>(first) >= 0x80;
-  if (!starts_name) return std::string("macro names must be identifiers");
-  size_t n = 0;
-  while (n < word.size() && macros::is_name_byte(word[n])) ++n;
-  if (defines && word.substr(0, n) == "defined") return std::string("\"defined\" cannot be used as a macro name");
+  if (!macros::starts_name(word[0]) && static_cast<unsigned char>(word[0]) < 0x80)
+    return std::string("macro names must be identifiers");
+  if (defines && word.substr(0, macros::name_length(word)) == "defined")
+    return std::string("\"defined\" cannot be used as a macro name");
   return std::nullopt;
 }
 

@@ -277,24 +277,24 @@ bool SemanticChecker::designates_object(const Expr& e) const {
          k.is<ExprKind::CompoundLiteral>();
 }
 
-bool SemanticChecker::define_variable(const std::string& name, Type t, common::span::Span span, bool is_static,
-                                      bool is_extern) {
+std::pair<Symbol*, bool> SemanticChecker::define_variable(const std::string& name, Type t, common::span::Span span,
+                                                          bool is_static, bool is_extern) {
   // The first declaration wins, but `extern int a[];` followed by
   // `int a[3];` gives the array its length, as C completes the type.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
     found->ty = share(std::move(t));
     found->is_static = is_static && symbols.depth() == 1;
-    return true;
+    return {found, true};
   }
-  if (span.has_location() && !check_redeclaration(name, *found, SymbolKind::Variable, t, span)) return false;
+  if (span.has_location() && !check_redeclaration(name, *found, SymbolKind::Variable, t, span)) return {found, false};
   if (span.has_location() && symbols.depth() == 1) check_linkage(name, *found, is_static, is_extern, span);
   auto* old_arr = found->ty->kind.as<TypeKind::Array>();
   auto* new_arr = t.kind.as<TypeKind::Array>();
   if (found->kind == SymbolKind::Variable && old_arr && new_arr && !old_arr->length && new_arr->length) {
     found->ty = share(std::move(t));
   }
-  return false;
+  return {found, false};
 }
 
 void SemanticChecker::define_enumerators(const Type& t, common::span::Span span) {
@@ -465,6 +465,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
 
   for (auto& id : decl.init_declarators) {
     const auto& d = id.declarator;
+    const Symbol* object = nullptr;  // the object declared, for its initializer
     // Array sizes get their types too: the IR builder folds them, and a
     // sizeof in one sizes what the names in it have.
     if (!function_step(d.derived)) {
@@ -511,19 +512,18 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("'" + *d.name + "' has both 'extern' and initializer", d.span);
         // A block-scope object has no linkage: one declaration per block.
         const bool linked = symbols.depth() == 1 || decl.is_extern;
-        if (define_variable(*d.name, std::move(t), linked ? d.span : common::span::Span::none(), decl.is_static,
-                            decl.is_extern))
-          symbols.try_emplace(*d.name).first->is_register = decl.is_register;
-        else if (!linked)
-          emitter.error("redefinition of '" + *d.name + "'", d.span);
+        auto [sym, added] = define_variable(*d.name, std::move(t), linked ? d.span : common::span::Span::none(),
+                                            decl.is_static, decl.is_extern);
+        if (added) sym->is_register = decl.is_register;
+        else if (!linked) emitter.error("redefinition of '" + *d.name + "'", d.span);
+        object = sym;
       }
     }
     // The name is visible in its own initializer, as in C.
     if (!decl.is_typedef && id.init) {
       walk_initializer(*id.init);
       const auto* e = id.init->as<ast::expr::InitializerValue::Expr>();
-      const Symbol* sym = d.name && e && !function_step(d.derived) ? symbols.lookup(*d.name) : nullptr;
-      if (sym && pointer_float_mix(sym->ty, e->expr->ty))
+      if (object && e && pointer_float_mix(object->ty, e->expr->ty))
         emitter.error("incompatible types in initialization", e->expr->span);
     }
   }

@@ -179,9 +179,11 @@ struct SemanticChecker {
   void hold_function_type(symbol::Symbol& sym, Type&& fn_type);
   std::unordered_map<std::string, Shared<Type>> function_types_;
   std::string function_type_key_;  // kept, so that a spelling costs no allocation
-  // False when the innermost scope held the name already; with a `span`,
+  // The name's symbol in the innermost scope, and whether it is new (false
+  // when the scope held the name already); with a `span`,
   // a declaration that disagrees with that one is reported there.
-  bool define_variable(const std::string& name, Type t, common::span::Span span, bool is_static, bool is_extern);
+  std::pair<symbol::Symbol*, bool> define_variable(const std::string& name, Type t, common::span::Span span,
+                                                   bool is_static, bool is_extern);
   // Reports a file-scope declaration whose linkage contradicts the first
   // one's: `static` after a declaration without it, or an object declared
   // without `static` or `extern` after a `static` one.
@@ -229,8 +231,8 @@ struct SemanticChecker {
   // which C does not convert.
   bool pointer_float_mix(const Shared<Type>& to, const Shared<Type>& from) const;
   // Reports a call that gives a prototype's parameters too few or too many
-  // arguments.
-  void check_argument_count(const ast::expr::Expr& call, const ast::types::FunctionType& f, size_t given);
+  // arguments, or a pointer for a floating one or the other way round.
+  void check_arguments(const ast::expr::Expr& call, const ast::types::FunctionType& f, size_t given);
   // The function being walked returns void: its return statements may
   // hand on a void call.
   bool returns_void_ = false;

@@ -127,7 +127,7 @@ void SemanticChecker::require_scalar(const Expr& e) {
   else if (t && t->kind.is<TypeKind::Void>()) emitter.error(kVoidValue, e.span);
 }
 
-void SemanticChecker::check_argument_count(const Expr& call, const ast::types::FunctionType& f, size_t given) {
+void SemanticChecker::check_arguments(const Expr& call, const ast::types::FunctionType& f, size_t given) {
   // `int f();` and `int f(void);` leave the list empty, saying nothing of
   // the parameters; `int f(V);` with V a typedef of void is none.
   const std::vector<Type>& params = f.params;
@@ -138,7 +138,7 @@ void SemanticChecker::check_argument_count(const Expr& call, const ast::types::F
   const std::string name = id ? " '" + id->name.str() + "'" : "";
   const auto& args = call.kind.as<ExprKind::Call>()->args;
   for (size_t i = 0; i < want && i < given; ++i)
-    if (pointer_float_mix(share(params[i]), args[i].ty))
+    if (const Shared<Type>& arg = follow_top(symbols, args[i].ty); arg && pointer_float_pair(params[i], *arg))
       emitter.error("incompatible type for argument " + std::to_string(i + 1) + " of function" + name, args[i].span);
   if (given == want || (given > want && f.is_variadic)) return;
   // The missing ones would be read from whatever the registers held.
@@ -148,9 +148,7 @@ void SemanticChecker::check_argument_count(const Expr& call, const ast::types::F
 bool SemanticChecker::pointer_float_mix(const Shared<Type>& to, const Shared<Type>& from) const {
   const Shared<Type>& t = follow_top(symbols, to);
   const Shared<Type>& f = follow_top(symbols, from);
-  if (!t || !f) return false;  // reported already
-  return (t->kind.is<TypeKind::Pointer>() && f->kind.is<TypeKind::Float>()) ||
-         (t->kind.is<TypeKind::Float>() && is_pointer_like(f));
+  return t && f && pointer_float_pair(*t, *f);  // without a type: reported already
 }
 
 bool SemanticChecker::storable(const Shared<Type>& to, const Shared<Type>& from) const {
@@ -160,7 +158,7 @@ bool SemanticChecker::storable(const Shared<Type>& to, const Shared<Type>& from)
   // A struct copied from a scalar, or a scalar from a struct's address,
   // would copy from or store whatever the value happens to be.
   if (is_aggregate(*t) != is_aggregate(*f)) return false;
-  if (!is_aggregate(*t)) return !pointer_float_mix(t, f);
+  if (!is_aggregate(*t)) return !pointer_float_pair(*t, *f);
   if (t->kind.is<TypeKind::Struct>() != f->kind.is<TypeKind::Struct>()) return false;
   // Two structs of different tags have different layouts; untagged ones
   // are not told apart here.
@@ -439,7 +437,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     const auto& callee = follow_top(symbols, c->callee->ty);
     if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) {
       e.ty = share(f->func->return_type);
-      check_argument_count(e, *f->func, c->args.size());
+      check_arguments(e, *f->func, c->args.size());
     } else {
       e.ty = shared_int(IntKind::Int, Signedness::Signed);
     }
@@ -489,11 +487,10 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     } else if (!to->kind.is<TypeKind::Void>()) {
       require_scalar(*c->expr);
       // Between pointers and floating types there is no conversion.
-      const Shared<Type>& from = follow_top(symbols, c->expr->ty);
-      if (to->kind.is<TypeKind::Pointer>() && has<TypeKind::Float>(from))
-        emitter.error("cannot convert to a pointer type", e.span);
-      else if (to->kind.is<TypeKind::Float>() && is_pointer_like(from))
-        emitter.error("pointer value used where a floating-point was expected", e.span);
+      if (const Shared<Type>& from = follow_top(symbols, c->expr->ty); from && pointer_float_pair(*to, *from))
+        emitter.error(to->kind.is<TypeKind::Pointer>() ? "cannot convert to a pointer type"
+                                                       : "pointer value used where a floating-point was expected",
+                      e.span);
     }
     return;
   }

@@ -158,6 +158,12 @@ inline bool is_address(const Type& t) {
   return t.kind.is<TypeKind::Pointer>() || t.kind.is<TypeKind::Array>() || t.kind.is<TypeKind::Function>();
 }
 inline bool is_scalar(const Type& t) { return is_arithmetic(t) || is_address(t); }
+// A pointer to be made from a floating value or the other way round, which
+// C does not convert.
+inline bool pointer_float_pair(const Type& to, const Type& from) {
+  return (to.kind.is<TypeKind::Pointer>() && from.kind.is<TypeKind::Float>()) ||
+         (to.kind.is<TypeKind::Float>() && (from.kind.is<TypeKind::Pointer>() || from.kind.is<TypeKind::Array>()));
+}
 inline bool is_aggregate(const Type& t) { return t.kind.is<TypeKind::Struct>() || t.kind.is<TypeKind::Union>(); }
 // Types that resolve_base_type gives back as they are, without a finding:
 // they name no tag and no typedef.
@@ -199,9 +205,7 @@ inline bool by_value_aggregate(const ast::decl::ParamDecl& p) {
 }
 
 inline const DerivedDeclarator::Function* function_step(const std::vector<DerivedDeclarator>& steps) {
-  for (const auto& s : steps)
-    if (auto* f = s.as<DerivedDeclarator::Function>()) return f;
-  return nullptr;
+  return ast::decl::first_step<DerivedDeclarator::Function>(steps);
 }
 
 inline bool is_char_kind(const Type& t) {
