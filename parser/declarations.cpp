@@ -321,6 +321,10 @@ common::Res<ast::decl::Declarator> Parser::parse_declarator() {
 common::Res<ast::decl::Declarator> Parser::parse_paren_declarator(std::vector<DerivedDeclarator> pointers) {
   skip();
   PARSER_TRY(inner, parse_declarator());
+  // Empty parentheses name nothing: `char ();` declares nothing, and a
+  // parameter `int ()` would be a function.
+  if (!inner.name && inner.derived.empty() && at(Tag::RParen))
+    return common::err(syntax_error("expected a declared name, found RParen", current.span));
   PARSER_EXPECT(Tag::RParen);
   // The pointer steps written before the parenthesis still apply: int *(p)
   // declares a pointer. All pointer steps come before the suffix steps.
@@ -368,6 +372,14 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
         PARSER_TRY(d, parse_declarator());
         declarator = std::move(d);
       }
+      // A parameter of function type is, in C, a pointer to a function:
+      // there are none here, so it is refused where it is declared rather
+      // than where it is used.
+      if (declarator && ast::decl::first_step<DerivedDeclarator::Function>(declarator->derived)) {
+        const std::string who = declarator->name ? "'" + *declarator->name + "' " : "";
+        return common::err(syntax_error("parameter " + who + "has function type (function pointers are not supported)",
+                                        current.span));
+      }
       // `void` stands alone for no parameters; a void parameter has no value.
       if (specs.ty.kind.is<types::TypeKind::Void>() &&
           !(declarator && ast::decl::first_step<DerivedDeclarator::Pointer>(declarator->derived))) {
@@ -407,9 +419,13 @@ common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarato
   std::vector<ast::decl::InitDeclarator> inits;
   inits.push_back(ast::decl::InitDeclarator{std::move(first), std::nullopt});
   for (;;) {
-    // A declarator without a name takes no initializer and is not one of
-    // several: `int = 5;` would declare nothing and drop the value.
-    if (!inits.back().declarator.name && (at(Tag::Eq) || at(Tag::Comma) || (inits.size() > 1 && at(Tag::Semicolon))))
+    // A declarator without a name takes no initializer, is not one of
+    // several and has no steps: `int = 5;` would declare nothing and drop
+    // the value, `int *;` or `char ();` declare nothing. `int;` and
+    // `struct S;` stay, as the specifiers alone are what they say.
+    const ast::decl::Declarator& last = inits.back().declarator;
+    if (!last.name && (at(Tag::Eq) || at(Tag::Comma) ||
+                       (at(Tag::Semicolon) && (inits.size() > 1 || !last.derived.empty()))))
       return common::err(syntax_error("expected a declared name, found " + describe(current), current.span));
     if (at(Tag::Eq)) {
       skip();
