@@ -252,6 +252,11 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
     body = &u->fields;
   } else if (auto* e = cur->kind.as<TypeKind::Enum>()) {
     if (e->name) note_tag(*e->name, TagKind::Enum, e->variants.has_value(), e->variants.has_value(), span);
+  } else if (auto* n = cur->kind.as<TypeKind::TypedefName>()) {
+    // The parser keeps every typedef name to the end of the file; one whose
+    // block has ended names nothing here (the IR builder would take the
+    // type it last had).
+    if (!symbols.lookup(*n->name)) emitter.error("unknown type name '" + *n->name + "'", span);
   }
   // The tags of a body's members belong to the same scope as the body.
   if (body && *body)

@@ -207,8 +207,9 @@ struct SemanticChecker {
   void pop_scope();
   // Records the tags that the specifier type `t` uses or declares (in
   // bodies written in it too), reporting a tag used with another keyword
-  // than the one visible for it. `alone`: `struct T;`, which declares T in
-  // the current scope even when an outer scope has one.
+  // than the one visible for it, and a typedef name no longer in scope.
+  // `alone`: `struct T;`, which declares T in the current scope even when
+  // an outer scope has one.
   void note_tags(const Type& t, common::span::Span span, bool alone = false);
   // `body`: the use gives the tag its body, which may happen once a scope.
   void note_tag(const std::string& tag, TagKind kind, bool declares, bool body, common::span::Span span);

@@ -386,6 +386,13 @@ TEST(CheckerDiagnostics, Findings) {
       // A register variable has no address; a name hiding it may.
       {"int f(void) { register int x = 1; register long z = 3; int *p = &x; { int x = 2; p = &x; } return *p + (int)z; }",
        {"address of register variable 'x' requested"}},
+      // A typedef name lives as long as its block; a variable may hide it
+      // inside one, an outer typedef serves after it.
+      {"void f(void) { typedef long T; T a = 1; } T y; int g(void) { { typedef char C; } "
+       "struct Q { C *p; } q; return (int)sizeof(T) + (int)(long)(C *)0 + (int)sizeof q; }",
+       {"unknown type name 'T'", "unknown type name 'C'", "unknown type name 'T'", "unknown type name 'C'"}},
+      {"typedef int T; int f(void) { { typedef long T; T a = 1; } { int T = 2; } T b = 3; return (int)sizeof(T) + b; }",
+       {}},
       // Pointers subtracted point to one type.
       {"typedef int I; int f(int *p, long *q, int a[3], I *r, char *s) { return (p - q) + (p - a) + (a - p) + (r - p) + "
        "(s - \"abc\") + (a - s) + (q - 1); }",
