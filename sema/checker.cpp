@@ -252,15 +252,26 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
     body = &u->fields;
   } else if (auto* e = cur->kind.as<TypeKind::Enum>()) {
     if (e->name) note_tag(*e->name, TagKind::Enum, e->variants.has_value(), e->variants.has_value(), span);
-  } else if (auto* n = cur->kind.as<TypeKind::TypedefName>()) {
-    // The parser keeps every typedef name to the end of the file; one whose
-    // block has ended names nothing here (the IR builder would take the
-    // type it last had).
-    if (!symbols.lookup(*n->name)) emitter.error("unknown type name '" + *n->name + "'", span);
+  } else {
+    note_typedef_name(*cur, span);
   }
   // The tags of a body's members belong to the same scope as the body.
   if (body && *body)
     for (const auto& f : **body) note_tags(f.ty, f.span.has_location() ? f.span : span);
+}
+
+void SemanticChecker::note_typedef_name(const Type& t, common::span::Span span) {
+  const Type* cur = &t;
+  for (;;) {
+    if (auto* p = cur->kind.as<TypeKind::Pointer>()) cur = p->pointee.get();
+    else if (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    else break;
+  }
+  // The parser keeps every typedef name to the end of the file; one whose
+  // block has ended names nothing here (the IR builder would take the type
+  // it last had).
+  if (auto* n = cur->kind.as<TypeKind::TypedefName>(); n && !symbols.lookup(*n->name))
+    emitter.error("unknown type name '" + *n->name + "'", span);
 }
 
 void SemanticChecker::note_definition(const std::string& name, common::span::Span span) {
@@ -493,7 +504,8 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         auto [found, added] = symbols.try_emplace(*d.name);
         if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
         else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
-      } else if (function_step(d.derived)) {
+      } else if (const auto* fn = function_step(d.derived)) {
+        for (const auto& p : fn->params) note_typedef_name(p.ty, p.span);
         define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span, decl.is_static);
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);

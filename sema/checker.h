@@ -211,6 +211,9 @@ struct SemanticChecker {
   // `alone`: `struct T;`, which declares T in the current scope even when
   // an outer scope has one.
   void note_tags(const Type& t, common::span::Span span, bool alone = false);
+  // Reports a typedef name in `t` (under its pointers and arrays) that is
+  // no longer in scope.
+  void note_typedef_name(const Type& t, common::span::Span span);
   // `body`: the use gives the tag its body, which may happen once a scope.
   void note_tag(const std::string& tag, TagKind kind, bool declares, bool body, common::span::Span span);
   // Reports a struct or union body given to a tag that an outer scope has.

@@ -388,9 +388,10 @@ TEST(CheckerDiagnostics, Findings) {
        {"address of register variable 'x' requested"}},
       // A typedef name lives as long as its block; a variable may hide it
       // inside one, an outer typedef serves after it.
-      {"void f(void) { typedef long T; T a = 1; } T y; int g(void) { { typedef char C; } "
+      {"void f(void) { typedef long T; T a = 1; } T y; int h(int a, T *b); int g(void) { { typedef char C; } "
        "struct Q { C *p; } q; return (int)sizeof(T) + (int)(long)(C *)0 + (int)sizeof q; }",
-       {"unknown type name 'T'", "unknown type name 'C'", "unknown type name 'T'", "unknown type name 'C'"}},
+       {"unknown type name 'T'", "unknown type name 'T'", "unknown type name 'C'", "unknown type name 'T'",
+        "unknown type name 'C'"}},
       {"typedef int T; int f(void) { { typedef long T; T a = 1; } { int T = 2; } T b = 3; return (int)sizeof(T) + b; }",
        {}},
       // Pointers subtracted point to one type.
