@@ -807,6 +807,10 @@ void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
   }
   if (auto* s = k.as<K::Switch>()) {
     walk_expr(s->expr);
+    // Cases are integers: a floating or pointer value compared with them
+    // would need a conversion C does not make.
+    if (const Shared<Type>& t = follow_top(symbols, s->expr.ty); t && !is_integer(*t))
+      emitter.error("switch quantity not an integer", s->expr.span);
     return walk_stmt(*s->body);
   }
   if (auto* s = k.as<K::Return>()) {

@@ -386,6 +386,13 @@ TEST(CheckerDiagnostics, Findings) {
       // A register variable has no address; a name hiding it may.
       {"int f(void) { register int x = 1; register long z = 3; int *p = &x; { int x = 2; p = &x; } return *p + (int)z; }",
        {"address of register variable 'x' requested"}},
+      // A switch takes an integer (char, enum, _Bool and typedefs of them too).
+      {"typedef short S; enum E { A }; int f(double d, int *p, int a[2], char c, enum E e, S s, _Bool b) {"
+       " switch (d) { case 1: return 0; } switch (p) { case 0: return 1; } switch (a) { default: break; }"
+       " switch (c) { case 1: break; } switch (e) { case A: break; } switch (s + 1UL) { case 2: break; }"
+       " switch (b) { case 1: break; } switch ((void)0) { default: break; } return 2; }",
+       {"switch quantity not an integer", "switch quantity not an integer", "switch quantity not an integer",
+        "switch quantity not an integer"}},
       // A typedef name lives as long as its block; a variable may hide it
       // inside one, an outer typedef serves after it.
       {"void f(void) { typedef long T; T a = 1; } T y; int h(int a, T *b); int g(void) { { typedef char C; } "
