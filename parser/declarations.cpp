@@ -372,6 +372,13 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
         PARSER_TRY(d, parse_declarator());
         declarator = std::move(d);
       }
+      // A parameter's only storage class is `register`: `static` or
+      // `extern` there would be read past, and `f(static)` would take an int.
+      if (specs.is_static || specs.is_extern || specs.is_typedef || specs.is_auto) {
+        const std::string who = declarator && declarator->name ? "parameter '" + *declarator->name + "'"
+                                                               : std::string("unnamed parameter");
+        return common::err(syntax_error("storage class specified for " + who, current.span));
+      }
       // A parameter of function type is, in C, a pointer to a function:
       // there are none here, so it is refused where it is declared rather
       // than where it is used.
