@@ -593,7 +593,13 @@ void SemanticChecker::type_conditional(Expr& e) {
   // A pointer arm and a floating arm have no common type.
   const Shared<Type>& tt = follow_top(symbols, t);
   const Shared<Type>& ft = follow_top(symbols, f);
-  if ((is_pointer_like(tt) && has<TypeKind::Float>(ft)) || (has<TypeKind::Float>(tt) && is_pointer_like(ft)))
+  // Nor do a struct or union arm and an arm of another type: the other
+  // value would be read as the struct.
+  const bool aggregates = tt && ft && (is_aggregate(*tt) || is_aggregate(*ft)) &&
+                          !has<TypeKind::Void>(tt) && !has<TypeKind::Void>(ft) &&
+                          !(is_aggregate(*tt) && is_aggregate(*ft) && ast::types::compatible(*tt, *ft));
+  if ((is_pointer_like(tt) && has<TypeKind::Float>(ft)) || (has<TypeKind::Float>(tt) && is_pointer_like(ft)) ||
+      aggregates)
     emitter.error("type mismatch in conditional expression", e.span);
   if (has<TypeKind::Void>(ft)) {
     // One void arm makes the whole void: its value may not be used.
@@ -609,6 +615,7 @@ void SemanticChecker::type_conditional(Expr& e) {
   } else {
     e.ty = t;
   }
+  if (aggregates) e.ty = Shared<Type>();  // reported: the expressions around stay quiet
 }
 
 }  // namespace sema::checker

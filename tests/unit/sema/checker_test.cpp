@@ -409,6 +409,14 @@ TEST(CheckerDiagnostics, Findings) {
        "(p < p) + (x < 1) + (p && d) + !(c ? p : d) + !(c ? d : p) + !(c ? p : 0) + (int)(c ? d : 1); }",
        {"invalid operands to binary ==", "invalid operands to binary !=", "invalid operands to binary <",
         "type mismatch in conditional expression", "type mismatch in conditional expression"}},
+      // A struct or union arm takes an arm of its own type (a typedef of it
+      // too), or a void one.
+      {"struct S { long a; }; struct T { long a; }; typedef struct S TS; union U { int i; };"
+       "int f(int c, struct S *s, struct T *t, TS *ts, union U *u) { struct S r; union U w;"
+       " r = c ? *s : \"s\"; r = c ? *s : 5; r = c ? *s : *t; w = c ? 1.5 : *u;"
+       " r = c ? *s : *ts; r = c ? *ts : *s; w = c ? *u : *u; c ? *s : (void)0; return 0; }",
+       {"type mismatch in conditional expression", "type mismatch in conditional expression",
+        "type mismatch in conditional expression", "type mismatch in conditional expression"}},
       // A const object is not assigned, stepped or compound-assigned, through
       // whatever expression names it; a pointer to const may itself change.
       {"typedef const int CI; struct S { const int a; int b; }; const int g = 5; "
