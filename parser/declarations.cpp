@@ -1,5 +1,6 @@
 // Declaration specifiers, struct/union/enum bodies, declarators, parameter
 // lists, block declarations, initializers and type names.
+#include <algorithm>
 #include <utility>
 
 #include "parser/internal.h"
@@ -216,8 +217,13 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list(bo
     if (flexible) flexible_error("flexible array member not at end of struct", *std::exchange(flexible, std::nullopt));
     // The first array step is the outermost.
     if (const auto* outer = ast::decl::first_step<DerivedDeclarator::Array>(declarator.derived); outer && !outer->size) {
-      if (is_struct) flexible = span;
-      else flexible_error("flexible array member in union", span);
+      // Anything named before it (an anonymous struct or union body names
+      // its members) gives the struct a size of its own.
+      const bool alone = std::none_of(members.begin(), members.end(),
+                                      [](const types::StructField& m) { return m.name || !m.bit_width; });
+      if (!is_struct) flexible_error("flexible array member in union", span);
+      else if (alone) flexible_error("flexible array member in a struct with no named members", span);
+      else flexible = span;
     }
     types::Type ty = build_type_from_declarator(specs.ty, declarator);
     members.push_back(types::StructField{std::move(declarator.name), std::move(ty), width, span});

@@ -261,6 +261,8 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"struct *p;", "1:8: Parser error: expected LBrace, found Star"},
       {"struct P { char tag; int xy[]; double w; };", "1:22: flexible array member not at end of struct"},
       {"union U { int a; char c[]; };", "1:18: flexible array member in union"},
+      {"struct E { int c[]; };", "1:12: flexible array member in a struct with no named members"},
+      {"struct E { int : 3; char c[]; };", "1:21: flexible array member in a struct with no named members"},
       {"int f(void, int);", "1:11: Parser error: 'void' must be the only parameter"},
       {"int f(int n, void);", "1:18: Parser error: 'void' must be the only parameter"},
       {"int f(void x) { return 0; }", "1:13: Parser error: parameter 'x' has void type"},
