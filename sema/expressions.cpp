@@ -496,6 +496,8 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
   }
   if (auto* s = k.as<ExprKind::SizeofExpr>()) {
     walk_expr(*s->operand);
+    // A bit-field has no size in bytes (its declared type's would be wrong).
+    if (is_bit_field_member(*s->operand)) emitter.error("'sizeof' applied to a bit-field", e.span);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);  // size_t
     return;
   }

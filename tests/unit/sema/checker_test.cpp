@@ -318,12 +318,12 @@ TEST(CheckerDiagnostics, Findings) {
       // no type, so the expressions around it stay quiet.
       {"struct S { int a; int b : 3; } s, *ps; union U { int a; } u; int i, *p, arr[2]; float f; "
        "int g(void) { *i; *f; *s; -s; ~u; !s; -p; ~p; s++; --u; &s.b; &ps->b; (long)*p + *arr + !p + -f + p[i]; "
-       "return (long)-*i; }",
+       "sizeof s.b + sizeof(ps->b) + sizeof s.a + sizeof(int); return (long)-*i; }",
        {"invalid operand to unary *", "invalid operand to unary *", "invalid operand to unary *",
         "invalid operand to unary -", "invalid operand to unary ~", "invalid operand to unary !",
         "invalid operand to unary -", "invalid operand to unary ~", "invalid operand to ++", "invalid operand to --",
         "cannot take the address of a bit-field", "cannot take the address of a bit-field",
-        "invalid operand to unary *"}},
+        "'sizeof' applied to a bit-field", "'sizeof' applied to a bit-field", "invalid operand to unary *"}},
       {"struct S { int a; } s; int i, *p; float f; "
        "int g(void) { s + 1; s == s; s && 1; p * 2; p + p; p + 1.0; 1 - p; p % 2; p << 1; p / 2; i[i]; f[p]; p[f]; "
        "p *= 2; s += 1; 1 + p; p - p; p == 0; p < p; return 0; }",
