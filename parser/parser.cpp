@@ -197,6 +197,13 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
       return common::err(syntax_error(
           declarator.name ? "expected Semicolon, found LBrace" : "expected a declared name, found LBrace", current.span));
     }
+    // A definition makes a function: `typedef` would make it a type name
+    // in the same breath, and `register` or `auto` give it no storage.
+    if (specs.is_typedef || specs.is_register || specs.is_auto) {
+      stray_body_ = true;
+      const char* word = specs.is_typedef ? "typedef" : specs.is_register ? "register" : "auto";
+      return common::err(syntax_error(std::string("function definition declared '") + word + "'", current.span));
+    }
     ast::Box<ast::stmt::Stmt> body;
     if (auto r = compound_into(*body); !r) return common::err(std::move(r).error());
     const common::span::Span span = body->span;
