@@ -213,6 +213,14 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   }
 
   PARSER_TRY(inits, parse_init_declarators(std::move(declarator)));
+  // Storage at file scope is static: `register` and `auto` ask for what
+  // only a block has.
+  if (specs.is_register || specs.is_auto) {
+    const std::string who = inits[0].declarator.name ? " of '" + *inits[0].declarator.name + "'" : "";
+    return common::err(syntax_error("file-scope declaration" + who + " specifies '" +
+                                        (specs.is_register ? "register" : "auto") + "'",
+                                    current.span));
+  }
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
   if (specs.is_typedef)
     for (const auto& id : inits)

@@ -260,6 +260,8 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"typedef int f(void) { return 4; }", "1:21: Parser error: function definition declared 'typedef'"},
       {"register int k(void) { return 1; }", "1:22: Parser error: function definition declared 'register'"},
       {"auto int h(int x) { return x; }", "1:19: Parser error: function definition declared 'auto'"},
+      {"register int r = 1;", "1:19: Parser error: file-scope declaration of 'r' specifies 'register'"},
+      {"auto long a, b;", "1:15: Parser error: file-scope declaration of 'a' specifies 'auto'"},
       {"struct D { int a; char [4]; int b; };", "1:27: Parser error: expected a member name, found Semicolon"},
       {"struct *p;", "1:8: Parser error: expected LBrace, found Star"},
       {"struct P { char tag; int xy[]; double w; };", "1:22: flexible array member not at end of struct"},
