@@ -189,8 +189,18 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list(bo
       return common::err(syntax_error("expected a member type, found " + describe(current), current.span));
     common::span::Span span = current.span;
     PARSER_TRY_REF(specs, parse_declaration_specifiers());
+    // A member is part of each object: `static` (or any storage class)
+    // would give it storage of its own, and was read past.
+    if (specs.is_static || specs.is_extern || specs.is_typedef || specs.is_auto || specs.is_register)
+      return common::err(syntax_error("storage class specified for member", current.span));
     PARSER_TRY(declarator, parse_declarator());
     span = span.merge(declarator.span);
+    // A member holds a value: a function there took the room of its
+    // return type.
+    if (ast::decl::first_step<DerivedDeclarator::Function>(declarator.derived)) {
+      const std::string who = declarator.name ? "field '" + *declarator.name + "'" : std::string("field");
+      return common::err(syntax_error(who + " declared as a function", current.span));
+    }
     std::optional<uint64_t> width;
     if (at(Tag::Colon)) {
       skip();

@@ -267,6 +267,10 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"struct P { char tag; int xy[]; double w; };", "1:22: flexible array member not at end of struct"},
       {"union U { int a; char c[]; };", "1:18: flexible array member in union"},
       {"struct E { int c[]; };", "1:12: flexible array member in a struct with no named members"},
+      {"struct S { int a; int f(void); int b; };", "1:30: Parser error: field 'f' declared as a function"},
+      {"union U { char *name(int); };", "1:26: Parser error: field 'name' declared as a function"},
+      {"struct S { static int s; };", "1:23: Parser error: storage class specified for member"},
+      {"struct S { int a; typedef int T; };", "1:31: Parser error: storage class specified for member"},
       {"struct E { int : 3; char c[]; };", "1:21: flexible array member in a struct with no named members"},
       {"int f(void, int);", "1:11: Parser error: 'void' must be the only parameter"},
       {"int f(int n, void);", "1:18: Parser error: 'void' must be the only parameter"},
@@ -354,8 +358,8 @@ TEST(ParserDecl, SpecifierCombinations) {
 
 TEST(ParserDecl, StructBodies) {
   auto p = parse(
-      "struct S { unsigned flags : 3; int : 4; static int s; int *const p; const int *q; int m[2][3]; int *a[3];"
-      " struct Inner { int a; } in; struct { int b; }; int f(void); char buf[]; };");
+      "struct S { unsigned flags : 3; int : 4; int s; int *const p; const int *q; int m[2][3]; int *a[3];"
+      " struct Inner { int a; } in; struct { int b; }; int f; char buf[]; };");
   ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
   const auto& d = decl_at(p.unit, 0);
   EXPECT_TRUE(d.init_declarators.empty());
