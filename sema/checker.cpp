@@ -211,7 +211,11 @@ void SemanticChecker::note_tag(const std::string& tag, TagKind kind, bool declar
   if (auto found = innermost.find(tag); found != innermost.end()) seen = &found->second;
   for (size_t i = tag_scopes_.size() - 1; !seen && !declares && i-- > 0;)
     if (auto found = tag_scopes_[i].find(tag); found != tag_scopes_[i].end()) seen = &found->second;
-  if (!seen) {
+  if (!seen && kind == TagKind::Enum && !declares) {
+    // An enum has no forward declaration: one never defined would be an
+    // int without a word.
+    emitter.error(incomplete_message("enum", tag), span);
+  } else if (!seen) {
     innermost.emplace(tag, Tag{kind, body});
   } else if (seen->kind != kind) {
     emitter.error("use of '" + tag + "' with tag type that does not match previous declaration", span);
@@ -234,13 +238,18 @@ void SemanticChecker::refuse_inner_body(const std::string& tag, common::span::Sp
     }
 }
 
-void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alone) {
+// Under a type's pointer and array steps.
+static const Type& innermost_type(const Type& t) {
   const Type* cur = &t;
   for (;;) {
     if (auto* p = cur->kind.as<TypeKind::Pointer>()) cur = p->pointee.get();
     else if (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
-    else break;
+    else return *cur;
   }
+}
+
+void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alone) {
+  const Type* cur = &innermost_type(t);
   const Shared<FieldList>* body = nullptr;
   if (auto* st = cur->kind.as<TypeKind::Struct>()) {
     if (st->name && st->fields) refuse_inner_body(*st->name, span);
@@ -261,17 +270,20 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
 }
 
 void SemanticChecker::note_typedef_name(const Type& t, common::span::Span span) {
-  const Type* cur = &t;
-  for (;;) {
-    if (auto* p = cur->kind.as<TypeKind::Pointer>()) cur = p->pointee.get();
-    else if (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
-    else break;
-  }
   // The parser keeps every typedef name to the end of the file; one whose
   // block has ended names nothing here (the IR builder would take the type
   // it last had).
-  if (auto* n = cur->kind.as<TypeKind::TypedefName>(); n && !symbols.lookup(*n->name))
+  if (auto* n = innermost_type(t).kind.as<TypeKind::TypedefName>(); n && !symbols.lookup(*n->name))
     emitter.error("unknown type name '" + *n->name + "'", span);
+}
+
+void SemanticChecker::note_prototype_parameter(const Type& t, common::span::Span span) {
+  // Only what a prototype's parameter can get wrong on its own: its tags
+  // are not kept, as a parameter list is a scope that ends with it.
+  const Type& cur = innermost_type(t);
+  if (auto* e = cur.kind.as<TypeKind::Enum>(); e && e->name && !e->variants)
+    note_tag(*e->name, TagKind::Enum, false, false, span);
+  note_typedef_name(cur, span);
 }
 
 void SemanticChecker::note_definition(const std::string& name, common::span::Span span) {
@@ -505,7 +517,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
         else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
       } else if (const auto* fn = function_step(d.derived)) {
-        for (const auto& p : fn->params) note_typedef_name(p.ty, p.span);
+        for (const auto& p : fn->params) note_prototype_parameter(p.ty, p.span);
         define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span, decl.is_static);
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);

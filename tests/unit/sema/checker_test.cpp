@@ -393,6 +393,15 @@ TEST(CheckerDiagnostics, Findings) {
        " switch (b) { case 1: break; } switch ((void)0) { default: break; } return 2; }",
        {"switch quantity not an integer", "switch quantity not an integer", "switch quantity not an integer",
         "switch quantity not an integer"}},
+      // An enum is defined before it is named; its tag lives in its scope.
+      {"enum E x; enum F *p; int f(enum G g); int h(int, enum H); int k(void) { { enum I { A }; } enum I i; "
+       "return (enum J)1; } enum K { B }; enum K y; int m(enum K *q, struct T { enum K k; } *t);",
+       {"incomplete type 'enum E' (undefined or forward-declared)",
+        "incomplete type 'enum F' (undefined or forward-declared)",
+        "incomplete type 'enum G' (undefined or forward-declared)",
+        "incomplete type 'enum H' (undefined or forward-declared)",
+        "incomplete type 'enum I' (undefined or forward-declared)",
+        "incomplete type 'enum J' (undefined or forward-declared)"}},
       // A typedef name lives as long as its block; a variable may hide it
       // inside one, an outer typedef serves after it.
       {"void f(void) { typedef long T; T a = 1; } T y; int h(int a, T *b); int g(void) { { typedef char C; } "
