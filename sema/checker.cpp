@@ -554,6 +554,14 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
       const auto* e = id.init->as<ast::expr::InitializerValue::Expr>();
       if (object && e && pointer_float_mix(object->ty, e->expr->ty))
         emitter.error("incompatible types in initialization", e->expr->span);
+      // A string stands for a char array's elements only alone:
+      // `{"a", "b"}` kept the first letter and dropped the rest.
+      const auto* list = id.init->as<ast::expr::InitializerValue::List>();
+      const auto* arr = object ? follow_top(symbols, object->ty)->kind.as<TypeKind::Array>() : nullptr;
+      if (list && arr && is_char_kind(*arr->element) && list->items.size() > 1)
+        if (const auto* first = list->items[0].value.as<ast::expr::InitializerValue::Expr>();
+            first && first->expr->kind.is<ExprKind::StringLiteral>())
+          emitter.error("excess elements in char array initializer", decl.span);
     }
   }
   return;

@@ -393,6 +393,10 @@ TEST(CheckerDiagnostics, Findings) {
        " switch (b) { case 1: break; } switch ((void)0) { default: break; } return 2; }",
        {"switch quantity not an integer", "switch quantity not an integer", "switch quantity not an integer",
         "switch quantity not an integer"}},
+      // A string fills a char array alone (in braces or not).
+      {"char s[] = {\"x\", \"y\"}; char t[4] = {\"ab\"}; char u[2][3] = {\"ab\", \"cd\"}; char v[] = {'a', 'b'}; "
+       "int f(void) { char w[8] = {\"ab\", 'c'}; char x[] = \"q\"; return w[0] + x[0]; }",
+       {"excess elements in char array initializer", "excess elements in char array initializer"}},
       // An enum is defined before it is named; its tag lives in its scope.
       {"enum E x; enum F *p; int f(enum G g); int h(int, enum H); int k(void) { { enum I { A }; } enum I i; "
        "return (enum J)1; } enum K { B }; enum K y; int m(enum K *q, struct T { enum K k; } *t);",
