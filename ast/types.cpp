@@ -14,7 +14,10 @@ Type make_void() { return Type{TypeKind::Void{}, {}}; }
 
 namespace {
 
-bool same_tag(const Shared<std::string>& a, const Shared<std::string>& b) { return !a || !b || *a == *b; }
+// Two tags name one type when they are the same; a type without a tag is
+// never one with a tag, while two without are taken to agree (the tree
+// does not say whether they come from one declaration).
+bool same_tag(const Shared<std::string>& a, const Shared<std::string>& b) { return a && b ? *a == *b : !a && !b; }
 
 bool enum_agrees(const TypeKind& k) {
   const auto* i = k.as<TypeKind::Int>();

@@ -159,16 +159,9 @@ bool SemanticChecker::storable(const Shared<Type>& to, const Shared<Type>& from)
   // would copy from or store whatever the value happens to be.
   if (is_aggregate(*t) != is_aggregate(*f)) return false;
   if (!is_aggregate(*t)) return !pointer_float_pair(*t, *f);
-  if (t->kind.is<TypeKind::Struct>() != f->kind.is<TypeKind::Struct>()) return false;
-  // Two structs of different tags have different layouts; untagged ones
-  // are not told apart here.
-  const auto tag = [](const Type& x) -> const Shared<std::string>& {
-    if (auto* s = x.kind.as<TypeKind::Struct>()) return s->name;
-    return x.kind.as<TypeKind::Union>()->name;
-  };
-  const Shared<std::string>& a = tag(*t);
-  const Shared<std::string>& b = tag(*f);
-  return !a || !b || *a == *b;
+  // Two structs of different tags have different layouts, as have a
+  // tagged one and an untagged one.
+  return ast::types::compatible(*t, *f);
 }
 
 void SemanticChecker::require_value(const Expr& e) {

@@ -383,6 +383,13 @@ TEST(CheckerDiagnostics, Findings) {
         "incompatible types in assignment", "incompatible types in assignment",
         "incompatible type for argument 1 of function 'take'", "incompatible type for argument 2 of function 'take'",
         "cannot convert to a pointer type", "pointer value used where a floating-point was expected"}},
+      // A struct is assigned from its own type only: another tag, or a tagged
+      // and an untagged one, differ; one untagged type through its typedef agrees.
+      {"struct P { int x; }; struct Q { int x; }; typedef struct { int w; } Size; struct { int w; } loose; "
+       "int f(void) { struct P p; struct Q q; Size s, t; union { int x; } u; p.x = 1; q = p; s = p; p = s; loose = p; "
+       "s = t; p = p; u = p; return s.w; }",
+       {"incompatible types in assignment", "incompatible types in assignment", "incompatible types in assignment",
+        "incompatible types in assignment", "incompatible types in assignment"}},
       // A register variable has no address; a name hiding it may.
       {"int f(void) { register int x = 1; register long z = 3; int *p = &x; { int x = 2; p = &x; } return *p + (int)z; }",
        {"address of register variable 'x' requested"}},
