@@ -201,6 +201,10 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list(bo
       const std::string who = declarator.name ? "field '" + *declarator.name + "'" : std::string("field");
       return common::err(syntax_error(who + " declared as a function", current.span));
     }
+    // Nor does void: such a member took no room and had no value.
+    if (specs.ty.kind.is<types::TypeKind::Void>() && declarator.name &&
+        !ast::decl::first_step<DerivedDeclarator::Pointer>(declarator.derived))
+      return common::err(syntax_error("field '" + *declarator.name + "' declared void", current.span));
     std::optional<uint64_t> width;
     if (at(Tag::Colon)) {
       skip();
