@@ -511,6 +511,9 @@ common::Res<ast::expr::InitializerValue> Parser::parse_initializer_list() {
 
 common::Res<types::Type> Parser::parse_type_name() {
   PARSER_TRY_REF(specs, parse_declaration_specifiers());
+  // A type name names a type only: `(unsigned extern)x` read past the word.
+  if (specs.is_static || specs.is_extern || specs.is_typedef || specs.is_auto || specs.is_register)
+    return common::err(syntax_error("storage class specified in a type name", current.span));
   types::Type ty = std::move(specs.ty);
   Steps steps(*this);
   while (at(Tag::Star)) {

@@ -270,6 +270,7 @@ TEST(ParserDecl, NothingDeclaredWhereANameOrTypeIsDue) {
       {"struct S { int a; int f(void); int b; };", "1:30: Parser error: field 'f' declared as a function"},
       {"union U { char *name(int); };", "1:26: Parser error: field 'name' declared as a function"},
       {"struct S { int a; void v; int b; };", "1:25: Parser error: field 'v' declared void"},
+      {"int n = (unsigned extern)255;", "1:25: Parser error: storage class specified in a type name"},
       {"union U { void w[2]; char c; };", "1:20: Parser error: field 'w' declared void"},
       {"struct S { static int s; };", "1:23: Parser error: storage class specified for member"},
       {"struct S { int a; typedef int T; };", "1:31: Parser error: storage class specified for member"},
