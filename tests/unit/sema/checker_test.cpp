@@ -383,6 +383,10 @@ TEST(CheckerDiagnostics, Findings) {
         "incompatible types in assignment", "incompatible types in assignment",
         "incompatible type for argument 1 of function 'take'", "incompatible type for argument 2 of function 'take'",
         "cannot convert to a pointer type", "pointer value used where a floating-point was expected"}},
+      // Void is no element type.
+      {"void g[3]; extern void h[]; int f(void) { void v[4]; void *w[2]; void x[2][2]; return 0; }",
+       {"declaration of 'g' as array of voids", "declaration of 'h' as array of voids",
+        "declaration of 'v' as array of voids", "declaration of 'x' as array of voids"}},
       // A struct is assigned from its own type only: another tag, or a tagged
       // and an untagged one, differ; one untagged type through its typedef agrees.
       {"struct P { int x; }; struct Q { int x; }; typedef struct { int w; } Size; struct { int w; } loose; "
