@@ -446,6 +446,12 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     const auto& other = &base == &a ? ix->index->ty : a;
     if (!is_pointer_like(base)) emitter.error("subscripted value is not an array or pointer", e.span);
     else if (other && !is_integer(*follow_top(symbols, other))) emitter.error("array subscript is not an integer", e.span);
+    // An element is found through the array's address, which a register
+    // array has not.
+    const Expr& held = &base == &a ? *ix->array : *ix->index;
+    if (const auto* id = held.kind.as<ExprKind::Ident>(); id && has<TypeKind::Array>(follow_top(symbols, base)))
+      if (const Symbol* sym = symbol_of(held, id->name); sym && sym->is_register)
+        emitter.error("address of register variable '" + std::string(id->name) + "' requested", held.span);
     if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
     else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);

@@ -397,6 +397,9 @@ TEST(CheckerDiagnostics, Findings) {
       // A register variable has no address; a name hiding it may.
       {"int f(void) { register int x = 1; register long z = 3; int *p = &x; { int x = 2; p = &x; } return *p + (int)z; }",
        {"address of register variable 'x' requested"}},
+      {"int f(void) { register int v[3]; int w[2]; register int *p = w; v[0] = 1; 1[v] = 2; w[1] = p[0]; return v[2]; }",
+       {"address of register variable 'v' requested", "address of register variable 'v' requested",
+        "address of register variable 'v' requested"}},
       // A switch takes an integer (char, enum, _Bool and typedefs of them too).
       {"typedef short S; enum E { A }; int f(double d, int *p, int a[2], char c, enum E e, S s, _Bool b) {"
        " switch (d) { case 1: return 0; } switch (p) { case 0: return 1; } switch (a) { default: break; }"
