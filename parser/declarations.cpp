@@ -191,8 +191,7 @@ common::Res<std::vector<types::StructField>> Parser::parse_struct_member_list(bo
     PARSER_TRY_REF(specs, parse_declaration_specifiers());
     // A member is part of each object: `static` (or any storage class)
     // would give it storage of its own, and was read past.
-    if (specs.is_static || specs.is_extern || specs.is_typedef || specs.is_auto || specs.is_register)
-      return common::err(syntax_error("storage class specified for member", current.span));
+    if (specs.storage_class()) return common::err(syntax_error("storage class specified for member", current.span));
     PARSER_TRY(declarator, parse_declarator());
     span = span.merge(declarator.span);
     // A member holds a value: a function there took the room of its
@@ -394,7 +393,7 @@ common::Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> Parser::parse_pa
       }
       // A parameter's only storage class is `register`: `static` or
       // `extern` there would be read past, and `f(static)` would take an int.
-      if (specs.is_static || specs.is_extern || specs.is_typedef || specs.is_auto) {
+      if (specs.storage_class() && !specs.is_register) {
         const std::string who = declarator && declarator->name ? "parameter '" + *declarator->name + "'"
                                                                : std::string("unnamed parameter");
         return common::err(syntax_error("storage class specified for " + who, current.span));
@@ -512,8 +511,7 @@ common::Res<ast::expr::InitializerValue> Parser::parse_initializer_list() {
 common::Res<types::Type> Parser::parse_type_name() {
   PARSER_TRY_REF(specs, parse_declaration_specifiers());
   // A type name names a type only: `(unsigned extern)x` read past the word.
-  if (specs.is_static || specs.is_extern || specs.is_typedef || specs.is_auto || specs.is_register)
-    return common::err(syntax_error("storage class specified in a type name", current.span));
+  if (specs.storage_class()) return common::err(syntax_error("storage class specified in a type name", current.span));
   types::Type ty = std::move(specs.ty);
   Steps steps(*this);
   while (at(Tag::Star)) {

@@ -201,8 +201,8 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
     // in the same breath, and `register` or `auto` give it no storage.
     if (specs.is_typedef || specs.is_register || specs.is_auto) {
       stray_body_ = true;
-      const char* word = specs.is_typedef ? "typedef" : specs.is_register ? "register" : "auto";
-      return common::err(syntax_error(std::string("function definition declared '") + word + "'", current.span));
+      return common::err(syntax_error(
+          std::string("function definition declared '") + specs.storage_class() + "'", current.span));
     }
     ast::Box<ast::stmt::Stmt> body;
     if (auto r = compound_into(*body); !r) return common::err(std::move(r).error());
@@ -217,9 +217,8 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
   // only a block has.
   if (specs.is_register || specs.is_auto) {
     const std::string who = inits[0].declarator.name ? " of '" + *inits[0].declarator.name + "'" : "";
-    return common::err(syntax_error("file-scope declaration" + who + " specifies '" +
-                                        (specs.is_register ? "register" : "auto") + "'",
-                                    current.span));
+    return common::err(
+        syntax_error("file-scope declaration" + who + " specifies '" + specs.storage_class() + "'", current.span));
   }
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
   if (specs.is_typedef)

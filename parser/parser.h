@@ -36,6 +36,13 @@ struct DeclSpecifiers {
   bool is_static = false;
   bool is_auto = false;
   bool is_register = false;
+
+  // The storage class written, or null: two in one declaration are an
+  // error already, so there is at most one.
+  const char* storage_class() const {
+    return is_typedef ? "typedef" : is_extern ? "extern" : is_static ? "static" : is_auto ? "auto"
+                                  : is_register ? "register" : nullptr;
+  }
 };
 
 // Recursive descent over one token of lookahead. Every parse_* method returns

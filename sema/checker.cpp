@@ -534,12 +534,12 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           }
           outer = false;
         }
-        if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
+        const Type* element = &t;
+        while (const auto* a = element->kind.as<TypeKind::Array>()) element = a->element.get();
+        if (element != &t && element->kind.is<TypeKind::Void>())
+          emitter.error("declaration of '" + *d.name + "' as array of voids", d.span);
+        else if (t.kind.is<TypeKind::Void>() && !decl.is_extern)
           emitter.error("variable '" + *d.name + "' declared void", d.span);
-        else if (const Type* el = &t; t.kind.is<TypeKind::Array>()) {
-          while (const auto* a = el->kind.as<TypeKind::Array>()) el = a->element.get();
-          if (el->kind.is<TypeKind::Void>()) emitter.error("declaration of '" + *d.name + "' as array of voids", d.span);
-        }
         if (id.init && symbols.depth() == 1) note_definition(*d.name, d.span);
         if (decl.is_extern && id.init && symbols.depth() > 1)
           emitter.error("'" + *d.name + "' has both 'extern' and initializer", d.span);
