@@ -170,6 +170,8 @@ static std::string link_target(std::string path, int& err) {
 
 std::optional<std::string> StagedOutput::prepare(const std::string& path, bool keep_open) {
   path_ = path;
+  // No file has the empty name (`-o ''`); the system would say so on open.
+  if (path.empty()) return failure(path, ENOENT);
   // What is not a regular file (a terminal, a pipe, /dev/null) is written
   // in place. The system resolves the path here: /dev/stdout leads on to a
   // pipe through a link whose text names no file.

@@ -165,6 +165,9 @@ run -S ok.c -o chained.s
 ln -s loop.b loop.a && ln -s loop.a loop.b
 expect 1 "failed to write loop.a: Too many levels of symbolic links" -- -S ok.c -o loop.a
 [ -L loop.a ] || note "a looping link was replaced"
+for product in -E --emit-ir -S -c ""; do
+  expect 1 "failed to write : No such file or directory" -- $product ok.c -o ""
+done
 for product in -E --emit-ir -S -c; do
   : > private.out && chmod 600 private.out
   run $product ok.c -o private.out
