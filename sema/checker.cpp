@@ -848,7 +848,8 @@ void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
         emitter.error("'return' with a value, in function returning void", stmt.span);
     } else {
       require_value(*s->value);
-      if (pointer_float_mix(returns_, s->value->ty)) emitter.error("incompatible types in return", s->value->span);
+      // A struct returned as a scalar would hand back its address.
+      if (!storable(returns_, s->value->ty)) emitter.error("incompatible types in return", s->value->span);
     }
     return;
   }

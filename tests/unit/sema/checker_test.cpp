@@ -383,6 +383,11 @@ TEST(CheckerDiagnostics, Findings) {
         "incompatible types in assignment", "incompatible types in assignment",
         "incompatible type for argument 1 of function 'take'", "incompatible type for argument 2 of function 'take'",
         "cannot convert to a pointer type", "pointer value used where a floating-point was expected"}},
+      // A struct or union is no scalar to return; a pointer to one may be.
+      {"struct S { int a; }; union U { long l; }; int f(struct S *p) { return *p; } "
+       "long g(void) { union U u; u.l = 1; return u; } double h(struct S s2[2]) { return s2[1]; } "
+       "struct S *k(struct S *p) { return p; } int m(struct S *p) { return p->a; }",
+       {"incompatible types in return", "incompatible types in return", "incompatible types in return"}},
       // Void is no element type.
       {"void g[3]; extern void h[]; int f(void) { void v[4]; void *w[2]; void x[2][2]; return 0; }",
        {"declaration of 'g' as array of voids", "declaration of 'h' as array of voids",
