@@ -313,7 +313,12 @@ std::pair<Symbol*, bool> SemanticChecker::define_variable(const std::string& nam
   if (added) {
     found->ty = share(std::move(t));
     found->is_static = is_static && symbols.depth() == 1;
+    found->no_linkage = symbols.depth() > 1 && !is_extern;
     return {found, true};
+  }
+  if (is_extern && found->no_linkage) {
+    emitter.error("extern declaration of '" + name + "' follows declaration with no linkage", span);
+    return {found, false};
   }
   if (span.has_location() && !check_redeclaration(name, *found, SymbolKind::Variable, t, span)) return {found, false};
   if (span.has_location() && symbols.depth() == 1) check_linkage(name, *found, is_static, is_extern, span);

@@ -31,6 +31,9 @@ struct Symbol {
   bool is_static = false;
   // Declared `register`: its address may not be taken.
   bool is_register = false;
+  // An object declared in a block without `extern`: an `extern` declaration
+  // in that block would name another object.
+  bool no_linkage = false;
 };
 
 // A name with its hash, computed once for a lookup that may visit every
