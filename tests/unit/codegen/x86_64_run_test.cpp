@@ -44,6 +44,17 @@ std::string link_and_run(const std::string& obj, const std::string& base, const 
   return slurp(out);
 }
 
+// The files one run writes under `base`, removed when it ends: each run has
+// names of its own, which would pile up in the temporary folder.
+struct RunFiles {
+  std::string base;
+  ~RunFiles() {
+    for (const char* suffix : {".s", ".err", ".gnu.o", ".gnu.exe", ".gnu.out", ".gnu.err", ".vorn.o", ".vorn.exe",
+                               ".vorn.out", ".vorn.err"})
+      std::remove((base + suffix).c_str());
+  }
+};
+
 // Generates the module's text, assembles it with GNU as and with vorn's own
 // assembler, links and runs both; returns the output, which must agree.
 std::string run(const Module& m, const std::string& name) {
@@ -52,6 +63,7 @@ std::string run(const Module& m, const std::string& name) {
   if (!text.ok()) return "";
   // The process id keeps concurrent runs of the suite apart.
   std::string base = testing::TempDir() + "vorn_cg_" + std::to_string(::getpid()) + "_" + name;
+  const RunFiles files{base};
   std::ofstream(base + ".s") << *text;
   if (std::system(("as -o " + base + ".gnu.o " + base + ".s 2>" + base + ".err").c_str()) != 0) {
     ADD_FAILURE() << "GNU as rejected the text of " << name << ": " << slurp(base + ".err") << "\n" << *text;
