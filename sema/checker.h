@@ -249,6 +249,9 @@ struct SemanticChecker {
   // rather than looking the name up again.
   const ast::expr::Expr* named_expr_ = nullptr;
   const symbol::Symbol* named_sym_ = nullptr;
+  // The operand of the `sizeof` being walked: a register array named there
+  // is not turned into its address.
+  const ast::expr::Expr* sizeof_operand_ = nullptr;
   const symbol::Symbol* symbol_of(const ast::expr::Expr& ident, std::string_view name) const {
     return &ident == named_expr_ ? named_sym_ : symbols.lookup(name);
   }

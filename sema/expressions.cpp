@@ -240,7 +240,7 @@ void SemanticChecker::walk_unary(Expr& e, ExprKind::Unary& u) {
         emitter.error("cannot take the address of an rvalue", u.operand->span);
       else if (is_bit_field_member(*u.operand))
         emitter.error("cannot take the address of a bit-field", u.operand->span);
-      else if (sym && sym->is_register)
+      else if (sym && sym->is_register && !has<TypeKind::Array>(follow_top(symbols, t)))  // an array: reported already
         emitter.error("address of register variable '" + std::string(id->name) + "' requested", u.operand->span);
       e.ty = share(Type::pointer_to(*t));
       break;
@@ -406,6 +406,10 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     named_sym_ = sym;
     if (sym) e.ty = share_symbol(*sym);
     else emitter.error("undeclared identifier '" + id->name.str() + "'", e.span);
+    // An array used anywhere but as sizeof's operand stands for its first
+    // element's address, which a register array has not.
+    if (sym && sym->is_register && &e != sizeof_operand_ && has<TypeKind::Array>(follow_top(symbols, e.ty)))
+      emitter.error("address of register variable '" + id->name.str() + "' requested", e.span);
     return;
   }
   if (auto* b = k.as<ExprKind::Binary>()) return walk_binary(e, *b, link_walked);
@@ -446,12 +450,6 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     const auto& other = &base == &a ? ix->index->ty : a;
     if (!is_pointer_like(base)) emitter.error("subscripted value is not an array or pointer", e.span);
     else if (other && !is_integer(*follow_top(symbols, other))) emitter.error("array subscript is not an integer", e.span);
-    // An element is found through the array's address, which a register
-    // array has not.
-    const Expr& held = &base == &a ? *ix->array : *ix->index;
-    if (const auto* id = held.kind.as<ExprKind::Ident>(); id && has<TypeKind::Array>(follow_top(symbols, base)))
-      if (const Symbol* sym = symbol_of(held, id->name); sym && sym->is_register)
-        emitter.error("address of register variable '" + std::string(id->name) + "' requested", held.span);
     if (auto* p = base->kind.as<TypeKind::Pointer>()) e.ty = follow_top(symbols, p->pointee);
     else if (auto* arr = base->kind.as<TypeKind::Array>()) e.ty = follow_top(symbols, arr->element);
     else e.ty = shared_int(IntKind::Int, Signedness::Signed);
@@ -494,7 +492,9 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     return;
   }
   if (auto* s = k.as<ExprKind::SizeofExpr>()) {
+    const Expr* outer = std::exchange(sizeof_operand_, s->operand.get());
     walk_expr(*s->operand);
+    sizeof_operand_ = outer;
     // A bit-field has no size in bytes (its declared type's would be wrong).
     if (is_bit_field_member(*s->operand)) emitter.error("'sizeof' applied to a bit-field", e.span);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);  // size_t

@@ -405,6 +405,13 @@ TEST(CheckerDiagnostics, Findings) {
       {"int f(void) { register int v[3]; int w[2]; register int *p = w; v[0] = 1; 1[v] = 2; w[1] = p[0]; return v[2]; }",
        {"address of register variable 'v' requested", "address of register variable 'v' requested",
         "address of register variable 'v' requested"}},
+      // Nor is a register array turned into its address as a value; sizeof
+      // takes it as it is.
+      {"int g(int *q); int f(void) { register int v[3]; int *p; p = v; g(v); p = v + 1; if (v) return *v; "
+       "return (int)sizeof v + (int)sizeof(v); }",
+       {"address of register variable 'v' requested", "address of register variable 'v' requested",
+        "address of register variable 'v' requested", "address of register variable 'v' requested",
+        "address of register variable 'v' requested"}},
       // A switch takes an integer (char, enum, _Bool and typedefs of them too).
       {"typedef short S; enum E { A }; int f(double d, int *p, int a[2], char c, enum E e, S s, _Bool b) {"
        " switch (d) { case 1: return 0; } switch (p) { case 0: return 1; } switch (a) { default: break; }"
