@@ -252,6 +252,9 @@ struct SemanticChecker {
   // The operand of the `sizeof` being walked: a register array named there
   // is not turned into its address.
   const ast::expr::Expr* sizeof_operand_ = nullptr;
+  // How many sizeof operands enclose the expression being walked: the IR
+  // lowering never sees them, so the calls there are checked here.
+  unsigned sizeof_depth_ = 0;
   const symbol::Symbol* symbol_of(const ast::expr::Expr& ident, std::string_view name) const {
     return &ident == named_expr_ ? named_sym_ : symbols.lookup(name);
   }

@@ -432,11 +432,20 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
       require_value(a);
     }
     const auto& callee = follow_top(symbols, c->callee->ty);
-    if (auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr) {
+    auto* f = callee ? callee->kind.as<TypeKind::Function>() : nullptr;
+    if (f) {
       e.ty = share(f->func->return_type);
       check_arguments(e, *f->func, c->args.size());
     } else {
       e.ty = shared_int(IntKind::Int, Signedness::Signed);
+    }
+    // What the lowering refuses in a call, for the calls it never sees.
+    if (sizeof_depth_ > 0 && callee) {
+      if (!f || !c->callee->kind.is<ExprKind::Ident>())
+        emitter.error("called object is not a function", c->callee->span);
+      for (const auto& a : c->args)
+        if (const Shared<Type>& t = follow_top(symbols, a.ty); t && is_aggregate(*t))
+          emitter.error("passing a struct or union by value is not supported", a.span);
     }
     return;
   }
@@ -493,7 +502,9 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
   }
   if (auto* s = k.as<ExprKind::SizeofExpr>()) {
     const Expr* outer = std::exchange(sizeof_operand_, s->operand.get());
+    ++sizeof_depth_;
     walk_expr(*s->operand);
+    --sizeof_depth_;
     sizeof_operand_ = outer;
     // A bit-field has no size in bytes (its declared type's would be wrong).
     if (is_bit_field_member(*s->operand)) emitter.error("'sizeof' applied to a bit-field", e.span);

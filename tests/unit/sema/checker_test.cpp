@@ -412,6 +412,12 @@ TEST(CheckerDiagnostics, Findings) {
        {"address of register variable 'v' requested", "address of register variable 'v' requested",
         "address of register variable 'v' requested", "address of register variable 'v' requested",
         "address of register variable 'v' requested"}},
+      // The operand of sizeof is not lowered: its calls are checked as the
+      // lowering checks the others.
+      {"struct S { int a; }; int take(int x); int f(void) { struct S s; int x = 1; s.a = 1; "
+       "return sizeof take(s) + sizeof \"x\"(1) + sizeof x(2) + sizeof take(take(x)) + sizeof(take); }",
+       {"passing a struct or union by value is not supported", "called object is not a function",
+        "called object is not a function"}},
       // A switch takes an integer (char, enum, _Bool and typedefs of them too).
       {"typedef short S; enum E { A }; int f(double d, int *p, int a[2], char c, enum E e, S s, _Bool b) {"
        " switch (d) { case 1: return 0; } switch (p) { case 0: return 1; } switch (a) { default: break; }"
