@@ -406,6 +406,30 @@ void SemanticChecker::check_bit_field(const StructField& f) {
   else if (w > 32) emitter.error("bit-fields wider than 32 bits are not supported", f.span);
 }
 
+void SemanticChecker::check_for_declaration(const ast::decl::Declaration& d) {
+  // A for loop's first clause declares the loop's own objects, made anew
+  // each time the loop starts: nothing static, extern, or not an object.
+  const char* kind = d.is_static ? "static variable '" : d.is_extern ? "'extern' variable '"
+                     : d.is_typedef                   ? "non-variable '"
+                                                      : nullptr;
+  if (kind)
+    for (const auto& id : d.init_declarators)
+      if (id.declarator.name)
+        emitter.error(std::string("declaration of ") + kind + *id.declarator.name + "' in 'for' loop initial declaration",
+                      id.declarator.span);
+  const auto& k = d.ty.kind;
+  if (const auto* e = k.as<TypeKind::Enum>(); e && e->variants)
+    for (const auto& v : *e->variants)
+      emitter.error("declaration of non-variable '" + v.name + "' in 'for' loop initial declaration", d.span);
+  const char* tag = nullptr;
+  const Shared<std::string>* name = nullptr;
+  if (const auto* st = k.as<TypeKind::Struct>(); st && st->fields) tag = "struct", name = &st->name;
+  if (const auto* u = k.as<TypeKind::Union>(); u && u->fields) tag = "union", name = &u->name;
+  if (const auto* e = k.as<TypeKind::Enum>(); e && e->variants) tag = "enum", name = &e->name;
+  if (tag && *name)
+    emitter.error(std::string("'") + tag + " " + **name + "' declared in 'for' loop initial declaration", d.span);
+}
+
 void SemanticChecker::check_written_body(const Type& t) {
   const Type* cur = &t;
   for (;;) {
@@ -822,8 +846,12 @@ void SemanticChecker::walk_other_stmt(ast::stmt::Stmt& stmt) {
     push_scope();
     if (s->init) {
       auto& init = **s->init;
-      if (auto* d = std::get_if<ast::decl::Declaration>(&init)) walk_declaration(*d);
-      else walk_expr(std::get<Expr>(init));
+      if (auto* d = std::get_if<ast::decl::Declaration>(&init)) {
+        check_for_declaration(*d);
+        walk_declaration(*d);
+      } else {
+        walk_expr(std::get<Expr>(init));
+      }
     }
     if (s->cond) {
       walk_expr(**s->cond);

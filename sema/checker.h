@@ -169,6 +169,8 @@ struct SemanticChecker {
   // Also checks the members' bit-field widths against their types.
   void report_incomplete_members(const FieldList& fields);
   void check_bit_field(const StructField& f);
+  // Reports what a for loop's first clause may not declare.
+  void check_for_declaration(const ast::decl::Declaration& d);
   // report_incomplete_members for a body written in a type outside a
   // declaration's specifiers (a cast, sizeof, a parameter).
   void check_written_body(const Type& t);

@@ -418,6 +418,17 @@ TEST(CheckerDiagnostics, Findings) {
        "return sizeof take(s) + sizeof \"x\"(1) + sizeof x(2) + sizeof take(take(x)) + sizeof(take); }",
        {"passing a struct or union by value is not supported", "called object is not a function",
         "called object is not a function"}},
+      // A for loop's first clause declares its own automatic objects only.
+      {"int f(void) { int s = 0; for (static int i = 0, j = 1; i < 3; i++) s += i; for (extern int e; s;) ; "
+       "for (typedef int T; s;) ; for (struct S { int a; } v; s;) ; for (enum E { A } w = A; s;) ; "
+       "for (register int r = 0, *p = &s; r < 2; r++) s += *p; for (struct { int b; } u; s;) ; "
+       "for (auto int k = 0; k < 1; k++) ; return s; }",
+       {"declaration of static variable 'i' in 'for' loop initial declaration",
+        "declaration of static variable 'j' in 'for' loop initial declaration",
+        "declaration of 'extern' variable 'e' in 'for' loop initial declaration",
+        "declaration of non-variable 'T' in 'for' loop initial declaration",
+        "'struct S' declared in 'for' loop initial declaration",
+        "declaration of non-variable 'A' in 'for' loop initial declaration", "'enum E' declared in 'for' loop initial declaration"}},
       // A switch takes an integer (char, enum, _Bool and typedefs of them too).
       {"typedef short S; enum E { A }; int f(double d, int *p, int a[2], char c, enum E e, S s, _Bool b) {"
        " switch (d) { case 1: return 0; } switch (p) { case 0: return 1; } switch (a) { default: break; }"
