@@ -244,21 +244,23 @@ common::Res<void> IrBuilder::lower_other_stmt(const ast::stmt::Stmt& stmt) {
     std::optional<std::string> default_label;
     auto c = collect_switch_cases(*s->body, cases, default_label);
     if (!c) return c;
-    // Two labels for one value would leave the second one's block undefined.
+    // A case constant is converted to the promoted type of the value.
+    const unsigned bits = value.ty->is_integer() ? value.ty->int_bits() : 64;
+    auto converted = [bits](int64_t cv) {
+      if (bits >= 64) return cv;
+      uint64_t mask = (uint64_t{1} << bits) - 1;
+      uint64_t u = static_cast<uint64_t>(cv) & mask;
+      if ((u >> (bits - 1)) & 1) u |= ~mask;
+      return static_cast<int64_t>(u);
+    };
+    // Two labels for one value (after that conversion: `case 4294967297L`
+    // is `case 1` for an int) would leave the second one's block undefined.
     std::unordered_set<int64_t> seen;
     for (const auto& entry : cases)
-      if (!seen.insert(entry.first).second)
-        return common::err(common::Error::semantic("duplicate case value " + std::to_string(entry.first), stmt.span));
-    unsigned bits = value.ty->is_integer() ? value.ty->int_bits() : 64;
+      if (const int64_t cv = converted(entry.first); !seen.insert(cv).second)
+        return common::err(common::Error::semantic("duplicate case value " + std::to_string(cv), stmt.span));
     for (const auto& [case_value, label] : cases) {
-      int64_t cv = case_value;
-      if (bits < 64) {
-        // The case constant converted to the promoted type of the value.
-        uint64_t mask = (uint64_t{1} << bits) - 1;
-        uint64_t u = static_cast<uint64_t>(cv) & mask;
-        if ((u >> (bits - 1)) & 1) u |= ~mask;
-        cv = static_cast<int64_t>(u);
-      }
+      const int64_t cv = converted(case_value);
       Value r = emit_value(InstructionKind::ICmp{CmpPredicate::Eq, *value.ty, value.op, Operand::int_(cv)});
       std::string next_l = new_label("sw_next");
       branch_on(Operand(r), label, next_l);
