@@ -522,7 +522,12 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
   if (auto* c = k.as<ExprKind::Comma>()) {
     for (auto& x : c->exprs)
       walk_expr(x);
-    if (!c->exprs.empty()) e.ty = c->exprs.back().ty;
+    if (c->exprs.empty()) return;
+    e.ty = c->exprs.back().ty;
+    // The value of an array operand is its first element's address:
+    // `sizeof(0, c)` is a pointer's size.
+    if (const Shared<Type>& t = follow_top(symbols, e.ty); t)
+      if (const auto* arr = t->kind.as<TypeKind::Array>()) e.ty = share(Type::pointer_to(*arr->element));
     return;
   }
   return;  // CompoundLiteral: nothing inside is checked

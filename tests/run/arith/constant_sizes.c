@@ -1,7 +1,8 @@
 // Integer constant expressions wherever they are folded: enumerator values
 // and member array sizes (casts included), local array sizes (a ?: has the
 // common type of both arms), and array sizes made with sizeof, whose arrays
-// sizeof then measures in full (also through a typedef).
+// sizeof then measures in full (also through a typedef), while an array
+// after a comma is its first element's address.
 int printf(const char *fmt, ...);
 enum { N = 4, M = (1 << 31) >> 31, K = (unsigned char)300 + (short)-1, L = (_Bool)5 + (unsigned)-1 / 65536u };
 struct S {
@@ -42,5 +43,6 @@ int main(void) {
   printf("%d %d %d %d %d %d %d %d %d %d %s%s\n", (int)sizeof(v), (int)sizeof(f), (int)sizeof(h), (int)sizeof(i),
          (int)sizeof(j), (int)sizeof(r), (int)sizeof(grid), (int)sizeof(o), (int)sizeof(k), grid[3][2] + opened[2] + o[1],
          v[0], v[3]);
+  printf("%d %d %d %d\n", (int)sizeof(0, a), (int)sizeof(n, g), (int)sizeof(0, grid), (int)sizeof(1, grid[1]));
   return 0;
 }
