@@ -265,6 +265,10 @@ struct SemanticChecker {
   // Reports an operand of =, ++ or -- (the `action`) that designates no
   // object, or a const one.
   void require_object(const ast::expr::Expr& e, const char* action);
+  // Whether `t` is const-qualified, on a typedef name or in what it names.
+  bool is_const(const Shared<Type>& t) const;
+  // Whether `e` is a member or element of a const struct, union or array.
+  bool within_const(const ast::expr::Expr& e) const;
 };
 
 }  // namespace sema::checker

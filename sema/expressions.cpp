@@ -526,8 +526,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     e.ty = c->exprs.back().ty;
     // The value of an array operand is its first element's address:
     // `sizeof(0, c)` is a pointer's size.
-    if (const Shared<Type>& t = follow_top(symbols, e.ty); t)
-      if (const auto* arr = t->kind.as<TypeKind::Array>()) e.ty = share(Type::pointer_to(*arr->element));
+    if (const Shared<Type>& t = follow_top(symbols, e.ty); has<TypeKind::Array>(t)) e.ty = decayed(t);
     return;
   }
   return;  // CompoundLiteral: nothing inside is checked
@@ -552,14 +551,51 @@ void SemanticChecker::walk_conditional(Expr& e) {
   for (size_t i = conditionals_.size(); i-- > base;) type_conditional(*conditionals_[i]);
 }
 
+bool SemanticChecker::is_const(const Shared<Type>& t) const {
+  // The qualifier may stand on a typedef name (`const IP p`) or in the
+  // typedef (`typedef const int CI`).
+  return t && (t->qualifiers.is_const || follow_top(symbols, t)->qualifiers.is_const);
+}
+
+bool SemanticChecker::within_const(const Expr& e) const {
+  for (const Expr* cur = &e;;) {
+    if (const auto* m = cur->kind.as<ExprKind::Member>()) {
+      if (is_const(m->object->ty)) return true;
+      cur = m->object.get();
+    } else if (const auto* m = cur->kind.as<ExprKind::PtrMember>()) {
+      const Shared<Type>& p = follow_top(symbols, m->object->ty);
+      const auto* ptr = p ? p->kind.as<TypeKind::Pointer>() : nullptr;
+      return ptr && is_const(ptr->pointee);
+    } else if (const auto* ix = cur->kind.as<ExprKind::Index>()) {
+      // Only an array holds its elements; through a pointer, the element
+      // type says it all.
+      const Expr& held = has<TypeKind::Array>(follow_top(symbols, ix->array->ty)) ? *ix->array : *ix->index;
+      if (!has<TypeKind::Array>(follow_top(symbols, held.ty))) return false;
+      if (is_const(held.ty)) return true;
+      cur = &held;
+    } else {
+      return false;
+    }
+  }
+}
+
 void SemanticChecker::require_object(const Expr& e, const char* action) {
   if (!designates_object(e)) {
     emitter.error("expression is not assignable", e.span);
     return;
   }
-  const Shared<Type>& t = follow_top(symbols, e.ty);
-  if (!t || !t->qualifiers.is_const) return;
   const auto& k = e.kind;
+  if (!is_const(e.ty)) {
+    // A member of a const struct or an element of a const array is
+    // read-only too, whatever its own type says.
+    if (!within_const(e)) return;
+    const auto* m = k.as<ExprKind::Member>();
+    const auto* pm = k.as<ExprKind::PtrMember>();
+    if (!m && !pm) emitter.error(std::string(action) + " of read-only location", e.span);
+    else emitter.error(std::string(action) + " of member '" + std::string(m ? m->field : pm->field) + "' in read-only object",
+                       e.span);
+    return;
+  }
   std::string what = "location";
   if (const auto* id = k.as<ExprKind::Ident>()) what = "variable '" + std::string(id->name) + "'";
   else if (const auto* m = k.as<ExprKind::Member>()) what = "member '" + std::string(m->field) + "'";

@@ -429,6 +429,14 @@ TEST(CheckerDiagnostics, Findings) {
         "declaration of non-variable 'T' in 'for' loop initial declaration",
         "'struct S' declared in 'for' loop initial declaration",
         "declaration of non-variable 'A' in 'for' loop initial declaration", "'enum E' declared in 'for' loop initial declaration"}},
+      // The members of a const struct are read-only, as its elements are
+      // in a const array (a tagged struct's qualifiers are dropped where
+      // its tag is resolved).
+      {"typedef const struct { int v; int w[2]; } CT; struct I { int v; }; "
+       "int f(void) { const struct { int x; struct I in; } s = {1, {2}}; CT t = {1, {2, 3}}; struct I m; "
+       "s.x = 2; s.in.v = 3; t.v++; t.w[1] = 4; m.v = 5; return s.x + t.v + m.v; }",
+       {"assignment of member 'x' in read-only object", "assignment of member 'v' in read-only object",
+        "increment of member 'v' in read-only object", "assignment of read-only location"}},
       // A switch takes an integer (char, enum, _Bool and typedefs of them too).
       {"typedef short S; enum E { A }; int f(double d, int *p, int a[2], char c, enum E e, S s, _Bool b) {"
        " switch (d) { case 1: return 0; } switch (p) { case 0: return 1; } switch (a) { default: break; }"
