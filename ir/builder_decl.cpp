@@ -818,7 +818,7 @@ class Initializer {
     // A struct from a scalar would copy from wherever the value points; a
     // scalar from a struct would store the struct's address.
     const bool whole = t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>();
-    if (whole != aggregate_value(e))
+    if (whole != aggregate_value(e) || pointer_float_mix(e, t.ty))
       return common::err(common::Error::semantic("incompatible types in initialization", e.span));
     if (whole) {
       if (dry_) return true;
@@ -887,6 +887,16 @@ class Initializer {
     return aggregate_value(e);
   }
   // Whether the expression's value is a struct or union.
+  // A pointer made from a floating value or the other way round: C has no
+  // such conversion, and the bits would be taken as they are.
+  bool pointer_float_mix(const ast::expr::Expr& e, const IrType& ty) {
+    if (!e.ty) return false;
+    const ast::types::Type& et = b_.resolve_typedef(*e.ty);
+    if (ty.is<IrType::Ptr>()) return et.kind.is<TK::Float>();
+    if (ty.is<IrType::F32>() || ty.is<IrType::F64>())
+      return et.kind.is<TK::Pointer>() || et.kind.is<TK::Array>() || et.kind.is<TK::Function>();
+    return false;
+  }
   bool aggregate_value(const ast::expr::Expr& e) {
     if (e.ty) {
       const ast::types::Type& et = b_.resolve_typedef(*e.ty);
