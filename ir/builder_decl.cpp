@@ -886,7 +886,6 @@ class Initializer {
       return e.kind.is<EK::StringLiteral>() && arr->element->is<IrType::I8>();
     return aggregate_value(e);
   }
-  // Whether the expression's value is a struct or union.
   // A pointer made from a floating value or the other way round: C has no
   // such conversion, and the bits would be taken as they are.
   bool pointer_float_mix(const ast::expr::Expr& e, const IrType& ty) {
@@ -897,6 +896,7 @@ class Initializer {
       return et.kind.is<TK::Pointer>() || et.kind.is<TK::Array>() || et.kind.is<TK::Function>();
     return false;
   }
+  // Whether the expression's value is a struct or union.
   bool aggregate_value(const ast::expr::Expr& e) {
     if (e.ty) {
       const ast::types::Type& et = b_.resolve_typedef(*e.ty);
