@@ -24,6 +24,16 @@ bool enum_agrees(const TypeKind& k) {
   return k.is<TypeKind::Enum>() || (i && i->kind == IntKind::Int);
 }
 
+// Whether an argument of type `t` passed where no parameters are listed
+// arrives as a `t`: the default argument promotions turn the narrow
+// integers and `float` into other types.
+bool promotion_keeps(const Type& t) {
+  if (const auto* i = t.kind.as<TypeKind::Int>())
+    return i->kind != IntKind::Bool && i->kind != IntKind::Char && i->kind != IntKind::Short;
+  if (const auto* f = t.kind.as<TypeKind::Float>()) return f->kind != FloatKind::Float;
+  return true;
+}
+
 }  // namespace
 
 bool compatible(const Type& a, const Type& b) {
@@ -66,7 +76,15 @@ bool compatible(const Type& a, const Type& b) {
       if (!compatible(m.return_type, n.return_type)) return false;
       const bool m_open = m.params.empty() && !m.is_variadic;
       const bool n_open = n.params.empty() && !n.is_variadic;
-      if (m_open || n_open) return true;
+      // A list without parameters matches one whose calls would pass the
+      // same values: no "..." and no parameter the promotions change.
+      if (m_open || n_open) {
+        const FunctionType& listed = m_open ? n : m;
+        if (listed.is_variadic) return false;
+        for (const Type& p : listed.params)
+          if (!promotion_keeps(p)) return false;
+        return true;
+      }
       if (m.is_variadic != n.is_variadic || m.params.size() != n.params.size()) return false;
       for (size_t i = 0; i < m.params.size(); ++i)
         if (!compatible(m.params[i], n.params[i])) return false;

@@ -373,6 +373,16 @@ TEST(CheckerDiagnostics, Findings) {
        "int g(char *s); int printf(); typedef long T; typedef long T; struct S { int a; }; struct S; struct S *sp; "
        "int h(void) { struct S *q; enum E { R }; return 0; } int h(void);",
        {}},
+      // An empty list agrees with a list only when a call through it would
+      // pass the same values: no "..." and no parameter that the promotions
+      // change; int, long, double, pointers and enums agree.
+      {"enum E { P }; int a(); int a(char c); int b(short s); int b(); int c(); int c(float f) { return 0; } "
+       "int d(); int d(_Bool x, unsigned char y); int e(void); int e(int n, ...); int g(); int g(int n, ...); "
+       "int h(long n, ...); int h(); int k(); int k(int i, long l, double d, char *s, enum E e, int v[2]); "
+       "int m(void); int m();",
+       {"conflicting types for 'a'", "conflicting types for 'b'", "conflicting types for 'c'",
+        "conflicting types for 'd'", "conflicting types for 'e'", "conflicting types for 'g'",
+        "conflicting types for 'h'"}},
       // Pointers and floating values do not convert into each other, by
       // cast, assignment, initialization, argument or return.
       {"int take(int *p, double d); double back(int *p) { return p; } "
