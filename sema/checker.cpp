@@ -172,7 +172,11 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
-      if (!symbols.define(*p.declarator->name, Symbol{share(std::move(t)), 0, SymbolKind::Variable}))
+      // A parameter has no linkage: an `extern` of its name in the body's
+      // outermost block, its scope, cannot name it.
+      Symbol param{share(std::move(t)), 0, SymbolKind::Variable};
+      param.no_linkage = true;
+      if (!symbols.define(*p.declarator->name, std::move(param)))
         emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);
     }
   }

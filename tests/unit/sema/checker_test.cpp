@@ -511,11 +511,13 @@ TEST(CheckerDiagnostics, Findings) {
         "static declaration of 'b' follows non-static declaration",
         "static declaration of 'f' follows non-static declaration"}},
       // An extern declaration in a block names the file's object, never the
-      // block's own; an inner block's may.
+      // block's own or a parameter; an inner block's may.
       {"int s = 100; int f(void) { static int a = 1; extern int a; int b = 2; extern int b; int c; { extern int c; } "
-       "extern int d; extern int d; int s = 1; { extern int s; return s + a + b + c + d; } }",
+       "extern int d; extern int d; int s = 1; { extern int s; return s + a + b + c + d; } } "
+       "int g(int p, int q) { extern int p; { extern int q; return p + q; } }",
        {"extern declaration of 'a' follows declaration with no linkage",
-        "extern declaration of 'b' follows declaration with no linkage"}},
+        "extern declaration of 'b' follows declaration with no linkage",
+        "extern declaration of 'p' follows declaration with no linkage"}},
       // A return gives a value exactly when the function returns one; a
       // void function may return a void call.
       {"void v(void) { return 1; } void w(void) { return v(); } int i(void) { return; } "
