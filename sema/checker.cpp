@@ -106,6 +106,7 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type, com
   // gives later calls their types.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
+    check_linked(name, SymbolKind::Function, fn_type, is_static, symbols.depth() > 1, span);
     hold_function_type(*found, std::move(fn_type));
     found->kind = SymbolKind::Function;
     found->is_static = is_static && symbols.depth() == 1;
@@ -315,6 +316,8 @@ std::pair<Symbol*, bool> SemanticChecker::define_variable(const std::string& nam
   // `int a[3];` gives the array its length, as C completes the type.
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
+    if (is_extern || symbols.depth() == 1)
+      check_linked(name, SymbolKind::Variable, t, is_static, symbols.depth() > 1, span);
     found->ty = share(std::move(t));
     found->is_static = is_static && symbols.depth() == 1;
     found->no_linkage = symbols.depth() > 1 && !is_extern;
@@ -346,6 +349,31 @@ void SemanticChecker::define_enumerators(const Type& t, common::span::Span span)
     else if (found->is_constant) emitter.error("redeclaration of enumerator '" + v.name + "'", span);
     else emitter.error("'" + v.name + "' redeclared as different kind of symbol", span);
   }
+}
+
+void SemanticChecker::check_linked(const std::string& name, SymbolKind kind, const Type& t, bool is_static,
+                                   bool in_block, common::span::Span span) {
+  // The predefined printf may be declared in any form (check_redeclaration).
+  if (!span.has_location() || name == "printf" || (!in_block && block_linked_.empty())) return;
+  const auto agree = [&](SymbolKind old_kind, const Type& old_type) {
+    if (old_kind != kind) emitter.error("'" + name + "' redeclared as different kind of symbol", span);
+    else if (!compatible(old_type, t)) emitter.error("conflicting types for '" + name + "'", span);
+  };
+  if (!in_block) {
+    const auto it = block_linked_.find(name);
+    if (it == block_linked_.end()) return;
+    if (is_static) emitter.error("static declaration of '" + name + "' follows non-static declaration", span);
+    else agree(it->second.first, *it->second.second);
+    return;
+  }
+  // Typedef names and enumerators have no linkage.
+  if (const Symbol* file = symbols.file_scope(name); file && file->kind != SymbolKind::Typedef && !file->is_constant) {
+    agree(file->kind, *file->ty);
+    return;
+  }
+  const auto [it, added] = block_linked_.try_emplace(name);
+  if (added) it->second = {kind, share(Type(t))};
+  else agree(it->second.first, *it->second.second);
 }
 
 void SemanticChecker::check_linkage(const std::string& name, const Symbol& old, bool is_static, bool keeps_linkage,

@@ -191,6 +191,14 @@ struct SemanticChecker {
   // without `static` or `extern` after a `static` one.
   void check_linkage(const std::string& name, const symbol::Symbol& old, bool is_static, bool keeps_linkage,
                      common::span::Span span);
+  // An `extern` object or a function declared in a block names what the
+  // file scope's declaration of the name names, or, without one, what the
+  // other blocks' such declarations name: reports a declaration that
+  // disagrees with those before it, in a block (`in_block`) or at file scope.
+  void check_linked(const std::string& name, symbol::SymbolKind kind, const Type& t, bool is_static, bool in_block,
+                    common::span::Span span);
+  // The names declared so only in blocks so far, with their kind and type.
+  std::unordered_map<std::string, std::pair<symbol::SymbolKind, Shared<Type>>> block_linked_;
   // Reports `name` when it was given a body or an initialized definition at
   // file scope before; records that it has one otherwise.
   void note_definition(const std::string& name, common::span::Span span);

@@ -85,4 +85,9 @@ const Symbol* SymbolTable::lookup(std::string_view name) const {
   return v == 0 ? nullptr : entries_[v - 1].innermost();
 }
 
+const Symbol* SymbolTable::file_scope(std::string_view name) const {
+  const uint32_t v = find(name, common::hash::bytes(name));
+  return v != 0 && entries_[v - 1].bound ? &entries_[v - 1].global : nullptr;
+}
+
 }  // namespace sema::symbol

@@ -83,6 +83,8 @@ struct SymbolTable {
   std::pair<Symbol*, bool> try_emplace(std::string_view name);
   // Innermost first; null when no scope holds the name.
   const Symbol* lookup(std::string_view name) const;
+  // The file scope's symbol for `name`, hidden or not; null when it has none.
+  const Symbol* file_scope(std::string_view name) const;
   // Records that `name` has a definition in the file (a body, or an
   // initialized file-scope object), in or out of scope; false when it had
   // one already.

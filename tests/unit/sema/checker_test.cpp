@@ -518,6 +518,16 @@ TEST(CheckerDiagnostics, Findings) {
        {"extern declaration of 'a' follows declaration with no linkage",
         "extern declaration of 'b' follows declaration with no linkage",
         "extern declaration of 'p' follows declaration with no linkage"}},
+      // A block's extern object or function declaration names the file's
+      // one, hidden or not, or what other blocks' name: the types agree.
+      {"int x; int f(int); static int s; typedef int T; enum { E }; "
+       "void a(void) { extern long x; long f(int); extern int s; extern long T; extern long E; } "
+       "void b(void) { int x; { extern long x; } extern int y; int g(char *); int x2(void); } "
+       "void c(void) { extern long y; int g(char *); extern int z; int w(void); } "
+       "long y; static int z; int g(char *p) { return 0; } int w;",
+       {"conflicting types for 'x'", "conflicting types for 'f'", "conflicting types for 'x'",
+        "conflicting types for 'y'", "conflicting types for 'y'", "static declaration of 'z' follows non-static declaration",
+        "'w' redeclared as different kind of symbol"}},
       // A return gives a value exactly when the function returns one; a
       // void function may return a void call.
       {"void v(void) { return 1; } void w(void) { return v(); } int i(void) { return; } "
