@@ -584,6 +584,11 @@ void SemanticChecker::require_object(const Expr& e, const char* action) {
     emitter.error("expression is not assignable", e.span);
     return;
   }
+  // `*p` for a `void *p` designates no object a value can go to.
+  if (has<TypeKind::Void>(follow_top(symbols, e.ty))) {
+    emitter.error("invalid use of void expression", e.span);
+    return;
+  }
   const auto& k = e.kind;
   if (!is_const(e.ty)) {
     // A member of a const struct or an element of a const array is

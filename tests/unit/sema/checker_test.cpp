@@ -268,6 +268,10 @@ TEST(CheckerDiagnostics, Findings) {
       // value names others; only the innermost block's names clash.
       {"enum { A }; int g; int f(int x) { A = x + g; g = A; f = x; &A; &f; return 0; }",
        {"expression is not assignable", "expression is not assignable", "cannot take the address of an rvalue"}},
+      // What a void pointer points to takes no value; it may be read as void.
+      {"typedef void V; void f(void *p, const void *q, V *r) { *p = 1; p[0] = 2.5; *q = 3; *r = 4; (void)*p; }",
+       {"invalid use of void expression", "invalid use of void expression", "invalid use of void expression",
+        "invalid use of void expression"}},
       {"int f(int p) { int x; { int x; int p; } int p; int x; return x; }",
        {"redefinition of 'p'", "redefinition of 'x'"}},
       {"struct W { int a; int b; int c; int d; int e; int f; int g; int h; int i; int j; };"
