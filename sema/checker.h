@@ -273,6 +273,9 @@ struct SemanticChecker {
   // Reports an operand of =, ++ or -- (the `action`) that designates no
   // object, or a const one.
   void require_object(const ast::expr::Expr& e, const char* action);
+  // Reports the operand type of a `sizeof` at `span` that has no size:
+  // void or a function.
+  void report_sizeless(const Type& t, common::span::Span span);
   // Whether `t` is const-qualified, on a typedef name or in what it names.
   bool is_const(const Shared<Type>& t) const;
   // Whether `e` is a member or element of a const struct, union or array.

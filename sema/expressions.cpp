@@ -508,13 +508,16 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     sizeof_operand_ = outer;
     // A bit-field has no size in bytes (its declared type's would be wrong).
     if (is_bit_field_member(*s->operand)) emitter.error("'sizeof' applied to a bit-field", e.span);
+    else if (const Shared<Type>& t = follow_top(symbols, s->operand->ty)) report_sizeless(*t, e.span);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);  // size_t
     return;
   }
   if (auto* st = k.as<ExprKind::SizeofType>()) {
     note_tags(*st->ty, e.span);
     check_written_body(*st->ty);
-    report_if_incomplete(resolve_typedefs(*st->ty), nullptr);
+    const Type t = resolve_typedefs(*st->ty);
+    report_if_incomplete(t, nullptr);
+    report_sizeless(t, e.span);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
     return;
   }
@@ -577,6 +580,13 @@ bool SemanticChecker::within_const(const Expr& e) const {
       return false;
     }
   }
+}
+
+void SemanticChecker::report_sizeless(const Type& t, common::span::Span span) {
+  // C gives void and functions no size; the IR's layout would give 0 and a
+  // pointer's 8 where other compilers give 1.
+  if (t.kind.is<TypeKind::Void>()) emitter.error("invalid application of 'sizeof' to a void type", span);
+  else if (t.kind.is<TypeKind::Function>()) emitter.error("invalid application of 'sizeof' to a function type", span);
 }
 
 void SemanticChecker::require_object(const Expr& e, const char* action) {

@@ -272,6 +272,13 @@ TEST(CheckerDiagnostics, Findings) {
       {"typedef void V; void f(void *p, const void *q, V *r) { *p = 1; p[0] = 2.5; *q = 3; *r = 4; (void)*p; }",
        {"invalid use of void expression", "invalid use of void expression", "invalid use of void expression",
         "invalid use of void expression"}},
+      // Void and functions have no size; pointers to them and calls of them do.
+      {"typedef void V; void v(void); int g(int); int a[sizeof(void) + 1]; "
+       "long f(void *p) { return sizeof(V) + sizeof *p + sizeof v() + sizeof g + sizeof(g) + sizeof(void *) + "
+       "sizeof(p) + sizeof g(1) + sizeof(&g); }",
+       {"invalid application of 'sizeof' to a void type", "invalid application of 'sizeof' to a void type",
+        "invalid application of 'sizeof' to a void type", "invalid application of 'sizeof' to a void type",
+        "invalid application of 'sizeof' to a function type", "invalid application of 'sizeof' to a function type"}},
       {"int f(int p) { int x; { int x; int p; } int p; int x; return x; }",
        {"redefinition of 'p'", "redefinition of 'x'"}},
       {"struct W { int a; int b; int c; int d; int e; int f; int g; int h; int i; int j; };"
@@ -431,7 +438,7 @@ TEST(CheckerDiagnostics, Findings) {
       {"struct S { int a; }; int take(int x); int f(void) { struct S s; int x = 1; s.a = 1; "
        "return sizeof take(s) + sizeof \"x\"(1) + sizeof x(2) + sizeof take(take(x)) + sizeof(take); }",
        {"passing a struct or union by value is not supported", "called object is not a function",
-        "called object is not a function"}},
+        "called object is not a function", "invalid application of 'sizeof' to a function type"}},
       // A for loop's first clause declares its own automatic objects only.
       {"int f(void) { int s = 0; for (static int i = 0, j = 1; i < 3; i++) s += i; for (extern int e; s;) ; "
        "for (typedef int T; s;) ; for (struct S { int a; } v; s;) ; for (enum E { A } w = A; s;) ; "
