@@ -343,7 +343,11 @@ void SemanticChecker::define_enumerators(const Type& t, common::span::Span span)
   int64_t next = 0;
   for (const auto& v : *e->variants) {
     int64_t value = v.value ? *v.value : next;
-    next = value + 1;
+    next = static_cast<int64_t>(static_cast<uint64_t>(value) + 1);
+    // An enumerator is an int: a value beyond would change as it is used.
+    if (value < INT32_MIN || value > INT32_MAX)
+      emitter.error(v.value ? "ISO C restricts enumerator values to range of 'int'" : "overflow in enumeration values",
+                    span);
     auto [found, added] = symbols.try_emplace(v.name);
     if (added) *found = Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable, true};
     else if (found->is_constant) emitter.error("redeclaration of enumerator '" + v.name + "'", span);
