@@ -582,7 +582,13 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
         else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
       } else if (const auto* fn = function_step(d.derived)) {
-        for (const auto& p : fn->params) note_prototype_parameter(p.ty, p.span);
+        // A prototype's parameter names are a scope of their own: each once.
+        std::unordered_set<std::string_view> names;
+        for (const auto& p : fn->params) {
+          note_prototype_parameter(p.ty, p.span);
+          if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
+            emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);
+        }
         define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span, decl.is_static);
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);

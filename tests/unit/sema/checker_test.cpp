@@ -354,6 +354,11 @@ TEST(CheckerDiagnostics, Findings) {
       // Tentative definitions repeat freely; a parameter and a local of the
       // function's outermost block share a scope, an inner block may shadow.
       {"int x; int x; int f(int a) { int a; return a; }", {"redefinition of 'a'"}},
+      // A prototype names each parameter once too; unnamed ones and another
+      // declaration's names do not clash.
+      {"int f(int a, int a); int g(int a, char b, long c, int b); int h(int, int); int k(int a); "
+       "int k(int b) { return b; } void m(void) { int n(int x, int x); }",
+       {"redefinition of parameter 'a'", "redefinition of parameter 'b'", "redefinition of parameter 'x'"}},
       {"int x; int x; int f(int a) { { int a; a = 1; } int b; { int b; } return a; }", {}},
       {"int f(void) { int b = 1; int b = 2; return b; }", {"redefinition of 'b'"}},
       // A name declared again in its scope keeps its kind and a type that
