@@ -818,7 +818,7 @@ class Initializer {
     // A struct from a scalar would copy from wherever the value points; a
     // scalar from a struct would store the struct's address.
     const bool whole = t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>();
-    if (whole != aggregate_value(e) || pointer_float_mix(e, t.ty))
+    if (whole != aggregate_value(e) || pointer_float_mix(e, t.ty) || (whole && other_aggregate(e, t)))
       return common::err(common::Error::semantic("incompatible types in initialization", e.span));
     if (whole) {
       if (dry_) return true;
@@ -895,6 +895,13 @@ class Initializer {
     if (ty.is<IrType::F32>() || ty.is<IrType::F64>())
       return et.kind.is<TK::Pointer>() || et.kind.is<TK::Array>() || et.kind.is<TK::Function>();
     return false;
+  }
+  // A struct or union value of another type than the object's (another
+  // tag, or a union for a struct): the copy would read its bytes as the
+  // object's, and past its end when it is the shorter.
+  bool other_aggregate(const ast::expr::Expr& e, const Target& t) {
+    if (!e.ty || !t.cty) return false;
+    return !ast::types::compatible(b_.resolve_typedef(*t.cty), b_.resolve_typedef(*e.ty));
   }
   // Whether the expression's value is a struct or union.
   bool aggregate_value(const ast::expr::Expr& e) {

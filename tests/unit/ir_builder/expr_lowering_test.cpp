@@ -464,4 +464,25 @@ TEST(ExprLowering, MemberOffsetsAfterManyTypes) {
   }
 }
 
+// A struct or union initializes an object of its own type only: one of
+// another tag, or a union for a struct, alone or as an item of a list.
+TEST(ExprLowering, StructInitializersTakeTheirOwnType) {
+  const std::string types =
+      "struct P { int x; int y; }; struct Q { long a; long b; long c; }; union U { int x; }; "
+      "struct O { struct P p; int k; }; typedef struct P TP; struct P gp; struct Q gq; union U gu; ";
+  const std::string bad = "incompatible types in initialization";
+  const std::pair<std::string, std::string> cases[] = {
+      {"int f(void) { struct P a = gp; struct O o = {a, 1}; struct P v[2] = {gp, a}; TP t = gp; "
+       "struct P w = *&gp; return o.k + v[1].x + t.y + w.x; }",
+       ""},
+      {"int f(void) { struct Q q = gp; return (int)q.c; }", bad},
+      {"int f(void) { struct P p = gu; return p.x; }", bad},
+      {"int f(void) { union U u = gp; return u.x; }", bad},
+      {"int f(void) { struct O o = {gq, 1}; return o.k; }", bad},
+      {"int f(void) { struct P v[2] = {gp, gu}; return v[0].x; }", bad},
+      {"int f(void) { TP t = gq; return t.x; }", bad},
+  };
+  for (const auto& [body, error] : cases) EXPECT_EQ(lower(types + body).error, error) << body;
+}
+
 }  // namespace
