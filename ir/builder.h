@@ -291,6 +291,10 @@ class IrBuilder {
     return ty.kind.is<ast::types::TypeKind::TypedefName>() ? resolve_typedef_name(ty) : ty;
   }
   const ast::types::Type& resolve_typedef_name(const ast::types::Type& ty);
+  // Whether initializing an object of type `ty` from `e` makes a pointer
+  // from a floating value or the other way round: C has no such
+  // conversion, and the bits would be taken as they are.
+  bool pointer_float_mix(const ast::expr::Expr& e, const ir::IrType& ty);
   std::optional<FieldInfo> struct_field_offset(const ast::types::Type& ty, std::string_view name);
   // The same, kept by the builder: valid while no type name changes (for
   // the whole of an expression, say) and for the rest of the function.

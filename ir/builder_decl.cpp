@@ -818,7 +818,7 @@ class Initializer {
     // A struct from a scalar would copy from wherever the value points; a
     // scalar from a struct would store the struct's address.
     const bool whole = t.ty.is<IrType::Struct>() || t.ty.is<IrType::Union>();
-    if (whole != aggregate_value(e) || pointer_float_mix(e, t.ty) || (whole && other_aggregate(e, t)))
+    if (whole != aggregate_value(e) || b_.pointer_float_mix(e, t.ty) || (whole && other_aggregate(e, t)))
       return common::err(common::Error::semantic("incompatible types in initialization", e.span));
     if (whole) {
       if (dry_) return true;
@@ -885,16 +885,6 @@ class Initializer {
     if (const auto* arr = t.ty.as<IrType::Array>())
       return e.kind.is<EK::StringLiteral>() && arr->element->is<IrType::I8>();
     return aggregate_value(e);
-  }
-  // A pointer made from a floating value or the other way round: C has no
-  // such conversion, and the bits would be taken as they are.
-  bool pointer_float_mix(const ast::expr::Expr& e, const IrType& ty) {
-    if (!e.ty) return false;
-    const ast::types::Type& et = b_.resolve_typedef(*e.ty);
-    if (ty.is<IrType::Ptr>()) return et.kind.is<TK::Float>();
-    if (ty.is<IrType::F32>() || ty.is<IrType::F64>())
-      return et.kind.is<TK::Pointer>() || et.kind.is<TK::Array>() || et.kind.is<TK::Function>();
-    return false;
   }
   // A struct or union value of another type than the object's (another
   // tag, or a union for a struct): the copy would read its bytes as the
@@ -994,6 +984,15 @@ class Initializer {
 };
 
 }  // namespace
+
+bool IrBuilder::pointer_float_mix(const ast::expr::Expr& e, const IrType& ty) {
+  if (!e.ty) return false;
+  const ast::types::Type& et = resolve_typedef(*e.ty);
+  if (ty.is<IrType::Ptr>()) return et.kind.is<TK::Float>();
+  if (ty.is<IrType::F32>() || ty.is<IrType::F64>())
+    return et.kind.is<TK::Pointer>() || et.kind.is<TK::Array>() || et.kind.is<TK::Function>();
+  return false;
+}
 
 common::Res<void> IrBuilder::init_object(const ast::expr::InitializerValue& init, const IrType& ty,
                                          const ast::types::Type* cty, Operand addr) {

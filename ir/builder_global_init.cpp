@@ -127,6 +127,8 @@ class GlobalData {
     // A struct or union value is another object's contents: not a constant.
     if (is_aggregate(s.ty)) return common::err(unsupported());
     if (s.bitfield) return bitfield(e, s);
+    if (b_.pointer_float_mix(e, s.ty))
+      return common::err(common::Error::semantic("incompatible types in initialization", e.span));
     auto a = address_value(e, *s.cty);
     if (!a) return common::err(std::move(a).error());
     if (*a) return place(s.offset, InitPiece(std::move(**a)));

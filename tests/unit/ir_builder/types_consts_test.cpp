@@ -472,4 +472,13 @@ TEST(IrBuilderConst, InitializersThatAreNotConstantsAreRefused) {
   }
 }
 
+TEST(IrBuilderConst, ListItemsMakeNoPointerFromAFloatingValueNorTheOtherWay) {
+  // As for a lone initializer, which the checker refuses.
+  for (const char* src : {"double d[2] = {1, (int *)0};", "struct W { int n; float f; } w = {1, (char *)1};",
+                          "int x; double e[1] = {&x};", "int *p[2] = {0, 2.5};", "char *q[1] = {1.0f};"})
+    EXPECT_EQ(lower(src)->error, "incompatible types in initialization") << src;
+  for (const char* src : {"double d[2] = {1, 2.5f};", "int x; int *p[2] = {0, &x};", "char *s[2] = {\"a\", 0};"})
+    EXPECT_EQ(lower(src)->error, "") << src;
+}
+
 }  // namespace
