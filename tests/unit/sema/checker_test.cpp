@@ -540,6 +540,11 @@ TEST(CheckerDiagnostics, Findings) {
        {"extern declaration of 'a' follows declaration with no linkage",
         "extern declaration of 'b' follows declaration with no linkage",
         "extern declaration of 'p' follows declaration with no linkage"}},
+      // A function declared in a block is extern, never static.
+      {"static int s(void); void f(void) { static int s(void); register int r(void); auto int a(void); "
+       "extern int e(void); int i(void); static int y, z(void); static int *p; }",
+       {"invalid storage class for function 's'", "invalid storage class for function 'r'",
+        "invalid storage class for function 'a'", "invalid storage class for function 'z'"}},
       // A block's extern object or function declaration names the file's
       // one, hidden or not, or what other blocks' name: the types agree.
       {"int x; int f(int); static int s; typedef int T; enum { E }; "
