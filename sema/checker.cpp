@@ -582,8 +582,8 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
         else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
       } else if (const auto* fn = function_step(d.derived)) {
-        // A function declared in a block has external linkage, or the
-        // file's: `static` there would declare a function nothing defines.
+        // A function declared in a block takes its linkage from the file:
+        // C allows no storage class there but `extern`.
         if (symbols.depth() > 1 && (decl.is_static || decl.is_register || decl.is_auto))
           emitter.error("invalid storage class for function '" + *d.name + "'", d.span);
         // A prototype's parameter names are a scope of their own: each once.

@@ -197,7 +197,8 @@ struct SemanticChecker {
   // disagrees with those before it, in a block (`in_block`) or at file scope.
   void check_linked(const std::string& name, symbol::SymbolKind kind, const Type& t, bool is_static, bool in_block,
                     common::span::Span span);
-  // The names declared so only in blocks so far, with their kind and type.
+  // The names declared `extern` or as functions in blocks only, so far,
+  // with the kind and type of the first such declaration.
   std::unordered_map<std::string, std::pair<symbol::SymbolKind, Shared<Type>>> block_linked_;
   // Reports `name` when it was given a body or an initialized definition at
   // file scope before; records that it has one otherwise.
