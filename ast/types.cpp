@@ -15,8 +15,8 @@ Type make_void() { return Type{TypeKind::Void{}, {}}; }
 namespace {
 
 // Two tags name one type when they are the same; a type without a tag is
-// never one with a tag, while two without are taken to agree (the tree
-// does not say whether they come from one declaration).
+// never one with a tag, while two without are left to their members
+// (same_members) or, for enums, taken to agree.
 bool same_tag(const Shared<std::string>& a, const Shared<std::string>& b) { return a && b ? *a == *b : !a && !b; }
 
 bool enum_agrees(const TypeKind& k) {
@@ -31,6 +31,21 @@ bool promotion_keeps(const Type& t) {
   if (const auto* i = t.kind.as<TypeKind::Int>())
     return i->kind != IntKind::Bool && i->kind != IntKind::Char && i->kind != IntKind::Short;
   if (const auto* f = t.kind.as<TypeKind::Float>()) return f->kind != FloatKind::Float;
+  return true;
+}
+
+// Two bodies without tags: the tree does not say whether they come from
+// one declaration, so they are taken to agree when their members do (one
+// declaration's always do); members that differ would be copied from one
+// layout into another.
+bool same_members(const Shared<std::vector<StructField>>& a, const Shared<std::vector<StructField>>& b) {
+  if (!a || !b || a.get() == b.get()) return true;
+  if (a->size() != b->size()) return false;
+  for (size_t i = 0; i < a->size(); ++i) {
+    const StructField& f = (*a)[i];
+    const StructField& g = (*b)[i];
+    if (f.name != g.name || f.bit_width != g.bit_width || !compatible(f.ty, g.ty)) return false;
+  }
   return true;
 }
 
@@ -56,8 +71,14 @@ bool compatible(const Type& a, const Type& b) {
       return i->kind == j->kind && i->signedness == j->signedness;
     }
     if (const auto* f = k.as<TypeKind::Float>()) return f->kind == l.as<TypeKind::Float>()->kind;
-    if (const auto* s = k.as<TypeKind::Struct>()) return same_tag(s->name, l.as<TypeKind::Struct>()->name);
-    if (const auto* u = k.as<TypeKind::Union>()) return same_tag(u->name, l.as<TypeKind::Union>()->name);
+    if (const auto* s = k.as<TypeKind::Struct>()) {
+      const auto* t = l.as<TypeKind::Struct>();
+      return same_tag(s->name, t->name) && (s->name || same_members(s->fields, t->fields));
+    }
+    if (const auto* u = k.as<TypeKind::Union>()) {
+      const auto* v = l.as<TypeKind::Union>();
+      return same_tag(u->name, v->name) && (u->name || same_members(u->fields, v->fields));
+    }
     if (const auto* p = k.as<TypeKind::Pointer>()) {
       x = p->pointee.get();
       y = l.as<TypeKind::Pointer>()->pointee.get();

@@ -431,6 +431,13 @@ TEST(CheckerDiagnostics, Findings) {
        "s = t; p = p; u = p; return s.w; }",
        {"incompatible types in assignment", "incompatible types in assignment", "incompatible types in assignment",
         "incompatible types in assignment", "incompatible types in assignment"}},
+      // Untagged bodies agree when their members do: one declaration's
+      // always, another's of other members never.
+      {"struct { int a; } x, y; struct { long b; long c; } z; struct { int a; } same; union { char c[8]; } w; "
+       "union { int a; } v; struct { struct { char c; } in; } n1, n2; struct { struct { int c; } in; } n3; "
+       "extern struct { long a; } x; void f(void) { y = x; z = x; same = x; x = z; v = w; n1 = n2; n1 = n3; }",
+       {"conflicting types for 'x'", "incompatible types in assignment", "incompatible types in assignment",
+        "incompatible types in assignment", "incompatible types in assignment"}},
       // A register variable has no address; a name hiding it may.
       {"int f(void) { register int x = 1; register long z = 3; int *p = &x; { int x = 2; p = &x; } return *p + (int)z; }",
        {"address of register variable 'x' requested"}},
