@@ -1,6 +1,7 @@
 #include "ast/constant.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -51,6 +52,30 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx);
 std::optional<Value> eval_conditional(const Expr& e, const Ctx& ctx);
 
 Value truth(bool b) { return make(b ? 1 : 0, IntType::Int); }
+
+// A floating constant, perhaps negated: C lets a cast make an integer
+// constant of one (`(int)3.7`).
+std::optional<double> floating_constant(const Expr& e) {
+  if (const auto* f = e.kind.as<ExprKind::FloatLiteral>())
+    return f->single ? static_cast<double>(static_cast<float>(f->value)) : f->value;
+  if (const auto* u = e.kind.as<ExprKind::Unary>(); u && u->op == ast::expr::UnaryOp::Neg)
+    if (auto v = floating_constant(*u->operand)) return -*v;
+  return std::nullopt;
+}
+
+// The value of `d` converted to the integer type `t`, truncated toward
+// zero; nothing when it does not fit, as the conversion is then undefined.
+std::optional<Value> from_floating(double d, const IntTarget& t) {
+  if (t.bits == 1) return truth(d != 0);
+  const double limit = std::ldexp(1.0, static_cast<int>(t.bits) - (t.is_unsigned ? 0 : 1));
+  const double whole = std::trunc(d);
+  if (!(whole >= (t.is_unsigned ? 0.0 : -limit) && whole < limit)) return std::nullopt;  // NaN too
+  const uint64_t bits =
+      t.is_unsigned ? static_cast<uint64_t>(whole) : static_cast<uint64_t>(static_cast<int64_t>(whole));
+  if (t.bits == 64) return make(bits, t.is_unsigned ? IntType::ULong : IntType::Long);
+  if (t.bits == 32) return make(bits, t.is_unsigned ? IntType::UInt : IntType::Int);
+  return make(bits, IntType::Int);  // char and short promote to int
+}
 
 // `a` is the left operand's value, when it has one.
 std::optional<Value> eval_binary(BinaryOp op, std::optional<Value> a, const Expr& r, const Ctx& ctx) {
@@ -143,8 +168,10 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx) {
   if (auto* x = e.kind.as<K::Cast>()) {
     if (!ctx.cast_target) return std::nullopt;
     auto target = ctx.cast_target(*x->ty);
+    if (!target) return std::nullopt;
+    if (auto f = floating_constant(*x->expr)) return from_floating(*f, *target);
     auto v = eval(*x->expr, ctx);
-    if (!target || !v) return std::nullopt;
+    if (!v) return std::nullopt;
     if (target->bits == 1) return truth(v->bits != 0);
     if (target->bits == 64) return make(v->bits, target->is_unsigned ? IntType::ULong : IntType::Long);
     if (target->bits == 32) return make(v->bits, target->is_unsigned ? IntType::UInt : IntType::Int);

@@ -425,6 +425,20 @@ TEST(ParserDecl, ConstantFolding) {
   const auto& uv = *decl_at(u.unit, 0).ty.kind.as<types::TypeKind::Enum>()->variants;
   for (size_t i = 0; i < gcc_unsigned.size(); ++i) EXPECT_EQ(uv.at(i).value, gcc_unsigned[i]) << uv[i].name;
 
+  // A cast makes an integer constant of a floating constant that fits.
+  auto fl = parse(
+      "enum { A = (int)3.7, B = (int)-2.5, C = (unsigned char)255.9, D = (_Bool)0.1, E = (short)-32768.9,"
+      " F = (int)3.7f + 1, G = (unsigned)-0.5, H = (char)-128.5 }; struct S { char a[(int)4.9]; int b : (int)3.2; };");
+  ASSERT_TRUE(fl.errors.empty()) << fl.errors.at(0);
+  const std::vector<int64_t> gcc_float = {3, -2, 255, 1, -32768, 4, 0, -128};
+  const auto& fv = *decl_at(fl.unit, 0).ty.kind.as<types::TypeKind::Enum>()->variants;
+  for (size_t i = 0; i < gcc_float.size(); ++i) EXPECT_EQ(fv.at(i).value, gcc_float[i]) << fv[i].name;
+  const auto& ff = *decl_at(fl.unit, 1).ty.kind.as<types::TypeKind::Struct>()->fields;
+  EXPECT_EQ(*ff[0].ty.kind.as<types::TypeKind::Array>()->length, 4u);
+  EXPECT_EQ(ff[1].bit_width, 3u);
+  auto out = parse("enum { P = (int)2147483648.0, Q = (unsigned char)256.0, R = (unsigned)-1.0, T = (int)(1.5 + 2.5) };");
+  EXPECT_EQ(out.errors.size(), 4u);
+
   auto bad = parse("int v; enum { X = v, Y = 1 / 0, Z = 1 << 64 }; struct T { char b[v]; char c[-1]; };");
   EXPECT_EQ(bad.errors, (std::vector<std::string>{
                             "1:19: enumerator value is not an integer constant",
