@@ -370,8 +370,12 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
       return TV{Operand(v), lv.ty, lv.c_ty ? is_unsigned_c_type(lv.c_ty) : is_unsigned_c_type(e.ty)};
     }
     if (auto it = enum_constants.find(id->name); it != enum_constants.end()) {
-      return TV{Operand::int_(it->second), fits_int32(it->second) ? TyRef(IrType::I32{}) : TyRef(IrType::I64{}),
-                false};
+      // Past int, an enumerator that fits an unsigned int is one (as the
+      // checker types it).
+      const int64_t v = it->second;
+      const bool as_unsigned = v > INT32_MAX && v <= UINT32_MAX;
+      return TV{Operand::int_(v), fits_int32(v) || as_unsigned ? TyRef(IrType::I32{}) : TyRef(IrType::I64{}),
+                as_unsigned};
     }
     if (auto it = globals.find(id->name); it != globals.end()) {
       const IrType& ty = it->second.ty;

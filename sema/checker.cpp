@@ -340,16 +340,32 @@ std::pair<Symbol*, bool> SemanticChecker::define_variable(const std::string& nam
 void SemanticChecker::define_enumerators(const Type& t, common::span::Span span) {
   auto* e = t.kind.as<TypeKind::Enum>();
   if (!e || !e->variants) return;
+  bool negative = false;
   int64_t next = 0;
+  for (const auto& v : *e->variants) {
+    const int64_t value = v.value ? *v.value : next;
+    next = static_cast<int64_t>(static_cast<uint64_t>(value) + 1);
+    negative = negative || value < 0;
+  }
+  next = 0;
+  bool last_unsigned = false;
   for (const auto& v : *e->variants) {
     int64_t value = v.value ? *v.value : next;
     next = static_cast<int64_t>(static_cast<uint64_t>(value) + 1);
-    // An enumerator is an int: a value beyond would change as it is used.
-    if (value < INT32_MIN || value > INT32_MAX)
+    // An enumerator is an int. As in gcc, one given past int in an enum
+    // without negative values is an unsigned int (flags such as `1u << 31`),
+    // and so is one counted on from such; any other value beyond would
+    // change as it is used.
+    const bool as_unsigned =
+        value > INT32_MAX && value <= UINT32_MAX && !negative && (v.value.has_value() || last_unsigned);
+    last_unsigned = as_unsigned;
+    if ((value < INT32_MIN || value > INT32_MAX) && !as_unsigned)
       emitter.error(v.value ? "ISO C restricts enumerator values to range of 'int'" : "overflow in enumeration values",
                     span);
     auto [found, added] = symbols.try_emplace(v.name);
-    if (added) *found = Symbol{shared_int(IntKind::Int, Signedness::Signed), value, SymbolKind::Variable, true};
+    if (added)
+      *found = Symbol{shared_int(IntKind::Int, as_unsigned ? Signedness::Unsigned : Signedness::Signed), value,
+                      SymbolKind::Variable, true};
     else if (found->is_constant) emitter.error("redeclaration of enumerator '" + v.name + "'", span);
     else emitter.error("'" + v.name + "' redeclared as different kind of symbol", span);
   }

@@ -376,12 +376,14 @@ TEST(CheckerDiagnostics, Findings) {
         "redeclaration of enumerator 'A'", "'B' redeclared as different kind of symbol",
         "'C' redeclared as different kind of symbol", "'D' redeclared as different kind of symbol",
         "'x' redeclared as different kind of symbol", "redefinition of 'y'"}},
-      // An enumerator's value is an int's, given or counted on.
+      // An enumerator's value is an int's, given or counted on; in an enum
+      // without negative values one may be an unsigned int's.
       {"enum { A = 2147483647, B = -2147483647 - 1, C = 2147483648, D = -2147483649, E = 4294967295u }; "
-       "enum { F = 2147483646, G, H }; int f(void) { enum { I = 1L << 40 } i; return 0; }",
+       "enum { F = 2147483646, G, H }; int f(void) { enum { I = 1L << 40 } i; return 0; } "
+       "enum { J = 1u << 31, K, L = 0xffffffff, M = 0, N = L >> 1 }; enum { O = 0xffffffff, P };",
        {"ISO C restricts enumerator values to range of 'int'", "ISO C restricts enumerator values to range of 'int'",
         "ISO C restricts enumerator values to range of 'int'", "overflow in enumeration values",
-        "ISO C restricts enumerator values to range of 'int'"}},
+        "ISO C restricts enumerator values to range of 'int'", "overflow in enumeration values"}},
       {"struct S { int a; }; struct S { int b; }; union U { int a; }; union U { int a; }; enum E { P }; "
        "enum E { Q }; struct O { struct I { int a; } i; }; struct I { int b; }; "
        "int f(void) { struct L { int a; } x; struct L { int a; } y; return 0; }",
