@@ -140,9 +140,7 @@ std::optional<Value> eval(const Expr& e, const Ctx& ctx) {
   if (auto* x = e.kind.as<K::Ident>()) {
     auto v = ctx.name_value(x->name);
     if (!v) return std::nullopt;
-    // An enumerator past int, in an enum without negative values, is an
-    // unsigned int, as gcc makes it.
-    if (*v > INT32_MAX && *v <= UINT32_MAX) return make(static_cast<uint64_t>(*v), IntType::UInt);
+    if (unsigned_enumerator(*v)) return make(static_cast<uint64_t>(*v), IntType::UInt);
     return of_signed(*v);
   }
   if (auto* x = e.kind.as<K::Unary>()) {

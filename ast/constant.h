@@ -14,6 +14,11 @@
 
 namespace ast::constant {
 
+// Whether an enumerator of value `v` is an unsigned int: as in gcc, one past
+// int that an unsigned int holds (the checker refuses it in an enum with
+// negative values); any other is an int, or refused.
+inline bool unsigned_enumerator(int64_t v) { return v > INT32_MAX && v <= UINT32_MAX; }
+
 // The value of a name that is a constant (an enumerator), or nothing.
 using NameValue = std::function<std::optional<int64_t>(std::string_view name)>;
 

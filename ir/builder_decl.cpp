@@ -129,7 +129,7 @@ common::Res<std::optional<CV>> IrBuilder::try_eval_const(const ast::expr::Expr& 
     if (locals.count(id->name)) return R(std::nullopt);
     auto it = enum_constants.find(id->name);
     if (it == enum_constants.end()) return R(std::nullopt);
-    out = make_int(it->second, 32, it->second > INT32_MAX && it->second <= UINT32_MAX);
+    out = make_int(it->second, 32, ast::constant::unsigned_enumerator(it->second));
   } else if (const auto* un = e.kind.as<EK::Unary>()) {
     if (un->op == UnaryOp::AddrOf || un->op == UnaryOp::Deref) return R(std::nullopt);
     auto r = sub(*un->operand);

@@ -4,6 +4,7 @@
 // C's promotions and usual arithmetic conversions give it.
 #include <limits>
 
+#include "ast/constant.h"
 #include "ir/builder.h"
 
 namespace ir::builder {
@@ -370,10 +371,8 @@ common::Res<TV> IrBuilder::lower_node(const Expr& e) {
       return TV{Operand(v), lv.ty, lv.c_ty ? is_unsigned_c_type(lv.c_ty) : is_unsigned_c_type(e.ty)};
     }
     if (auto it = enum_constants.find(id->name); it != enum_constants.end()) {
-      // Past int, an enumerator that fits an unsigned int is one (as the
-      // checker types it).
       const int64_t v = it->second;
-      const bool as_unsigned = v > INT32_MAX && v <= UINT32_MAX;
+      const bool as_unsigned = ast::constant::unsigned_enumerator(v);
       return TV{Operand::int_(v), fits_int32(v) || as_unsigned ? TyRef(IrType::I32{}) : TyRef(IrType::I64{}),
                 as_unsigned};
     }

@@ -246,13 +246,7 @@ common::Res<void> IrBuilder::lower_other_stmt(const ast::stmt::Stmt& stmt) {
     if (!c) return c;
     // A case constant is converted to the promoted type of the value.
     const unsigned bits = value.ty->is_integer() ? value.ty->int_bits() : 64;
-    auto converted = [bits](int64_t cv) {
-      if (bits >= 64) return cv;
-      uint64_t mask = (uint64_t{1} << bits) - 1;
-      uint64_t u = static_cast<uint64_t>(cv) & mask;
-      if ((u >> (bits - 1)) & 1) u |= ~mask;
-      return static_cast<int64_t>(u);
-    };
+    auto converted = [bits](int64_t cv) { return wrap_int(cv, bits, false); };
     // Two labels for one value (after that conversion: `case 4294967297L`
     // is `case 1` for an int) would leave the second one's block undefined.
     std::unordered_set<int64_t> seen;

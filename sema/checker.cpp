@@ -1,8 +1,10 @@
 #include "sema/checker.h"
 
+#include <algorithm>
 #include <unordered_set>
 #include <utility>
 
+#include "ast/constant.h"
 #include "common/undo.h"
 #include "sema/internal.h"
 
@@ -340,24 +342,23 @@ std::pair<Symbol*, bool> SemanticChecker::define_variable(const std::string& nam
 void SemanticChecker::define_enumerators(const Type& t, common::span::Span span) {
   auto* e = t.kind.as<TypeKind::Enum>();
   if (!e || !e->variants) return;
-  bool negative = false;
-  int64_t next = 0;
+  std::vector<int64_t> values;
+  values.reserve(e->variants->size());
   for (const auto& v : *e->variants) {
-    const int64_t value = v.value ? *v.value : next;
-    next = static_cast<int64_t>(static_cast<uint64_t>(value) + 1);
-    negative = negative || value < 0;
+    const int64_t next = values.empty() ? 0 : static_cast<int64_t>(static_cast<uint64_t>(values.back()) + 1);
+    values.push_back(v.value ? *v.value : next);
   }
-  next = 0;
+  const bool negative = std::any_of(values.begin(), values.end(), [](int64_t v) { return v < 0; });
   bool last_unsigned = false;
-  for (const auto& v : *e->variants) {
-    int64_t value = v.value ? *v.value : next;
-    next = static_cast<int64_t>(static_cast<uint64_t>(value) + 1);
+  for (size_t i = 0; i < values.size(); ++i) {
+    const auto& v = (*e->variants)[i];
+    const int64_t value = values[i];
     // An enumerator is an int. As in gcc, one given past int in an enum
     // without negative values is an unsigned int (flags such as `1u << 31`),
     // and so is one counted on from such; any other value beyond would
     // change as it is used.
     const bool as_unsigned =
-        value > INT32_MAX && value <= UINT32_MAX && !negative && (v.value.has_value() || last_unsigned);
+        ast::constant::unsigned_enumerator(value) && !negative && (v.value.has_value() || last_unsigned);
     last_unsigned = as_unsigned;
     if ((value < INT32_MIN || value > INT32_MAX) && !as_unsigned)
       emitter.error(v.value ? "ISO C restricts enumerator values to range of 'int'" : "overflow in enumeration values",
@@ -375,25 +376,21 @@ void SemanticChecker::check_linked(const std::string& name, SymbolKind kind, con
                                    bool in_block, common::span::Span span) {
   // The predefined printf may be declared in any form (check_redeclaration).
   if (!span.has_location() || name == "printf" || (!in_block && block_linked_.empty())) return;
-  const auto agree = [&](SymbolKind old_kind, const Type& old_type) {
-    if (old_kind != kind) emitter.error("'" + name + "' redeclared as different kind of symbol", span);
-    else if (!compatible(old_type, t)) emitter.error("conflicting types for '" + name + "'", span);
-  };
   if (!in_block) {
     const auto it = block_linked_.find(name);
     if (it == block_linked_.end()) return;
     if (is_static) emitter.error("static declaration of '" + name + "' follows non-static declaration", span);
-    else agree(it->second.first, *it->second.second);
+    else check_redeclaration(name, it->second, kind, t, span);
     return;
   }
   // Typedef names and enumerators have no linkage.
   if (const Symbol* file = symbols.file_scope(name); file && file->kind != SymbolKind::Typedef && !file->is_constant) {
-    agree(file->kind, *file->ty);
+    check_redeclaration(name, *file, kind, t, span);
     return;
   }
   const auto [it, added] = block_linked_.try_emplace(name);
-  if (added) it->second = {kind, share(Type(t))};
-  else agree(it->second.first, *it->second.second);
+  if (added) it->second = Symbol{share(Type(t)), 0, kind};
+  else check_redeclaration(name, it->second, kind, t, span);
 }
 
 void SemanticChecker::check_linkage(const std::string& name, const Symbol& old, bool is_static, bool keeps_linkage,

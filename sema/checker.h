@@ -199,7 +199,7 @@ struct SemanticChecker {
                     common::span::Span span);
   // The names declared `extern` or as functions in blocks only, so far,
   // with the kind and type of the first such declaration.
-  std::unordered_map<std::string, std::pair<symbol::SymbolKind, Shared<Type>>> block_linked_;
+  std::unordered_map<std::string, symbol::Symbol> block_linked_;
   // Reports `name` when it was given a body or an initialized definition at
   // file scope before; records that it has one otherwise.
   void note_definition(const std::string& name, common::span::Span span);
