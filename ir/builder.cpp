@@ -303,7 +303,9 @@ static common::Res<void> lower_function(IrBuilder& b, const ast::decl::FunctionD
         const auto& steps = p.declarator ? p.declarator->derived : no_steps;
         Param param;
         if (p.declarator && p.declarator->name) param.name = *p.declarator->name;
-        param.c_ty = b.param_c_type(p.ty, steps);
+        auto c_ty = b.param_c_type(p.ty, steps);
+        if (!c_ty) return common::err(std::move(c_ty).error());
+        param.c_ty = std::move(*c_ty);
         param.ty = b.lower_type(param.c_ty);
         params.push_back(std::move(param));
       }

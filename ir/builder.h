@@ -273,11 +273,13 @@ class IrBuilder {
   // lower_type of a type written in the source: "type too large" at `span`
   // when its size, or that of a type inside it, does not fit in 63 bits.
   common::Res<ir::IrType> lower_written_type(const ast::types::Type& ty, common::span::Span span);
-  // The C type of a parameter: its outermost array step becomes a pointer.
-  ast::types::Type param_c_type(const ast::types::Type& ty, const std::vector<ast::decl::DerivedDeclarator>& derived);
+  // The C type of a parameter: its outermost array step becomes a pointer;
+  // an inner array size must be a constant.
+  common::Res<ast::types::Type> param_c_type(const ast::types::Type& ty,
+                                             const std::vector<ast::decl::DerivedDeclarator>& derived);
   // The IR type of a parameter: the lowered param_c_type.
-  ir::IrType build_param_type(const ast::types::Type& ty,
-                                    const std::vector<ast::decl::DerivedDeclarator>& derived);
+  common::Res<ir::IrType> build_param_type(const ast::types::Type& ty,
+                                           const std::vector<ast::decl::DerivedDeclarator>& derived);
   // The IR type of a declared object: pointer steps, then array steps from the
   // last to the first; array sizes are constant expressions (an error for one
   // that is not). An array step without a size gives count 0.

@@ -269,23 +269,32 @@ common::Res<IrType> IrBuilder::declarator_type(const ast::types::Type& base,
   return lower_type(*t);
 }
 
-ast::types::Type IrBuilder::param_c_type(const ast::types::Type& ty,
-                                         const std::vector<ast::decl::DerivedDeclarator>& derived) {
+common::Res<ast::types::Type> IrBuilder::param_c_type(const ast::types::Type& ty,
+                                                      const std::vector<ast::decl::DerivedDeclarator>& derived) {
   // C adjusts only the outermost array step to a pointer: int m[][4] is a
-  // pointer to arrays of four ints. An inner size that is not a constant
-  // counts as 0.
+  // pointer to arrays of four ints. The outermost size is dropped, so any
+  // expression will do there; an inner one sizes the rows, and one that is
+  // not a constant (int n, long b[][n]) would be a variable-length array.
+  const auto* outermost = ast::decl::first_step<ast::decl::DerivedDeclarator::Array>(derived);
+  const ast::expr::Expr* dropped = outermost && outermost->size ? &*outermost->size : nullptr;
+  std::optional<common::Error> failure;
   auto length = [&](const ast::expr::Expr& size) -> std::optional<uint64_t> {
     auto v = eval_array_size(size);
-    return v ? std::optional<uint64_t>(*v) : std::optional<uint64_t>(0);
+    if (v) return *v;
+    if (!failure && &size != dropped) failure = std::move(v).error();
+    return uint64_t{0};
   };
   ast::types::Type t = ast::declared_type(ty, derived, length);
+  if (failure) return common::err(std::move(*failure));
   if (auto* arr = t.kind.as<TK::Array>()) return ast::types::Type::pointer_to(*arr->element);
   return t;
 }
 
-IrType IrBuilder::build_param_type(const ast::types::Type& ty,
-                                   const std::vector<ast::decl::DerivedDeclarator>& derived) {
-  return lower_type(param_c_type(ty, derived));
+common::Res<IrType> IrBuilder::build_param_type(const ast::types::Type& ty,
+                                                const std::vector<ast::decl::DerivedDeclarator>& derived) {
+  auto t = param_c_type(ty, derived);
+  if (!t) return common::err(std::move(t).error());
+  return lower_type(*t);
 }
 
 std::vector<FieldInfo> IrBuilder::member_layout(const ast::types::Type& ty) {

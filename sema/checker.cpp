@@ -173,6 +173,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
   if (auto* params = def.params_mut()) {
     for (auto& p : *params) {
       if (by_value_aggregate(p)) emitter.error("passing a struct or union by value is not supported", p.span);
+      check_parameter_sizes(p);
       if (!p.declarator || !p.declarator->name) continue;
       Type t = adjust_parameter(build_declarator_type(p.ty, p.declarator->derived));
       // A parameter has no linkage: an `extern` of its name in the body's
@@ -282,6 +283,23 @@ void SemanticChecker::note_typedef_name(const Type& t, common::span::Span span) 
   // it last had).
   if (auto* n = innermost_type(t).kind.as<TypeKind::TypedefName>(); n && !symbols.lookup(*n->name))
     emitter.error("unknown type name '" + *n->name + "'", span);
+}
+
+void SemanticChecker::check_parameter_sizes(ast::decl::ParamDecl& p) {
+  // A parameter's array sizes are expressions like any other (the earlier
+  // parameters are in scope for them), and each must be an integer that is
+  // not negative, also the outermost one, which the parameter's pointer
+  // type drops. An inner size that is not a constant is refused where the
+  // function is lowered: it would be a variable-length array.
+  if (!p.declarator) return;
+  for (auto& step : p.declarator->derived) {
+    auto* a = step.as<DerivedDeclarator::Array>();
+    if (!a || !a->size) continue;
+    walk_expr(*a->size);
+    const Shared<Type>& t = follow_top(symbols, a->size->ty);
+    if (t && !is_integer(*t)) emitter.error("array size is not an integer constant", a->size->span);
+    else if (auto v = eval_const(*a->size); v && *v < 0) emitter.error("array size is negative", a->size->span);
+  }
 }
 
 void SemanticChecker::note_prototype_parameter(const Type& t, common::span::Span span) {
@@ -594,18 +612,26 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         auto [found, added] = symbols.try_emplace(*d.name);
         if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
         else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
-      } else if (const auto* fn = function_step(d.derived)) {
+      } else if (function_step(d.derived)) {
         // A function declared in a block takes its linkage from the file:
         // C allows no storage class there but `extern`.
         if (symbols.depth() > 1 && (decl.is_static || decl.is_register || decl.is_auto))
           emitter.error("invalid storage class for function '" + *d.name + "'", d.span);
-        // A prototype's parameter names are a scope of their own: each once.
+        // A prototype's parameter names are a scope of their own: each once,
+        // and seen by the array sizes of the parameters after it.
         std::unordered_set<std::string_view> names;
-        for (const auto& p : fn->params) {
+        push_scope();
+        for (auto& p : function_step(id.declarator.derived)->params) {
           note_prototype_parameter(p.ty, p.span);
+          check_parameter_sizes(p);
           if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
             emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);
+          else if (p.declarator && p.declarator->name)
+            (void)symbols.define(*p.declarator->name,
+                                 Symbol{share(adjust_parameter(build_declarator_type(p.ty, p.declarator->derived))), 0,
+                                        SymbolKind::Variable});
         }
+        pop_scope();
         define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span, decl.is_static);
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);

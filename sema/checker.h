@@ -228,6 +228,7 @@ struct SemanticChecker {
   // For a parameter of a prototype: a typedef name out of scope, an enum
   // that was never defined.
   void note_prototype_parameter(const Type& t, common::span::Span span);
+  void check_parameter_sizes(ast::decl::ParamDecl& p);
   // `body`: the use gives the tag its body, which may happen once a scope.
   void note_tag(const std::string& tag, TagKind kind, bool declares, bool body, common::span::Span span);
   // Reports a struct or union body given to a tag that an outer scope has.

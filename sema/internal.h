@@ -207,6 +207,9 @@ inline bool by_value_aggregate(const ast::decl::ParamDecl& p) {
 inline const DerivedDeclarator::Function* function_step(const std::vector<DerivedDeclarator>& steps) {
   return ast::decl::first_step<DerivedDeclarator::Function>(steps);
 }
+inline DerivedDeclarator::Function* function_step(std::vector<DerivedDeclarator>& steps) {
+  return const_cast<DerivedDeclarator::Function*>(function_step(std::as_const(steps)));
+}
 
 inline bool is_char_kind(const Type& t) {
   auto* i = t.kind.as<TypeKind::Int>();

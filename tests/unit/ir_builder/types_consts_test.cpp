@@ -119,7 +119,30 @@ TEST(IrBuilderTypes, ParamTypesTurnArraysIntoPointers) {
   const char* expected[] = {"i32*", "i32**", "[3 x i8]*"};
   for (size_t i = 0; i < 3; ++i) {
     const auto& p = (*params)[i];
-    EXPECT_EQ(l->builder.build_param_type(p.ty, p.declarator->derived).text(), expected[i]) << i;
+    auto t = l->builder.build_param_type(p.ty, p.declarator->derived);
+    ASSERT_TRUE(t) << i;
+    EXPECT_EQ(t->text(), expected[i]) << i;
+  }
+}
+
+TEST(IrBuilderTypes, ParamInnerArraySizesAreConstants) {
+  // Inner sizes fold like other array sizes and size the rows; the
+  // outermost one is dropped, so a variable there is no matter.
+  auto l = lower("enum { K = 3 }; int f(int n, long a[n], long b[][K + 1], char c[][sizeof(long)][2]) { return 0; }");
+  ASSERT_EQ(l->error, "");
+  const auto& params = std::get<ast::decl::FunctionDef>(l->unit.decls[1]).params();
+  ASSERT_NE(params, nullptr);
+  const char* expected[] = {"i32", "i64*", "[4 x i64]*", "[8 x [2 x i8]]*"};
+  for (size_t i = 0; i < 4; ++i) {
+    const auto& p = (*params)[i];
+    auto t = l->builder.build_param_type(p.ty, p.declarator->derived);
+    ASSERT_TRUE(t) << i;
+    EXPECT_EQ(t->text(), expected[i]) << i;
+  }
+  // A variable row length would make b[1] the same row as b[0].
+  for (const char* src : {"int f(int n, long b[][n]) { return b[1][0]; }", "int g(int n, char c[2][3][n]) { return 0; }"}) {
+    auto v = lower(src);
+    EXPECT_NE(v->error.find("array size is not an integer constant"), std::string::npos) << src << ": " << v->error;
   }
 }
 

@@ -359,6 +359,16 @@ TEST(CheckerDiagnostics, Findings) {
       {"int f(int a, int a); int g(int a, char b, long c, int b); int h(int, int); int k(int a); "
        "int k(int b) { return b; } void m(void) { int n(int x, int x); }",
        {"redefinition of parameter 'a'", "redefinition of parameter 'b'", "redefinition of parameter 'x'"}},
+      // A parameter's array sizes are checked like any other, the outermost
+      // (which the pointer drops) included; earlier parameters are in scope.
+      {"void a(long b[N0]); void c(long d[][M0]) {} void e(void) { int f(long g[][K0]); } void h(long i[k], int k);"
+       "void j(long k[2.5]); void l(long m[][-1]) {} void n(long o[\"x\"]);",
+       {"undeclared identifier 'N0'", "undeclared identifier 'M0'", "undeclared identifier 'K0'",
+        "undeclared identifier 'k'", "array size is not an integer constant", "array size is negative",
+        "array size is not an integer constant"}},
+      {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
+       "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
+       {}},
       {"int x; int x; int f(int a) { { int a; a = 1; } int b; { int b; } return a; }", {}},
       {"int f(void) { int b = 1; int b = 2; return b; }", {"redefinition of 'b'"}},
       // A name declared again in its scope keeps its kind and a type that
