@@ -292,9 +292,17 @@ void SemanticChecker::check_parameter_sizes(ast::decl::ParamDecl& p) {
   // type drops. An inner size that is not a constant is refused where the
   // function is lowered: it would be a variable-length array.
   if (!p.declarator) return;
+  bool outer = true;
   for (auto& step : p.declarator->derived) {
     auto* a = step.as<DerivedDeclarator::Array>();
-    if (!a || !a->size) continue;
+    if (!a) continue;
+    // Only the outermost size may be left out: rows of unknown length
+    // would all start at the same place.
+    if (!std::exchange(outer, false) && !a->size) {
+      emitter.error("array type has incomplete element type", p.declarator->span);
+      return;
+    }
+    if (!a->size) continue;
     walk_expr(*a->size);
     const Shared<Type>& t = follow_top(symbols, a->size->ty);
     if (t && !is_integer(*t)) emitter.error("array size is not an integer constant", a->size->span);

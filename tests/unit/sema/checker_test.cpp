@@ -362,10 +362,12 @@ TEST(CheckerDiagnostics, Findings) {
       // A parameter's array sizes are checked like any other, the outermost
       // (which the pointer drops) included; earlier parameters are in scope.
       {"void a(long b[N0]); void c(long d[][M0]) {} void e(void) { int f(long g[][K0]); } void h(long i[k], int k);"
-       "void j(long k[2.5]); void l(long m[][-1]) {} void n(long o[\"x\"]);",
+       "void j(long k[2.5]); void l(long m[][-1]) {} void n(long o[\"x\"]); int p(int q[][]) { return q[1][0]; }"
+       "int r(int s[3][]); void t(void) { int u(int v[][2][]); }",
        {"undeclared identifier 'N0'", "undeclared identifier 'M0'", "undeclared identifier 'K0'",
         "undeclared identifier 'k'", "array size is not an integer constant", "array size is negative",
-        "array size is not an integer constant"}},
+        "array size is not an integer constant", "array type has incomplete element type",
+        "array type has incomplete element type", "array type has incomplete element type"}},
       {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
