@@ -149,6 +149,8 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
     for (auto& p : *params) {
       note_tags(p.ty, p.span);
       check_written_body(p.ty);
+      if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
+        emitter.error("array type has incomplete element type", p.declarator->span);
       if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
     in_parameters_ = false;
@@ -285,6 +287,29 @@ void SemanticChecker::note_typedef_name(const Type& t, common::span::Span span) 
     emitter.error("unknown type name '" + *n->name + "'", span);
 }
 
+bool SemanticChecker::unsized_typedef(const Type& base) const {
+  const auto* n = base.kind.as<TypeKind::TypedefName>();
+  if (!n) return false;
+  const Symbol* sym = symbols.lookup(*n->name);
+  return sym && sym->kind == SymbolKind::Typedef && sym->unsized_array;
+}
+
+bool SemanticChecker::incomplete_element(const Type& base, const std::vector<DerivedDeclarator>& steps) const {
+  // Only the outermost size may be left out: rows of unknown length would
+  // all start at the same place. Pointer steps bind to the base, so `R
+  // *p[2]` is an array of pointers.
+  if (function_step(steps)) return false;
+  bool outer = true, pointer = false;
+  for (const auto& step : steps) {
+    pointer = pointer || step.is<DerivedDeclarator::Pointer>();
+    const auto* a = step.as<DerivedDeclarator::Array>();
+    if (!a) continue;
+    if (!outer && !a->size) return true;
+    outer = false;
+  }
+  return !outer && !pointer && unsized_typedef(base);
+}
+
 void SemanticChecker::check_parameter_sizes(ast::decl::ParamDecl& p) {
   // A parameter's array sizes are expressions like any other (the earlier
   // parameters are in scope for them), and each must be an integer that is
@@ -292,17 +317,9 @@ void SemanticChecker::check_parameter_sizes(ast::decl::ParamDecl& p) {
   // type drops. An inner size that is not a constant is refused where the
   // function is lowered: it would be a variable-length array.
   if (!p.declarator) return;
-  bool outer = true;
   for (auto& step : p.declarator->derived) {
     auto* a = step.as<DerivedDeclarator::Array>();
-    if (!a) continue;
-    // Only the outermost size may be left out: rows of unknown length
-    // would all start at the same place.
-    if (!std::exchange(outer, false) && !a->size) {
-      emitter.error("array type has incomplete element type", p.declarator->span);
-      return;
-    }
-    if (!a->size) continue;
+    if (!a || !a->size) continue;
     walk_expr(*a->size);
     const Shared<Type>& t = follow_top(symbols, a->size->ty);
     if (t && !is_integer(*t)) emitter.error("array size is not an integer constant", a->size->span);
@@ -526,8 +543,13 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
     report_if_incomplete(f.ty, &inline_tags);
     check_bit_field(f);
     if (f.name && !names.insert(*f.name).second) emitter.error("duplicate member '" + *f.name + "'", f.span);
+    // Only the outermost length may be left out (the last member's).
     const Type* cur = &f.ty;
-    while (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
+    bool incomplete = false;
+    for (; auto* a = cur->kind.as<TypeKind::Array>(); cur = a->element.get())
+      incomplete = incomplete || (cur != &f.ty && !a->length);
+    if (incomplete || (cur != &f.ty && unsized_typedef(*cur)))
+      emitter.error("array type has incomplete element type", f.span);
     const Shared<std::string>* tag = nullptr;
     const Shared<FieldList>* body = nullptr;
     if (auto* s = cur->kind.as<TypeKind::Struct>()) tag = &s->name, body = &s->fields;
@@ -617,9 +639,20 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("nesting too deep", d.span);
           t = int_type();
         }
+        if (incomplete_element(decl.ty, d.derived)) emitter.error("array type has incomplete element type", d.span);
+        // The outermost size left out, directly or through another typedef.
+        const auto* outer = ast::decl::first_step<DerivedDeclarator::Array>(d.derived);
+        const bool unsized = !function_step(d.derived) &&
+                             (outer ? !outer->size
+                                    : !ast::decl::first_step<DerivedDeclarator::Pointer>(d.derived) &&
+                                          unsized_typedef(decl.ty));
         auto [found, added] = symbols.try_emplace(*d.name);
-        if (added) *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
-        else check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
+        if (added) {
+          *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
+          found->unsized_array = unsized;
+        } else {
+          check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
+        }
       } else if (function_step(d.derived)) {
         // A function declared in a block takes its linkage from the file:
         // C allows no storage class there but `extern`.
@@ -631,6 +664,8 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         push_scope();
         for (auto& p : function_step(id.declarator.derived)->params) {
           note_prototype_parameter(p.ty, p.span);
+          if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
+            emitter.error("array type has incomplete element type", p.declarator->span);
           check_parameter_sizes(p);
           if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
             emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);
@@ -644,18 +679,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
-        // Only the outermost length may be left out: an element of unknown
-        // size gives the array no room at all.
-        bool outer = true;
-        for (const auto& step : d.derived) {
-          const auto* arr = step.as<ast::decl::DerivedDeclarator::Array>();
-          if (!arr) continue;
-          if (!outer && !arr->size) {
-            emitter.error("array type has incomplete element type", d.span);
-            break;
-          }
-          outer = false;
-        }
+        if (incomplete_element(decl.ty, d.derived)) emitter.error("array type has incomplete element type", d.span);
         const Type* element = &t;
         while (const auto* a = element->kind.as<TypeKind::Array>()) element = a->element.get();
         if (element != &t && element->kind.is<TypeKind::Void>())

@@ -229,6 +229,11 @@ struct SemanticChecker {
   // that was never defined.
   void note_prototype_parameter(const Type& t, common::span::Span span);
   void check_parameter_sizes(ast::decl::ParamDecl& p);
+  // Whether `base` names a typedef of an array without its outermost size.
+  bool unsized_typedef(const Type& base) const;
+  // Whether a declarator over `base` makes an array whose element has no
+  // length: an inner size left out, or an array of such a typedef.
+  bool incomplete_element(const Type& base, const std::vector<ast::decl::DerivedDeclarator>& steps) const;
   // `body`: the use gives the tag its body, which may happen once a scope.
   void note_tag(const std::string& tag, TagKind kind, bool declares, bool body, common::span::Span span);
   // Reports a struct or union body given to a tag that an outer scope has.

@@ -34,6 +34,9 @@ struct Symbol {
   // An object declared in a block without `extern`: an `extern` declaration
   // in that block would name another object.
   bool no_linkage = false;
+  // A typedef of an array whose outermost size is not written (typedef int
+  // R[];): its length is unknown, so it cannot be an array's element.
+  bool unsized_array = false;
 };
 
 // A name with its hash, computed once for a lookup that may visit every

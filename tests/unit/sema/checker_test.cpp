@@ -368,6 +368,19 @@ TEST(CheckerDiagnostics, Findings) {
         "undeclared identifier 'k'", "array size is not an integer constant", "array size is negative",
         "array size is not an integer constant", "array type has incomplete element type",
         "array type has incomplete element type", "array type has incomplete element type"}},
+      // An array's elements need a length: a typedef of an array without its
+      // size (or one of it) is no element, also of a member, a parameter or
+      // another typedef; pointers to it and the array itself are fine.
+      {"typedef int R[]; typedef R R2; R x[2]; void f(R a[2]) {} void g(R2 b[3]); struct S { R m[2]; int n; };"
+       "typedef R R3[3]; typedef int Q[3][]; struct T { int m[3][]; }; void h(void) { R y[2]; }",
+       {"array type has incomplete element type", "array type has incomplete element type",
+        "array type has incomplete element type", "array type has incomplete element type",
+        "array type has incomplete element type", "array type has incomplete element type",
+        "array type has incomplete element type", "array type has incomplete element type"}},
+      {"typedef int R[]; R g = {1, 2, 3}; R *p; R *q[2]; typedef R *P; P v[3]; void f(R a, R *b) {}"
+       "struct S { int n; R m; }; struct U { int n; int m[][3]; }; void h(void) { typedef int R[4]; R z[2]; }"
+       "typedef int W[4]; W w[2];",
+       {}},
       {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
