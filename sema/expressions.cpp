@@ -518,6 +518,8 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     const Type t = resolve_typedefs(*st->ty);
     report_if_incomplete(t, nullptr);
     report_sizeless(t, e.span);
+    // The layout would give an array of unknown length no bytes.
+    if (unsized_typedef(*st->ty)) emitter.error("invalid application of 'sizeof' to an incomplete type", e.span);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
     return;
   }

@@ -372,11 +372,13 @@ TEST(CheckerDiagnostics, Findings) {
       // size (or one of it) is no element, also of a member, a parameter or
       // another typedef; pointers to it and the array itself are fine.
       {"typedef int R[]; typedef R R2; R x[2]; void f(R a[2]) {} void g(R2 b[3]); struct S { R m[2]; int n; };"
-       "typedef R R3[3]; typedef int Q[3][]; struct T { int m[3][]; }; void h(void) { R y[2]; }",
+       "typedef R R3[3]; typedef int Q[3][]; struct T { int m[3][]; }; void h(void) { R y[2]; }"
+       "long k(void) { return sizeof(R) + sizeof(R2) + sizeof(R *); }",
        {"array type has incomplete element type", "array type has incomplete element type",
         "array type has incomplete element type", "array type has incomplete element type",
         "array type has incomplete element type", "array type has incomplete element type",
-        "array type has incomplete element type", "array type has incomplete element type"}},
+        "array type has incomplete element type", "array type has incomplete element type",
+        "invalid application of 'sizeof' to an incomplete type", "invalid application of 'sizeof' to an incomplete type"}},
       {"typedef int R[]; R g = {1, 2, 3}; R *p; R *q[2]; typedef R *P; P v[3]; void f(R a, R *b) {}"
        "struct S { int n; R m; }; struct U { int n; int m[][3]; }; void h(void) { typedef int R[4]; R z[2]; }"
        "typedef int W[4]; W w[2];",
