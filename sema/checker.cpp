@@ -143,6 +143,7 @@ Type SemanticChecker::build_function_type(const Type& ret_base, const std::vecto
 common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& def) {
   note_tags(def.ty, def.declarator.span);
   check_written_body(def.ty);
+  check_shape(base_shape(def.ty), def.declarator);
   if (!settled(def.ty)) def.ty = resolve_base_type(def.ty);
   if (auto* params = def.params_mut()) {
     in_parameters_ = true;
@@ -151,6 +152,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       check_written_body(p.ty);
       if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
         emitter.error("array type has incomplete element type", p.declarator->span);
+      if (p.declarator) check_shape(base_shape(p.ty), *p.declarator);
       if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
     in_parameters_ = false;
@@ -308,6 +310,30 @@ bool SemanticChecker::incomplete_element(const Type& base, const std::vector<Der
     outer = false;
   }
   return !outer && !pointer && unsized_typedef(base);
+}
+
+SemanticChecker::BaseShape SemanticChecker::base_shape(const Type& base) const {
+  const Type* t = &base;
+  if (const auto* n = base.kind.as<TypeKind::TypedefName>()) {
+    const Symbol* sym = symbols.lookup(*n->name);
+    if (!sym || sym->kind != SymbolKind::Typedef) return {};
+    if (sym->function_type) return {true, false};
+    t = sym->ty.get();
+  }
+  return {false, t->kind.is<TypeKind::Array>()};
+}
+
+void SemanticChecker::check_shape(BaseShape base, const ast::decl::Declarator& d) {
+  // The parser refuses these shapes where they are written out; a typedef
+  // of a function or an array can bring one in. Pointer steps bind to the
+  // base, which makes any of them fine.
+  if (ast::decl::first_step<DerivedDeclarator::Pointer>(d.derived)) return;
+  const char* shape = nullptr;
+  if (function_step(d.derived) && (base.function || base.array))
+    shape = base.function ? "function returning a function" : "function returning an array";
+  else if (base.function && ast::decl::first_step<DerivedDeclarator::Array>(d.derived))
+    shape = "array of functions";
+  if (shape) emitter.error((d.name ? "'" + *d.name + "' " : std::string()) + "declared as " + shape, d.span);
 }
 
 void SemanticChecker::check_parameter_sizes(ast::decl::ParamDecl& p) {
@@ -550,6 +576,13 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
       incomplete = incomplete || (cur != &f.ty && !a->length);
     if (incomplete || (cur != &f.ty && unsized_typedef(*cur)))
       emitter.error("array type has incomplete element type", f.span);
+    // A member holds a value: a typedef of a function type is none.
+    if (base_shape(*cur).function) {
+      const std::string who = f.name ? "'" + *f.name + "'" : std::string("member");
+      emitter.error(cur != &f.ty ? who + " declared as array of functions"
+                                 : (f.name ? "field " + who : std::string("field")) + " declared as a function",
+                    f.span);
+    }
     const Shared<std::string>* tag = nullptr;
     const Shared<FieldList>* body = nullptr;
     if (auto* s = cur->kind.as<TypeKind::Struct>()) tag = &s->name, body = &s->fields;
@@ -610,6 +643,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   if (too_deep) decl.ty = int_type();
   define_enumerators(decl.ty, decl.init_declarators.empty() ? decl.span : decl.init_declarators[0].declarator.span);
 
+  const BaseShape shape = base_shape(decl.ty);
   if (!settled(decl.ty)) {
     Type resolved = resolve_base_type(decl.ty);
     // A typedef of an array whose length the checker cannot fold (a sizeof
@@ -620,6 +654,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   for (auto& id : decl.init_declarators) {
     const auto& d = id.declarator;
     const Symbol* object = nullptr;  // the object declared, for its initializer
+    check_shape(shape, d);
     // Array sizes get their types too: the IR builder folds them, and a
     // sizeof in one sizes what the names in it have.
     if (!function_step(d.derived)) {
@@ -650,6 +685,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         if (added) {
           *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
           found->unsized_array = unsized;
+          found->function_type = function_step(d.derived) || (shape.function && d.derived.empty());
         } else {
           check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
         }
@@ -666,6 +702,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           note_prototype_parameter(p.ty, p.span);
           if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
             emitter.error("array type has incomplete element type", p.declarator->span);
+          if (p.declarator) check_shape(base_shape(p.ty), *p.declarator);
           check_parameter_sizes(p);
           if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
             emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);

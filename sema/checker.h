@@ -229,6 +229,17 @@ struct SemanticChecker {
   // that was never defined.
   void note_prototype_parameter(const Type& t, common::span::Span span);
   void check_parameter_sizes(ast::decl::ParamDecl& p);
+  // Whether a declaration's specifier type is a typedef of a function type
+  // or of an array, which its declarator may not make a function of (nor,
+  // for a function, an array of).
+  struct BaseShape {
+    bool function = false;
+    bool array = false;
+  };
+  BaseShape base_shape(const Type& base) const;
+  // Reports a function returning an array or a function, or an array of
+  // functions, that a typedef makes.
+  void check_shape(BaseShape base, const ast::decl::Declarator& d);
   // Whether `base` names a typedef of an array without its outermost size.
   bool unsized_typedef(const Type& base) const;
   // Whether a declarator over `base` makes an array whose element has no

@@ -520,6 +520,7 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     report_sizeless(t, e.span);
     // The layout would give an array of unknown length no bytes.
     if (unsized_typedef(*st->ty)) emitter.error("invalid application of 'sizeof' to an incomplete type", e.span);
+    else if (base_shape(*st->ty).function) emitter.error("invalid application of 'sizeof' to a function type", e.span);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
     return;
   }

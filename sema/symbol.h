@@ -37,6 +37,9 @@ struct Symbol {
   // A typedef of an array whose outermost size is not written (typedef int
   // R[];): its length is unknown, so it cannot be an array's element.
   bool unsized_array = false;
+  // A typedef of a function type (typedef int F(void);), which the types
+  // here hold as the function's return type.
+  bool function_type = false;
 };
 
 // A name with its hash, computed once for a lookup that may visit every

@@ -383,6 +383,21 @@ TEST(CheckerDiagnostics, Findings) {
        "struct S { int n; R m; }; struct U { int n; int m[][3]; }; void h(void) { typedef int R[4]; R z[2]; }"
        "typedef int W[4]; W w[2];",
        {}},
+      // What the parser refuses written out, a typedef of a function or an
+      // array can bring in: functions returning arrays or functions, arrays
+      // of functions, members of function type.
+      {"typedef int A[2]; typedef int F(void); typedef F G; A f(void); F g(void); F a[2]; G b[3];"
+       "int h(F c[2]) { return 0; } struct S { F m; F n[2]; }; typedef A H(void); typedef F I[2]; typedef int *J(void);"
+       "J k[2]; void l(void) { A m(void); } long n(void) { return sizeof(F) + sizeof(G) + sizeof(F *); }",
+       {"'f' declared as function returning an array", "'g' declared as function returning a function",
+        "'a' declared as array of functions", "'b' declared as array of functions", "'c' declared as array of functions",
+        "field 'm' declared as a function", "'n' declared as array of functions",
+        "'H' declared as function returning an array", "'I' declared as array of functions",
+        "'k' declared as array of functions", "'m' declared as function returning an array",
+        "invalid application of 'sizeof' to a function type", "invalid application of 'sizeof' to a function type"}},
+      {"typedef int A[2]; typedef int F(void); typedef F *P; A *f(void); F *g(void); F *h[2]; P k[2]; P l(void);"
+       "A x[3]; A *y[2]; int t(F a); struct S { F *m; }; void u(void) { F v; int F; int w[2]; }",
+       {}},
       {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
