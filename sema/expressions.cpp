@@ -487,8 +487,13 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     e.ty = share(resolve_typedefs(*c->ty));
     // A cast converts scalars (or discards a value as void).
     const Shared<Type> to = follow_top(symbols, e.ty);
-    if (is_aggregate(*to)) {
-      emitter.error("conversion to non-scalar type requested", e.span);
+    // Only a typedef can name an array or a function type here.
+    const bool array = to->kind.is<TypeKind::Array>(), function = base_shape(*c->ty).function;
+    if (is_aggregate(*to) || array || function) {
+      emitter.error(array      ? "cast specifies array type"
+                    : function ? "cast specifies function type"
+                               : "conversion to non-scalar type requested",
+                    e.span);
       e.ty = Shared<Type>();  // reported: the expressions around stay quiet
     } else if (!to->kind.is<TypeKind::Void>()) {
       require_scalar(*c->expr);

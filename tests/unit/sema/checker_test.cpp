@@ -388,13 +388,15 @@ TEST(CheckerDiagnostics, Findings) {
       // of functions, members of function type.
       {"typedef int A[2]; typedef int F(void); typedef F G; A f(void); F g(void); F a[2]; G b[3];"
        "int h(F c[2]) { return 0; } struct S { F m; F n[2]; }; typedef A H(void); typedef F I[2]; typedef int *J(void);"
-       "J k[2]; void l(void) { A m(void); } long n(void) { return sizeof(F) + sizeof(G) + sizeof(F *); }",
+       "J k[2]; void l(void) { A m(void); } long n(void) { return sizeof(F) + sizeof(G) + sizeof(F *); }"
+       "int o(int x) { return (int)(A)x + (F)x + ((A *)0 == 0) + ((F *)0 == 0); }",
        {"'f' declared as function returning an array", "'g' declared as function returning a function",
         "'a' declared as array of functions", "'b' declared as array of functions", "'c' declared as array of functions",
         "field 'm' declared as a function", "'n' declared as array of functions",
         "'H' declared as function returning an array", "'I' declared as array of functions",
         "'k' declared as array of functions", "'m' declared as function returning an array",
-        "invalid application of 'sizeof' to a function type", "invalid application of 'sizeof' to a function type"}},
+        "invalid application of 'sizeof' to a function type", "invalid application of 'sizeof' to a function type",
+        "cast specifies array type", "cast specifies function type"}},
       {"typedef int A[2]; typedef int F(void); typedef F *P; A *f(void); F *g(void); F *h[2]; P k[2]; P l(void);"
        "A x[3]; A *y[2]; int t(F a); struct S { F *m; }; void u(void) { F v; int F; int w[2]; }",
        {}},
