@@ -152,7 +152,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       check_written_body(p.ty);
       if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
         emitter.error("array type has incomplete element type", p.declarator->span);
-      if (p.declarator) check_shape(base_shape(p.ty), *p.declarator);
+      check_parameter_shape(p);
       if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
     in_parameters_ = false;
@@ -334,6 +334,18 @@ void SemanticChecker::check_shape(BaseShape base, const ast::decl::Declarator& d
   else if (base.function && ast::decl::first_step<DerivedDeclarator::Array>(d.derived))
     shape = "array of functions";
   if (shape) emitter.error((d.name ? "'" + *d.name + "' " : std::string()) + "declared as " + shape, d.span);
+}
+
+void SemanticChecker::check_parameter_shape(const ast::decl::ParamDecl& p) {
+  const BaseShape shape = base_shape(p.ty);
+  // A parameter of function type is a function pointer in C, refused as
+  // when it is written out; the typedef's type here is its return type.
+  if (shape.function && (!p.declarator || p.declarator->derived.empty())) {
+    const std::string who = p.declarator && p.declarator->name ? "'" + *p.declarator->name + "' " : "";
+    emitter.error("parameter " + who + "has function type (function pointers are not supported)", p.span);
+  } else if (p.declarator) {
+    check_shape(shape, *p.declarator);
+  }
 }
 
 void SemanticChecker::check_parameter_sizes(ast::decl::ParamDecl& p) {
@@ -654,7 +666,12 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   for (auto& id : decl.init_declarators) {
     const auto& d = id.declarator;
     const Symbol* object = nullptr;  // the object declared, for its initializer
-    check_shape(shape, d);
+    // `F x;` declares a function in C, but the typedef's type here is the
+    // function's return type: x would be an object of it.
+    if (shape.function && !decl.is_typedef && d.derived.empty() && d.name)
+      emitter.error("function '" + *d.name + "' declared through a typedef is not supported", d.span);
+    else
+      check_shape(shape, d);
     // Array sizes get their types too: the IR builder folds them, and a
     // sizeof in one sizes what the names in it have.
     if (!function_step(d.derived)) {
@@ -702,7 +719,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           note_prototype_parameter(p.ty, p.span);
           if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
             emitter.error("array type has incomplete element type", p.declarator->span);
-          if (p.declarator) check_shape(base_shape(p.ty), *p.declarator);
+          check_parameter_shape(p);
           check_parameter_sizes(p);
           if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
             emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);

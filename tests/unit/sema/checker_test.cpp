@@ -398,8 +398,16 @@ TEST(CheckerDiagnostics, Findings) {
         "invalid application of 'sizeof' to a function type", "invalid application of 'sizeof' to a function type",
         "cast specifies array type", "cast specifies function type"}},
       {"typedef int A[2]; typedef int F(void); typedef F *P; A *f(void); F *g(void); F *h[2]; P k[2]; P l(void);"
-       "A x[3]; A *y[2]; int t(F a); struct S { F *m; }; void u(void) { F v; int F; int w[2]; }",
+       "A x[3]; A *y[2]; struct S { F *m; }; void u(void) { int F; int w[2]; }",
        {}},
+      // A function typedef's type is its return type here: neither a
+      // parameter nor a function may be declared with it alone.
+      {"typedef int F(void); int t(F a); int t2(F); int t3(F b) { return 0; } F v; void u(void) { F w; }",
+       {"parameter 'a' has function type (function pointers are not supported)",
+        "parameter has function type (function pointers are not supported)",
+        "parameter 'b' has function type (function pointers are not supported)",
+        "function 'v' declared through a typedef is not supported",
+        "function 'w' declared through a typedef is not supported"}},
       {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
