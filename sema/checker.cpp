@@ -152,7 +152,7 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
       check_written_body(p.ty);
       if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
         emitter.error("array type has incomplete element type", p.declarator->span);
-      check_parameter_shape(p);
+      check_parameter_shape(p, params->size() == 1);
       if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
     in_parameters_ = false;
@@ -317,10 +317,11 @@ SemanticChecker::BaseShape SemanticChecker::base_shape(const Type& base) const {
   if (const auto* n = base.kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
     if (!sym || sym->kind != SymbolKind::Typedef) return {};
-    if (sym->function_type) return {true, false};
+    if (sym->function_type) return {true, false, false};
     t = sym->ty.get();
+    if (t->kind.is<TypeKind::Void>()) return {false, false, true};
   }
-  return {false, t->kind.is<TypeKind::Array>()};
+  return {false, t->kind.is<TypeKind::Array>(), false};
 }
 
 void SemanticChecker::check_shape(BaseShape base, const ast::decl::Declarator& d) {
@@ -336,13 +337,22 @@ void SemanticChecker::check_shape(BaseShape base, const ast::decl::Declarator& d
   if (shape) emitter.error((d.name ? "'" + *d.name + "' " : std::string()) + "declared as " + shape, d.span);
 }
 
-void SemanticChecker::check_parameter_shape(const ast::decl::ParamDecl& p) {
+void SemanticChecker::check_parameter_shape(const ast::decl::ParamDecl& p, bool alone) {
   const BaseShape shape = base_shape(p.ty);
+  const std::optional<std::string>& name = p.declarator ? p.declarator->name : std::nullopt;
+  const bool plain = !p.declarator || p.declarator->derived.empty();
   // A parameter of function type is a function pointer in C, refused as
   // when it is written out; the typedef's type here is its return type.
-  if (shape.function && (!p.declarator || p.declarator->derived.empty())) {
-    const std::string who = p.declarator && p.declarator->name ? "'" + *p.declarator->name + "' " : "";
-    emitter.error("parameter " + who + "has function type (function pointers are not supported)", p.span);
+  if (shape.function && plain) {
+    emitter.error("parameter " + (name ? "'" + *name + "' " : std::string()) +
+                      "has function type (function pointers are not supported)",
+                  p.span);
+  } else if (shape.void_type && plain) {
+    // A lone unnamed one means no parameters, as `void` does.
+    if (name) emitter.error("parameter '" + *name + "' has void type", p.span);
+    else if (!alone) emitter.error("'void' must be the only parameter", p.span);
+  } else if (shape.void_type && !ast::decl::first_step<DerivedDeclarator::Pointer>(p.declarator->derived)) {
+    emitter.error("declaration of '" + name.value_or("parameter") + "' as array of voids", p.span);
   } else if (p.declarator) {
     check_shape(shape, *p.declarator);
   }
@@ -588,7 +598,12 @@ void SemanticChecker::report_incomplete_members(const FieldList& fields) {
       incomplete = incomplete || (cur != &f.ty && !a->length);
     if (incomplete || (cur != &f.ty && unsized_typedef(*cur)))
       emitter.error("array type has incomplete element type", f.span);
-    // A member holds a value: a typedef of a function type is none.
+    // A member holds a value: a typedef of a function type or of void is
+    // none.
+    if (base_shape(*cur).void_type)
+      emitter.error(cur != &f.ty ? "declaration of '" + f.name.value_or("member") + "' as array of voids"
+                                 : "field '" + f.name.value_or("") + "' declared void",
+                    f.span);
     if (base_shape(*cur).function) {
       const std::string who = f.name ? "'" + *f.name + "'" : std::string("member");
       emitter.error(cur != &f.ty ? who + " declared as array of functions"
@@ -715,11 +730,12 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         // and seen by the array sizes of the parameters after it.
         std::unordered_set<std::string_view> names;
         push_scope();
-        for (auto& p : function_step(id.declarator.derived)->params) {
+        auto& params = function_step(id.declarator.derived)->params;
+        for (auto& p : params) {
           note_prototype_parameter(p.ty, p.span);
           if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
             emitter.error("array type has incomplete element type", p.declarator->span);
-          check_parameter_shape(p);
+          check_parameter_shape(p, params.size() == 1);
           check_parameter_sizes(p);
           if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
             emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);

@@ -235,13 +235,14 @@ struct SemanticChecker {
   struct BaseShape {
     bool function = false;
     bool array = false;
+    bool void_type = false;
   };
   BaseShape base_shape(const Type& base) const;
   // Reports a function returning an array or a function, or an array of
   // functions, that a typedef makes.
   void check_shape(BaseShape base, const ast::decl::Declarator& d);
   // check_shape for a parameter, which may not have a function type either.
-  void check_parameter_shape(const ast::decl::ParamDecl& p);
+  void check_parameter_shape(const ast::decl::ParamDecl& p, bool alone);
   // Whether `base` names a typedef of an array without its outermost size.
   bool unsized_typedef(const Type& base) const;
   // Whether a declarator over `base` makes an array whose element has no

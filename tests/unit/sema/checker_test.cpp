@@ -408,6 +408,12 @@ TEST(CheckerDiagnostics, Findings) {
         "parameter 'b' has function type (function pointers are not supported)",
         "function 'v' declared through a typedef is not supported",
         "function 'w' declared through a typedef is not supported"}},
+      // A typedef of void is void: no parameter, member or array of it; a
+      // lone unnamed parameter of it means none, as `void` does.
+      {"typedef void V; int f(V x) { return 0; } int g(int a, V); int h(V b[2]); struct W { V m; V n[2]; };",
+       {"parameter 'x' has void type", "'void' must be the only parameter", "declaration of 'b' as array of voids",
+        "field 'm' declared void", "declaration of 'n' as array of voids"}},
+      {"typedef void V; int f(V); int f(V) { return 0; } int g(V *p); struct W { V *m; }; V *q; V k(void);", {}},
       {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
