@@ -577,48 +577,66 @@ void SemanticChecker::check_written_body(const Type& t) {
     else if (auto* a = cur->kind.as<TypeKind::Array>()) cur = a->element.get();
     else break;
   }
-  if (auto* st = cur->kind.as<TypeKind::Struct>(); st && st->fields) report_incomplete_members(*st->fields);
-  if (auto* u = cur->kind.as<TypeKind::Union>(); u && u->fields) report_incomplete_members(*u->fields);
+  if (auto* st = cur->kind.as<TypeKind::Struct>(); st && st->fields) report_incomplete_members(*st->fields, false);
+  if (auto* u = cur->kind.as<TypeKind::Union>(); u && u->fields) report_incomplete_members(*u->fields, true);
 }
 
-void SemanticChecker::report_incomplete_members(const FieldList& fields) {
+void SemanticChecker::report_incomplete_members(const FieldList& fields, bool is_union) {
   // A member is stored in place, so its struct or union type needs a body;
   // a body written by an earlier member of the same list counts.
   std::unordered_set<std::string> inline_tags;
   // A second member of one name would be silently out of reach.
   std::unordered_set<std::string_view> names;
-  for (const auto& f : fields) {
+  bool named_before = false;
+  for (size_t i = 0; i < fields.size(); ++i) {
+    const auto& f = fields[i];
     report_if_incomplete(f.ty, &inline_tags);
     check_bit_field(f);
     if (f.name && !names.insert(*f.name).second) emitter.error("duplicate member '" + *f.name + "'", f.span);
-    // Only the outermost length may be left out (the last member's).
-    const Type* cur = &f.ty;
-    bool incomplete = false;
-    for (; auto* a = cur->kind.as<TypeKind::Array>(); cur = a->element.get())
-      incomplete = incomplete || (cur != &f.ty && !a->length);
-    if (incomplete || (cur != &f.ty && unsized_typedef(*cur)))
-      emitter.error("array type has incomplete element type", f.span);
-    // A member holds a value: a typedef of a function type or of void is
-    // none.
-    if (base_shape(*cur).void_type)
-      emitter.error(cur != &f.ty ? "declaration of '" + f.name.value_or("member") + "' as array of voids"
-                                 : "field '" + f.name.value_or("") + "' declared void",
-                    f.span);
-    if (base_shape(*cur).function) {
-      const std::string who = f.name ? "'" + *f.name + "'" : std::string("member");
-      emitter.error(cur != &f.ty ? who + " declared as array of functions"
-                                 : (f.name ? "field " + who : std::string("field")) + " declared as a function",
-                    f.span);
-    }
+    const Type* cur = check_member_shape(f, is_union, named_before, i + 1 == fields.size());
+    named_before = named_before || f.name || !f.bit_width;
     const Shared<std::string>* tag = nullptr;
     const Shared<FieldList>* body = nullptr;
     if (auto* s = cur->kind.as<TypeKind::Struct>()) tag = &s->name, body = &s->fields;
     if (auto* u = cur->kind.as<TypeKind::Union>()) tag = &u->name, body = &u->fields;
     if (body && *body) {
-      report_incomplete_members(**body);
+      report_incomplete_members(**body, cur->kind.is<TypeKind::Union>());
       if (*tag) inline_tags.insert(**tag);
     }
   }
+}
+
+const Type* SemanticChecker::check_member_shape(const ast::types::StructField& f, bool is_union, bool named_before,
+                                                bool last) {
+  // The parser checks the member as written; typedefs can bring in an
+  // array without its size, a function or void.
+  const Type* cur = &f.ty;
+  bool incomplete = false;
+  for (; auto* a = cur->kind.as<TypeKind::Array>(); cur = a->element.get())
+    incomplete = incomplete || (cur != &f.ty && !a->length);
+  const BaseShape shape = base_shape(*cur);
+  // Only the outermost length may be left out, the last member's, in a
+  // struct that has members before it.
+  if (incomplete || (cur != &f.ty && unsized_typedef(*cur))) {
+    emitter.error("array type has incomplete element type", f.span);
+  } else if (cur == &f.ty && unsized_typedef(*cur)) {
+    if (is_union) emitter.error("flexible array member in union", f.span);
+    else if (!named_before) emitter.error("flexible array member in a struct with no named members", f.span);
+    else if (!last) emitter.error("flexible array member not at end of struct", f.span);
+  }
+  // A member holds a value: a typedef of a function type or of void is
+  // none.
+  if (shape.void_type)
+    emitter.error(cur != &f.ty ? "declaration of '" + f.name.value_or("member") + "' as array of voids"
+                               : "field '" + f.name.value_or("") + "' declared void",
+                  f.span);
+  if (shape.function) {
+    const std::string who = f.name ? "'" + *f.name + "'" : std::string("member");
+    emitter.error(cur != &f.ty ? who + " declared as array of functions"
+                               : (f.name ? "field " + who : std::string("field")) + " declared as a function",
+                  f.span);
+  }
+  return cur;
 }
 
 size_t SemanticChecker::body_depth(const Shared<FieldList>& fields, size_t level) {
@@ -646,8 +664,9 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
   note_tags(decl.ty, decl.init_declarators.empty() ? decl.span : decl.init_declarators[0].declarator.span,
             decl.init_declarators.empty());
   bool too_deep = false;
-  auto record_body = [this, &decl, &too_deep](const Shared<std::string>& tag, const Shared<FieldList>& fields) {
-    if (fields) report_incomplete_members(*fields);
+  auto record_body = [this, &decl, &too_deep](const Shared<std::string>& tag, const Shared<FieldList>& fields,
+                                               bool is_union) {
+    if (fields) report_incomplete_members(*fields, is_union);
     if (fields) {
       size_t depth = body_depth(fields);
       if (depth > kMaxBodyDepth && depth != kTooDeepReported) {
@@ -663,8 +682,8 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
     if (resolved.get() != fields.get()) body_depth_[resolved.get()] = {resolved, body_depth(fields)};
     struct_defs[*tag] = std::move(resolved);
   };
-  if (auto* s = decl.ty.kind.as<TypeKind::Struct>()) record_body(s->name, s->fields);
-  if (auto* u = decl.ty.kind.as<TypeKind::Union>()) record_body(u->name, u->fields);
+  if (auto* s = decl.ty.kind.as<TypeKind::Struct>()) record_body(s->name, s->fields, false);
+  if (auto* u = decl.ty.kind.as<TypeKind::Union>()) record_body(u->name, u->fields, true);
   // What is declared with a body too deep takes int, so that typedefs built
   // on it start again from a shallow type.
   if (too_deep) decl.ty = int_type();

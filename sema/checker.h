@@ -167,7 +167,10 @@ struct SemanticChecker {
   // struct or union type whose body is not known.
   void report_if_incomplete(const Type& t, const std::unordered_set<std::string>* also_known);
   // Also checks the members' bit-field widths against their types.
-  void report_incomplete_members(const FieldList& fields);
+  void report_incomplete_members(const FieldList& fields, bool is_union);
+  // What a typedef can make of a member that its written form cannot be;
+  // gives the type below the member's array steps.
+  const Type* check_member_shape(const ast::types::StructField& f, bool is_union, bool named_before, bool last);
   void check_bit_field(const StructField& f);
   // Reports what a for loop's first clause may not declare.
   void check_for_declaration(const ast::decl::Declaration& d);

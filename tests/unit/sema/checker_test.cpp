@@ -414,6 +414,11 @@ TEST(CheckerDiagnostics, Findings) {
        {"parameter 'x' has void type", "'void' must be the only parameter", "declaration of 'b' as array of voids",
         "field 'm' declared void", "declaration of 'n' as array of voids"}},
       {"typedef void V; int f(V); int f(V) { return 0; } int g(V *p); struct W { V *m; }; V *q; V k(void);", {}},
+      // A member of such a typedef is a flexible array member, with its rules.
+      {"typedef int R[]; struct A { int n; R m; int k; }; struct B { R m; }; union C { int n; R m; };"
+       "struct D { int n; R m; };",
+       {"flexible array member not at end of struct", "flexible array member in a struct with no named members",
+        "flexible array member in union"}},
       {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
