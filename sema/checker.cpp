@@ -720,6 +720,8 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
     }
     if (d.name) {
       if (decl.is_typedef) {
+        // A typedef names a type: a value given to it would go nowhere.
+        if (id.init) emitter.error("typedef '" + *d.name + "' is initialized", d.span);
         Type t = build_declarator_type(decl.ty, d.derived);
         if (deeper_than(t, kMaxTypedefDepth)) {
           emitter.error("nesting too deep", d.span);

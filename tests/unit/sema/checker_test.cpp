@@ -419,6 +419,9 @@ TEST(CheckerDiagnostics, Findings) {
        "struct D { int n; R m; };",
        {"flexible array member not at end of struct", "flexible array member in a struct with no named members",
         "flexible array member in union"}},
+      {"typedef int a = 1000; typedef b = 1, c; typedef int d[] = {1, 2}; void f(void) { typedef int t = 3; }",
+       {"typedef 'a' is initialized", "typedef 'b' is initialized", "typedef 'd' is initialized",
+        "typedef 't' is initialized"}},
       {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
