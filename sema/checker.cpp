@@ -117,6 +117,11 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type, com
   if (!check_redeclaration(name, *found, SymbolKind::Function, fn_type, span)) return;
   // A function declared without `static` keeps the linkage it has.
   if (symbols.depth() == 1) check_linkage(name, *found, is_static, true, span);
+  // The file's first declaration of printf stands in for the predefined one.
+  if (name == "printf" && symbols.depth() == 1 && !std::exchange(printf_declared_, true)) {
+    if (!compatible(*found->ty, fn_type)) hold_function_type(*found, std::move(fn_type));
+    return;
+  }
   auto* old_fn = found->ty->kind.as<TypeKind::Function>();
   auto* new_fn = fn_type.kind.as<TypeKind::Function>();
   if (found->kind == SymbolKind::Function && old_fn && new_fn && old_fn->func->params.empty() &&
@@ -499,8 +504,8 @@ bool SemanticChecker::check_redeclaration(const std::string& name, const Symbol&
     return false;
   }
   // The predefined printf may be declared again in any form, as with
-  // the system's header.
-  if (!compatible(*old.ty, t) && !(name == "printf" && symbols.depth() == 1)) {
+  // the system's header, once.
+  if (!compatible(*old.ty, t) && !(name == "printf" && symbols.depth() == 1 && !printf_declared_)) {
     emitter.error("conflicting types for '" + name + "'", span);
     return false;
   }

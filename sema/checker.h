@@ -203,6 +203,9 @@ struct SemanticChecker {
   // The names declared `extern` or as functions in blocks only, so far,
   // with the kind and type of the first such declaration.
   std::unordered_map<std::string, symbol::Symbol> block_linked_;
+  // Set once the file declares printf: the predefined one may be declared
+  // in any form, but the file's own declarations must agree.
+  bool printf_declared_ = false;
   // Reports `name` when it was given a body or an initialized definition at
   // file scope before; records that it has one otherwise.
   void note_definition(const std::string& name, common::span::Span span);

@@ -463,6 +463,10 @@ TEST(CheckerDiagnostics, Findings) {
        "int g(char *s); int printf(); typedef long T; typedef long T; struct S { int a; }; struct S; struct S *sp; "
        "int h(void) { struct S *q; enum E { R }; return 0; } int h(void);",
        {}},
+      // The predefined printf gives way to the file's first declaration, which
+      // the file's later ones must agree with.
+      {"int printf(const char *fmt, ...); int printf(void) { return 0; }", {"conflicting types for 'printf'"}},
+      {"long printf(int); long printf(int n) { return n; } long g(void) { return printf(3); }", {}},
       // An empty list agrees with a list only when a call through it would
       // pass the same values: no "..." and no parameter that the promotions
       // change; int, long, double, pointers and enums agree.
