@@ -129,18 +129,20 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type, com
     hold_function_type(*found, std::move(fn_type));
 }
 
+Type SemanticChecker::prototype_parameter_type(const ast::decl::ParamDecl& p) {
+  // Resolved without findings: a prototype may name a tag it never defines.
+  static const std::vector<DerivedDeclarator> no_steps;
+  const auto& steps = p.declarator ? p.declarator->derived : no_steps;
+  return adjust_parameter(ast::declared_type(resolve_base_type(p.ty, false), steps, array_length_fn()));
+}
+
 Type SemanticChecker::build_function_type(const Type& ret_base, const std::vector<DerivedDeclarator>& steps,
                                           bool report_return) {
   ast::types::FunctionType f;
   f.return_type = report_return ? build_declarator_type(ret_base, steps) : ast::declared_type(ret_base, steps);
   if (const auto* fn = function_step(steps)) {
     f.is_variadic = fn->is_variadic;
-    for (const auto& p : fn->params) {
-      static const std::vector<DerivedDeclarator> no_steps;
-      const auto& psteps = p.declarator ? p.declarator->derived : no_steps;
-      f.params.push_back(
-          adjust_parameter(ast::declared_type(resolve_base_type(p.ty, false), psteps, array_length_fn())));
-    }
+    for (const auto& p : fn->params) f.params.push_back(prototype_parameter_type(p));
   }
   return Type{TypeKind::Function{Box<ast::types::FunctionType>(std::move(f))}, {}};
 }
@@ -155,8 +157,6 @@ common::Res<void> SemanticChecker::check_function_def(ast::decl::FunctionDef& de
     for (auto& p : *params) {
       note_tags(p.ty, p.span);
       check_written_body(p.ty);
-      if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
-        emitter.error("array type has incomplete element type", p.declarator->span);
       check_parameter_shape(p, params->size() == 1);
       if (!settled(p.ty)) p.ty = resolve_base_type(p.ty);
     }
@@ -343,6 +343,8 @@ void SemanticChecker::check_shape(BaseShape base, const ast::decl::Declarator& d
 }
 
 void SemanticChecker::check_parameter_shape(const ast::decl::ParamDecl& p, bool alone) {
+  if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
+    emitter.error("array type has incomplete element type", p.declarator->span);
   const BaseShape shape = base_shape(p.ty);
   const std::optional<std::string>& name = p.declarator ? p.declarator->name : std::nullopt;
   const bool plain = !p.declarator || p.declarator->derived.empty();
@@ -759,16 +761,13 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         auto& params = function_step(id.declarator.derived)->params;
         for (auto& p : params) {
           note_prototype_parameter(p.ty, p.span);
-          if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
-            emitter.error("array type has incomplete element type", p.declarator->span);
           check_parameter_shape(p, params.size() == 1);
           check_parameter_sizes(p);
           if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
             emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);
           else if (p.declarator && p.declarator->name)
             (void)symbols.define(*p.declarator->name,
-                                 Symbol{share(adjust_parameter(build_declarator_type(p.ty, p.declarator->derived))), 0,
-                                        SymbolKind::Variable});
+                                 Symbol{share(prototype_parameter_type(p)), 0, SymbolKind::Variable});
         }
         pop_scope();
         define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span, decl.is_static);

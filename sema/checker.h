@@ -249,6 +249,8 @@ struct SemanticChecker {
   void check_shape(BaseShape base, const ast::decl::Declarator& d);
   // check_shape for a parameter, which may not have a function type either.
   void check_parameter_shape(const ast::decl::ParamDecl& p, bool alone);
+  // A prototype parameter's type, adjusted as parameters are.
+  Type prototype_parameter_type(const ast::decl::ParamDecl& p);
   // Whether `base` names a typedef of an array without its outermost size.
   bool unsized_typedef(const Type& base) const;
   // Whether a declarator over `base` makes an array whose element has no

@@ -422,7 +422,7 @@ TEST(CheckerDiagnostics, Findings) {
       {"typedef int a = 1000; typedef b = 1, c; typedef int d[] = {1, 2}; void f(void) { typedef int t = 3; }",
        {"typedef 'a' is initialized", "typedef 'b' is initialized", "typedef 'd' is initialized",
         "typedef 't' is initialized"}},
-      {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {}"
+      {"enum { K = 3 }; int n; void a(long b[][K]); void c(long d[n]); void e(int k, long f[k]) {} int q(struct Q *p);"
        "int g(int h, long i[][h]); void j(long k[][1 + 2], long l[][sizeof(long)], long m[][(int)2.5]) {}",
        {}},
       {"int x; int x; int f(int a) { { int a; a = 1; } int b; { int b; } return a; }", {}},
