@@ -294,14 +294,7 @@ void SemanticChecker::note_typedef_name(const Type& t, common::span::Span span) 
     emitter.error("unknown type name '" + *n->name + "'", span);
 }
 
-bool SemanticChecker::unsized_typedef(const Type& base) const {
-  const auto* n = base.kind.as<TypeKind::TypedefName>();
-  if (!n) return false;
-  const Symbol* sym = symbols.lookup(*n->name);
-  return sym && sym->kind == SymbolKind::Typedef && sym->unsized_array;
-}
-
-bool SemanticChecker::incomplete_element(const Type& base, const std::vector<DerivedDeclarator>& steps) const {
+bool SemanticChecker::incomplete_element(BaseShape base, const std::vector<DerivedDeclarator>& steps) const {
   // Only the outermost size may be left out: rows of unknown length would
   // all start at the same place. Pointer steps bind to the base, so `R
   // *p[2]` is an array of pointers.
@@ -314,7 +307,7 @@ bool SemanticChecker::incomplete_element(const Type& base, const std::vector<Der
     if (!outer && !a->size) return true;
     outer = false;
   }
-  return !outer && !pointer && unsized_typedef(base);
+  return !outer && !pointer && base.unsized;
 }
 
 SemanticChecker::BaseShape SemanticChecker::base_shape(const Type& base) const {
@@ -322,11 +315,12 @@ SemanticChecker::BaseShape SemanticChecker::base_shape(const Type& base) const {
   if (const auto* n = base.kind.as<TypeKind::TypedefName>()) {
     const Symbol* sym = symbols.lookup(*n->name);
     if (!sym || sym->kind != SymbolKind::Typedef) return {};
-    if (sym->function_type) return {true, false, false};
+    if (sym->function_type) return {.function = true};
     t = sym->ty.get();
-    if (t->kind.is<TypeKind::Void>()) return {false, false, true};
+    if (t->kind.is<TypeKind::Void>()) return {.void_type = true};
+    if (sym->unsized_array) return {.array = true, .unsized = true};
   }
-  return {false, t->kind.is<TypeKind::Array>(), false};
+  return {.array = t->kind.is<TypeKind::Array>()};
 }
 
 void SemanticChecker::check_shape(BaseShape base, const ast::decl::Declarator& d) {
@@ -343,9 +337,9 @@ void SemanticChecker::check_shape(BaseShape base, const ast::decl::Declarator& d
 }
 
 void SemanticChecker::check_parameter_shape(const ast::decl::ParamDecl& p, bool alone) {
-  if (p.declarator && incomplete_element(p.ty, p.declarator->derived))
-    emitter.error("array type has incomplete element type", p.declarator->span);
   const BaseShape shape = base_shape(p.ty);
+  if (p.declarator && incomplete_element(shape, p.declarator->derived))
+    emitter.error("array type has incomplete element type", p.declarator->span);
   const std::optional<std::string>& name = p.declarator ? p.declarator->name : std::nullopt;
   const bool plain = !p.declarator || p.declarator->derived.empty();
   // A parameter of function type is a function pointer in C, refused as
@@ -624,9 +618,9 @@ const Type* SemanticChecker::check_member_shape(const ast::types::StructField& f
   const BaseShape shape = base_shape(*cur);
   // Only the outermost length may be left out, the last member's, in a
   // struct that has members before it.
-  if (incomplete || (cur != &f.ty && unsized_typedef(*cur))) {
+  if (incomplete || (cur != &f.ty && shape.unsized)) {
     emitter.error("array type has incomplete element type", f.span);
-  } else if (cur == &f.ty && unsized_typedef(*cur)) {
+  } else if (shape.unsized) {
     if (is_union) emitter.error("flexible array member in union", f.span);
     else if (!named_before) emitter.error("flexible array member in a struct with no named members", f.span);
     else if (!last) emitter.error("flexible array member not at end of struct", f.span);
@@ -734,13 +728,13 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("nesting too deep", d.span);
           t = int_type();
         }
-        if (incomplete_element(decl.ty, d.derived)) emitter.error("array type has incomplete element type", d.span);
+        if (incomplete_element(shape, d.derived)) emitter.error("array type has incomplete element type", d.span);
         // The outermost size left out, directly or through another typedef.
         const auto* outer = ast::decl::first_step<DerivedDeclarator::Array>(d.derived);
         const bool unsized = !function_step(d.derived) &&
                              (outer ? !outer->size
                                     : !ast::decl::first_step<DerivedDeclarator::Pointer>(d.derived) &&
-                                          unsized_typedef(decl.ty));
+                                          shape.unsized);
         auto [found, added] = symbols.try_emplace(*d.name);
         if (added) {
           *found = Symbol{share(std::move(t)), 0, SymbolKind::Typedef};
@@ -756,25 +750,22 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
           emitter.error("invalid storage class for function '" + *d.name + "'", d.span);
         // A prototype's parameter names are a scope of their own: each once,
         // and seen by the array sizes of the parameters after it.
-        std::unordered_set<std::string_view> names;
         push_scope();
         auto& params = function_step(id.declarator.derived)->params;
         for (auto& p : params) {
           note_prototype_parameter(p.ty, p.span);
           check_parameter_shape(p, params.size() == 1);
           check_parameter_sizes(p);
-          if (p.declarator && p.declarator->name && !names.insert(*p.declarator->name).second)
+          if (p.declarator && p.declarator->name &&
+              !symbols.define(*p.declarator->name, Symbol{share(prototype_parameter_type(p)), 0, SymbolKind::Variable}))
             emitter.error("redefinition of parameter '" + *p.declarator->name + "'", p.declarator->span);
-          else if (p.declarator && p.declarator->name)
-            (void)symbols.define(*p.declarator->name,
-                                 Symbol{share(prototype_parameter_type(p)), 0, SymbolKind::Variable});
         }
         pop_scope();
         define_function(*d.name, build_function_type(decl.ty, d.derived, true), d.span, decl.is_static);
       } else {
         Type t = build_declarator_type(decl.ty, d.derived);
         complete_array_from_initializer(t, d, id.init);
-        if (incomplete_element(decl.ty, d.derived)) emitter.error("array type has incomplete element type", d.span);
+        if (incomplete_element(shape, d.derived)) emitter.error("array type has incomplete element type", d.span);
         const Type* element = &t;
         while (const auto* a = element->kind.as<TypeKind::Array>()) element = a->element.get();
         if (element != &t && element->kind.is<TypeKind::Void>())

@@ -235,13 +235,15 @@ struct SemanticChecker {
   // that was never defined.
   void note_prototype_parameter(const Type& t, common::span::Span span);
   void check_parameter_sizes(ast::decl::ParamDecl& p);
-  // Whether a declaration's specifier type is a typedef of a function type
-  // or of an array, which its declarator may not make a function of (nor,
-  // for a function, an array of).
+  // What a declaration's specifier type stands for when it is a typedef:
+  // a function type, an array (perhaps without its outermost size), void.
+  // A declarator may not make a function of the first two, nor an array of
+  // a function or of an array without its size.
   struct BaseShape {
     bool function = false;
     bool array = false;
     bool void_type = false;
+    bool unsized = false;
   };
   BaseShape base_shape(const Type& base) const;
   // Reports a function returning an array or a function, or an array of
@@ -251,11 +253,9 @@ struct SemanticChecker {
   void check_parameter_shape(const ast::decl::ParamDecl& p, bool alone);
   // A prototype parameter's type, adjusted as parameters are.
   Type prototype_parameter_type(const ast::decl::ParamDecl& p);
-  // Whether `base` names a typedef of an array without its outermost size.
-  bool unsized_typedef(const Type& base) const;
   // Whether a declarator over `base` makes an array whose element has no
-  // length: an inner size left out, or an array of such a typedef.
-  bool incomplete_element(const Type& base, const std::vector<ast::decl::DerivedDeclarator>& steps) const;
+  // length: an inner size left out, or an array of a typedef of one.
+  bool incomplete_element(BaseShape base, const std::vector<ast::decl::DerivedDeclarator>& steps) const;
   // `body`: the use gives the tag its body, which may happen once a scope.
   void note_tag(const std::string& tag, TagKind kind, bool declares, bool body, common::span::Span span);
   // Reports a struct or union body given to a tag that an outer scope has.

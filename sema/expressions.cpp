@@ -524,8 +524,9 @@ void SemanticChecker::walk_node(Expr& e, bool link_walked) {
     report_if_incomplete(t, nullptr);
     report_sizeless(t, e.span);
     // The layout would give an array of unknown length no bytes.
-    if (unsized_typedef(*st->ty)) emitter.error("invalid application of 'sizeof' to an incomplete type", e.span);
-    else if (base_shape(*st->ty).function) emitter.error("invalid application of 'sizeof' to a function type", e.span);
+    const BaseShape shape = base_shape(*st->ty);
+    if (shape.unsized) emitter.error("invalid application of 'sizeof' to an incomplete type", e.span);
+    else if (shape.function) emitter.error("invalid application of 'sizeof' to a function type", e.span);
     e.ty = shared_int(IntKind::Long, Signedness::Unsigned);
     return;
   }
