@@ -127,7 +127,9 @@ def rewrite(src):
 def check(vorn, seed, targets, options, inc, keep):
     """One program: 'ok', 'skipped' or 'fail'."""
     with tempfile.TemporaryDirectory(prefix="vorn-csmith-") as tmp:
-        gen = subprocess.run(["csmith", "--seed", str(seed)] + options, capture_output=True, text=True, timeout=120)
+        # (the generator writes a platform.info file where it runs)
+        gen = subprocess.run(["csmith", "--seed", str(seed)] + options, capture_output=True, text=True, timeout=120,
+                             cwd=tmp)
         if gen.returncode:
             return "skipped"
         src = os.path.join(tmp, "p.c")
