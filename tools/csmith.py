@@ -128,8 +128,11 @@ def check(vorn, seed, targets, options, inc, keep):
     """One program: 'ok', 'skipped' or 'fail'."""
     with tempfile.TemporaryDirectory(prefix="vorn-csmith-") as tmp:
         # (the generator writes a platform.info file where it runs)
-        gen = subprocess.run(["csmith", "--seed", str(seed)] + options, capture_output=True, text=True, timeout=120,
-                             cwd=tmp)
+        try:
+            gen = subprocess.run(["csmith", "--seed", str(seed)] + options, capture_output=True, text=True,
+                                 timeout=120, cwd=tmp)
+        except subprocess.TimeoutExpired:
+            return "skipped"
         if gen.returncode:
             return "skipped"
         src = os.path.join(tmp, "p.c")
@@ -138,7 +141,7 @@ def check(vorn, seed, targets, options, inc, keep):
         gcc = os.path.join(tmp, "g")
         if subprocess.run(["gcc", "-w", "-O0", "-I", inc, "-fsanitize=undefined,float-cast-overflow",
                            "-fno-sanitize-recover=all", src, "-o", gcc], capture_output=True).returncode:
-            return "skipped"
+            return "skipped"  # (also where the generator's program was cut off)
         try:
             want = subprocess.run([gcc], capture_output=True, text=True, timeout=8)
         except subprocess.TimeoutExpired:
@@ -149,8 +152,12 @@ def check(vorn, seed, targets, options, inc, keep):
         for t in targets:
             for level in ("-O0", "-O1"):
                 exe = os.path.join(tmp, f"v-{t}{level}")
-                built = subprocess.run([vorn, "--target", t, level, "-I", inc, src, "-o", exe], capture_output=True,
-                                       text=True, timeout=300)
+                try:
+                    built = subprocess.run([vorn, "--target", t, level, "-I", inc, src, "-o", exe],
+                                           capture_output=True, text=True, timeout=300)
+                except subprocess.TimeoutExpired:
+                    why.append(f"{t} {level}: vorn did not end within 300 s")
+                    continue
                 if built.returncode:
                     why.append(f"{t} {level}: vorn exited with {built.returncode}\n{built.stderr[-2000:]}")
                     continue
