@@ -743,7 +743,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         } else {
           check_redeclaration(*d.name, *found, SymbolKind::Typedef, t, d.span);
         }
-      } else if (function_step(d.derived)) {
+      } else if (auto* fn = function_step(id.declarator.derived)) {
         // A function declared in a block takes its linkage from the file:
         // C allows no storage class there but `extern`.
         if (symbols.depth() > 1 && (decl.is_static || decl.is_register || decl.is_auto))
@@ -751,7 +751,7 @@ void SemanticChecker::walk_declaration(ast::decl::Declaration& decl) {
         // A prototype's parameter names are a scope of their own: each once,
         // and seen by the array sizes of the parameters after it.
         push_scope();
-        auto& params = function_step(id.declarator.derived)->params;
+        auto& params = fn->params;
         for (auto& p : params) {
           note_prototype_parameter(p.ty, p.span);
           check_parameter_shape(p, params.size() == 1);

@@ -27,15 +27,16 @@ import concurrent.futures
 import os
 import re
 import shutil
-import subprocess
 import sys
 import tempfile
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+from difftest import RUNNERS, run, vorn_problem  # noqa: E402
 
 # The generator's options: no packed structs, and no structs or unions passed
 # or returned by value (vorn has neither).
 OPTIONS = ["--float", "--no-packed-struct", "--no-return-structs", "--no-arg-structs", "--no-arg-unions",
            "--no-return-unions"]
-QEMU = {"x86_64": [], "aarch64": ["qemu-aarch64"], "riscv64": ["qemu-riscv64"]}
 
 INTS = {  # name: (C type, bits, signed, max, min)
     "int8_t": ("signed char", 8, True, "127", "(-128)"),
@@ -124,56 +125,34 @@ def rewrite(src):
     return re.sub(r"([(,=?:])(\s*)\+(?=[\w(])", r"\1\2", src)  # unary plus
 
 
-def check(vorn, seed, targets, options, inc, keep):
+def check(vorn, seed, targets, options, keep):
     """One program: 'ok', 'skipped' or 'fail'."""
     with tempfile.TemporaryDirectory(prefix="vorn-csmith-") as tmp:
         # (the generator writes a platform.info file where it runs)
-        try:
-            gen = subprocess.run(["csmith", "--seed", str(seed)] + options, capture_output=True, text=True,
-                                 timeout=120, cwd=tmp)
-        except subprocess.TimeoutExpired:
-            return "skipped"
-        if gen.returncode:
+        rc, program, _ = run(["csmith", "--seed", str(seed)] + options, 120, cwd=tmp)
+        if rc != 0:
             return "skipped"
         src = os.path.join(tmp, "p.c")
-        with open(src, "w") as f:
-            f.write(rewrite(gen.stdout))
+        # The program includes "csmith.h", found beside it.
+        for name, text in (("p.c", rewrite(program)), ("csmith.h", header())):
+            with open(os.path.join(tmp, name), "w") as f:
+                f.write(text)
         gcc = os.path.join(tmp, "g")
-        if subprocess.run(["gcc", "-w", "-O0", "-I", inc, "-fsanitize=undefined,float-cast-overflow",
-                           "-fno-sanitize-recover=all", src, "-o", gcc], capture_output=True).returncode:
+        if run(["gcc", "-w", "-O0", "-fsigned-char", "-fsanitize=undefined,float-cast-overflow",
+                "-fno-sanitize-recover=all", src, "-o", gcc])[0] != 0:
             return "skipped"  # (also where the generator's program was cut off)
-        try:
-            want = subprocess.run([gcc], capture_output=True, text=True, timeout=8)
-        except subprocess.TimeoutExpired:
+        want = run([gcc], 8)
+        if want[0] != 0:
             return "skipped"
-        if want.returncode:
-            return "skipped"
-        why = []
-        for t in targets:
-            for level in ("-O0", "-O1"):
-                exe = os.path.join(tmp, f"v-{t}{level}")
-                try:
-                    built = subprocess.run([vorn, "--target", t, level, "-I", inc, src, "-o", exe],
-                                           capture_output=True, text=True, timeout=300)
-                except subprocess.TimeoutExpired:
-                    why.append(f"{t} {level}: vorn did not end within 300 s")
-                    continue
-                if built.returncode:
-                    why.append(f"{t} {level}: vorn exited with {built.returncode}\n{built.stderr[-2000:]}")
-                    continue
-                try:
-                    got = subprocess.run(QEMU[t] + [exe], capture_output=True, text=True, timeout=120)
-                    if got.stdout != want.stdout:
-                        why.append(f"{t} {level}: printed\n{got.stdout[-500:]}\ngcc's build printed\n{want.stdout[-500:]}")
-                except subprocess.TimeoutExpired:
-                    why.append(f"{t} {level}: did not end (gcc's build did)")
-        if not why:
+        # Foreign builds run under qemu-user, slower than gcc's native one.
+        problem = vorn_problem(vorn, src, targets, want, tmp, 120)
+        if problem is None:
             return "ok"
         if keep:
             shutil.copy(src, os.path.join(keep, f"fail-{seed}.c"))
             with open(os.path.join(keep, f"fail-{seed}.txt"), "w") as f:
-                f.write("\n".join(why) + "\n")
-        print(f"seed {seed}: " + why[0].split("\n")[0], flush=True)
+                f.write(problem + "\n")
+        print(f"seed {seed}: {problem[:300]}", flush=True)
         return "fail"
 
 
@@ -191,20 +170,21 @@ def main():
         sys.exit("csmith.py: csmith is not installed (Debian: apt-get install csmith)")
     vorn = os.path.abspath(a.vorn)
     targets = a.targets.split(",")
-    with tempfile.TemporaryDirectory(prefix="vorn-csmith-h-") as inc:
-        if a.keep:
-            os.makedirs(a.keep, exist_ok=True)
-        for d in [inc] + ([a.keep] if a.keep else []):
-            with open(os.path.join(d, "csmith.h"), "w") as f:
-                f.write(header())
-        seeds = range(a.seed, a.seed + a.count)
-        counts = {"ok": 0, "skipped": 0, "fail": 0}
-        with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
-            for n, result in enumerate(pool.map(lambda s: check(vorn, s, targets, OPTIONS + a.options.split(), inc,
-                                                                a.keep), seeds), 1):
-                counts[result] += 1
-                if n % 25 == 0:
-                    print(f"({n} of {a.count} done)", file=sys.stderr, flush=True)
+    for t in targets:
+        if t not in RUNNERS:
+            ap.error("unknown target: " + t)
+    if a.keep:
+        os.makedirs(a.keep, exist_ok=True)
+        with open(os.path.join(a.keep, "csmith.h"), "w") as f:
+            f.write(header())
+    options = OPTIONS + a.options.split()
+    counts = {"ok": 0, "skipped": 0, "fail": 0}
+    with concurrent.futures.ThreadPoolExecutor(a.jobs) as pool:
+        results = pool.map(lambda s: check(vorn, s, targets, options, a.keep), range(a.seed, a.seed + a.count))
+        for n, result in enumerate(results, 1):
+            counts[result] += 1
+            if n % 25 == 0:
+                print(f"({n} of {a.count} done)", file=sys.stderr, flush=True)
     print(f"{a.count} programs: {counts['ok']} alike, {counts['skipped']} skipped (gcc's build failed, ran into "
           f"undefined behaviour or did not end), {counts['fail']} failures")
     sys.exit(1 if counts["fail"] else 0)

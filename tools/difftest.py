@@ -771,9 +771,9 @@ class Gen:
         return "\n".join(out) + "\n"
 
 
-def run(cmd, timeout=20):
+def run(cmd, timeout=20, cwd=None):
     try:
-        p = subprocess.run(cmd, capture_output=True, timeout=timeout)
+        p = subprocess.run(cmd, capture_output=True, timeout=timeout, cwd=cwd)
         return p.returncode, p.stdout.decode(errors="replace"), p.stderr.decode(errors="replace")
     except subprocess.TimeoutExpired:
         return None, "", "timed out"
@@ -801,23 +801,29 @@ def check(vorn, seed, targets, gen):
         rc, _, err = run(["gcc", "-w", "-fsigned-char", "-o", os.path.join(tmp, "g"), c])
         if rc != 0:
             return seed, "gcc rejects: " + err[:200], src
-        want = run([os.path.join(tmp, "g")])
-        for target, level in builds(targets):
-            exe = os.path.join(tmp, "v-%s-%s" % (target, level))
-            rc, out, err = run([vorn, "--target", target, "-O" + level, c, "-o", exe])
-            if rc != 0:
-                return seed, "%s -O%s: vorn fails: %s" % (target, level, (out + err).strip()[:300]), src
-            got = run(RUNNERS[target] + [exe])
-            if got[:2] != want[:2]:
-                problem = "%s -O%s differs: gcc %r, vorn %r" % (target, level, want[:2], got[:2])
-                if target in CROSS_GCC:
-                    # gcc's own build for the target tells a fault of vorn
-                    # from a program whose meaning depends on the target.
-                    cross = os.path.join(tmp, "g-" + target)
-                    if run(CROSS_GCC[target] + ["-o", cross, c])[0] == 0 and run(RUNNERS[target] + [cross])[:2] == got[:2]:
-                        problem += " (as gcc's %s build: the program depends on the target)" % target
-                return seed, problem, src
-    return seed, None, src
+        return seed, vorn_problem(vorn, c, targets, run([os.path.join(tmp, "g")]), tmp), src
+
+
+def vorn_problem(vorn, c, targets, want, tmp, timeout=20):
+    """The first of vorn's builds of the program `c` (made in the folder
+    `tmp`) that fails or runs otherwise than gcc's build (`want`, as `run`
+    gives it), described; None when every build runs alike."""
+    for target, level in builds(targets):
+        exe = os.path.join(tmp, "v-%s-%s" % (target, level))
+        rc, out, err = run([vorn, "--target", target, "-O" + level, c, "-o", exe], timeout)
+        if rc != 0:
+            return "%s -O%s: vorn fails: %s" % (target, level, (out + err).strip()[:300])
+        got = run(RUNNERS[target] + [exe], timeout)
+        if got[:2] != want[:2]:
+            problem = "%s -O%s differs: gcc %r, vorn %r" % (target, level, want[:2], got[:2])
+            if target in CROSS_GCC:
+                # gcc's own build for the target tells a fault of vorn
+                # from a program whose meaning depends on the target.
+                cross = os.path.join(tmp, "g-" + target)
+                if run(CROSS_GCC[target] + ["-o", cross, c])[0] == 0 and run(RUNNERS[target] + [cross], timeout)[:2] == got[:2]:
+                    problem += " (as gcc's %s build: the program depends on the target)" % target
+            return problem
+    return None
 
 
 def differs(vorn, src, targets):
