@@ -31,7 +31,7 @@ import sys
 import tempfile
 
 sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
-from difftest import RUNNERS, run, vorn_problem  # noqa: E402
+from difftest import run, target_list, vorn_problem  # noqa: E402
 
 # The generator's options: no packed structs, and no structs or unions passed
 # or returned by value (vorn has neither).
@@ -169,10 +169,7 @@ def main():
     if not shutil.which("csmith"):
         sys.exit("csmith.py: csmith is not installed (Debian: apt-get install csmith)")
     vorn = os.path.abspath(a.vorn)
-    targets = a.targets.split(",")
-    for t in targets:
-        if t not in RUNNERS:
-            ap.error("unknown target: " + t)
+    targets = target_list(ap, a.targets)
     if a.keep:
         os.makedirs(a.keep, exist_ok=True)
         with open(os.path.join(a.keep, "csmith.h"), "w") as f:

@@ -787,6 +787,16 @@ CROSS_GCC = {t: ["%s-linux-gnu-gcc" % t, "-w", "-fsigned-char", "-ffp-contract=o
              for t in ("aarch64", "riscv64")}
 
 
+def target_list(ap, text):
+    """The targets named in `text`, comma-separated; an unknown one is the
+    command line's error."""
+    targets = text.split(",")
+    for t in targets:
+        if t not in RUNNERS:
+            ap.error("unknown target: " + t)
+    return targets
+
+
 def builds(targets):
     """(target, level) of every vorn build a program is checked with."""
     return [(t, level) for t in targets for level in ("0", "1")]
@@ -886,10 +896,7 @@ def main(gen_class=None):
     if not a.vorn:
         ap.error("VORN is required")
     vorn = os.path.abspath(a.vorn)
-    targets = a.targets.split(",")
-    for t in targets:
-        if t not in RUNNERS:
-            ap.error("unknown target: " + t)
+    targets = target_list(ap, a.targets)
     if a.reduce:
         sys.stdout.write(reduce(vorn, a.reduce, targets))
         return 0
