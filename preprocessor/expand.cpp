@@ -901,6 +901,22 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     return true;
   };
 
+  // Whether `t`, in an argument of `c`, is the name of c's macro with no
+  // call made of it within the argument. As in C, such a name is never
+  // replaced again (`h(h)` with `#define h(a) a(1)` gives `h(1)`); a name
+  // followed by "(", also after blanks or a line break, makes a call, now
+  // or in the rescan.
+  auto own_name_left = [&](Frame& f, const PpToken& t, uint32_t tset, const Call& c) {
+    if (t.text != c.fm->name() || hide.contains(tset, c.fm)) return false;
+    const Frame saved = f;
+    Tok n = frames.next_tok(f);
+    while (!n.finished &&
+           (is_blank(n.t) || n.t.kind == PpTokenKind::LineContinuation || n.t.kind == PpTokenKind::Newline))
+      n = frames.next_tok(f);
+    f = saved;
+    return n.finished || !n.t.is_punct('(');
+  };
+
   while (!frames.empty()) {
     Frame& f = frames.top();
     Call* c = !calls.empty() && calls.back().waiting == SIZE_MAX && calls.back().frame == frames.size() - 1
@@ -910,13 +926,14 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
       // Collecting arguments, within this frame only. The plain bytes between
       // the ones that matter here go over in runs rather than token by token.
       {
-        // With early calls, a run also ends before a name (a letter after
-        // a byte that could not be in the same token), which may start one.
+        // A run also ends before a name (a letter after a byte that could
+        // not be in the same token), which may start a call or be the
+        // macro's own name.
         const std::string_view src = frames.src(f);
         auto stops = [&](size_t j) {
           const auto b = static_cast<unsigned char>(src[j]);
           if (kArgumentBytes[b]) return true;
-          if (!early || !((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_')) return false;
+          if (!((b >= 'a' && b <= 'z') || (b >= 'A' && b <= 'Z') || b == '_')) return false;
           return j == f.pos || !is_word_byte(src[j - 1]);
         };
         size_t i = f.pos;
@@ -978,9 +995,10 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
           }
           f = saved;
         }
-        c->cur.append(t.text, tset);
+        c->cur.append(t.text, own_name_left(f, t, tset, *c) ? hide.add(tset, c->fm) : tset);
       } else {
-        c->cur.append(t.text, tset);
+        const bool left = t.kind == PpTokenKind::Identifier && own_name_left(f, t, tset, *c);
+        c->cur.append(t.text, left ? hide.add(tset, c->fm) : tset);
       }
       continue;
     }

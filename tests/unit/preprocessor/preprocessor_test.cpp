@@ -209,6 +209,13 @@ TEST(Preprocessor, SelfReferenceEnds) {
       {"#define A(x) B(x)\n#define B(x) A(x)\nA(1) B(2)\n", "A(1) B(2)\n"},
       {"#define F(x) x F(x)\nF(F(1))\n", "1 F(1) F(1 F(1))\n"},
       {"#define X X\nX\n", "X\n"},
+      // The name may come in through an argument; a call made of it within
+      // the argument still expands.
+      {"#define H(a) a(1)\nH(H) H(H(2)) H(H \\\n(3)) H(H /**/ (4))\n", "H(1) 2(1)(1) 3(1)(1) 4(1)(1)\n\n"},
+      {"#define G(a) a(a)\n#define K(a, b) a b\nG(G) K(K, (1, 2)) K(G, (G))\n", "G(G) K (1, 2) G(G)\n"},
+      {"#define A(m, x) m(x)\n#define I(x) x\nA(A, (I, 5)) A(I, A)\n", "A((I, 5)) A\n"},
+      // Also on a line whose calls in arguments wait for the rescan.
+      {"#define H(a) a(1)\n#define N() n\n#define C(a, b) a/**/b\nH(H) C(1., N())\n", "H(1) 1.N()\n"},
   };
   for (const auto& c : cases) EXPECT_EQ(pp(c.src), c.out) << c.src;
 }
