@@ -31,7 +31,7 @@ struct Section {
   uint64_t spilled = 0;
   std::vector<std::pair<uint64_t, uint64_t>> extents;  // (spool offset, length), in order
   uint64_t reserved = 0;      // size of a SHT_NOBITS section
-  uint64_t align = 8;
+  uint64_t align = 8;         // raised by an alignment directive asking more
   uint64_t flags = kShfAlloc;
   uint32_t sh_type = kShtProgbits;
 

@@ -1,6 +1,7 @@
 #include "as/stream.h"
 
 #include <algorithm>
+#include <bit>
 #include <cerrno>
 #include <cstring>
 #include <memory>
@@ -289,6 +290,10 @@ void Core::directive(const directive::Directive& d) {
         return;
       }
       sections.advance(pad);
+      // The linker places the section by its alignment: it takes the
+      // strictest one asked for in it, or what was aligned here would not
+      // stay aligned.
+      if (section::Section& s = sections.current_section_mut(); n > s.align && std::has_single_bit(n)) s.align = n;
       data = false;
       break;
     }

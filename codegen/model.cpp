@@ -337,9 +337,13 @@ void emit_globals(asm_::AsmPrinter& out, const Module& module, const DataDirecti
   for (const auto& g : module.globals) {
     out.directive(g.initializer || !g.data.empty() ? "data" : "bss");
     if (!g.internal) out.directive("globl " + g.name);
-    out.directive(std::string(d.align) + " " + std::to_string(g.ty.alignment()));
-    out.label(g.name);
     uint64_t size = g.ty.size();
+    uint64_t align = g.ty.alignment();
+    // Only code elsewhere that names the array relies on the target's rule.
+    if (d.array_align != 0 && !g.internal && g.ty.is<IrType::Array>() && size >= d.array_align)
+      align = std::max(align, d.array_align);
+    out.directive(std::string(d.align) + " " + std::to_string(align));
+    out.label(g.name);
     const Constant* c = g.initializer ? &*g.initializer : nullptr;
     bool scalar = g.ty.is_integer() || g.ty.is_pointer() || is_float_type(g.ty);
     if (!c && !g.data.empty()) {

@@ -33,12 +33,16 @@ enum class Target : uint8_t { X86_64 = 0, Riscv64 = 1, Aarch64 = 2 };
 // What --target means when it is not given.
 inline constexpr Target kDefaultTarget = Target::X86_64;
 
-// Target names of the data directives.
+// Target names of the data directives, and the target's own rule for the
+// alignment of globals.
 struct DataDirectives {
   const char* align;  // alignment of globals and pool entries
   const char* half;   // 2-byte integer
   const char* word;   // 4-byte integer
   const char* quad;   // 8-byte integer, pool entries
+  // An array global of at least this many bytes is aligned to as many;
+  // 0: no such rule.
+  uint64_t array_align = 0;
 };
 
 // A target's code generator, driven a function at a time: the functions,

@@ -12,8 +12,9 @@ prints what it received and returns a value made from it; the caller prints
 what it got back. Besides, vorn's side has static functions and objects
 (one of them static by its prototype alone, and a static local) named as the
 other side's globals: each side must use its own, and the link must not
-find them defined twice. The output must equal that of both files built by
-the system gcc.
+find them defined twice; and it has global arrays that the other side's
+(vectorized) loops read and write by name. The output must equal that of
+both files built by the system gcc.
 
 usage: interop.py VORN [--targets x86_64,aarch64,riscv64] [--levels 0,1]
 """
@@ -154,20 +155,53 @@ int by_prototype(void) { return 6; }
 void c_statics(void) { printf("c statics: %d %d\\n", tally_next(), by_prototype()); }
 """
 
+# Arrays of vorn's side that the other side reads and writes by name: an
+# 8-byte global before each leaves it 16-byte aligned only if the array's
+# own alignment asks for it, and the other compiler's vector code may count
+# on the alignment the target's psABI gives such an array.
+V_ARRAYS = """long pad_a;
+double shared_d[9];
+long pad_b = 1;
+int shared_i[12] = {1, 2, 3};
+long pad_c;
+long shared_l[3];
+void c_arrays(void);
+void v_arrays(void) {
+  int k;
+  for (k = 0; k < 9; k++) shared_d[k] = k * 1.5;
+  for (k = 0; k < 12; k++) shared_i[k] += k * k;
+  for (k = 0; k < 3; k++) shared_l[k] = k - 7;
+  c_arrays();
+  printf("v arrays: %g %d %ld\\n", shared_d[8], shared_i[11], shared_l[2]);
+}
+"""
+C_ARRAYS = """extern double shared_d[9];
+extern int shared_i[12];
+extern long shared_l[3];
+void c_arrays(void) {
+  double d = 0;
+  long s = 0;
+  for (int k = 0; k < 9; k++) { shared_d[k] *= 2; d += shared_d[k]; }
+  for (int k = 0; k < 12; k++) { shared_i[k] += 3; s += shared_i[k]; }
+  for (int k = 0; k < 3; k++) { shared_l[k] *= 5; s += shared_l[k]; }
+  printf("c arrays: %g %ld\\n", d, s);
+}
+"""
+
 
 def sources():
     """The text of vorn's side (with main) and of the other compiler's side."""
     defs = [(n, r, p) for n, r, p, _ in TABLE if not n.startswith("var")]
     vside = PRELUDE + declarations("c", True) + f"void c_calls({DRIVER_PARAMS});\n"
-    vside += "".join(callee("v", *d) for d in defs) + driver("v", "c", True) + V_STATICS
+    vside += "".join(callee("v", *d) for d in defs) + driver("v", "c", True) + V_STATICS + V_ARRAYS
     vside += ("int main(void) {\n  v_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n"
-              "  c_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n  v_statics();\n"
+              "  c_calls(300, -200, 70000, 0x1fffffff0L, 0xfffffff0u, 2.5, 1.25f);\n  v_statics();\n  v_arrays();\n"
               "  return 0;\n}\n")
     # Every variadic call is vorn's, so the other side calls only the rest.
     cside = "#include <stdarg.h>\n" + PRELUDE + declarations("v", False)
     cside += "".join(callee("c", *d) for d in defs)
     cside += "".join(variadic_callee("c", n) for n, *_ in TABLE if n.startswith("var"))
-    cside += driver("c", "v", False) + C_STATICS
+    cside += driver("c", "v", False) + C_STATICS + C_ARRAYS
     return vside, cside
 
 

@@ -20,8 +20,10 @@ namespace codegen::x86_64 {
 
 namespace ir = ::ir::ir;
 
-// The names of its data directives.
-inline constexpr DataDirectives kData{"align", "value", "long", "quad"};
+// The names of its data directives. The psABI aligns an array variable of
+// 16 bytes or more to 16, and code built by other compilers may read such
+// an array, named from its own file, with aligned vector instructions.
+inline constexpr DataDirectives kData{"align", "value", "long", "quad", 16};
 
 // "-24(%rbp)": a frame slot.
 inline asm_::ShortText slot(int64_t off) {

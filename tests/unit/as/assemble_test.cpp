@@ -179,6 +179,27 @@ TEST(AsObject, SymbolsRelocationsAndData) {
   EXPECT_EQ(o.at<uint32_t>(o.sh(rela, 44)), 1u);
 }
 
+// A section is placed by its alignment: it takes the strictest one asked
+// for in it, and never a lower one.
+TEST(AsObject, SectionsTakeTheStrictestAlignmentAskedFor) {
+  Obj o = assemble_ok("\t.data\n\t.byte 1\n\t.align 16\n\t.quad 2\n\t.align 4\n\t.bss\n\t.align 32\n\t.zero 8\n"
+                      "\t.section .rodata\n\t.align 2\n\t.byte 3\n\t.text\n\tret\n");
+  const struct {
+    const char* name;
+    uint64_t align;
+  } want[] = {{".text", 16}, {".data", 16}, {".bss", 32}, {".rodata", 8}};
+  for (const auto& w : want) {
+    const int i = o.find(w.name);
+    ASSERT_GE(i, 0) << w.name;
+    EXPECT_EQ(o.at<uint64_t>(o.sh(i, 48)), w.align) << w.name;
+    if (std::string(w.name) != ".bss") EXPECT_EQ(o.at<uint64_t>(o.sh(i, 24)) % w.align, 0u) << w.name;
+  }
+  std::vector<uint8_t> data(24, 0);
+  data[0] = 1;
+  data[16] = 2;
+  EXPECT_EQ(o.contents(".data"), data);
+}
+
 TEST(AsObject, ZeroFilledSectionsKeepOnlyTheirSize) {
   // 16 GiB of zeros: a size, never bytes.
   Obj o = assemble_ok("\t.bss\n\t.globl big\n\t.align 8\nbig:\n\t.zero 17179869184\n\t.byte 0\n\t.align 16\n");

@@ -27,7 +27,7 @@ s:
 
 	.data
 	.globl d
-	.align 8
+	.align 16
 d:
 	.quad 4602678819172646912
 	.zero 8
@@ -65,6 +65,18 @@ mix:
 	.zero 7
 	.quad 1099511627776
 	.quad t
+
+	.data
+	.align 8
+sl:
+	.quad 4
+	.zero 8
+
+	.data
+	.globl use_sl
+	.align 8
+use_sl:
+	.quad sl
 
 	.text
 	.section .note.GNU-stack,"",@progbits

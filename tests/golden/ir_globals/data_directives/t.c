@@ -7,3 +7,4 @@ char *m = "hi";
 int *p = &t[1];
 int *n = t - 1;
 struct { char c; long l; int *ptr; } mix = {'x', 1L << 40, t};
+static long sl[2] = {4}; long *use_sl = sl;
