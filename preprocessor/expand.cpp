@@ -901,20 +901,20 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
     return true;
   };
 
-  // Whether `t`, in an argument of `c`, is the name of c's macro with no
-  // call made of it within the argument. As in C, such a name is never
-  // replaced again (`h(h)` with `#define h(a) a(1)` gives `h(1)`); a name
-  // followed by "(", also after blanks or a line break, makes a call, now
-  // or in the rescan.
-  auto own_name_left = [&](Frame& f, const PpToken& t, uint32_t tset, const Call& c) {
-    if (t.text != c.fm->name() || hide.contains(tset, c.fm)) return false;
+  // The hide set of token `t` (found at `tset`) in an argument of `c`. The
+  // name of c's macro with no call made of it within the argument is never
+  // replaced again, as in C (`h(h)` with `#define h(a) a(1)` gives `h(1)`);
+  // a name followed by "(", also after blanks or a line break, makes a
+  // call, now or in the rescan.
+  auto argument_set = [&](Frame& f, const PpToken& t, uint32_t tset, const Call& c) {
+    if (t.kind != PpTokenKind::Identifier || t.text != c.fm->name() || hide.contains(tset, c.fm)) return tset;
     const Frame saved = f;
     Tok n = frames.next_tok(f);
     while (!n.finished &&
            (is_blank(n.t) || n.t.kind == PpTokenKind::LineContinuation || n.t.kind == PpTokenKind::Newline))
       n = frames.next_tok(f);
     f = saved;
-    return n.finished || !n.t.is_punct('(');
+    return n.finished || !n.t.is_punct('(') ? hide.add(tset, c.fm) : tset;
   };
 
   while (!frames.empty()) {
@@ -980,25 +980,24 @@ common::Result<std::string, std::string> Preprocessor::expand_calls(std::string_
           c->args.push_back(c->cur.trimmed());
           c->cur = MarkedText();
         }
-      } else if (t.kind == PpTokenKind::Identifier && early && !c->cur.ends_in_word() &&
-                 argument_used(*c->fm, c->args.size())) {
-        // A call in the argument is expanded now, when "(" follows.
-        const macros::Macro* inner = macros.find(t.text);
-        if (inner && (!inner->function() || hide.contains(tset, inner))) inner = nullptr;
-        if (inner) {
-          const Frame saved = f;
-          Tok n = frames.next_tok(f);
-          while (!n.finished && is_blank(n.t)) n = frames.next_tok(f);
-          if (!n.finished && n.t.is_punct('(')) {
-            calls.push_back(Call{inner, tset, frames.size() - 1, true, {}, {}, 1, {}, SIZE_MAX});
-            continue;
-          }
-          f = saved;
-        }
-        c->cur.append(t.text, own_name_left(f, t, tset, *c) ? hide.add(tset, c->fm) : tset);
       } else {
-        const bool left = t.kind == PpTokenKind::Identifier && own_name_left(f, t, tset, *c);
-        c->cur.append(t.text, left ? hide.add(tset, c->fm) : tset);
+        if (t.kind == PpTokenKind::Identifier && early && !c->cur.ends_in_word() &&
+            argument_used(*c->fm, c->args.size())) {
+          // A call in the argument is expanded now, when "(" follows.
+          const macros::Macro* inner = macros.find(t.text);
+          if (inner && (!inner->function() || hide.contains(tset, inner))) inner = nullptr;
+          if (inner) {
+            const Frame saved = f;
+            Tok n = frames.next_tok(f);
+            while (!n.finished && is_blank(n.t)) n = frames.next_tok(f);
+            if (!n.finished && n.t.is_punct('(')) {
+              calls.push_back(Call{inner, tset, frames.size() - 1, true, {}, {}, 1, {}, SIZE_MAX});
+              continue;
+            }
+            f = saved;
+          }
+        }
+        c->cur.append(t.text, argument_set(f, t, tset, *c));
       }
       continue;
     }
