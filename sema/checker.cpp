@@ -101,15 +101,40 @@ void SemanticChecker::hold_function_type(Symbol& sym, Type&& fn_type) {
   sym.ty = it->second;
 }
 
+namespace {
+
+// Whether `later`, a function type without a parameter list, leaves the
+// prototype of `prior` in force: it says nothing about the parameters and
+// returns the same type.
+bool keeps_prototype(const Type& prior, const Type& later) {
+  const auto* p = prior.kind.as<TypeKind::Function>();
+  const auto* l = later.kind.as<TypeKind::Function>();
+  if (!p || !l || !l->func->params.empty() || l->func->is_variadic) return false;
+  if (p->func->params.empty() && !p->func->is_variadic) return false;
+  return ast::types::compatible(p->func->return_type, l->func->return_type);
+}
+
+}  // namespace
+
 void SemanticChecker::define_function(const std::string& name, Type fn_type, common::span::Span span,
                                       bool is_static) {
   // The first declaration of a name in a scope wins, except that `int f();`
   // says nothing about the parameters: a later declaration that lists them
   // gives later calls their types.
+  // A declaration in a block that lists no parameters takes the parameters
+  // of the function's declaration in view (C's composite type): after
+  // `double half(double);`, `double half();` in a block still converts the
+  // arguments of its calls to double.
+  ast::Shared<Type> in_view;
+  if (symbols.depth() > 1)
+    if (const Symbol* prior = symbols.lookup(name); prior && prior->kind == SymbolKind::Function &&
+                                                    keeps_prototype(*prior->ty, fn_type))
+      in_view = prior->ty;
   auto [found, added] = symbols.try_emplace(name);
   if (added) {
     check_linked(name, SymbolKind::Function, fn_type, is_static, symbols.depth() > 1, span);
-    hold_function_type(*found, std::move(fn_type));
+    if (in_view) found->ty = std::move(in_view);
+    else hold_function_type(*found, std::move(fn_type));
     found->kind = SymbolKind::Function;
     found->is_static = is_static && symbols.depth() == 1;
     return;
@@ -118,8 +143,11 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type, com
   // A function declared without `static` keeps the linkage it has.
   if (symbols.depth() == 1) check_linkage(name, *found, is_static, true, span);
   // The file's first declaration of printf stands in for the predefined one.
+  // A declaration without parameters (`int printf();`) keeps the predefined
+  // prototype, so that its calls pass arguments as a variadic call does.
   if (name == "printf" && symbols.depth() == 1 && !std::exchange(printf_declared_, true)) {
-    if (!compatible(*found->ty, fn_type)) hold_function_type(*found, std::move(fn_type));
+    if (!compatible(*found->ty, fn_type) && !keeps_prototype(*found->ty, fn_type))
+      hold_function_type(*found, std::move(fn_type));
     return;
   }
   auto* old_fn = found->ty->kind.as<TypeKind::Function>();
