@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <utility>
 
+#include "common/undo.h"
 #include "parser/internal.h"
 
 namespace parser::parser {
@@ -97,7 +98,7 @@ common::Res<DeclSpecifiers> Parser::parse_declaration_specifiers() {
         continue;
       }
       case Tag::Ident:
-        if (!kind && !size && !sign && typedef_names.count(name())) {
+        if (!kind && !size && !sign && is_type_name(name())) {
           specs.ty.kind = types::TypeKind::TypedefName{take_text()};
           kind = true;
         }
@@ -138,6 +139,7 @@ common::Res<types::TypeKind> Parser::parse_enum_specifier() {
     const int64_t actual = value.value_or(next);
     next = static_cast<int64_t>(static_cast<uint64_t>(actual) + 1);
     if (open_blocks_ > 0) {
+      bind_name(name, false);
       auto it = enum_values_.find(name);
       enum_undo_.emplace_back(name, it == enum_values_.end() ? std::nullopt : std::optional<int64_t>(it->second));
     }
@@ -430,7 +432,7 @@ bool Parser::is_declaration_start() const {
     case Tag::Volatile: case Tag::Struct: case Tag::Union: case Tag::Enum:
       return true;
     case Tag::Ident:
-      return typedef_names.count(name()) != 0;
+      return is_type_name(name());
     default:
       return false;
   }
@@ -438,13 +440,32 @@ bool Parser::is_declaration_start() const {
 
 bool Parser::starts_type_name(const TokenKind& kind) const {
   if (kind.tag >= Tag::Void && kind.tag <= Tag::Enum) return true;
-  return kind.tag == Tag::Ident && typedef_names.count(kind.text) != 0;
+  return kind.tag == Tag::Ident && is_type_name(kind.text);
 }
 
-common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarators(ast::decl::Declarator first) {
+bool Parser::is_type_name(std::string_view name) const {
+  if (!rebound_.empty())
+    if (const auto it = rebound_.find(name); it != rebound_.end()) return it->second;
+  return typedef_names.count(name) != 0;
+}
+
+void Parser::bind_name(const std::string& name, bool is_type) {
+  if (is_type_name(name) == is_type) return;
+  const auto it = rebound_.find(name);
+  rebound_undo_.emplace_back(name, it == rebound_.end() ? std::nullopt : std::optional<bool>(it->second));
+  rebound_.insert_or_assign(name, is_type);
+}
+
+Parser::NameScope::~NameScope() { common::undo::restore_to(p.rebound_, p.rebound_undo_, mark); }
+
+common::Res<std::vector<ast::decl::InitDeclarator>> Parser::parse_init_declarators(ast::decl::Declarator first,
+                                                                                     bool hides_types) {
   std::vector<ast::decl::InitDeclarator> inits;
   inits.push_back(ast::decl::InitDeclarator{std::move(first), std::nullopt});
   for (;;) {
+    // The name is in scope from the end of its declarator: its initializer
+    // and the declarators after it see the object, not the type.
+    if (hides_types && inits.back().declarator.name) bind_name(*inits.back().declarator.name, false);
     // A declarator without a name takes no initializer, is not one of
     // several and has no steps: `int = 5;` would declare nothing and drop
     // the value, `int *;` or `char ();` declare nothing. `int;` and
@@ -471,14 +492,17 @@ common::Res<ast::decl::Declaration> Parser::parse_declaration() {
   std::vector<ast::decl::InitDeclarator> inits;
   if (!at(Tag::Semicolon)) {
     PARSER_TRY_REF(d, parse_declarator());
-    PARSER_TRY_REF(list, parse_init_declarators(std::move(d)));
+    PARSER_TRY_REF(list, parse_init_declarators(std::move(d), !specs.is_typedef));
     inits = std::move(list);
   }
   PARSER_EXPECT_SPAN(semi, Tag::Semicolon);
   const common::span::Span span = current.span.merge(semi);
   if (specs.is_typedef)
     for (const auto& id : inits)
-      if (id.declarator.name) typedef_names.insert(*id.declarator.name);
+      if (id.declarator.name) {
+        typedef_names.insert(*id.declarator.name);
+        bind_name(*id.declarator.name, true);
+      }
   return ast::decl::Declaration{std::move(inits), std::move(specs.ty), span,          specs.is_typedef,
                                 specs.is_extern,  specs.is_static,     specs.is_auto, specs.is_register};
 }

@@ -204,6 +204,12 @@ common::Res<ast::ExternalDecl> Parser::parse_external_decl() {
       return common::err(syntax_error(
           std::string("function definition declared '") + specs.storage_class() + "'", current.span));
     }
+    // The parameters are in scope in the body, where they hide typedef
+    // names of their spelling.
+    NameScope params(*this);
+    if (const auto* fn = ast::decl::first_step<ast::decl::DerivedDeclarator::Function>(declarator.derived))
+      for (const auto& p : fn->params)
+        if (p.declarator && p.declarator->name) bind_name(*p.declarator->name, false);
     ast::Box<ast::stmt::Stmt> body;
     if (auto r = compound_into(*body); !r) return common::err(std::move(r).error());
     const common::span::Span span = body->span;

@@ -67,6 +67,10 @@ class Parser {
   common::diagnostic::DiagnosticEmitter& emitter;
   // Looked up by the names of tokens, which are views of the source.
   std::unordered_set<std::string, common::hash::Text, std::equal_to<>> typedef_names;
+  // Whether `name` names a type where the parser stands: a typedef name,
+  // unless an object, function, parameter or enumerator of an open block
+  // hides it there.
+  bool is_type_name(std::string_view name) const;
 
   Parser(lexer::lexer::Lexer lex, common::diagnostic::DiagnosticEmitter& diag);
 
@@ -130,8 +134,11 @@ class Parser {
   Res<std::pair<std::vector<ast::decl::ParamDecl>, bool>> parse_parameter_list();
   Res<ast::decl::Declaration> parse_declaration();
   // The init-declarator list after its first declarator: "= initializer"
-  // and further ", declarator [= initializer]" items.
-  Res<std::vector<ast::decl::InitDeclarator>> parse_init_declarators(ast::decl::Declarator first);
+  // and further ", declarator [= initializer]" items. With `hides_types`
+  // (objects or functions declared in a block) each declared name hides a
+  // typedef name of its spelling from the end of its declarator on.
+  Res<std::vector<ast::decl::InitDeclarator>> parse_init_declarators(ast::decl::Declarator first,
+                                                                     bool hides_types = false);
   Res<ast::expr::InitializerValue> parse_initializer();
   Res<ast::types::Type> parse_type_name();
   bool is_declaration_start() const;
@@ -246,6 +253,24 @@ class Parser {
   // What enumerators of the open blocks replaced, innermost last: a block's
   // enumerators end with it.
   std::vector<std::pair<std::string, std::optional<int64_t>>> enum_undo_;
+  // Typedef names bound again in the open blocks (and in a function's
+  // parameters, for its body): false where an ordinary identifier hides the
+  // type, true where a typedef of the block names it again. A name with no
+  // entry names a type exactly when it is in typedef_names; what the open
+  // blocks replaced, innermost last, comes back as they end.
+  std::unordered_map<std::string, bool, common::hash::Text, std::equal_to<>> rebound_;
+  std::vector<std::pair<std::string, std::optional<bool>>> rebound_undo_;
+  // Binds `name` in the innermost open scope, as a type name or not.
+  void bind_name(const std::string& name, bool is_type);
+  // Restores the bindings made since it was made, when the scope ends.
+  struct NameScope {
+    Parser& p;
+    size_t mark;
+    explicit NameScope(Parser& parser) : p(parser), mark(parser.rebound_undo_.size()) {}
+    ~NameScope();
+    NameScope(const NameScope&) = delete;
+    NameScope& operator=(const NameScope&) = delete;
+  };
   // A block of this many chunks makes its function long, and an operator
   // chain of this many links is work to be returned whole (see
   // common/heap.h): about 128 kB of tree either way.

@@ -39,6 +39,8 @@ common::Res<Stmt> Parser::parse_return_stmt() { PARSER_VALUE(Stmt, s, return_int
 common::Res<void> Parser::compound_into(Stmt& out) {
   PARSER_EXPECT_SPAN(open, Tag::LBrace);
   if (open_blocks_ == item_lists_.size()) item_lists_.emplace_back();
+  // The names the block binds end with it.
+  NameScope names(*this);
   struct Open {
     Parser& p;
     std::vector<ast::stmt::BlockItem>& list;
@@ -253,6 +255,8 @@ common::Res<void> Parser::do_while_into(Stmt& out) {
 common::Res<void> Parser::for_into(Stmt& out) {
   PARSER_EXPECT_SPAN(kw, Tag::For);
   PARSER_EXPECT(Tag::LParen);
+  // A name declared in the first clause is in scope to the end of the loop.
+  NameScope names(*this);
   auto& n = make<StmtKind::For>(out);
   if (at(Tag::Semicolon)) {
     skip();

@@ -315,11 +315,13 @@ void SemanticChecker::note_tags(const Type& t, common::span::Span span, bool alo
 }
 
 void SemanticChecker::note_typedef_name(const Type& t, common::span::Span span) {
-  // The parser keeps every typedef name to the end of the file; one whose
-  // block has ended names nothing here (the IR builder would take the type
-  // it last had).
-  if (auto* n = innermost_type(t).kind.as<TypeKind::TypedefName>(); n && !symbols.lookup(*n->name))
-    emitter.error("unknown type name '" + *n->name + "'", span);
+  // The parser keeps a block's typedef name to the end of the file; once
+  // the block has ended it names nothing here, or an object of the same
+  // name (the IR builder would take the type it last had).
+  if (auto* n = innermost_type(t).kind.as<TypeKind::TypedefName>()) {
+    const Symbol* sym = symbols.lookup(*n->name);
+    if (!sym || sym->kind != SymbolKind::Typedef) emitter.error("unknown type name '" + *n->name + "'", span);
+  }
 }
 
 bool SemanticChecker::incomplete_element(BaseShape base, const std::vector<DerivedDeclarator>& steps) const {

@@ -137,6 +137,38 @@ TEST(ParserExpr, TypedefNamesDecideCasts) {
             "is_volatile: false, is_restrict: false } }))");
 }
 
+// The expression statements of a body, nested blocks and loop bodies
+// included, in order.
+void expr_stmts(const stmt::Stmt& s, std::vector<std::string>& out) {
+  if (auto* e = s.kind.as<stmt::StmtKind::Expr>()) out.push_back(sx(e->expr));
+  if (auto* c = s.kind.as<stmt::StmtKind::Compound>())
+    for (const auto& item : c->items)
+      if (auto* inner = std::get_if<stmt::Stmt>(&item)) expr_stmts(*inner, out);
+  if (auto* f = s.kind.as<stmt::StmtKind::For>()) expr_stmts(*f->body, out);
+}
+
+TEST(ParserExpr, ObjectsHideTypedefNames) {
+  // A parameter, object or enumerator hides a typedef name of its spelling
+  // from the end of its declarator to the end of its block, where `(T) - 1`
+  // is a subtraction, as C has it; a typedef of an inner block names the
+  // type again there.
+  auto p = parse(
+      "typedef int T; void f(int T) { (T) - 1; { typedef long T; (T) - 1; } (T) - 1; }\n"
+      "void g(void) { T T = (T) + 1; (T) * 2; { enum { T = 3 }; (T) & 1; } (T) - 1; }\n"
+      "void h(void) { for (int T = 0;;) (T) - 1; (T) - 1; { int x, T; (T) - 1; } (T) - 1; }");
+  ASSERT_TRUE(p.errors.empty()) << p.errors.at(0);
+  std::vector<std::string> got;
+  for (size_t i = 1; i < 4; ++i) expr_stmts(*std::get<decl::FunctionDef>(p.unit.decls.at(i)).body, got);
+  const std::string cast = "(Cast TypedefName(\"T\") ";
+  EXPECT_EQ(got, (std::vector<std::string>{
+                     "(Sub T 1)", cast + "(Neg 1))", "(Sub T 1)",                      // f
+                     "(Mul T 2)", "(BitAnd T 1)", "(Sub T 1)",                         // g
+                     "(Sub T 1)", cast + "(Neg 1))", "(Sub T 1)", cast + "(Neg 1))"}));  // h
+  // The initializer of `T T` sees the object.
+  const auto& g_decl = std::get<decl::Declaration>(body_items(p.unit, 2).at(0));
+  EXPECT_EQ(sx(*g_decl.init_declarators.at(0).init->as<expr::InitializerValue::Expr>()->expr), "(Add T 1)");
+}
+
 TEST(ParserExpr, Spans) {
   // Offsets inside "void f(void) { " + src + "; }", which starts at 15.
   struct Case {

@@ -576,6 +576,10 @@ TEST(CheckerDiagnostics, Findings) {
         "unknown type name 'C'"}},
       {"typedef int T; int f(void) { { typedef long T; T a = 1; } { int T = 2; } T b = 3; return (int)sizeof(T) + b; }",
        {}},
+      // Past its block it does not name the type of an object of its name:
+      // `(n) - 1` is no cast there.
+      {"int n = 5; void f(void) { typedef long n; n x = 1; } int g(void) { return (n) - 1; }",
+       {"unknown type name 'n'"}},
       // Pointers subtracted point to one type.
       {"typedef int I; int f(int *p, long *q, int a[3], I *r, char *s) { return (p - q) + (p - a) + (a - p) + (r - p) + "
        "(s - \"abc\") + (a - s) + (q - 1); }",
