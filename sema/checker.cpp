@@ -120,11 +120,10 @@ void SemanticChecker::define_function(const std::string& name, Type fn_type, com
                                       bool is_static) {
   // The first declaration of a name in a scope wins, except that `int f();`
   // says nothing about the parameters: a later declaration that lists them
-  // gives later calls their types.
-  // A declaration in a block that lists no parameters takes the parameters
-  // of the function's declaration in view (C's composite type): after
-  // `double half(double);`, `double half();` in a block still converts the
-  // arguments of its calls to double.
+  // gives later calls their types. Likewise a declaration in a block that
+  // lists no parameters takes those of the declaration in view (C's
+  // composite type): after `double half(double);`, `double half();` in a
+  // block still converts the arguments of its calls to double.
   ast::Shared<Type> in_view;
   if (symbols.depth() > 1)
     if (const Symbol* prior = symbols.lookup(name); prior && prior->kind == SymbolKind::Function &&
